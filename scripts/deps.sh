@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the fonts need, only
+# those that are missing. Needs root (or sudo) when something is missing.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build pkg-config python3
+      libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libpng-dev libsdl2-dev
+      libgtest-dev libgmock-dev libbenchmark-dev
+      fonts-dejavu-core fonts-noto-core fonts-noto-cjk)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}" >&2
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

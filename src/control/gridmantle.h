@@ -1,0 +1,125 @@
+// The control object: the list model plus its child surfaces, its timer, its
+// font and the public members that are not the model's. One instance owns
+// everything it uses; nothing is shared between instances.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "control/host.h"
+#include "control/variant.h"
+#include "model/list_model.h"
+#include "platform/font.h"
+#include "platform/surface.h"
+#include "platform/timer.h"
+
+namespace gm {
+
+using model::Bool16;
+using model::StringArray;
+
+class Gridmantle : public model::ListModel, public std::enable_shared_from_this<Gridmantle> {
+ public:
+  // Creates an instance and runs the creation sequence. Throws RuntimeError
+  // when a step fails.
+  static std::shared_ptr<Gridmantle> Create(Host& host);
+  ~Gridmantle() override;  // the teardown
+
+  // Notifications from the host.
+  void UserControl_Show();
+  void UserControl_Resize();  // the full repaint
+  void UserControl_LostFocus();
+  void SetExtent(std::int32_t width, std::int32_t height);  // inner area in pixels; repaints
+  void ReadProperties(PropertyBag& bag);
+  void WriteProperties(PropertyBag& bag);
+
+  // Public members that are not the list model's (the model's are inherited).
+  void Scroll_Horiz(Bool16 IsIncrement, Bool16 IsLarge = model::kFalse, Bool16 AutoRefresh = model::kFalse);
+  void Scroll_Vert(Bool16 IsIncrement, Bool16 IsLarge = model::kFalse, Bool16 AutoRefresh = model::kFalse);
+  std::int32_t TextWidthU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine = model::kFalse);
+  std::int32_t TextHeightU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine = model::kFalse);
+  std::u16string version();
+  std::int16_t Major();
+  std::int16_t Minor();
+  std::int16_t Revision();
+  std::u16string Creator();
+  std::u16string Email();
+  std::u16string WebPage();
+  std::uint32_t HeaderBckColor();
+  void HeaderBckColor(std::uint32_t value);
+  std::uint32_t BorderColor();
+  void BorderColor(std::uint32_t value);
+  std::uint32_t FontColor();
+  void FontColor(std::uint32_t value);
+  std::uint32_t BackColor();
+  void BackColor(std::uint32_t value);
+  Bool16 Multiselect();
+  void Multiselect(Bool16 value);
+  std::int32_t Hwnd();
+  std::int32_t hDC();
+  std::int32_t OrigWndproc();
+  std::int32_t HSCROLL_VALUE();
+  std::int32_t HSCROLL_MAX();
+  std::int32_t VSCROLL_VALUE();
+  std::int32_t VSCROLL_MAX();
+  Bool16 HasColumnheader();
+  void HasColumnheader(Bool16 value);
+  Bool16 HasCheckBox();
+  void HasCheckBox(Bool16 value);
+  Bool16 HasHorizBorder();
+  void HasHorizBorder(Bool16 value);
+  std::shared_ptr<platform::Font> font();
+  void font(std::shared_ptr<platform::Font> value);  // putref
+  void Unhook();
+  std::int32_t WheelWindowProc(std::int32_t Hwnd, std::int32_t uMsg, std::int32_t wParam, std::int32_t lParam,
+                               Bool16 IsLarge = model::kFalse, Bool16 AutoRefresh = model::kFalse);
+  Bool16 SaveCSV(std::u16string_view FN, Bool16 IsUnicode = model::kFalse, Bool16 IsBOM = model::kFalse);
+  Bool16 LoadCSV(std::u16string_view FN, std::int32_t Buff_Size = 32768, Bool16 IsUnicode = model::kFalse);
+
+  // Typed callbacks, called after the host's event sink.
+  struct Events {
+    std::function<void(std::int32_t ItemIndex, Bool16 IsSelected)> ItemClick;
+    std::function<void(std::int32_t ItemIndex, Bool16 IsChecked)> ItemCheck;
+    std::function<void(std::int32_t ColumnIndex)> ColumnClick;
+    std::function<void(std::int32_t ColumnIndex, std::int32_t newWidth)> ColumnArrange, ColumnResizing;
+    std::function<void()> StartHorizScroll, EndHorizScroll, StartVertScroll, EndVertScroll;
+    std::function<void(std::int16_t KeyCode, std::int16_t Shift)> KeyDown, KeyUp;
+    std::function<void(std::int16_t KeyAscii)> KeyPress;
+    std::function<void()> DblClick;
+    std::function<void(std::int16_t Button, std::int16_t Shift, float x, float y)> MouseDown, MouseUp, MouseMove;
+    std::function<void()> Resize, Terminate;
+  } events;
+
+  // Children.
+  platform::Surface UserControl;  // the control's own surface, hosting PicMain
+  platform::Surface PicMain;
+  platform::Surface PicCheckBox, PicScrollButtons, PicProgButt, PicScrollCorner;
+  std::unique_ptr<platform::Timer> TimerMouse;
+  std::shared_ptr<platform::Font> mFont;
+
+  std::int64_t PaintCount() const { return paints_; }
+  Host& host() { return host_; }
+
+ protected:
+  explicit Gridmantle(Host& host);
+
+  // Hooks of the list model.
+  std::int32_t MeasureWidth(std::u16string_view text) override;
+  std::int32_t MeasureHeight(std::u16string_view text) override;
+  bool SurfaceFontBold() override;
+  void SetSurfaceFontBold(bool bold) override;
+  void Repaint() override;
+  void PropertyChanged(std::u16string_view name) override;
+
+  void Raise(EventId id, std::span<const Variant> args);
+
+ private:
+  void CreationSequence();
+  Host& host_;
+  std::int64_t paints_ = 0;
+  int font_subscription_ = 0;
+};
+
+}  // namespace gm

@@ -1,0 +1,107 @@
+// The list model: rows and their texts, columns, selection and check marks,
+// find and sort, over the control state. The control derives from it and
+// supplies what the model needs from outside: measuring in the drawing
+// surface's font, the surface font's Bold switch, the full repaint and the
+// host's PropertyChanged.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/errors.h"
+#include "model/rowstore.h"
+#include "model/state.h"
+
+namespace gm::model {
+
+// A one-dimensional array of strings with its lower bound, as a host passes
+// it. An array with no elements has no upper bound: reading it fails.
+struct StringArray {
+  std::int32_t LBound = 0;
+  std::vector<std::u16string> Items;
+  bool Fixed = false;  // a fixed-size array of the host cannot be re-created
+
+  StringArray() = default;
+  StringArray(std::initializer_list<std::u16string> items) : Items(items) {}
+  explicit StringArray(std::vector<std::u16string> items, std::int32_t lbound = 0)
+      : LBound(lbound), Items(std::move(items)) {}
+  bool Empty() const { return Items.empty(); }
+  std::int32_t UBound() const { return LBound + static_cast<std::int32_t>(Items.size()) - 1; }
+  friend bool operator==(const StringArray&, const StringArray&) = default;
+};
+
+class ListModel : public ControlState {
+ public:
+  ListModel();
+  virtual ~ListModel();
+  ListModel(const ListModel&) = delete;
+  ListModel& operator=(const ListModel&) = delete;
+
+  // Row list
+  Bool16 InsertItem(StringArray& Cols, std::int32_t RowID = -1, Bool16 AutoRefresh = kFalse,
+                    std::int32_t CheckVal = 0);
+  Bool16 RemoveItem(std::int32_t RowID, Bool16 AutoRefresh = kFalse);
+  void CLEAR(Bool16 AutoRefresh = kFalse);
+  std::int32_t ItemCount() const { return mItemCount; }
+
+  // Cell texts
+  Bool16 EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRefresh = kFalse);
+  Bool16 EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& Str_data,
+                     Bool16 AutoRefresh = kFalse);
+  Bool16 GetItem(std::int32_t RowID, StringArray& Cols);
+  Bool16 GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& OutStr);
+
+  // Columns
+  std::int32_t ColumnCount() const { return mColumnCount; }
+  void ColumnCount(std::int32_t value);
+  Bool16 RemoveCol(std::int32_t ColID, Bool16 AutoRefresh = kFalse);
+  Bool16 SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_view ColumnValue,
+                              Bool16 AutoRefresh = kFalse);
+  std::u16string GetColumnheaderValue(std::int32_t ColumnIndex) const;
+  Bool16 SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t ColumnWidthPX = -1,
+                              Bool16 AutoRefresh = kFalse);
+  std::int32_t GetColumnheaderWidth(std::int32_t ColumnIndex) const;
+  void SetDefWidthAllCol(Bool16 AutoRefresh = kFalse);
+  void SetDefaultColsMaxWidth();
+  void RefreshColumnsMaxWidth();
+  Bool16 SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword = kFalse, Bool16 AutoRefresh = kFalse);
+  Bool16 GetColumnPassword(std::int32_t ColumnIndex) const;
+  void Refresh() { Repaint(); }
+
+  // Selection and check marks
+  Bool16 GetItemSelected(std::int32_t RowID);
+  Bool16 SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh = kFalse);
+  std::int32_t GetFirstSelectedItemID();
+  Bool16 GetItemCheckbox(std::int32_t RowID);
+  Bool16 SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh = kFalse);
+  void SetAllItemSelectCheckbox(std::int32_t SelectState = 3, std::int32_t CheckState = 3,
+                                Bool16 AutoRefresh = kFalse);
+  Bool16 TrackVisible(std::int32_t RowID, Bool16 AutoRefresh = kFalse);
+
+  // Find and sort
+  std::int32_t FindString(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view FindStr,
+                          Bool16 FullCompact = kTrue, std::int32_t CompMeth = 0);
+  void SortByCol(std::int32_t ColID, Bool16 IsIncrement = kTrue, Bool16 AutoRefresh = kFalse);
+
+  // The row list and column steps of the creation sequence.
+  void InitRowsAndColumns();
+
+  // For the repaint, the writer and the tests.
+  NodeRef FindRowNode(std::int32_t index);
+  RowStore& Store() { return *store_; }
+
+ protected:
+  // What the model needs from the control around it.
+  virtual std::int32_t MeasureWidth(std::u16string_view text) = 0;   // TextWidthU(surface, text, False)
+  virtual std::int32_t MeasureHeight(std::u16string_view text) = 0;  // TextHeightU(surface, text, False)
+  virtual bool SurfaceFontBold() = 0;
+  virtual void SetSurfaceFontBold(bool bold) = 0;
+  virtual void Repaint() = 0;  // the full repaint
+  virtual void PropertyChanged(std::u16string_view name) = 0;
+
+ private:
+  RowStore* store_;  // owned
+};
+
+}  // namespace gm::model

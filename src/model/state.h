@@ -1,0 +1,90 @@
+// The control state: every member of one control instance, with its initial
+// value. One record per instance; nothing is shared between instances.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/rowstore.h"
+
+namespace gm::model {
+
+using Bool16 = std::int16_t;  // True is -1, False is 0
+inline constexpr Bool16 kTrue = -1;
+inline constexpr Bool16 kFalse = 0;
+inline Bool16 ToBool16(bool b) { return b ? kTrue : kFalse; }
+
+struct ColumnInfo {
+  std::u16string HeaderValue;
+  std::int32_t Width = -1;
+  std::int32_t MaxWidth = 0;
+  Bool16 IsPassword = kFalse;
+};
+
+// Geometry of one scroll bar, rectangles inclusive.
+struct ScrollBarLayout {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  std::int32_t Btn1Left = 0, Btn1Top = 0, Btn1Right = 0, Btn1Bottom = 0;
+  std::int32_t Btn2Left = 0, Btn2Top = 0, Btn2Right = 0, Btn2Bottom = 0;
+  std::int32_t TrackLeft = 0, TrackTop = 0, TrackRight = 0, TrackBottom = 0;
+  std::int32_t ThumbLeft = 0, ThumbTop = 0, ThumbRight = 0, ThumbBottom = 0;
+};
+
+struct ControlState {
+  // Appearance
+  std::uint32_t mBackColor = 0;
+  std::uint32_t mSelectionColor = 0;
+  std::uint32_t mFontColor = 0;
+  std::uint32_t mHeaderBckColor = 0;
+  std::uint32_t mBorderColor = 0;
+  Bool16 mHasCheckBox = kFalse;
+  Bool16 mMultiselect = kFalse;
+  Bool16 mHasHorizBorder = kFalse;
+  Bool16 mHasColumnheader = kFalse;
+
+  // Selection
+  std::int32_t mSelectedIndex = 0;
+  NodeRef mSelectedNode = kNone;
+
+  // Window procedure found at creation
+  std::int32_t mOrigWndproc = 0;
+
+  // Columns
+  std::int32_t mColumnCount = 0;
+  std::vector<ColumnInfo> mColumns;
+
+  // Row list
+  NodeRef mCursorNode = kNone;
+  std::int32_t mCursorIndex = 0;
+  std::int32_t mListHeight = 0;
+  NodeRef mFirstNode = kNone;
+  NodeRef mLastNode = kNone;
+  std::int32_t mLastRowSerial = 0;
+  std::int32_t mItemCount = 0;
+
+  // Geometry of the last repaint
+  std::int32_t mRowHeight = 0;
+  std::int32_t mVisibleRows = 0;
+  std::int32_t mTotalColumnsWidth = 0;
+  Bool16 mHScrollVisible = kFalse;
+  Bool16 mVScrollVisible = kFalse;
+  ScrollBarLayout mHScrollLayout;
+  ScrollBarLayout mVScrollLayout;
+
+  // Scrolling
+  std::int32_t mHScrollMin = 0, mHScrollValue = 0, mHScrollMax = 0, mHScrollSmallChange = 0,
+               mHScrollLargeChange = 0;
+  std::int32_t mVScrollMin = 0, mVScrollValue = 0, mVScrollMax = 0, mVScrollSmallChange = 0,
+               mVScrollLargeChange = 0;
+
+  // Mouse
+  std::int32_t mDownX = 0, mDownY = 0;
+  std::int32_t mMouseX = 0, mMouseY = 0;
+  std::int32_t mMouseAction = 0;
+  std::int32_t mResizeColumn = 0;
+  std::int32_t mResizeGrabOffset = 0;
+  std::int16_t mLastButton = 0;
+  std::int16_t mLastShift = 0;
+};
+
+}  // namespace gm::model

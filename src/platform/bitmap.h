@@ -1,0 +1,28 @@
+// A 32-bit pixel buffer. Pixels hold colours in the 0x00BBGGRR order.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace gm::platform {
+
+struct Bitmap {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<Color> pixels;  // row-major, width * height
+
+  void Resize(std::int32_t w, std::int32_t h, Color fill = 0);
+  Color At(std::int32_t x, std::int32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  Color& At(std::int32_t x, std::int32_t y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  bool Contains(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+// Writes the bitmap as an 8-bit RGB PNG. Returns false and fills *error on failure.
+bool WritePng(const Bitmap& bmp, const std::string& path, std::string* error = nullptr);
+// Decodes a PNG held in memory (any colour type; alpha is dropped).
+bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap* out, std::string* error = nullptr);
+bool ReadPngFile(const std::string& path, Bitmap* out, std::string* error = nullptr);
+
+}  // namespace gm::platform

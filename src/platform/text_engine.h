@@ -1,0 +1,56 @@
+// Text engines: turn a font's attributes into line metrics, advances and
+// glyph pixels. Two stand behind this interface: the real one (FreeType,
+// HarfBuzz, fontconfig) and the fixed-metrics one whose numbers are exact by
+// definition, for layout tests. The engine is chosen per process.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/bitmap.h"
+#include "platform/font.h"
+#include "platform/types.h"
+
+namespace gm::platform {
+
+struct LineMetrics {
+  std::int32_t height = 0;   // ascender + descender, rounded: one line of text
+  std::int32_t ascent = 0;   // baseline offset from the line's top
+  std::int32_t underline_y = 0;      // offset of the underline from the line's top
+  std::int32_t underline_thickness = 1;
+  std::int32_t strike_y = 0;         // offset of the strikethrough from the line's top
+  std::int32_t strike_thickness = 1;
+};
+
+// A font realised at one set of attributes. Owned and cached by its engine;
+// the pointer stays valid for the engine's lifetime.
+class RealFont {
+ public:
+  virtual ~RealFont() = default;
+  virtual const LineMetrics& Metrics() const = 0;
+  // Width in pixels of one line of UTF-16 text (no line breaks inside; lone
+  // surrogates count as U+FFFD). No kerning.
+  virtual std::int32_t Advance(std::u16string_view line) = 0;
+  // Draws one line with the line's top-left at (x, top), blending glyph
+  // coverage in `color` into `target`, nothing outside `clip`. Underline and
+  // strikethrough of the font are drawn too.
+  virtual void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top,
+                    std::u16string_view line, Color color) = 0;
+};
+
+class TextEngine {
+ public:
+  virtual ~TextEngine() = default;
+  virtual RealFont* Realize(const FontAttrs& attrs) = 0;
+};
+
+// The process-wide engine. The real engine is the default; SetFixedMetrics(true)
+// switches every font of the process to the fixed-metrics engine.
+TextEngine& CurrentTextEngine();
+void SetFixedMetrics(bool on);
+bool FixedMetrics();
+
+std::unique_ptr<TextEngine> MakeFreeTypeEngine();
+std::unique_ptr<TextEngine> MakeFixedMetricsEngine();
+
+}  // namespace gm::platform
