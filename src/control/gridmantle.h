@@ -113,13 +113,21 @@ class Gridmantle : public model::ListModel, public std::enable_shared_from_this<
   void Repaint() override;
   void PropertyChanged(std::u16string_view name) override;
 
+  // Raises an event: the host's sink first, then the typed callback. Nothing
+  // is raised once Terminate has been.
   void Raise(EventId id, std::span<const Variant> args);
+
+  // The change notification of mFont: which attribute changed.
+  void mFont_FontChanged(std::u16string_view attribute);
 
  private:
   void CreationSequence();
+  void CallTypedEvent(EventId id, std::span<const Variant> args);
   Host& host_;
   std::int64_t paints_ = 0;
   int font_subscription_ = 0;
+  bool created_ = false;     // the creation sequence ran to its end: the teardown is owed
+  bool terminated_ = false;  // Terminate was raised
 };
 
 }  // namespace gm

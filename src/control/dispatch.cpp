@@ -1,0 +1,529 @@
+// The dispatch interface: the member table in slot order, lookup, and
+// invocation with automation-style coercion.
+//
+// Flow of Invoke: count check (450) -> each argument coerced to its
+// parameter type, omitted optionals take their default (13 / 6 on a bad
+// value) -> the member's thunk runs on the coerced values -> in/out values
+// are copied back into the caller's arguments -> status.
+#include "control/dispatch.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "control/gridmantle.h"
+#include "model/errors.h"
+
+namespace gm {
+
+namespace {
+
+using Args = std::vector<Variant>;
+using Thunk = Variant (*)(Gridmantle&, Args&);
+using K = MemberKind;
+using T = ParamType;
+
+// ---- parameter descriptions -------------------------------------------------
+
+ParamInfo Req(const char* name, ParamType type) { return {name, type, false, false, Variant::MissingArg()}; }
+ParamInfo InOut(const char* name, ParamType type) { return {name, type, true, false, Variant::MissingArg()}; }
+ParamInfo Opt(const char* name, ParamType type, Variant def) { return {name, type, false, true, std::move(def)}; }
+// Optional without a declared default: an omitted argument is the type's zero.
+ParamInfo OptNoDefault(const char* name, ParamType type) { return {name, type, false, true, Variant::MissingArg()}; }
+ParamInfo False(const char* name) { return Opt(name, T::Bool, Variant::Bool(false)); }
+ParamInfo True(const char* name) { return Opt(name, T::Bool, Variant::Bool(true)); }
+
+// ---- reading coerced arguments, making results ------------------------------
+
+std::int32_t I4(const Variant& v) { return static_cast<std::int32_t>(v.i); }
+Bool16 B(const Variant& v) { return static_cast<Bool16>(v.i); }
+std::uint32_t Col(const Variant& v) { return static_cast<std::uint32_t>(v.i); }
+
+// Booleans are passed on as the member returned them, so that a member
+// returning 1 for True shows as 1, not hidden by a normalisation here.
+Variant RBool(Bool16 v) {
+  Variant x;
+  x.type = Variant::Type::Bool;
+  x.i = v;
+  return x;
+}
+Variant RI4(std::int32_t v) { return Variant::I4(v); }
+Variant RI2(std::int16_t v) { return Variant::I2(v); }
+// Colours read back as a host's 32-bit signed Long: system colours are negative.
+Variant RColor(std::uint32_t v) { return Variant::I4(static_cast<std::int32_t>(v)); }
+Variant RStr(std::u16string v) { return Variant::Str(std::move(v)); }
+Variant RFont(std::shared_ptr<platform::Font> f) { return Variant::FontRef(std::move(f)); }
+Variant RVoid() { return Variant{}; }
+
+struct Entry {
+  MemberInfo info;
+  Thunk fn;
+};
+
+std::vector<Entry> BuildTable() {
+  std::vector<Entry> t;
+  int slot = 0;
+  auto add = [&](const char* name, MemberKind kind, std::int32_t dispid, std::vector<ParamInfo> params,
+                 ParamType result, Thunk fn) {
+    t.push_back({MemberInfo{++slot, name, kind, dispid, std::move(params), result}, fn});
+  };
+  // 1-10
+  add("CLEAR", K::Method, 0x6003001c, {False("AutoRefresh")}, T::Void,
+      [](Gridmantle& c, Args& a) { c.CLEAR(B(a[0])); return RVoid(); });
+  add("SortByCol", K::Method, 0x6003001e, {Req("ColID", T::I4), True("IsIncrement"), False("AutoRefresh")}, T::Void,
+      [](Gridmantle& c, Args& a) { c.SortByCol(I4(a[0]), B(a[1]), B(a[2])); return RVoid(); });
+  add("RemoveCol", K::Method, 0x60030020, {Req("ColID", T::I4), False("AutoRefresh")}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.RemoveCol(I4(a[0]), B(a[1]))); });
+  add("EditItemCol", K::Method, 0x60030021,
+      {Req("RowID", T::I4), Req("ColID", T::I4), InOut("Str_data", T::String), False("AutoRefresh")}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.EditItemCol(I4(a[0]), I4(a[1]), a[2].s, B(a[3]))); });
+  add("EditItem", K::Method, 0x60030022, {Req("RowID", T::I4), InOut("Cols", T::StringArray), False("AutoRefresh")},
+      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.EditItem(I4(a[0]), a[1].arr, B(a[2]))); });
+  add("GetItemCol", K::Method, 0x60030023, {Req("RowID", T::I4), Req("ColID", T::I4), InOut("OutStr", T::String)},
+      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.GetItemCol(I4(a[0]), I4(a[1]), a[2].s)); });
+  add("GetItem", K::Method, 0x60030024, {Req("RowID", T::I4), InOut("Cols", T::StringArray)}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.GetItem(I4(a[0]), a[1].arr)); });
+  add("FindString", K::Method, 0x60030026,
+      {Req("FromRowID", T::I4), Req("ColID", T::I4), Req("FindStr", T::String), True("FullCompact"),
+       OptNoDefault("CompMeth", T::CompareMethod)},
+      T::I4, [](Gridmantle& c, Args& a) { return RI4(c.FindString(I4(a[0]), I4(a[1]), a[2].s, B(a[3]), I4(a[4]))); });
+  add("InsertItem", K::Method, 0x60030027,
+      {InOut("Cols", T::StringArray), Opt("RowID", T::I4, Variant::I4(-1)), False("AutoRefresh"),
+       Opt("CheckVal", T::I4, Variant::I4(0))},
+      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.InsertItem(a[0].arr, I4(a[1]), B(a[2]), I4(a[3]))); });
+  add("SetDefaultColsMaxWidth", K::Method, 0x60030028, {}, T::Void,
+      [](Gridmantle& c, Args&) { c.SetDefaultColsMaxWidth(); return RVoid(); });
+  // 11-20
+  add("RemoveItem", K::Method, 0x60030029, {Req("RowID", T::I4), False("AutoRefresh")}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.RemoveItem(I4(a[0]), B(a[1]))); });
+  add("TrackVisible", K::Method, 0x6003002d, {Req("RowID", T::I4), False("AutoRefresh")}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.TrackVisible(I4(a[0]), B(a[1]))); });
+  add("GetItemCheckbox", K::Method, 0x6003002e, {Req("RowID", T::I4)}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.GetItemCheckbox(I4(a[0]))); });
+  add("SetItemCheckbox", K::Method, 0x6003002f, {Req("RowID", T::I4), Req("IsCheck", T::Bool), False("AutoRefresh")},
+      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.SetItemCheckbox(I4(a[0]), B(a[1]), B(a[2]))); });
+  add("SetAllItemSelectCheckbox", K::Method, 0x60030030,
+      {Opt("SelectState", T::I4, Variant::I4(3)), Opt("CheckState", T::I4, Variant::I4(3)), False("AutoRefresh")},
+      T::Void, [](Gridmantle& c, Args& a) { c.SetAllItemSelectCheckbox(I4(a[0]), I4(a[1]), B(a[2])); return RVoid(); });
+  add("GetFirstSelectedItemID", K::Method, 0x60030031, {}, T::I4,
+      [](Gridmantle& c, Args&) { return RI4(c.GetFirstSelectedItemID()); });
+  add("GetItemSelected", K::Method, 0x60030032, {Req("RowID", T::I4)}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.GetItemSelected(I4(a[0]))); });
+  add("SetItemSelected", K::Method, 0x60030033, {Req("RowID", T::I4), Req("IsCheck", T::Bool), False("AutoRefresh")},
+      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.SetItemSelected(I4(a[0]), B(a[1]), B(a[2]))); });
+  add("Scroll_Horiz", K::Method, 0x60030034, {Req("IsIncrement", T::Bool), False("IsLarge"), False("AutoRefresh")},
+      T::Void, [](Gridmantle& c, Args& a) { c.Scroll_Horiz(B(a[0]), B(a[1]), B(a[2])); return RVoid(); });
+  add("Scroll_Vert", K::Method, 0x60030035, {Req("IsIncrement", T::Bool), False("IsLarge"), False("AutoRefresh")},
+      T::Void, [](Gridmantle& c, Args& a) { c.Scroll_Vert(B(a[0]), B(a[1]), B(a[2])); return RVoid(); });
+  // 21-30
+  add("TextWidthU", K::Method, 0x60030038, {Req("hDC", T::I4), Req("sString", T::String), False("SingleLine")},
+      T::I4, [](Gridmantle& c, Args& a) { return RI4(c.TextWidthU(I4(a[0]), a[1].s, B(a[2]))); });
+  add("TextHeightU", K::Method, 0x60030039, {Req("hDC", T::I4), Req("sString", T::String), False("SingleLine")},
+      T::I4, [](Gridmantle& c, Args& a) { return RI4(c.TextHeightU(I4(a[0]), a[1].s, B(a[2]))); });
+  add("version", K::Get, 0x68030018, {}, T::String, [](Gridmantle& c, Args&) { return RStr(c.version()); });
+  add("Major", K::Get, 0x68030017, {}, T::I2, [](Gridmantle& c, Args&) { return RI2(c.Major()); });
+  add("Minor", K::Get, 0x68030016, {}, T::I2, [](Gridmantle& c, Args&) { return RI2(c.Minor()); });
+  add("Revision", K::Get, 0x68030015, {}, T::I2, [](Gridmantle& c, Args&) { return RI2(c.Revision()); });
+  add("Creator", K::Get, 0x68030014, {}, T::String, [](Gridmantle& c, Args&) { return RStr(c.Creator()); });
+  add("Email", K::Get, 0x68030013, {}, T::String, [](Gridmantle& c, Args&) { return RStr(c.Email()); });
+  add("WebPage", K::Get, 0x68030012, {}, T::String, [](Gridmantle& c, Args&) { return RStr(c.WebPage()); });
+  add("HeaderBckColor", K::Get, 0x68030011, {}, T::Color,
+      [](Gridmantle& c, Args&) { return RColor(c.HeaderBckColor()); });
+  // 31-40
+  add("HeaderBckColor", K::Put, 0x68030011, {Req("value", T::Color)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.HeaderBckColor(Col(a[0])); return RVoid(); });
+  add("BorderColor", K::Get, 0x68030010, {}, T::Color, [](Gridmantle& c, Args&) { return RColor(c.BorderColor()); });
+  add("BorderColor", K::Put, 0x68030010, {Req("value", T::Color)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.BorderColor(Col(a[0])); return RVoid(); });
+  add("FontColor", K::Get, 0x6803000f, {}, T::Color, [](Gridmantle& c, Args&) { return RColor(c.FontColor()); });
+  add("FontColor", K::Put, 0x6803000f, {Req("value", T::Color)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.FontColor(Col(a[0])); return RVoid(); });
+  add("BackColor", K::Get, 0x6803000e, {}, T::Color, [](Gridmantle& c, Args&) { return RColor(c.BackColor()); });
+  add("BackColor", K::Put, 0x6803000e, {Req("value", T::Color)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.BackColor(Col(a[0])); return RVoid(); });
+  add("Multiselect", K::Get, 0x6803000d, {}, T::Bool, [](Gridmantle& c, Args&) { return RBool(c.Multiselect()); });
+  add("Multiselect", K::Put, 0x6803000d, {Req("value", T::Bool)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.Multiselect(B(a[0])); return RVoid(); });
+  add("ColumnCount", K::Get, 0x6803000c, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.ColumnCount()); });
+  // 41-50
+  add("ColumnCount", K::Put, 0x6803000c, {Req("value", T::I4)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.ColumnCount(I4(a[0])); return RVoid(); });
+  add("Hwnd", K::Get, 0x6803000b, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.Hwnd()); });
+  add("hDC", K::Get, 0x6803000a, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.hDC()); });
+  add("OrigWndproc", K::Get, 0x68030009, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.OrigWndproc()); });
+  add("HSCROLL_VALUE", K::Get, 0x68030008, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.HSCROLL_VALUE()); });
+  add("HSCROLL_MAX", K::Get, 0x68030007, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.HSCROLL_MAX()); });
+  add("VSCROLL_VALUE", K::Get, 0x68030006, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.VSCROLL_VALUE()); });
+  add("VSCROLL_MAX", K::Get, 0x68030005, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.VSCROLL_MAX()); });
+  add("Refresh", K::Method, 0x6003003e, {}, T::Void, [](Gridmantle& c, Args&) { c.Refresh(); return RVoid(); });
+  add("SetColumnheaderValue", K::Method, 0x6003003f,
+      {Req("ColumnIndex", T::I4), Req("ColumnValue", T::String), False("AutoRefresh")}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.SetColumnheaderValue(I4(a[0]), a[1].s, B(a[2]))); });
+  // 51-60
+  add("GetColumnheaderValue", K::Method, 0x60030040, {Req("ColumnIndex", T::I4)}, T::String,
+      [](Gridmantle& c, Args& a) { return RStr(c.GetColumnheaderValue(I4(a[0]))); });
+  add("SetDefWidthAllCol", K::Method, 0x60030041, {False("AutoRefresh")}, T::Void,
+      [](Gridmantle& c, Args& a) { c.SetDefWidthAllCol(B(a[0])); return RVoid(); });
+  add("SetColumnheaderWidth", K::Method, 0x60030042,
+      {Req("ColumnIndex", T::I4), Opt("ColumnWidthPX", T::I4, Variant::I4(-1)), False("AutoRefresh")}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.SetColumnheaderWidth(I4(a[0]), I4(a[1]), B(a[2]))); });
+  add("GetColumnheaderWidth", K::Method, 0x60030043, {Req("ColumnIndex", T::I4)}, T::I4,
+      [](Gridmantle& c, Args& a) { return RI4(c.GetColumnheaderWidth(I4(a[0]))); });
+  add("RefreshColumnsMaxWidth", K::Method, 0x60030044, {}, T::Void,
+      [](Gridmantle& c, Args&) { c.RefreshColumnsMaxWidth(); return RVoid(); });
+  add("SetColumnPassword", K::Method, 0x60030045,
+      {Req("ColumnIndex", T::I4), False("IsPassword"), False("AutoRefresh")}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.SetColumnPassword(I4(a[0]), B(a[1]), B(a[2]))); });
+  add("GetColumnPassword", K::Method, 0x60030046, {Req("ColumnIndex", T::I4)}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.GetColumnPassword(I4(a[0]))); });
+  add("HasColumnheader", K::Get, 0x68030004, {}, T::Bool,
+      [](Gridmantle& c, Args&) { return RBool(c.HasColumnheader()); });
+  add("HasColumnheader", K::Put, 0x68030004, {Req("value", T::Bool)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.HasColumnheader(B(a[0])); return RVoid(); });
+  add("HasCheckBox", K::Get, 0x68030003, {}, T::Bool, [](Gridmantle& c, Args&) { return RBool(c.HasCheckBox()); });
+  // 61-70
+  add("HasCheckBox", K::Put, 0x68030003, {Req("value", T::Bool)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.HasCheckBox(B(a[0])); return RVoid(); });
+  add("HasHorizBorder", K::Get, 0x68030002, {}, T::Bool,
+      [](Gridmantle& c, Args&) { return RBool(c.HasHorizBorder()); });
+  add("HasHorizBorder", K::Put, 0x68030002, {Req("value", T::Bool)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.HasHorizBorder(B(a[0])); return RVoid(); });
+  add("font", K::Get, 0x68030001, {}, T::Font, [](Gridmantle& c, Args&) { return RFont(c.font()); });
+  add("font", K::PutRef, 0x68030001, {Req("value", T::Font)}, T::Void,
+      [](Gridmantle& c, Args& a) { c.font(a[0].font); return RVoid(); });
+  add("ItemCount", K::Get, 0x68030000, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.ItemCount()); });
+  add("Unhook", K::Method, 0x6003005b, {}, T::Void, [](Gridmantle& c, Args&) { c.Unhook(); return RVoid(); });
+  add("WheelWindowProc", K::Method, 0x6003005c,
+      {Req("Hwnd", T::I4), Req("uMsg", T::I4), Req("wParam", T::I4), Req("lParam", T::I4), False("IsLarge"),
+       False("AutoRefresh")},
+      T::I4, [](Gridmantle& c, Args& a) {
+        return RI4(c.WheelWindowProc(I4(a[0]), I4(a[1]), I4(a[2]), I4(a[3]), B(a[4]), B(a[5])));
+      });
+  add("SaveCSV", K::Method, 0x60030061, {Req("FN", T::String), False("IsUnicode"), False("IsBOM")}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.SaveCSV(a[0].s, B(a[1]), B(a[2]))); });
+  add("LoadCSV", K::Method, 0x60030062,
+      {Req("FN", T::String), Opt("Buff_Size", T::I4, Variant::I4(32768)), False("IsUnicode")}, T::Bool,
+      [](Gridmantle& c, Args& a) { return RBool(c.LoadCSV(a[0].s, I4(a[1]), B(a[2]))); });
+  return t;
+}
+
+struct Tables {
+  std::vector<MemberInfo> members;
+  std::vector<Thunk> thunks;  // by slot - 1
+  std::unordered_map<std::string, std::vector<int>> by_name;  // lower-case name -> slots
+  std::unordered_map<std::int32_t, std::vector<int>> by_dispid;
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+const Tables& GetTables() {
+  static const Tables tables = [] {
+    Tables t;
+    for (auto& e : BuildTable()) {
+      t.by_name[Lower(e.info.name)].push_back(e.info.slot);
+      t.by_dispid[e.info.dispid].push_back(e.info.slot);
+      t.thunks.push_back(e.fn);
+      t.members.push_back(std::move(e.info));
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// ---- coercion ---------------------------------------------------------------
+
+[[noreturn]] void Fail(std::int32_t number) { throw RuntimeError(number); }
+
+// A number as an automation host sees it: exact integer or floating point.
+struct Number {
+  bool is_float = false;
+  std::int64_t i = 0;
+  double d = 0;
+};
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Numeric text: blanks around it, an optional sign, decimal digits with an
+// optional fraction and exponent, or the classic &H (hex) / &O (octal)
+// prefixes; "True" / "False" read as -1 / 0. Anything else (also "0x1F",
+// whose prefix automation hosts do not know) does not convert.
+Number ParseNumber(std::u16string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  if (s.empty()) Fail(kErrTypeMismatch);
+  std::string a;
+  for (char16_t c : s) {
+    if (c > 0x7F) Fail(kErrTypeMismatch);
+    a.push_back(static_cast<char>(c));
+  }
+  std::string low = Lower(a);
+  if (low == "true") return Number{false, -1, 0};
+  if (low == "false") return Number{false, 0, 0};
+  if (low.size() > 2 && low[0] == '&' && (low[1] == 'h' || low[1] == 'o')) {
+    const int base = low[1] == 'h' ? 16 : 8;
+    std::uint64_t v = 0;
+    for (std::size_t k = 2; k < low.size(); ++k) {
+      const char c = low[k];
+      int digit;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      else Fail(kErrTypeMismatch);
+      if (digit >= base) Fail(kErrTypeMismatch);
+      v = v * base + digit;
+      if (v > 0xFFFFFFFFull) Fail(kErrOverflow);
+    }
+    // Eight hex digits are a 32-bit pattern: &HFFFFFFFF is -1.
+    if (v > 0x7FFFFFFFull) return Number{false, static_cast<std::int64_t>(v) - 0x100000000ll, 0};
+    return Number{false, static_cast<std::int64_t>(v), 0};
+  }
+  // Validate the decimal form by hand: strtod alone accepts hex, inf, nan.
+  std::size_t k = 0;
+  if (a[k] == '+' || a[k] == '-') ++k;
+  std::size_t int_digits = 0, frac_digits = 0;
+  while (k < a.size() && std::isdigit(static_cast<unsigned char>(a[k]))) ++k, ++int_digits;
+  bool is_float = false;
+  if (k < a.size() && a[k] == '.') {
+    is_float = true;
+    ++k;
+    while (k < a.size() && std::isdigit(static_cast<unsigned char>(a[k]))) ++k, ++frac_digits;
+  }
+  if (int_digits + frac_digits == 0) Fail(kErrTypeMismatch);
+  if (k < a.size() && (a[k] == 'e' || a[k] == 'E')) {
+    is_float = true;
+    ++k;
+    if (k < a.size() && (a[k] == '+' || a[k] == '-')) ++k;
+    std::size_t exp_digits = 0;
+    while (k < a.size() && std::isdigit(static_cast<unsigned char>(a[k]))) ++k, ++exp_digits;
+    if (exp_digits == 0) Fail(kErrTypeMismatch);
+  }
+  if (k != a.size()) Fail(kErrTypeMismatch);
+  if (!is_float) {
+    errno = 0;
+    const long long v = std::strtoll(a.c_str(), nullptr, 10);
+    if (errno != ERANGE) return Number{false, v, 0};
+  }
+  return Number{true, 0, std::strtod(a.c_str(), nullptr)};
+}
+
+Number ToNumber(const Variant& v) {
+  switch (v.type) {
+    case Variant::Type::Empty: return Number{};
+    case Variant::Type::I2:
+    case Variant::Type::I4:
+    case Variant::Type::Bool: return Number{false, v.i, 0};
+    case Variant::Type::R4:
+    case Variant::Type::R8: return Number{true, 0, v.d};
+    case Variant::Type::String: return ParseNumber(v.s);
+    default: Fail(kErrTypeMismatch);
+  }
+}
+
+// An integer in [lo, hi]; floating point rounds to the nearest, halves to even.
+std::int64_t ToInteger(const Variant& v, std::int64_t lo, std::int64_t hi) {
+  const Number n = ToNumber(v);
+  std::int64_t out;
+  if (n.is_float) {
+    if (!std::isfinite(n.d)) Fail(kErrOverflow);
+    const double r = std::nearbyint(n.d);  // default rounding mode: halves to even
+    if (r < static_cast<double>(lo) || r > static_cast<double>(hi)) Fail(kErrOverflow);
+    out = static_cast<std::int64_t>(r);
+  } else {
+    out = n.i;
+  }
+  if (out < lo || out > hi) Fail(kErrOverflow);
+  return out;
+}
+
+std::u16string Ascii(const char* s) {
+  std::u16string out;
+  while (*s) out.push_back(static_cast<char16_t>(*s++));
+  return out;
+}
+
+std::u16string ToText(const Variant& v) {
+  char buf[64];
+  switch (v.type) {
+    case Variant::Type::String: return v.s;
+    case Variant::Type::Empty: return u"";
+    case Variant::Type::I2:
+    case Variant::Type::I4: std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v.i)); return Ascii(buf);
+    case Variant::Type::Bool: return v.i != 0 ? u"True" : u"False";
+    // The significant digits a host shows for single and double precision.
+    case Variant::Type::R4: std::snprintf(buf, sizeof buf, "%.7G", v.d); return Ascii(buf);
+    case Variant::Type::R8: std::snprintf(buf, sizeof buf, "%.15G", v.d); return Ascii(buf);
+    default: Fail(kErrTypeMismatch);
+  }
+}
+
+Variant Coerce(const Variant& v, ParamType type) {
+  switch (type) {
+    case T::I2: return Variant::I2(static_cast<std::int16_t>(ToInteger(v, INT16_MIN, INT16_MAX)));
+    case T::I4:
+    case T::CompareMethod: return Variant::I4(static_cast<std::int32_t>(ToInteger(v, INT32_MIN, INT32_MAX)));
+    case T::Bool: {
+      // bool16 is a 16-bit value, not squeezed to -1 / 0: AutoRefresh 1 must
+      // stay 1 so that the member can tell it from True.
+      Variant x;
+      x.type = Variant::Type::Bool;
+      x.i = ToInteger(v, INT16_MIN, INT16_MAX);
+      return x;
+    }
+    case T::Color: {
+      // Signed or unsigned 32-bit: 0x80000005 and -2147483643 are the same colour.
+      const std::int64_t c = ToInteger(v, INT32_MIN, UINT32_MAX);
+      return Variant::I4(static_cast<std::int32_t>(static_cast<std::uint32_t>(c)));
+    }
+    case T::R4: {
+      const Number n = ToNumber(v);
+      const double d = n.is_float ? n.d : static_cast<double>(n.i);
+      if (std::isfinite(d) && std::fabs(d) > FLT_MAX) Fail(kErrOverflow);
+      return Variant::R4(static_cast<float>(d));
+    }
+    case T::String: return Variant::Str(ToText(v));
+    case T::StringArray:
+      if (v.type != Variant::Type::StringArray) Fail(kErrTypeMismatch);
+      return v;
+    case T::Font:
+      // Null is the reference that is not set; the member decides about it.
+      if (v.type == Variant::Type::Null) return Variant::FontRef(nullptr);
+      if (v.type != Variant::Type::Font) Fail(kErrTypeMismatch);
+      return v;
+    case T::Void: break;
+  }
+  Fail(kErrTypeMismatch);
+}
+
+// The value an omitted optional argument takes.
+Variant DefaultOf(const ParamInfo& p) {
+  if (p.def.type != Variant::Type::Missing) return Coerce(p.def, p.type);
+  switch (p.type) {
+    case T::String: return Variant::Str(u"");
+    case T::StringArray: return Variant::Array({});
+    case T::Font: return Variant::FontRef(nullptr);
+    default: return Coerce(Variant::I4(0), p.type);
+  }
+}
+
+bool Omitted(const std::vector<Variant>& args, std::size_t k, const ParamInfo& p) {
+  if (k >= args.size() || args[k].type == Variant::Type::Missing) return true;
+  return p.optional && args[k].type == Variant::Type::Null;
+}
+
+}  // namespace
+
+// ---- public -------------------------------------------------------------------
+
+const std::vector<MemberInfo>& MemberTable() { return GetTables().members; }
+
+const MemberInfo* FindMember(std::string_view name, MemberKind kind) {
+  const Tables& t = GetTables();
+  const auto it = t.by_name.find(Lower(name));
+  if (it == t.by_name.end()) return nullptr;
+  for (int slot : it->second)
+    if (t.members[slot - 1].kind == kind) return &t.members[slot - 1];
+  return nullptr;
+}
+
+const MemberInfo* FindMember(std::int32_t dispid, MemberKind kind) {
+  const Tables& t = GetTables();
+  const auto it = t.by_dispid.find(dispid);
+  if (it == t.by_dispid.end()) return nullptr;
+  for (int slot : it->second)
+    if (t.members[slot - 1].kind == kind) return &t.members[slot - 1];
+  return nullptr;
+}
+
+std::int32_t Invoke(Gridmantle& control, const MemberInfo& member, std::vector<Variant>& args, Variant* result) {
+  // First local, so released last: a host that drops the control inside an
+  // event of this member destroys it only after everything below is done.
+  const std::shared_ptr<Gridmantle> keep_alive = control.weak_from_this().lock();
+
+  if (result) *result = Variant{};
+  const Tables& t = GetTables();
+  if (member.slot < 1 || member.slot > static_cast<int>(t.members.size())) return kErrNoSuchMember;
+  const MemberInfo& m = t.members[member.slot - 1];
+  if (m.dispid != member.dispid || m.kind != member.kind) return kErrNoSuchMember;
+
+  const auto& params = m.params;
+  if (args.size() > params.size()) return kErrWrongArgCount;
+  for (std::size_t k = 0; k < params.size(); ++k)
+    if (!params[k].optional && Omitted(args, k, params[k])) return kErrWrongArgCount;
+
+  std::vector<Variant> values(params.size());
+  try {
+    for (std::size_t k = 0; k < params.size(); ++k)
+      values[k] = Omitted(args, k, params[k]) ? DefaultOf(params[k]) : Coerce(args[k], params[k].type);
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+
+  std::int32_t status = 0;
+  Variant out;
+  try {
+    out = t.thunks[m.slot - 1](control, values);
+  } catch (const RuntimeError& e) {
+    status = e.number();
+  } catch (const std::bad_alloc&) {
+    status = kErrOutOfMemory;
+  } catch (const std::exception&) {
+    status = 51;  // "Internal error": a fault the member did not report as a run-time error
+  }
+  // In/out arguments carry whatever the member left in them, also after an error.
+  for (std::size_t k = 0; k < params.size() && k < args.size(); ++k)
+    if (params[k].inout) args[k] = std::move(values[k]);
+  if (status == 0 && result) *result = std::move(out);
+  return status;
+}
+
+std::int32_t InvokeByName(Gridmantle& control, std::string_view name, MemberKind kind, std::vector<Variant>& args,
+                          Variant* result) {
+  if (result) *result = Variant{};
+  const MemberInfo* m = FindMember(name, kind);
+  if (!m) return kErrNoSuchMember;
+  return Invoke(control, *m, args, result);
+}
+
+std::int32_t InvokeByDispid(Gridmantle& control, std::int32_t dispid, MemberKind kind, std::vector<Variant>& args,
+                            Variant* result) {
+  if (result) *result = Variant{};
+  const MemberInfo* m = FindMember(dispid, kind);
+  if (!m) return kErrNoSuchMember;
+  return Invoke(control, *m, args, result);
+}
+
+const std::vector<EventInfo>& EventTable() {
+  static const std::vector<EventInfo> events = {
+      {1, "ItemClick", {{"ItemIndex", T::I4}, {"IsSelected", T::Bool}}},
+      {2, "ItemCheck", {{"ItemIndex", T::I4}, {"IsChecked", T::Bool}}},
+      {3, "ColumnClick", {{"ColumnIndex", T::I4}}},
+      {4, "ColumnArrange", {{"ColumnIndex", T::I4}, {"newWidth", T::I4}}},
+      {5, "ColumnResizing", {{"ColumnIndex", T::I4}, {"newWidth", T::I4}}},
+      {6, "StartHorizScroll", {}},
+      {7, "EndHorizScroll", {}},
+      {8, "StartVertScroll", {}},
+      {9, "EndVertScroll", {}},
+      {10, "KeyDown", {{"KeyCode", T::I2}, {"Shift", T::I2}}},
+      {11, "KeyPress", {{"KeyAscii", T::I2}}},
+      {12, "KeyUp", {{"KeyCode", T::I2}, {"Shift", T::I2}}},
+      {13, "DblClick", {}},
+      {14, "MouseDown", {{"Button", T::I2}, {"Shift", T::I2}, {"x", T::R4}, {"y", T::R4}}},
+      {15, "MouseUp", {{"Button", T::I2}, {"Shift", T::I2}, {"x", T::R4}, {"y", T::R4}}},
+      {16, "MouseMove", {{"Button", T::I2}, {"Shift", T::I2}, {"x", T::R4}, {"y", T::R4}}},
+      {17, "Resize", {}},
+      {18, "Terminate", {}},
+  };
+  return events;
+}
+
+}  // namespace gm
