@@ -31,6 +31,10 @@ class Font {
 
   Font() = default;
   explicit Font(FontAttrs attrs) : attrs_(std::move(attrs)) {}
+  // A copy has the same attributes and no listeners.
+  Font(const Font& other) : attrs_(other.attrs_) {}
+  Font& operator=(const Font& other) { attrs_ = other.attrs_; return *this; }
+  ~Font();
   static std::shared_ptr<Font> CreateDefault() { return std::make_shared<Font>(); }
 
   const FontAttrs& Attrs() const { return attrs_; }
@@ -58,6 +62,9 @@ class Font {
   struct Entry { int id; std::shared_ptr<Listener> fn; };
   std::vector<Entry> listeners_;
   int next_id_ = 1;
+  // Cleared by the destructor, so a notification whose listener drops the
+  // last reference to this font stops instead of touching freed memory.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace gm::platform

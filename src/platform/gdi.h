@@ -10,6 +10,7 @@
 namespace gm::platform {
 
 class Surface;
+class RealFont;
 
 inline constexpr std::uint32_t DT_LEFT = 0x0, DT_TOP = 0x0, DT_CENTER = 0x1, DT_VCENTER = 0x4,
                                DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800;
@@ -31,9 +32,20 @@ class DeviceContext {
   HPEN pen = 0;
   Point position;
   int stretch_mode = COLORONCOLOR;
+  // The realised font of the surface's font (the default font for the
+  // screen), cached until the surface's font generation or the process's text
+  // engine changes.
+  RealFont* Font();
  private:
   Surface* surface_;
+  RealFont* font_ = nullptr;
+  std::uint64_t font_generation_ = 0;
+  std::uint64_t font_epoch_ = 0;
 };
+
+// A colour as pixels hold it: a system colour (top bit set) becomes the
+// platform's colour for that index; any other value loses its top byte.
+Color ResolveColor(Color color);
 
 DeviceContext* LookupDC(HDC hdc);  // nullptr for an unknown handle; 0 gives the screen
 

@@ -49,6 +49,9 @@ class TextEngine {
 TextEngine& CurrentTextEngine();
 void SetFixedMetrics(bool on);
 bool FixedMetrics();
+// Changes whenever the engine behind CurrentTextEngine() changes, so that
+// cached realised fonts can be dropped.
+std::uint64_t TextEngineEpoch();
 
 std::unique_ptr<TextEngine> MakeFreeTypeEngine();
 std::unique_ptr<TextEngine> MakeFixedMetricsEngine();

@@ -1,10 +1,15 @@
 // Comparison without regard to case by the rules of the user's locale (ICU).
 // A matcher prepares the search text once, for searches over many texts.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace gm::platform {
+
+// The locale whose case rules apply (an ICU locale id such as "tr_TR");
+// empty: the process's default locale. Matchers made before keep theirs.
+void SetTextCompareLocale(std::string_view locale_id);
 
 bool TextEqualNoCase(std::u16string_view a, std::u16string_view b);
 bool TextContainsNoCase(std::u16string_view haystack, std::u16string_view needle);
@@ -18,6 +23,8 @@ class NoCaseMatcher {
  private:
   std::u16string needle_;   // as given
   std::u16string folded_;   // prepared form
+  const std::uint16_t* table_ = nullptr;  // fold table of the locale in force at construction
+  bool turkic_ = false;
 };
 
 }  // namespace gm::platform

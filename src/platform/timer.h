@@ -27,6 +27,10 @@ class Clock {
 
 class VirtualClock : public Clock {
  public:
+  VirtualClock() = default;
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+  ~VirtualClock() override;  // timers that outlive the clock stop ticking
   std::unique_ptr<Timer> CreateTimer() override;
   std::int64_t Now() const { return now_; }
   // Moves the clock forward, delivering every tick that falls due in time

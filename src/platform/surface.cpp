@@ -1,0 +1,63 @@
+// Pixel surfaces. Each owns a device context and a window handle for its
+// whole life; every font change bumps a generation so the device context
+// knows when to realise the font again.
+#include "platform/surface.h"
+
+#include <algorithm>
+
+#include "platform/gdi.h"
+#include "platform/gdi_internal.h"
+
+namespace gm::platform {
+
+Surface::Surface(std::int32_t width, std::int32_t height) {
+  hdc_ = detail::CreateSurfaceDC(this, &dc_);
+  hwnd_ = detail::CreateSurfaceWindow(this);
+  bitmap_.Resize(std::max(width, 0), std::max(height, 0), ResolveColor(back_color_));
+}
+
+Surface::~Surface() {
+  detail::DestroySurfaceWindow(hwnd_);
+  detail::DestroySurfaceDC(hdc_);
+}
+
+void Surface::Resize(std::int32_t width, std::int32_t height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == bitmap_.width && height == bitmap_.height) return;
+  bitmap_.Resize(width, height, ResolveColor(back_color_));
+  if (on.Resize) on.Resize();
+}
+
+Color Surface::ForeColor() const { return dc_ ? dc_->text_color : 0; }
+void Surface::SetForeColor(Color c) {
+  if (dc_) dc_->text_color = c;
+}
+
+void Surface::Cls() { std::fill(bitmap_.pixels.begin(), bitmap_.pixels.end(), ResolveColor(back_color_)); }
+
+void Surface::SetFontName(std::u16string v) { font_.Name = std::move(v); ++font_generation_; }
+void Surface::SetFontSize(std::int64_t v) { font_.Size = v; ++font_generation_; }
+// Bold and Weight are linked as on the font object.
+void Surface::SetFontBold(bool v) {
+  font_.Bold = v;
+  font_.Weight = v ? 700 : 400;
+  ++font_generation_;
+}
+void Surface::SetFontItalic(bool v) { font_.Italic = v; ++font_generation_; }
+void Surface::SetFontUnderline(bool v) { font_.Underline = v; ++font_generation_; }
+void Surface::SetFontStrikethrough(bool v) { font_.Strikethrough = v; ++font_generation_; }
+void Surface::SetFontWeight(std::int16_t v) {
+  font_.Weight = v;
+  font_.Bold = v >= 550;
+  ++font_generation_;
+}
+void Surface::SetFontCharset(std::int16_t v) { font_.Charset = v; ++font_generation_; }
+
+void Surface::SetPicture(const Bitmap& picture) {
+  const bool resized = picture.width != bitmap_.width || picture.height != bitmap_.height;
+  bitmap_ = picture;
+  if (resized && on.Resize) on.Resize();
+}
+
+}  // namespace gm::platform

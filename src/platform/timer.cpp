@@ -1,0 +1,67 @@
+// Timers on the virtual clock. Each timer keeps its next due time; Advance
+// repeatedly delivers the earliest due tick (ties in creation order) until
+// none falls within the advance. A tick's handler may re-arm, disable or
+// destroy its own timer: the due time is moved before the handler runs and
+// the timer is looked up again afterwards, never touched through a stale
+// pointer.
+#include "platform/timer.h"
+
+#include <algorithm>
+
+namespace gm::platform {
+
+class VirtualTimer final : public Timer {
+ public:
+  explicit VirtualTimer(VirtualClock* clock) : clock_(clock) { clock_->timers_.push_back(this); }
+  ~VirtualTimer() override {
+    if (clock_) std::erase(clock_->timers_, this);
+  }
+
+  void SetInterval(std::int32_t ms) override {
+    interval_ = ms;
+    Restart();  // a new interval counts from now
+  }
+  std::int32_t Interval() const override { return interval_; }
+  void SetEnabled(bool on) override {
+    enabled_ = on;
+    Restart();
+  }
+  bool Enabled() const override { return enabled_; }
+
+  // An interval of 0 (or less) never ticks.
+  bool Armed() const { return clock_ && enabled_ && interval_ > 0; }
+  std::int64_t due = 0;
+  VirtualClock* clock_;
+
+ private:
+  void Restart() {
+    if (clock_) due = clock_->now_ + interval_;
+  }
+  std::int32_t interval_ = 0;
+  bool enabled_ = false;
+};
+
+VirtualClock::~VirtualClock() {
+  for (VirtualTimer* t : timers_) t->clock_ = nullptr;
+}
+
+std::unique_ptr<Timer> VirtualClock::CreateTimer() { return std::make_unique<VirtualTimer>(this); }
+
+void VirtualClock::Advance(std::int64_t ms) {
+  const std::int64_t target = now_ + std::max<std::int64_t>(ms, 0);
+  for (;;) {
+    VirtualTimer* next = nullptr;
+    for (VirtualTimer* t : timers_) {
+      if (t->Armed() && t->due <= target && (!next || t->due < next->due)) next = t;
+    }
+    if (!next) break;
+    now_ = std::max(now_, next->due);
+    next->due = now_ + next->Interval();
+    // The handler may destroy the timer: call a copy.
+    const std::function<void()> tick = next->OnTick;
+    if (tick) tick();
+  }
+  now_ = std::max(now_, target);
+}
+
+}  // namespace gm::platform

@@ -1,0 +1,60 @@
+// Drawing operations of the control. Each leaves the device context as it
+// found it (background mode, brush, pen), except the text colour, which a
+// text keeps for the next one.
+#include "render/primitives.h"
+
+#include <algorithm>
+
+#include "platform/measure.h"
+
+namespace gm::render {
+
+using namespace gm::platform;
+
+void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
+                 std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, Color color) {
+  const HDC hdc = surface.hDC();
+  Rect r;
+  SetRect(&r, left, top, left + width, top + height);
+  std::uint32_t format = static_cast<std::uint32_t>(halign) | static_cast<std::uint32_t>(valign);
+  const bool has_crlf = text.find(u"\r\n") != std::u16string_view::npos;
+  if (!has_crlf) {
+    format |= DT_SINGLELINE;
+  } else if (valign == VAlign::Center) {
+    // Vertical centring works on single lines only: centre the block of
+    // lines by moving the top, rounding down.
+    const std::int32_t h = TextHeightU(hdc, text, false);
+    const std::int32_t d = height - h;
+    r.top += (d >= 0 ? d : d - 1) / 2;
+  }
+  const int previous_mode = SetBkMode(hdc, TRANSPARENT);
+  if (static_cast<std::int32_t>(color) >= 0 && color != GetTextColor(hdc)) SetTextColor(hdc, color);
+  DrawTextW(hdc, text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)), &r, format);
+  if (previous_mode != 0) SetBkMode(hdc, previous_mode);
+}
+
+void FillBox(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Color color) {
+  const HDC hdc = surface.hDC();
+  Rect r;
+  SetRect(&r, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1);
+  const HBRUSH brush = CreateSolidBrush(color);
+  if (brush == 0) return;
+  const HGDIOBJ previous = SelectObject(hdc, brush);
+  FillRect(hdc, &r, brush);
+  if (previous != 0) SelectObject(hdc, previous);
+  DeleteObject(brush);
+}
+
+void DrawLine(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+              std::int32_t width, Color color) {
+  const HDC hdc = surface.hDC();
+  const HPEN pen = CreatePen(PS_SOLID, width, color);
+  if (pen == 0) return;
+  const HGDIOBJ previous = SelectObject(hdc, pen);
+  MoveToEx(hdc, x1, y1, nullptr);
+  LineTo(hdc, x2, y2);
+  if (previous != 0) SelectObject(hdc, previous);
+  DeleteObject(pen);
+}
+
+}  // namespace gm::render

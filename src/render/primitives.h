@@ -1,0 +1,31 @@
+// The control's drawing operations on a surface, built from the platform's
+// device-context calls: a text in a box, a filled box, a line.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/gdi.h"
+#include "platform/surface.h"
+#include "platform/types.h"
+
+namespace gm::render {
+
+enum class HAlign : std::uint32_t { Left = platform::DT_LEFT, Center = platform::DT_CENTER };
+enum class VAlign : std::uint32_t { Top = platform::DT_TOP, Center = platform::DT_VCENTER };
+
+// Draws text clipped to the box (left, top, width, height), glyphs only (the
+// background stays). An ampersand underlines the next character. A colour
+// with the top bit set (a system colour) keeps the surface's current text
+// colour; any other colour becomes the surface's text colour and stays so.
+void DrawTextBox(platform::Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
+                 std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, platform::Color color);
+
+// Fills the box with both corners inside it, in whatever order they come.
+void FillBox(platform::Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+             platform::Color color);
+
+// A solid line of the given pen width; the end point is not drawn.
+void DrawLine(platform::Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+              std::int32_t width, platform::Color color);
+
+}  // namespace gm::render
