@@ -90,6 +90,16 @@ class ListModel : public ControlState {
   // For the repaint, the writer and the tests.
   NodeRef FindRowNode(std::int32_t index);
   RowStore& Store() { return *store_; }
+  const RowStore& Store() const { return *store_; }
+  // The stored text of a block as a view (valid until the block is freed) or as a string.
+  std::u16string_view TextView(TextRef block) const { return store_->Text(block); }
+  std::u16string ReadTextBlock(TextRef block) const { return std::u16string(store_->Text(block)); }
+  // CR LF, then CR, then LF each replaced by one space.
+  static std::u16string SingleLineText(std::u16string_view s);
+  static bool HasLineBreak(std::u16string_view s);
+  // Where the last FindRowNode walk started (for tests of the lookup rule).
+  enum class WalkFrom : std::uint8_t { None, Cursor, First, Last };
+  WalkFrom LastWalkFrom() const { return last_walk_from_; }
 
  protected:
   // What the model needs from the control around it.
@@ -101,7 +111,22 @@ class ListModel : public ControlState {
   virtual void PropertyChanged(std::u16string_view name) = 0;
 
  private:
+  Bool16 AppendRow(StringArray& Cols, std::int32_t CheckVal);
+  bool CreateCols(NodeRef row, const StringArray& Cols);
+  void StoreText(NodeRef node, std::u16string_view text);
+  std::int32_t MeasureSingleLine(std::u16string_view text);
+  void WidenColumn(std::int32_t col, std::u16string_view text);
+  void FreeChainFrom(NodeRef node);
+  void FreeRow(NodeRef row);
+  void TrimRowCells();
+  void AutoWidth(std::int32_t col);
+  void UpdateListHeight();
+  std::int32_t NextSerial() const;
+  bool MultiSelect() const { return mMultiselect == kTrue; }
+  void SortFallback(std::int32_t col, Bool16 IsIncrement);
+
   RowStore* store_;  // owned
+  WalkFrom last_walk_from_ = WalkFrom::None;
 };
 
 }  // namespace gm::model

@@ -1,9 +1,21 @@
 // Storage of rows, cells and texts: fixed-size nodes from a slab, texts from
 // size-classed slabs. Links are 32-bit indexes; 0 is "none". Allocation
 // failure is reported (kNone) and can be injected for tests.
+//
+// Nodes live in chunks of 65536; a node's index is chunk << 16 | slot, and a
+// chunk never moves, so neither indexes nor references to nodes go stale.
+// Texts are blocks of a 32-bit count of UTF-16 units followed by the units,
+// carved in 8-byte granules out of 1 MiB chunks; a TextRef is a granule
+// index (chunk << 17 | granule). Blocks of 128 KiB and more get a chunk slot
+// of their own with exactly their size. Freed nodes and blocks go on free
+// lists (per size class for blocks); the block's own count tells its class,
+// so there is no header beyond it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace gm::model {
 
@@ -21,10 +33,96 @@ struct Node {
   TextRef Text = kNone;
   std::int32_t Flags = 0;
 };
+static_assert(sizeof(Node) == 28);
 
 inline constexpr std::int32_t RowFlagSelected = 1;
 inline constexpr std::int32_t RowFlagChecked = 2;
 
-class RowStore;  // defined by the row list implementation
+class RowStore {
+ public:
+  static constexpr unsigned kNodeShift = 16;
+  static constexpr std::uint32_t kNodesPerChunk = 1u << kNodeShift;
+  static constexpr unsigned kTextShift = 17;                     // granules per chunk: 2^17
+  static constexpr std::uint32_t kGranulesPerChunk = 1u << kTextShift;
+  static constexpr std::uint32_t kMaxNodeChunks = 1u << (32 - kNodeShift);
+  static constexpr std::uint32_t kMaxTextSlots = 1u << (32 - kTextShift);
+
+  RowStore();
+  ~RowStore();
+  RowStore(const RowStore&) = delete;
+  RowStore& operator=(const RowStore&) = delete;
+
+  // A zeroed node, or kNone when no memory (or index space) is left.
+  NodeRef AllocNode();
+  void FreeNode(NodeRef ref);
+  Node& At(NodeRef ref) { return node_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
+  const Node& At(NodeRef ref) const { return node_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
+
+  // A block holding `text`; kNone for the empty text or when no memory is left.
+  TextRef MakeText(std::u16string_view text);
+  void FreeText(TextRef ref);
+  std::u16string_view Text(TextRef ref) const {
+    if (ref == kNone) return {};
+    const char* block = text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * 8;
+    std::int32_t length;
+    std::memcpy(&length, block, 4);
+    return {reinterpret_cast<const char16_t*>(block + 4), static_cast<std::size_t>(length)};
+  }
+
+  // Frees every node and block at once and gives the chunks back.
+  void Reset();
+
+  // Scratch memory for the sort, with the same failure reporting.
+  std::uint64_t* AllocScratch(std::size_t count);
+  void FreeScratch(std::uint64_t* p);
+
+  // Test hooks: after `after` successful allocations, the next `count` fail.
+  void FailNodeAllocations(std::uint32_t count, std::uint32_t after = 0) { node_fail_ = {after, count}; }
+  void FailTextAllocations(std::uint32_t count, std::uint32_t after = 0) { text_fail_ = {after, count}; }
+  void FailScratchAllocations(std::uint32_t count) { scratch_fail_ = count; }
+  // Test hook: pretend the index space ends after this many chunks.
+  void LimitChunks(std::uint32_t node_chunks, std::uint32_t text_slots) {
+    node_chunk_limit_ = node_chunks;
+    text_slot_limit_ = text_slots;
+  }
+
+  std::size_t LiveNodes() const { return live_nodes_; }
+  std::size_t LiveTexts() const { return live_texts_; }
+  std::size_t ReservedBytes() const { return reserved_bytes_; }
+
+ private:
+  struct Injection {
+    std::uint32_t skip = 0, fail = 0;
+    bool Fails() {
+      if (fail == 0) return false;
+      if (skip > 0) { --skip; return false; }
+      --fail;
+      return true;
+    }
+  };
+  static std::uint32_t Granules(std::int64_t units) { return static_cast<std::uint32_t>((4 + 2 * units + 7) / 8); }
+  static std::uint32_t ClassOf(std::uint32_t granules);
+  static std::uint32_t ClassGranules(std::uint32_t cls);
+  char* BlockAt(TextRef ref) const {
+    return text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * 8;
+  }
+  TextRef AllocSmall(std::uint32_t cls);
+  TextRef AllocLarge(std::size_t bytes);
+  std::uint32_t TakeTextSlot();
+  void PutFree(TextRef ref, std::uint32_t cls);
+
+  std::vector<Node*> node_chunks_;
+  std::uint32_t node_bump_ = 0;      // next never-used index in the last chunk (0: no chunk)
+  NodeRef node_free_ = kNone;        // free list through Next
+  std::vector<char*> text_chunks_;   // slot 0 unused, so no block has ref 0
+  std::vector<std::uint32_t> free_slots_;
+  std::uint32_t text_slot_ = 0;      // slot being carved, 0: none
+  std::uint32_t text_bump_ = 0;      // next free granule in it
+  std::vector<TextRef> text_free_;   // per class, chained through the block's first 4 bytes
+  std::size_t live_nodes_ = 0, live_texts_ = 0, reserved_bytes_ = 0;
+  Injection node_fail_, text_fail_;
+  std::uint32_t scratch_fail_ = 0;
+  std::uint32_t node_chunk_limit_ = kMaxNodeChunks, text_slot_limit_ = kMaxTextSlots;
+};
 
 }  // namespace gm::model

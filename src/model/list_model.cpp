@@ -1,0 +1,647 @@
+// Row list, cell texts, columns, selection and check marks. Find and sort
+// are in find_sort.cpp.
+//
+// A row is its row node (column 0) followed along NextCell by the cell nodes
+// of columns 1, 2, ...; Prev/Next link the rows. FindRowNode is the only way
+// from an index to a row, and keeps a one-entry cursor so that walks over
+// consecutive indexes cost one step each.
+#include "model/list_model.h"
+
+#include <limits>
+#include <new>
+
+namespace gm::model {
+
+namespace {
+constexpr std::int32_t kMaxColumnWidth = 2048;
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+// Column records beyond this much memory count as "out of memory" rather
+// than being left to the allocator, which may overcommit and fail late.
+constexpr std::size_t kMaxColumnBytes = std::size_t(256) << 20;
+}  // namespace
+
+ListModel::ListModel() : store_(new RowStore) {}
+
+ListModel::~ListModel() { delete store_; }
+
+void ListModel::InitRowsAndColumns() {
+  mFirstNode = kNone;
+  mLastNode = kNone;
+  mLastRowSerial = -1;
+  mItemCount = 0;
+  mListHeight = 0;
+  mCursorIndex = -1;
+  mCursorNode = kNone;
+  mColumnCount = 1;
+  mColumns.resize(1);
+  mColumns[0].Width = -1;
+  mColumns[0].MaxWidth = 0;
+  mSelectedIndex = -1;
+  mSelectedNode = kNone;
+}
+
+// ---------------------------------------------------------------------------
+// Row list
+
+NodeRef ListModel::FindRowNode(std::int32_t index) {
+  const std::int32_t n = mItemCount;
+  if (index < 0 || index >= n) return kNone;
+  NodeRef node;
+  std::int32_t pos;
+  bool forward;
+  if (mCursorIndex < n && mCursorNode != kNone) {
+    if (mCursorIndex == index) {
+      last_walk_from_ = WalkFrom::Cursor;
+      return mCursorNode;
+    }
+    const std::int32_t d = mCursorIndex > index ? mCursorIndex - index : index - mCursorIndex;
+    if (index <= d) {
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+    } else if (n - 1 - index <= d) {
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+    } else {
+      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::Cursor;
+    }
+  } else {
+    mCursorNode = kNone;
+    mCursorIndex = -1;
+    if (index > n - 1 - index) {
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+    } else {
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+    }
+  }
+  RowStore& st = *store_;
+  if (forward) {
+    while (pos != index && node != kNone) node = st.At(node).Next, ++pos;
+  } else {
+    while (pos != index && node != kNone) node = st.At(node).Prev, --pos;
+  }
+  if (node == kNone) return kNone;
+  mCursorNode = node;
+  mCursorIndex = index;
+  return node;
+}
+
+std::int32_t ListModel::NextSerial() const {
+  if (mLastRowSerial == kInt32Max || mItemCount == kInt32Max) throw RuntimeError(kErrOverflow);
+  return mLastRowSerial + 1;
+}
+
+void ListModel::UpdateListHeight() {
+  const std::int64_t h = std::int64_t(mItemCount) * mRowHeight;
+  if (h > kInt32Max || h < std::numeric_limits<std::int32_t>::min()) throw RuntimeError(kErrOverflow);
+  mListHeight = static_cast<std::int32_t>(h);
+}
+
+Bool16 ListModel::AppendRow(StringArray& Cols, std::int32_t CheckVal) {
+  const NodeRef node = store_->AllocNode();
+  if (node == kNone) return kFalse;
+  std::int32_t serial;
+  try {
+    serial = NextSerial();
+  } catch (...) {
+    store_->FreeNode(node);
+    throw;
+  }
+  mLastRowSerial = serial;
+  ++mItemCount;
+  Node& nd = store_->At(node);
+  nd.Prev = mLastNode;
+  nd.Serial = serial;
+  nd.Flags = CheckVal;
+  if (mLastNode == kNone) {
+    mFirstNode = node;
+  } else {
+    store_->At(mLastNode).Next = node;
+  }
+  mLastNode = node;
+  CreateCols(node, Cols);
+  UpdateListHeight();
+  mCursorNode = node;
+  mVScrollMax = mItemCount - 1;
+  mCursorIndex = mItemCount - 1;
+  return kTrue;
+}
+
+Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
+  Bool16 result;
+  if (mItemCount == 0 || RowID >= mItemCount || RowID < 0) {
+    result = AppendRow(Cols, CheckVal);
+  } else {
+    const NodeRef target = FindRowNode(RowID);
+    if (target == kNone) return kFalse;
+    const NodeRef node = store_->AllocNode();
+    if (node == kNone) return kFalse;
+    std::int32_t serial;
+    try {
+      serial = NextSerial();
+    } catch (...) {
+      store_->FreeNode(node);
+      throw;
+    }
+    mLastRowSerial = serial;
+    ++mItemCount;
+    Node& nd = store_->At(node);
+    Node& t = store_->At(target);
+    nd.Prev = t.Prev;
+    nd.Next = target;
+    nd.Serial = serial;
+    nd.Flags = CheckVal;
+    if (t.Prev != kNone) {
+      store_->At(t.Prev).Next = node;
+    } else {
+      mFirstNode = node;
+    }
+    t.Prev = node;
+    CreateCols(node, Cols);
+    mCursorNode = node;
+    UpdateListHeight();
+    mVScrollMax = mItemCount - 1;
+    mCursorIndex = RowID;
+    if (mSelectedIndex >= RowID) ++mSelectedIndex;
+    result = kTrue;
+  }
+  if (result == kTrue && AutoRefresh == kTrue) Repaint();
+  return result;
+}
+
+void ListModel::FreeChainFrom(NodeRef node) {
+  RowStore& st = *store_;
+  while (node != kNone) {
+    const NodeRef next = st.At(node).NextCell;
+    st.FreeText(st.At(node).Text);
+    st.FreeNode(node);
+    node = next;
+  }
+}
+
+void ListModel::FreeRow(NodeRef row) {
+  RowStore& st = *store_;
+  FreeChainFrom(st.At(row).NextCell);
+  st.FreeText(st.At(row).Text);
+  st.FreeNode(row);
+}
+
+Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
+  const NodeRef row = FindRowNode(RowID);
+  if (row == kNone) return kFalse;
+  mCursorNode = kNone;
+  mCursorIndex = -1;
+  if (RowID < mSelectedIndex) {
+    --mSelectedIndex;
+  } else if (RowID == mSelectedIndex || row == mSelectedNode) {
+    mSelectedIndex = -1;
+    mSelectedNode = kNone;
+  }
+  RowStore& st = *store_;
+  const NodeRef prev = st.At(row).Prev;
+  const NodeRef next = st.At(row).Next;
+  if (prev != kNone && next != kNone) {
+    st.At(prev).Next = next;
+    st.At(next).Prev = prev;
+    mCursorIndex = RowID;
+    mCursorNode = next;
+  } else if (next != kNone) {
+    st.At(next).Prev = kNone;
+    mFirstNode = next;
+  } else if (prev != kNone) {
+    st.At(prev).Next = kNone;
+    mLastNode = prev;
+  } else {
+    mFirstNode = kNone;
+    mLastNode = kNone;
+    mLastRowSerial = -1;
+  }
+  --mItemCount;
+  FreeRow(row);
+  if (mItemCount == 0) SetDefaultColsMaxWidth();
+  UpdateListHeight();
+  mVScrollMax = mItemCount - 1;
+  if (mVScrollValue > mItemCount - 1) mVScrollValue = mItemCount - 1;
+  if (AutoRefresh == kTrue) Repaint();
+  return kTrue;
+}
+
+void ListModel::CLEAR(Bool16 AutoRefresh) {
+  // Every node and block belongs to some row, so freeing them all at once is
+  // freeing each row's chain.
+  store_->Reset();
+  mFirstNode = kNone;
+  mLastNode = kNone;
+  mLastRowSerial = -1;
+  mItemCount = 0;
+  mListHeight = 0;
+  mCursorNode = kNone;
+  mCursorIndex = -1;
+  mSelectedIndex = -1;
+  mSelectedNode = kNone;
+  SetDefaultColsMaxWidth();
+  mVScrollMax = mVScrollMin;
+  mVScrollValue = mVScrollMin;
+  if (AutoRefresh == kTrue) Repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Cell texts
+
+bool ListModel::HasLineBreak(std::u16string_view s) {
+  bool found = false;
+  for (char16_t c : s) found |= (c == u'\r') | (c == u'\n');
+  return found;
+}
+
+std::u16string ListModel::SingleLineText(std::u16string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
+      out.push_back(u' ');
+      ++i;
+    } else if (c == u'\r' || c == u'\n') {
+      out.push_back(u' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::int32_t ListModel::MeasureSingleLine(std::u16string_view text) {
+  if (!HasLineBreak(text)) return MeasureWidth(text);
+  return MeasureWidth(SingleLineText(text));
+}
+
+void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
+  const std::int32_t w = MeasureSingleLine(text) + 6;
+  if (mColumns[col].MaxWidth < w) mColumns[col].MaxWidth = w;
+}
+
+void ListModel::StoreText(NodeRef node, std::u16string_view text) {
+  Node& n = store_->At(node);
+  store_->FreeText(n.Text);
+  n.Text = kNone;
+  n.Text = store_->MakeText(text);
+}
+
+bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
+  if (row == kNone) return false;
+  // Reading the upper bound of an array without elements fails, and so does
+  // element 0 of an array based above 0: both end here with nothing stored.
+  if (Cols.Empty()) return false;
+  RowStore& st = *store_;
+  const std::int64_t ubound = Cols.UBound();
+  NodeRef current = row;
+  NodeRef last = row;
+  int tries = 0;
+  for (std::int32_t i = 0; i <= ubound && i < mColumnCount;) {
+    if (i < Cols.LBound) return false;
+    const std::size_t base = static_cast<std::size_t>(-static_cast<std::int64_t>(Cols.LBound));
+    const std::u16string_view text = Cols.Items[base + static_cast<std::size_t>(i)];
+    WidenColumn(i, text);
+    if (current != kNone) {
+      StoreText(current, text);
+      last = current;
+      current = st.At(current).NextCell;
+      ++i;
+      continue;
+    }
+    const NodeRef cell = st.AllocNode();
+    if (cell == kNone) {
+      if (++tries == 4) return false;
+      continue;  // the same column is measured and tried again
+    }
+    Node& c = st.At(cell);
+    c.PrevCell = last;
+    c.Serial = st.At(last).Serial;
+    c.Text = st.MakeText(text);
+    st.At(last).NextCell = cell;
+    last = cell;
+    tries = 0;
+    ++i;
+  }
+  return true;
+}
+
+Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRefresh) {
+  const NodeRef row = FindRowNode(RowID);
+  if (row == kNone) return kFalse;
+  CreateCols(row, Cols);
+  if (AutoRefresh == kTrue) Repaint();
+  return kTrue;
+}
+
+Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& Str_data, Bool16 AutoRefresh) {
+  if (ColID < 0 || ColID >= mColumnCount) return kFalse;
+  NodeRef node = FindRowNode(RowID);
+  if (node == kNone) return kFalse;
+  RowStore& st = *store_;
+  Bool16 result = kFalse;
+  for (std::int32_t k = 0; node != kNone; ++k) {
+    if (k == ColID) {
+      StoreText(node, Str_data);
+      result = kTrue;
+      WidenColumn(ColID, Str_data);
+      break;
+    }
+    if (st.At(node).NextCell == kNone) {
+      const NodeRef cell = st.AllocNode();
+      if (cell != kNone) {
+        Node& c = st.At(cell);
+        c.PrevCell = node;
+        c.Serial = st.At(node).Serial;
+        st.At(node).NextCell = cell;
+      }
+    }
+    node = st.At(node).NextCell;
+  }
+  if (result == kTrue && AutoRefresh == kTrue) Repaint();
+  return result;
+}
+
+Bool16 ListModel::GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& OutStr) {
+  if (ColID < 0 || ColID >= mColumnCount) return kFalse;
+  NodeRef node = FindRowNode(RowID);
+  if (node == kNone) return kFalse;
+  const RowStore& st = *store_;
+  for (std::int32_t k = 0; k < ColID && node != kNone; ++k) node = st.At(node).NextCell;
+  if (node == kNone) {
+    OutStr.clear();
+  } else {
+    OutStr.assign(st.Text(st.At(node).Text));
+  }
+  return kTrue;
+}
+
+Bool16 ListModel::GetItem(std::int32_t RowID, StringArray& Cols) {
+  NodeRef node = FindRowNode(RowID);
+  if (node == kNone) return kFalse;
+  if (Cols.Fixed) throw RuntimeError(kErrArrayFixed);
+  Cols.LBound = 0;
+  Cols.Items.resize(static_cast<std::size_t>(mColumnCount));
+  const RowStore& st = *store_;
+  std::int32_t k = 0;
+  for (; node != kNone && k < mColumnCount; ++k, node = st.At(node).NextCell) {
+    Cols.Items[static_cast<std::size_t>(k)].assign(st.Text(st.At(node).Text));
+  }
+  for (; k < mColumnCount; ++k) Cols.Items[static_cast<std::size_t>(k)].clear();
+  return kTrue;
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+void ListModel::ColumnCount(std::int32_t value) {
+  if (value < 1) value = 1;
+  if (value == mColumnCount) return;
+  if (static_cast<std::size_t>(value) > kMaxColumnBytes / sizeof(ColumnInfo)) throw RuntimeError(kErrOutOfMemory);
+  const std::int32_t old = mColumnCount;
+  try {
+    mColumns.resize(static_cast<std::size_t>(value));
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(kErrOutOfMemory);
+  } catch (const std::length_error&) {
+    throw RuntimeError(kErrOutOfMemory);
+  }
+  mColumnCount = value;
+  if (value < old) TrimRowCells();
+  Refresh();
+  PropertyChanged(u"ColumnCount");
+  Repaint();
+}
+
+void ListModel::TrimRowCells() {
+  RowStore& st = *store_;
+  for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
+    NodeRef kept = row;
+    std::int32_t k = 1;
+    NodeRef node = st.At(row).NextCell;
+    while (node != kNone && k < mColumnCount) {
+      kept = node;
+      node = st.At(node).NextCell;
+      ++k;
+    }
+    if (node != kNone) {
+      st.At(kept).NextCell = kNone;
+      FreeChainFrom(node);
+    }
+  }
+}
+
+Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
+  if (ColID <= 0 || ColID >= mColumnCount) return kFalse;
+  RowStore& st = *store_;
+  for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
+    NodeRef before = row;
+    NodeRef node = st.At(row).NextCell;
+    for (std::int32_t k = 1; k < ColID && node != kNone; ++k) {
+      before = node;
+      node = st.At(node).NextCell;
+    }
+    if (node == kNone) continue;
+    const NodeRef after = st.At(node).NextCell;
+    st.At(before).NextCell = after;
+    if (after != kNone) st.At(after).PrevCell = before;
+    st.FreeText(st.At(node).Text);
+    st.FreeNode(node);
+  }
+  --mColumnCount;
+  mColumns.erase(mColumns.begin() + ColID);
+  if (AutoRefresh == kTrue) Repaint();
+  return kTrue;
+}
+
+void ListModel::AutoWidth(std::int32_t col) {
+  ColumnInfo& info = mColumns[static_cast<std::size_t>(col)];
+  const bool bold = SurfaceFontBold();
+  SetSurfaceFontBold(true);
+  const std::int32_t w = MeasureWidth(info.HeaderValue) + 6;
+  SetSurfaceFontBold(bold);
+  if (info.MaxWidth < w) info.MaxWidth = w;
+  if (col == 0 && mHasCheckBox == kTrue) {
+    info.Width = info.MaxWidth + 2 + MeasureHeight(u"Ay");
+  } else {
+    info.Width = info.MaxWidth;
+  }
+  if (info.Width > kMaxColumnWidth) info.Width = kMaxColumnWidth;
+}
+
+Bool16 ListModel::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_view ColumnValue, Bool16 AutoRefresh) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  ColumnInfo& info = mColumns[static_cast<std::size_t>(ColumnIndex)];
+  info.HeaderValue = SingleLineText(ColumnValue);
+  if (info.Width < 0) AutoWidth(ColumnIndex);
+  if (AutoRefresh == kTrue) Repaint();
+  return kTrue;
+}
+
+std::u16string ListModel::GetColumnheaderValue(std::int32_t ColumnIndex) const {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return {};
+  return mColumns[static_cast<std::size_t>(ColumnIndex)].HeaderValue;
+}
+
+Bool16 ListModel::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t ColumnWidthPX, Bool16 AutoRefresh) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  if (ColumnWidthPX < 0) {
+    AutoWidth(ColumnIndex);
+  } else {
+    mColumns[static_cast<std::size_t>(ColumnIndex)].Width =
+        ColumnWidthPX > kMaxColumnWidth ? kMaxColumnWidth : ColumnWidthPX;
+  }
+  if (AutoRefresh == kTrue) Repaint();
+  return kTrue;
+}
+
+std::int32_t ListModel::GetColumnheaderWidth(std::int32_t ColumnIndex) const {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return -1;
+  return mColumns[static_cast<std::size_t>(ColumnIndex)].Width;
+}
+
+void ListModel::SetDefWidthAllCol(Bool16 AutoRefresh) {
+  for (std::int32_t c = 0; c < mColumnCount; ++c) SetColumnheaderWidth(c, -1, kFalse);
+  if (AutoRefresh == kTrue) Repaint();
+}
+
+void ListModel::SetDefaultColsMaxWidth() {
+  for (ColumnInfo& info : mColumns) info.MaxWidth = 0;
+}
+
+void ListModel::RefreshColumnsMaxWidth() {
+  if (mColumnCount < 1) return;
+  for (ColumnInfo& info : mColumns) info.MaxWidth = MeasureWidth(info.HeaderValue) + 6;
+  const RowStore& st = *store_;
+  for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
+    std::int32_t k = 0;
+    for (NodeRef node = row; node != kNone && k < mColumnCount; node = st.At(node).NextCell, ++k) {
+      // As stored: a text with line breaks counts with its widest line.
+      const std::int32_t w = MeasureWidth(st.Text(st.At(node).Text)) + 6;
+      if (mColumns[static_cast<std::size_t>(k)].MaxWidth < w) mColumns[static_cast<std::size_t>(k)].MaxWidth = w;
+    }
+  }
+}
+
+Bool16 ListModel::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword, Bool16 AutoRefresh) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword = IsPassword;
+  if (AutoRefresh == kTrue) Repaint();
+  return kTrue;
+}
+
+Bool16 ListModel::GetColumnPassword(std::int32_t ColumnIndex) const {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  return mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword;
+}
+
+// ---------------------------------------------------------------------------
+// Selection and check marks
+
+Bool16 ListModel::GetItemSelected(std::int32_t RowID) {
+  const NodeRef row = FindRowNode(RowID);
+  if (row == kNone) return kFalse;
+  if (MultiSelect()) return ToBool16(store_->At(row).Flags & RowFlagSelected);
+  return ToBool16(row == mSelectedNode);
+}
+
+Bool16 ListModel::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh) {
+  const NodeRef row = FindRowNode(RowID);
+  if (row == kNone) return kFalse;
+  const bool on = IsCheck == kTrue;
+  if (MultiSelect()) {
+    std::int32_t& flags = store_->At(row).Flags;
+    flags = on ? (flags | RowFlagSelected) : (flags & ~RowFlagSelected);
+  }
+  if (on) {
+    mSelectedNode = row;
+    mSelectedIndex = RowID;
+  } else {
+    mSelectedNode = kNone;
+    mSelectedIndex = -1;
+  }
+  if (AutoRefresh == kTrue) Repaint();
+  return kTrue;
+}
+
+std::int32_t ListModel::GetFirstSelectedItemID() {
+  if (!MultiSelect()) return mSelectedIndex;
+  if (mSelectedIndex >= 0) return mSelectedIndex;
+  const RowStore& st = *store_;
+  std::int32_t i = 0;
+  for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next, ++i) {
+    if (st.At(row).Flags & RowFlagSelected) {
+      mSelectedIndex = i;
+      mSelectedNode = row;
+      return i;
+    }
+  }
+  return -1;
+}
+
+Bool16 ListModel::GetItemCheckbox(std::int32_t RowID) {
+  const NodeRef row = FindRowNode(RowID);
+  if (row == kNone) return kFalse;
+  return ToBool16(store_->At(row).Flags & RowFlagChecked);
+}
+
+Bool16 ListModel::SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh) {
+  const NodeRef row = FindRowNode(RowID);
+  if (row == kNone) return kFalse;
+  const bool on = IsCheck == kTrue;
+  std::int32_t& flags = store_->At(row).Flags;
+  if (((flags & RowFlagChecked) != 0) == on) return kTrue;
+  flags = on ? (flags | RowFlagChecked) : (flags & ~RowFlagChecked);
+  if (AutoRefresh == kTrue) Repaint();
+  return kTrue;
+}
+
+void ListModel::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t CheckState, Bool16 AutoRefresh) {
+  if (SelectState > 3) SelectState = 3;
+  if (CheckState > 3) CheckState = 3;
+  if (mMultiselect == kFalse) {
+    if (SelectState > 1) {
+      mSelectedIndex = -1;
+      mSelectedNode = kNone;
+    }
+    SelectState = 0;  // single selection never touches the rows' bits
+  }
+  if (SelectState == 0 && CheckState == 0) return;
+  mSelectedNode = kNone;
+  mSelectedIndex = -1;
+  RowStore& st = *store_;
+  std::int32_t i = 0;
+  for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next, ++i) {
+    std::int32_t flags = st.At(row).Flags;
+    switch (SelectState) {
+      case 1:
+        if (mSelectedNode == kNone) mSelectedIndex = i, mSelectedNode = row;
+        flags |= RowFlagSelected;
+        break;
+      case 2:
+        flags &= 0x00FFFFFE;
+        break;
+      case 3:
+        flags ^= RowFlagSelected;
+        if (mSelectedNode == kNone && (flags & RowFlagSelected)) mSelectedIndex = i, mSelectedNode = row;
+        break;
+      default:
+        break;
+    }
+    switch (CheckState) {
+      case 1: flags |= RowFlagChecked; break;
+      case 2: flags &= 0x00FFFFFD; break;
+      case 3: flags ^= RowFlagChecked; break;
+      default: break;
+    }
+    st.At(row).Flags = flags;
+  }
+  if (AutoRefresh == kTrue) Repaint();
+}
+
+Bool16 ListModel::TrackVisible(std::int32_t RowID, Bool16 AutoRefresh) {
+  if (RowID < 0 || RowID >= mItemCount) return kFalse;
+  mVScrollValue = RowID;
+  if (AutoRefresh == kTrue) Repaint();
+  return kTrue;
+}
+
+}  // namespace gm::model

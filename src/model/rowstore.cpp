@@ -1,0 +1,199 @@
+#include "model/rowstore.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace gm::model {
+
+namespace {
+constexpr std::uint32_t kExactClasses = 256;       // granule counts kept exactly
+constexpr std::uint32_t kClassStep = 32;           // above that, rounded up to steps of 32 granules
+constexpr std::uint32_t kMaxClassGranules = 16384; // 128 KiB; larger blocks get their own slot
+constexpr std::uint32_t kClassCount = kExactClasses + (kMaxClassGranules - kExactClasses) / kClassStep + 1;
+}  // namespace
+
+RowStore::RowStore() : text_chunks_(1, nullptr), text_free_(kClassCount, kNone) {}
+
+RowStore::~RowStore() { Reset(); }
+
+std::uint32_t RowStore::ClassOf(std::uint32_t granules) {
+  if (granules <= kExactClasses) return granules;
+  return kExactClasses + (granules - kExactClasses + kClassStep - 1) / kClassStep;
+}
+
+std::uint32_t RowStore::ClassGranules(std::uint32_t cls) {
+  if (cls <= kExactClasses) return cls;
+  return kExactClasses + (cls - kExactClasses) * kClassStep;
+}
+
+NodeRef RowStore::AllocNode() {
+  if (node_fail_.Fails()) return kNone;
+  NodeRef ref;
+  if (node_free_ != kNone) {
+    ref = node_free_;
+    node_free_ = At(ref).Next;
+  } else {
+    if (node_chunks_.empty() || node_bump_ == kNodesPerChunk) {
+      if (node_chunks_.size() >= node_chunk_limit_) return kNone;
+      auto* chunk = static_cast<Node*>(std::malloc(sizeof(Node) * kNodesPerChunk));
+      if (!chunk) return kNone;
+      try {
+        node_chunks_.push_back(chunk);
+      } catch (const std::bad_alloc&) {
+        std::free(chunk);
+        return kNone;
+      }
+      reserved_bytes_ += sizeof(Node) * kNodesPerChunk;
+      node_bump_ = node_chunks_.size() == 1 ? 1 : 0;  // index 0 is "none"
+    }
+    ref = (static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift) | node_bump_++;
+  }
+  At(ref) = Node{};
+  ++live_nodes_;
+  return ref;
+}
+
+void RowStore::FreeNode(NodeRef ref) {
+  if (ref == kNone) return;
+  Node& n = At(ref);
+  n = Node{};
+  n.Next = node_free_;
+  node_free_ = ref;
+  --live_nodes_;
+}
+
+std::uint32_t RowStore::TakeTextSlot() {
+  if (!free_slots_.empty()) {
+    std::uint32_t slot = free_slots_.back();
+    free_slots_.pop_back();
+    return slot;
+  }
+  if (text_chunks_.size() >= text_slot_limit_ || text_chunks_.size() >= kMaxTextSlots) return 0;
+  try {
+    text_chunks_.push_back(nullptr);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return static_cast<std::uint32_t>(text_chunks_.size() - 1);
+}
+
+void RowStore::PutFree(TextRef ref, std::uint32_t cls) {
+  std::memcpy(BlockAt(ref), &text_free_[cls], 4);
+  text_free_[cls] = ref;
+}
+
+TextRef RowStore::AllocSmall(std::uint32_t cls) {
+  if (TextRef ref = text_free_[cls]; ref != kNone) {
+    std::memcpy(&text_free_[cls], BlockAt(ref), 4);
+    return ref;
+  }
+  const std::uint32_t granules = ClassGranules(cls);
+  if (text_slot_ == 0 || kGranulesPerChunk - text_bump_ < granules) {
+    std::uint32_t slot = TakeTextSlot();
+    if (slot == 0) return kNone;
+    char* chunk = static_cast<char*>(std::malloc(std::size_t(kGranulesPerChunk) * 8));
+    if (!chunk) {
+      free_slots_.push_back(slot);
+      return kNone;
+    }
+    text_chunks_[slot] = chunk;
+    reserved_bytes_ += std::size_t(kGranulesPerChunk) * 8;
+    // The old chunk's tail goes to the free lists in the largest pieces that fit.
+    if (text_slot_ != 0) {
+      std::uint32_t rest = kGranulesPerChunk - text_bump_;
+      while (rest > 0) {
+        std::uint32_t piece = rest < kMaxClassGranules ? rest : kMaxClassGranules;
+        std::uint32_t piece_cls = piece <= kExactClasses ? piece : kExactClasses + (piece - kExactClasses) / kClassStep;
+        piece = ClassGranules(piece_cls);
+        PutFree((text_slot_ << kTextShift) | text_bump_, piece_cls);
+        text_bump_ += piece;
+        rest -= piece;
+      }
+    }
+    text_slot_ = slot;
+    text_bump_ = 0;
+  }
+  TextRef ref = (text_slot_ << kTextShift) | text_bump_;
+  text_bump_ += granules;
+  return ref;
+}
+
+TextRef RowStore::AllocLarge(std::size_t bytes) {
+  std::uint32_t slot = TakeTextSlot();
+  if (slot == 0) return kNone;
+  char* block = static_cast<char*>(std::malloc(bytes));
+  if (!block) {
+    free_slots_.push_back(slot);
+    return kNone;
+  }
+  text_chunks_[slot] = block;
+  reserved_bytes_ += bytes;
+  return slot << kTextShift;
+}
+
+TextRef RowStore::MakeText(std::u16string_view text) {
+  if (text.empty()) return kNone;
+  if (text.size() > 0x7FFFFFFBu / 2) return kNone;  // the count is a 32-bit signed value
+  if (text_fail_.Fails()) return kNone;
+  const std::uint32_t granules = Granules(static_cast<std::int64_t>(text.size()));
+  TextRef ref = granules <= kMaxClassGranules ? AllocSmall(ClassOf(granules))
+                                              : AllocLarge(std::size_t(granules) * 8);
+  if (ref == kNone) return kNone;
+  char* block = BlockAt(ref);
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::memcpy(block, &length, 4);
+  std::memcpy(block + 4, text.data(), text.size() * 2);
+  ++live_texts_;
+  return ref;
+}
+
+void RowStore::FreeText(TextRef ref) {
+  if (ref == kNone) return;
+  std::int32_t length;
+  std::memcpy(&length, BlockAt(ref), 4);
+  const std::uint32_t granules = Granules(length);
+  if (granules <= kMaxClassGranules) {
+    PutFree(ref, ClassOf(granules));
+  } else {
+    const std::uint32_t slot = ref >> kTextShift;
+    std::free(text_chunks_[slot]);
+    text_chunks_[slot] = nullptr;
+    reserved_bytes_ -= std::size_t(granules) * 8;
+    try {
+      free_slots_.push_back(slot);
+    } catch (const std::bad_alloc&) {
+      // The slot stays unused; only its number is lost.
+    }
+  }
+  --live_texts_;
+}
+
+void RowStore::Reset() {
+  for (Node* chunk : node_chunks_) std::free(chunk);
+  node_chunks_.clear();
+  node_bump_ = 0;
+  node_free_ = kNone;
+  for (char* chunk : text_chunks_) std::free(chunk);
+  text_chunks_.assign(1, nullptr);
+  free_slots_.clear();
+  text_slot_ = 0;
+  text_bump_ = 0;
+  text_free_.assign(kClassCount, kNone);
+  live_nodes_ = 0;
+  live_texts_ = 0;
+  reserved_bytes_ = 0;
+}
+
+std::uint64_t* RowStore::AllocScratch(std::size_t count) {
+  if (scratch_fail_ > 0) {
+    --scratch_fail_;
+    return nullptr;
+  }
+  if (count == 0) count = 1;
+  if (count > SIZE_MAX / sizeof(std::uint64_t)) return nullptr;
+  return static_cast<std::uint64_t*>(std::malloc(count * sizeof(std::uint64_t)));
+}
+
+void RowStore::FreeScratch(std::uint64_t* p) { std::free(p); }
+
+}  // namespace gm::model
