@@ -44,13 +44,9 @@ const char* EventName(EventId id) {
 
 Gridmantle::Gridmantle(Host& host) : host_(host) {}
 
-std::shared_ptr<Gridmantle> Gridmantle::Create(Host& host) {
-  // Not make_shared: the constructor is not public.
-  std::shared_ptr<Gridmantle> control(new Gridmantle(host));
-  control->CreationSequence();  // a failing step throws; the half-made instance is dropped without teardown
-  control->created_ = true;
-  return control;
-}
+// A failing step of the creation sequence throws; the half-made instance is
+// dropped without a teardown (it never reached the host).
+std::shared_ptr<Gridmantle> Gridmantle::Create(Host& host) { return CreateAs<Gridmantle>(host); }
 
 void Gridmantle::CreationSequence() {
   // 1. Tooltip.

@@ -104,6 +104,16 @@ class Gridmantle : public model::ListModel, public std::enable_shared_from_this<
 
  protected:
   explicit Gridmantle(Host& host);
+  // Create for a class derived from the control (test probes): the same
+  // creation sequence; Derived's constructor takes the host.
+  template <class Derived>
+  static std::shared_ptr<Derived> CreateAs(Host& host) {
+    std::shared_ptr<Derived> control(new Derived(host));
+    Gridmantle* base = control.get();
+    base->CreationSequence();
+    base->created_ = true;
+    return control;
+  }
 
   // Hooks of the list model.
   std::int32_t MeasureWidth(std::u16string_view text) override;

@@ -1,0 +1,127 @@
+// Events: the host's sink then the typed callback, nothing after Terminate,
+// and a host that drops the control from inside an event handler.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "control/dispatch.h"
+#include "control/gridmantle.h"
+#include "control/recording_host.h"
+#include "platform/text_engine.h"
+
+namespace gm {
+namespace {
+
+// The control with its event raising opened up, and a repaint that raises
+// ItemClick the way the full repaint does when it resolves a press.
+class Probe : public Gridmantle {
+ public:
+  explicit Probe(Host& host) : Gridmantle(host) {}
+  static std::shared_ptr<Probe> Make(Host& host) { return CreateAs<Probe>(host); }
+  using Gridmantle::Raise;
+  bool click_in_repaint = false;
+  int repaints_finished = 0;
+
+ protected:
+  void Repaint() override {
+    if (click_in_repaint) {
+      const Variant args[] = {Variant::I4(0), Variant::Bool(true)};
+      Raise(EventId::ItemClick, args);
+    }
+    Gridmantle::Repaint();
+    ++repaints_finished;  // touches the object after the host's handler returned
+  }
+};
+
+class Events : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::SetFixedMetrics(true); }
+  test::RecordingHost host;
+};
+
+TEST_F(Events, HostSinkFirstThenTypedCallbackWithTheSameArguments) {
+  auto p = Probe::Make(host);
+  std::vector<std::string> order;
+  host.on_event = [&](EventId id) { order.push_back(std::string("host ") + EventName(id)); };
+  struct Seen {
+    std::int32_t a = 0, b = 0;
+    float x = 0, y = 0;
+  } seen;
+  p->events.ItemCheck = [&](std::int32_t i, Bool16 v) { order.push_back("typed ItemCheck"); seen = {i, v, 0, 0}; };
+  p->events.ColumnResizing = [&](std::int32_t i, std::int32_t w) { order.push_back("typed ColumnResizing"); seen = {i, w, 0, 0}; };
+  p->events.MouseMove = [&](std::int16_t b, std::int16_t s, float x, float y) {
+    order.push_back("typed MouseMove");
+    seen = {b, s, x, y};
+  };
+  p->events.KeyPress = [&](std::int16_t k) { order.push_back("typed KeyPress"); seen = {k, 0, 0, 0}; };
+
+  const Variant check[] = {Variant::I4(4), Variant::Bool(true)};
+  p->Raise(EventId::ItemCheck, check);
+  EXPECT_EQ(seen.a, 4);
+  EXPECT_EQ(seen.b, -1);
+  const Variant resizing[] = {Variant::I4(2), Variant::I4(57)};
+  p->Raise(EventId::ColumnResizing, resizing);
+  EXPECT_EQ(seen.a, 2);
+  EXPECT_EQ(seen.b, 57);
+  const Variant move[] = {Variant::I2(1), Variant::I2(2), Variant::R4(10.5f), Variant::R4(3.25f)};
+  p->Raise(EventId::MouseMove, move);
+  EXPECT_EQ(seen.a, 1);
+  EXPECT_EQ(seen.b, 2);
+  EXPECT_EQ(seen.x, 10.5f);
+  EXPECT_EQ(seen.y, 3.25f);
+  const Variant key[] = {Variant::I2(65)};
+  p->Raise(EventId::KeyPress, key);
+  EXPECT_EQ(seen.a, 65);
+  p->Raise(EventId::DblClick, {});  // no typed callback set: only the host hears it
+
+  EXPECT_EQ(order, (std::vector<std::string>{"host ItemCheck", "typed ItemCheck", "host ColumnResizing",
+                                             "typed ColumnResizing", "host MouseMove", "typed MouseMove",
+                                             "host KeyPress", "typed KeyPress", "host DblClick"}));
+  ASSERT_EQ(host.events.size(), 5u);
+  ASSERT_EQ(host.events[2].args.size(), 4u);
+  EXPECT_EQ(host.events[2].args[2].d, 10.5);
+}
+
+TEST_F(Events, NothingIsRaisedAfterTerminate) {
+  {
+    auto p = Probe::Make(host);
+    int typed = 0;
+    p->events.Terminate = [&] { ++typed; };
+    p->events.DblClick = [&] { ++typed; };
+    p->Raise(EventId::Terminate, {});
+    p->Raise(EventId::DblClick, {});
+    p->Raise(EventId::Terminate, {});
+    EXPECT_EQ(typed, 1);
+    p->events = {};
+  }  // the teardown's Terminate would be a second one
+  EXPECT_EQ(host.Count(EventId::Terminate), 1);
+  EXPECT_EQ(host.events.size(), 1u);
+}
+
+TEST_F(Events, HostReleasingTheControlInsideAnEventOfARunningMember) {
+  auto p = Probe::Make(host);
+  p->click_in_repaint = true;
+  std::weak_ptr<Probe> watch = p;
+  int typed_clicks = 0;
+  p->events.ItemClick = [&](std::int32_t, Bool16) {
+    ++typed_clicks;
+    EXPECT_FALSE(watch.expired());
+  };
+  host.on_event = [&](EventId id) {
+    if (id == EventId::ItemClick) p.reset();  // the host's last reference
+  };
+  Probe& control = *watch.lock();
+  std::vector<Variant> args{Variant::Array(model::StringArray{u"a"}), Variant::I4(-1), Variant::Bool(true)};
+  Variant r;
+  EXPECT_EQ(InvokeByName(control, "InsertItem", MemberKind::Method, args, &r), 0);
+  EXPECT_EQ(r.i, -1);
+  EXPECT_EQ(args[0].arr.Items, (std::vector<std::u16string>{u"a"}));
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(typed_clicks, 1);
+  EXPECT_EQ(host.Count(EventId::ItemClick), 1);
+  EXPECT_EQ(host.Count(EventId::Terminate), 1);
+  EXPECT_EQ(host.events.back().id, EventId::Terminate);
+}
+
+}  // namespace
+}  // namespace gm
