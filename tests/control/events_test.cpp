@@ -20,10 +20,12 @@ class Probe : public Gridmantle {
   static std::shared_ptr<Probe> Make(Host& host) { return CreateAs<Probe>(host); }
   using Gridmantle::Raise;
   bool click_in_repaint = false;
+  std::int32_t fail_repaint = 0;  // a run-time error the repaint raises, as a surface error would be
   int repaints_finished = 0;
 
  protected:
   void Repaint() override {
+    if (fail_repaint != 0) throw RuntimeError(fail_repaint);
     if (click_in_repaint) {
       const Variant args[] = {Variant::I4(0), Variant::Bool(true)};
       Raise(EventId::ItemClick, args);
@@ -40,8 +42,8 @@ class Events : public ::testing::Test {
 };
 
 TEST_F(Events, HostSinkFirstThenTypedCallbackWithTheSameArguments) {
+  std::vector<std::string> order;  // before the control: its teardown still reports to the host
   auto p = Probe::Make(host);
-  std::vector<std::string> order;
   host.on_event = [&](EventId id) { order.push_back(std::string("host ") + EventName(id)); };
   struct Seen {
     std::int32_t a = 0, b = 0;
@@ -121,6 +123,29 @@ TEST_F(Events, HostReleasingTheControlInsideAnEventOfARunningMember) {
   EXPECT_EQ(host.Count(EventId::ItemClick), 1);
   EXPECT_EQ(host.Count(EventId::Terminate), 1);
   EXPECT_EQ(host.events.back().id, EventId::Terminate);
+}
+
+// A run-time error from inside a member (here its repaint) is the call's
+// status; what the member did before stays, in/out arguments included.
+TEST_F(Events, ErrorOfARunningMemberIsTheStatus) {
+  auto p = Probe::Make(host);
+  model::StringArray row{u"old"};
+  p->InsertItem(row);
+  p->fail_repaint = 5;
+  std::vector<Variant> args{Variant::I4(0), Variant::I4(0), Variant::I4(7), Variant::Bool(true)};
+  Variant r = Variant::I4(1);
+  EXPECT_EQ(InvokeByName(*p, "EditItemCol", MemberKind::Method, args, &r), 5);
+  EXPECT_EQ(r.type, Variant::Type::Empty);
+  std::u16string text;
+  p->GetItemCol(0, 0, text);
+  EXPECT_EQ(text, u"7");  // stored before the repaint failed
+  ASSERT_EQ(args[2].type, Variant::Type::String);  // the in/out argument as the member left it
+  EXPECT_EQ(args[2].s, u"7");
+  EXPECT_EQ(args[0].type, Variant::Type::I4);  // by-value arguments are not written back
+  // Without AutoRefresh the same call succeeds: the failure was the repaint's.
+  args[3] = Variant::Bool(false);
+  EXPECT_EQ(InvokeByName(*p, "EditItemCol", MemberKind::Method, args, &r), 0);
+  EXPECT_EQ(r.i, -1);
 }
 
 }  // namespace
