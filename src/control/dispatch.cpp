@@ -387,7 +387,7 @@ Variant Coerce(const Variant& v, ParamType type) {
     case T::R4: {
       const Number n = ToNumber(v);
       const double d = n.is_float ? n.d : static_cast<double>(n.i);
-      if (std::isfinite(d) && std::fabs(d) > FLT_MAX) Fail(kErrOverflow);
+      if (!(std::fabs(d) <= FLT_MAX)) Fail(kErrOverflow);
       return Variant::R4(static_cast<float>(d));
     }
     case T::String: return Variant::Str(ToText(v));

@@ -41,9 +41,25 @@ const MemberInfo* FindMember(std::int32_t dispid, MemberKind kind);
 
 // Calls a member. `args` are in calling order; trailing optional arguments
 // may be left out or passed as Missing. In/out arguments are written back
-// into `args`. Returns 0 or the run-time error number (438 unknown member,
-// 450 wrong number of arguments, 13 an argument that cannot be converted).
-// The control is kept alive for the duration of the call.
+// into `args` (also after an error). Returns 0 or the run-time error number
+// (438 unknown member, 450 wrong number of arguments, 13 an argument that
+// cannot be converted, 6 a value outside the parameter's range, else the
+// member's own error). The control is kept alive for the duration of the call.
+//
+// How arguments convert:
+// - Missing, and Null for an optional parameter, take the default; an
+//   optional parameter without a declared default (Missing in `def`) takes
+//   0 / "". A required parameter: Missing -> 450, Null -> 13 (Null for a
+//   Font is the reference that is not set).
+// - Integer parameters (I2, I4, CompareMethod) take any number, a Boolean
+//   (-1 / 0), Empty (0) or a numeric text (blanks around it, sign, fraction,
+//   exponent, "&H1F" / "&O17", "True" / "False"; "0x1F" is not numeric text);
+//   fractions round to the nearest, halves to even; out of range -> 6.
+// - Bool parameters are 16-bit integers: 1 stays 1 and is not True.
+// - Color takes signed or unsigned 32-bit values.
+// - String takes a text, or a number as its decimal text (Booleans as
+//   "True" / "False"). StringArray must be an array, Font a font or Null.
+// Results: Bool as the member's value (-1 for True), Color as a signed I4.
 std::int32_t Invoke(Gridmantle& control, const MemberInfo& member, std::vector<Variant>& args, Variant* result);
 std::int32_t InvokeByName(Gridmantle& control, std::string_view name, MemberKind kind, std::vector<Variant>& args,
                           Variant* result);

@@ -28,6 +28,7 @@ struct Variant {
   static Variant Array(model::StringArray v) { Variant x; x.type = Type::StringArray; x.arr = std::move(v); return x; }
   static Variant FontRef(std::shared_ptr<platform::Font> f) { Variant x; x.type = Type::Font; x.font = std::move(f); return x; }
   static Variant MissingArg() { Variant x; x.type = Type::Missing; return x; }
+  static Variant Null() { Variant x; x.type = Type::Null; return x; }
 };
 
 }  // namespace gm
