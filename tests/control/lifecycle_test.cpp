@@ -102,6 +102,19 @@ TEST_F(Lifecycle, NewControlState) {
   EXPECT_EQ(c->PaintCount(), 1);
 }
 
+TEST_F(Lifecycle, RowHeightIsMeasuredInPicMainsFontWithEitherEngine) {
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed metrics" : "real fonts");
+    platform::SetFixedMetrics(fixed);
+    auto c = Gridmantle::Create(host);
+    const std::int32_t line = platform::TextHeightU(c->PicMain.hDC(), u"Ay", false);
+    EXPECT_GT(line, 1);
+    EXPECT_EQ(c->mRowHeight, line + 6);
+    // PicMain's font is the default font, so the screen measures the same.
+    EXPECT_EQ(c->mRowHeight, platform::TextHeightU(0, u"Ay", false) + 6);
+  }
+}
+
 TEST_F(Lifecycle, TwoControlsShareNothing) {
   auto a = Gridmantle::Create(host);
   auto b = Gridmantle::Create(host);
