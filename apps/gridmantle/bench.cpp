@@ -1,6 +1,302 @@
-// Placeholder until the benchmark scenarios land.
+// gridmantle bench SCENARIO --file FILE [--repeat K] [--fixed-metrics]
+//
+// Each scenario reads the data file into memory first, then repeats the
+// timed work K times in this process (a fresh control each time where the
+// work changes the list) and prints one JSON line per measured figure, in
+// the shape ../shared/bench/compare reads: impl, scenario, rows, median,
+// min, max, unit, peak_rss_mb.
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "apps/gridmantle/bench_data.h"
 #include "apps/gridmantle/commands.h"
+#include "control/gridmantle.h"
+#include "platform/text_engine.h"
+#include "platform/timer.h"
+
 namespace gm::app {
-int RunBench(int, char**) { std::fprintf(stderr, "bench: not built yet\n"); return 2; }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// A /proc/self/status field in kB (VmRSS, VmHWM); -1 when absent.
+long StatusKb(const char* key) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long v = -1;
+  const std::size_t kl = std::strlen(key);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, key, kl) == 0 && line[kl] == ':') {
+      v = std::strtol(line + kl + 1, nullptr, 10);
+      break;
+    }
+  }
+  std::fclose(f);
+  return v;
+}
+double Mb(long kb) { return kb / 1024.0; }
+
+// The host of a benchmark: nobody listens.
+class QuietHost : public Host {
+ public:
+  void RaiseEvent(EventId, std::span<const Variant>) override {}
+  void PropertyChanged(std::u16string_view) override {}
+  std::shared_ptr<platform::Font> AmbientFont() override { return platform::Font::CreateDefault(); }
+  bool ToolTipText(std::u16string*) override { return false; }
+  platform::Clock& Clock() override { return clock_; }
+
+ private:
+  platform::VirtualClock clock_;
+};
+
+struct Stats {
+  double median = 0, min = 0, max = 0;
+};
+Stats Summarise(std::vector<double> v) {
+  Stats s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  s.min = v.front();
+  s.max = v.back();
+  const std::size_t n = v.size();
+  s.median = (n & 1) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  return s;
+}
+
+void Report(const char* scenario, std::size_t rows, const std::vector<double>& samples, const char* unit,
+            const std::string& extra = {}) {
+  const Stats s = Summarise(samples);
+  std::printf(
+      "{\"impl\":\"gridmantle\",\"scenario\":\"%s\",\"rows\":%zu,\"median\":%.9g,\"min\":%.9g,\"max\":%.9g,"
+      "\"unit\":\"%s\",\"peak_rss_mb\":%.1f,\"samples\":%zu%s}\n",
+      scenario, rows, s.median, s.min, s.max, unit, Mb(StatusKb("VmHWM")), samples.size(), extra.c_str());
+  std::fflush(stdout);
+}
+
+std::string Field(const char* name, double v, const char* fmt = "%.6g") {
+  char num[64];
+  std::snprintf(num, sizeof num, fmt, v);
+  return std::string(",\"") + name + "\":" + num;
+}
+
+// A control with the data's columns and header, nothing else.
+std::shared_ptr<Gridmantle> NewList(QuietHost& host, const BenchData& d) {
+  std::shared_ptr<Gridmantle> c = Gridmantle::Create(host);
+  c->ColumnCount(static_cast<std::int32_t>(d.header.size()));
+  for (std::size_t k = 0; k < d.header.size(); ++k)
+    c->SetColumnheaderValue(static_cast<std::int32_t>(k), d.header[k], model::kFalse);
+  return c;
+}
+
+// InsertItem of every row through the C++ API, AutoRefresh False. Returns the rows refused.
+std::size_t Fill(Gridmantle& c, BenchData& d) {
+  std::size_t refused = 0;
+  for (BenchRow& r : d.rows)
+    if (c.InsertItem(r.cells, -1, model::kFalse, r.flags) != model::kTrue) ++refused;
+  return refused;
+}
+
+void Insert(QuietHost& host, BenchData& d, int k_runs) {
+  std::vector<double> t, td;
+  std::size_t refused = 0;
+  for (int k = 0; k < k_runs; ++k) {
+    std::shared_ptr<Gridmantle> c = NewList(host, d);
+    const auto t0 = Clock::now();
+    refused = Fill(*c, d);
+    t.push_back(Seconds(t0, Clock::now()));
+    const auto t1 = Clock::now();
+    c.reset();
+    td.push_back(Seconds(t1, Clock::now()));
+  }
+  Report("insert", d.rows.size(), t, "s",
+         Field("teardown_median_s", Summarise(td).median) + Field("refused", static_cast<double>(refused), "%.0f"));
+}
+
+void Sort(QuietHost& host, BenchData& d, int k_runs) {
+  std::vector<double> t;
+  bool ordered = true;
+  for (int k = 0; k < k_runs; ++k) {
+    std::shared_ptr<Gridmantle> c = NewList(host, d);
+    Fill(*c, d);
+    const auto t0 = Clock::now();
+    c->SortByCol(1, model::kTrue, model::kFalse);
+    t.push_back(Seconds(t0, Clock::now()));
+    // A light check that something sorted: the low byte of the first unit never falls.
+    std::u16string prev, cur;
+    const std::int32_t n = std::min<std::int32_t>(c->ItemCount(), 2000);
+    for (std::int32_t r = 0; r < n; ++r) {
+      c->GetItemCol(r, 1, cur);
+      const int a = prev.empty() ? -1 : (prev[0] & 0xFF), b = cur.empty() ? -1 : (cur[0] & 0xFF);
+      if (r > 0 && b < a) ordered = false;
+      prev = cur;
+    }
+  }
+  Report("sort", d.rows.size(), t, "s", std::string(",\"sorted_ok\":") + (ordered ? "true" : "false"));
+}
+
+void Find(QuietHost& host, BenchData& d, int k_runs) {
+  std::shared_ptr<Gridmantle> c = NewList(host, d);
+  Fill(*c, d);
+  const std::u16string probe = u"Zyqx";  // in no row's column 1 (make-data.py)
+  std::vector<double> te, tc;
+  std::int32_t hit_exact = -1, hit_contains = -1;
+  for (int k = 0; k < k_runs; ++k) {
+    const auto t0 = Clock::now();
+    hit_exact = c->FindString(0, 1, probe, model::kTrue, 0);
+    te.push_back(Seconds(t0, Clock::now()));
+  }
+  Report("find-exact", d.rows.size(), te, "s", Field("result", hit_exact, "%.0f") + ",\"how\":\"binary, whole text\"");
+  for (int k = 0; k < k_runs; ++k) {
+    const auto t0 = Clock::now();
+    hit_contains = c->FindString(0, 1, probe, model::kFalse, 1);
+    tc.push_back(Seconds(t0, Clock::now()));
+  }
+  Report("find-contains", d.rows.size(), tc, "s",
+         Field("result", hit_contains, "%.0f") + ",\"how\":\"text comparison, substring\"");
+}
+
+// Resident memory of the filled list alone: measured from before the parse
+// to after the parsed input is freed, so only the list's nodes and texts
+// remain (the control itself is made before the first reading).
+int Memory(QuietHost& host, const std::string& file) {
+  std::shared_ptr<Gridmantle> c = Gridmantle::Create(host);
+  malloc_trim(0);
+  const long rss0 = StatusKb("VmRSS");
+  std::size_t rows = 0, units = 0, cols = 0;
+  double insert_s = 0;
+  {
+    BenchData d;
+    std::string why;
+    if (!ReadBenchFile(file, &d, &why)) {
+      std::fprintf(stderr, "bench: %s\n", why.c_str());
+      return 2;
+    }
+    rows = d.rows.size();
+    units = d.text_units;
+    cols = d.header.size();
+    c->ColumnCount(static_cast<std::int32_t>(cols));
+    for (std::size_t k = 0; k < cols; ++k) c->SetColumnheaderValue(static_cast<std::int32_t>(k), d.header[k]);
+    const auto t0 = Clock::now();
+    Fill(*c, d);
+    insert_s = Seconds(t0, Clock::now());
+  }
+  malloc_trim(0);
+  const long rss1 = StatusKb("VmRSS");
+  const double bytes = (rss1 - rss0) * 1024.0;
+  const double cells = static_cast<double>(rows * cols);
+  std::string extra;
+  extra += Field("rss_before_parse_mb", Mb(rss0), "%.1f");
+  extra += Field("rss_after_mb", Mb(rss1), "%.1f");
+  extra += Field("bytes_per_cell", cells ? bytes / cells : 0, "%.1f");
+  extra += Field("bytes_per_cell_beyond_text", cells ? (bytes - 2.0 * static_cast<double>(units)) / cells : 0, "%.1f");
+  extra += Field("insert_s", insert_s, "%.4f");
+  Report("memory", rows, {Mb(rss1 - rss0)}, "MB", extra);
+  return 0;
+}
+
+void Walk(QuietHost& host, BenchData& d, int k_runs) {
+  std::shared_ptr<Gridmantle> c = NewList(host, d);
+  Fill(*c, d);
+  const std::int32_t n = c->ItemCount();
+  std::u16string out;
+  std::size_t sink = 0;
+  std::vector<double> seq, rnd;
+  constexpr std::int32_t kRandom = 100000;
+  std::mt19937 gen(20240611);
+  std::vector<std::int32_t> picks(kRandom);
+  for (std::int32_t& p : picks) p = n > 0 ? static_cast<std::int32_t>(gen() % static_cast<std::uint32_t>(n)) : 0;
+  for (int k = 0; k < k_runs && n > 0; ++k) {
+    const auto t0 = Clock::now();
+    for (std::int32_t r = 0; r < n; ++r) {
+      c->GetItemCol(r, 1, out);
+      sink += out.size();
+    }
+    seq.push_back(Seconds(t0, Clock::now()) * 1e9 / n);
+  }
+  for (int k = 0; k < k_runs && n > 0; ++k) {
+    const auto t0 = Clock::now();
+    for (std::int32_t r : picks) {
+      c->GetItemCol(r, 1, out);
+      sink += out.size();
+    }
+    rnd.push_back(Seconds(t0, Clock::now()) * 1e9 / kRandom);
+    // A random lookup walks from the nearest known node, so one pass of a
+    // million-row list takes about a minute: one sample says enough.
+    break;
+  }
+  const std::string units = Field("units_read", static_cast<double>(sink), "%.0f");
+  Report("walk-sequential", d.rows.size(), seq, "ns/call", units);
+  Report("walk-random", d.rows.size(), rnd, "ns/call", units);
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: gridmantle bench insert|sort|find|memory|walk --file FILE [--repeat K] [--fixed-metrics]\n");
+}
+
+}  // namespace
+
+int RunBench(int argc, char** argv) {
+  if (argc < 1) {
+    Usage();
+    return 2;
+  }
+  const std::string scenario = argv[0];
+  std::string file;
+  int repeat = 3;
+  bool fixed = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "--file" && k + 1 < argc) {
+      file = argv[++k];
+    } else if (a == "--repeat" && k + 1 < argc) {
+      repeat = std::atoi(argv[++k]);
+      if (repeat < 1) {
+        std::fprintf(stderr, "bench: --repeat must be at least 1\n");
+        return 2;
+      }
+    } else if (a == "--fixed-metrics") {
+      fixed = true;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (file.empty() ||
+      (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk")) {
+    Usage();
+    return 2;
+  }
+  if (fixed) platform::SetFixedMetrics(true);
+  QuietHost host;
+  if (scenario == "memory") return Memory(host, file);
+
+  BenchData d;
+  std::string why;
+  if (!ReadBenchFile(file, &d, &why)) {
+    std::fprintf(stderr, "bench: %s\n", why.c_str());
+    return 2;
+  }
+  if (scenario == "insert") Insert(host, d, repeat);
+  else if (scenario == "sort") Sort(host, d, repeat);
+  else if (scenario == "find") Find(host, d, repeat);
+  else Walk(host, d, repeat);
+  std::fflush(stdout);
+  // The lists are gone already; the parsed input is left to the system.
+  std::_Exit(0);
+}
+
 }  // namespace gm::app
