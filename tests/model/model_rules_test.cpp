@@ -1,0 +1,1043 @@
+// The list model's rules at their edges: the lookup cursor, selection
+// shifting, texts and widths, columns, selection and check marks, the sort
+// order, find, and allocation failure at each point where it is handled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/list_model.h"
+
+namespace gm::model {
+namespace {
+
+using namespace std::string_literals;
+
+// Texts measure 7 pixels a unit (8 in bold) plus one, by their widest line,
+// so widths can be stated without fonts.
+std::int32_t FixedWidth(std::u16string_view text, bool bold) {
+  std::size_t widest = 0, line = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      widest = std::max(widest, line);
+      line = 0;
+    } else {
+      ++line;
+    }
+  }
+  widest = std::max(widest, line);
+  return static_cast<std::int32_t>(widest) * (bold ? 8 : 7) + 1;
+}
+
+class TestModel : public ListModel {
+ public:
+  TestModel() {
+    InitRowsAndColumns();
+    mRowHeight = 19;
+    mHasCheckBox = kTrue;
+  }
+  int repaints = 0;
+  bool bold = false;
+  std::vector<std::string> calls;  // repaints and notifications in order
+
+ protected:
+  std::int32_t MeasureWidth(std::u16string_view text) override { return FixedWidth(text, bold); }
+  std::int32_t MeasureHeight(std::u16string_view) override { return 13; }
+  bool SurfaceFontBold() override { return bold; }
+  void SetSurfaceFontBold(bool b) override { bold = b; }
+  void Repaint() override {
+    ++repaints;
+    calls.push_back("repaint");
+  }
+  void PropertyChanged(std::u16string_view name) override {
+    calls.push_back("changed " + std::string(name.begin(), name.end()));
+  }
+};
+
+std::u16string U(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
+
+void Add(TestModel& m, std::initializer_list<std::u16string> cells, std::int32_t row = -1, std::int32_t check = 0) {
+  StringArray a(cells);
+  ASSERT_EQ(m.InsertItem(a, row, kFalse, check), kTrue);
+}
+
+void Fill(TestModel& m, int rows, int cols = 1) {
+  if (m.ColumnCount() < cols) m.ColumnCount(cols);
+  for (int r = 0; r < rows; ++r) {
+    std::vector<std::u16string> cells;
+    for (int c = 0; c < cols; ++c) {
+      char name[32];
+      std::snprintf(name, sizeof name, "r%dc%d", r, c);
+      cells.push_back(U(name));
+    }
+    StringArray a(cells);
+    ASSERT_EQ(m.InsertItem(a), kTrue);
+  }
+}
+
+// The list read by walking the links, checking that Prev mirrors Next.
+std::vector<NodeRef> Rows(TestModel& m) {
+  std::vector<NodeRef> out;
+  NodeRef prev = kNone;
+  for (NodeRef r = m.mFirstNode; r != kNone; r = m.Store().At(r).Next) {
+    EXPECT_EQ(m.Store().At(r).Prev, prev);
+    out.push_back(r);
+    prev = r;
+  }
+  EXPECT_EQ(m.mLastNode, prev);
+  EXPECT_EQ(out.size(), static_cast<std::size_t>(m.ItemCount()));
+  return out;
+}
+
+std::vector<std::int32_t> Serials(TestModel& m) {
+  std::vector<std::int32_t> out;
+  for (NodeRef r : Rows(m)) out.push_back(m.Store().At(r).Serial);
+  return out;
+}
+
+std::vector<std::u16string> Column(TestModel& m, std::int32_t col) {
+  std::vector<std::u16string> out;
+  for (std::int32_t i = 0; i < m.ItemCount(); ++i) {
+    std::u16string s;
+    EXPECT_EQ(m.GetItemCol(i, col, s), kTrue);
+    out.push_back(s);
+  }
+  return out;
+}
+
+int ChainLength(TestModel& m, NodeRef row) {
+  int n = 0;
+  for (NodeRef c = row; c != kNone; c = m.Store().At(c).NextCell) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Row list and the lookup cursor
+
+TEST(RowList, FindRowNodeWalksFromTheNearestStartInTheRuleOrder) {
+  using W = ListModel::WalkFrom;
+  struct Case {
+    int n, cursor, index;
+    W from;
+  } cases[] = {
+      {10, 5, 5, W::Cursor}, {10, 5, 6, W::Cursor}, {10, 5, 4, W::Cursor},
+      {10, 5, 1, W::First},  {10, 5, 8, W::Last},   {10, 4, 2, W::First},  // tie: first row beats cursor
+      {10, 7, 8, W::Last},                                                // tie: last row beats cursor
+      {10, 3, 5, W::Cursor}, {10, 1, 0, W::First},  {10, -1, 4, W::First},
+      {10, -1, 5, W::Last},  {9, -1, 4, W::First},                        // tie: first row beats last
+      {10, 12, 6, W::Last},                                               // a cursor index past the end is no cursor
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n=" << c.n << " cursor=" << c.cursor << " index=" << c.index);
+    TestModel m;
+    Fill(m, c.n);
+    const std::vector<NodeRef> rows = Rows(m);
+    if (c.cursor < 0) {
+      m.mCursorNode = kNone, m.mCursorIndex = -1;
+    } else if (c.cursor >= c.n) {
+      m.mCursorNode = rows[0], m.mCursorIndex = c.cursor;
+    } else {
+      m.mCursorNode = rows[static_cast<std::size_t>(c.cursor)], m.mCursorIndex = c.cursor;
+    }
+    EXPECT_EQ(m.FindRowNode(c.index), rows[static_cast<std::size_t>(c.index)]);
+    EXPECT_EQ(m.LastWalkFrom(), c.from);
+    EXPECT_EQ(m.mCursorIndex, c.index);
+    EXPECT_EQ(m.mCursorNode, rows[static_cast<std::size_t>(c.index)]);
+  }
+}
+
+TEST(RowList, FindRowNodeOutsideTheListLeavesTheCursor) {
+  TestModel m;
+  Fill(m, 4);
+  m.FindRowNode(2);
+  const NodeRef cursor = m.mCursorNode;
+  for (int index : {-1, 4, INT_MIN, INT_MAX}) {
+    EXPECT_EQ(m.FindRowNode(index), kNone);
+    EXPECT_EQ(m.mCursorIndex, 2);
+    EXPECT_EQ(m.mCursorNode, cursor);
+  }
+}
+
+TEST(RowList, InsertPositionsAndTheCursorAfterwards) {
+  struct Case {
+    int rows, row_id;
+    int expect_index;  // where the new row ends up
+  } cases[] = {{0, 5, 0}, {0, -3, 0}, {5, 5, 5}, {5, -1, 5}, {5, INT_MIN, 5}, {5, 99, 5}, {5, 0, 0}, {5, 2, 2}, {5, 4, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rows=" << c.rows << " RowID=" << c.row_id);
+    TestModel m;
+    Fill(m, c.rows);
+    std::vector<std::int32_t> before = Serials(m);
+    Add(m, {u"new"}, c.row_id);
+    before.insert(before.begin() + c.expect_index, c.rows);
+    EXPECT_EQ(Serials(m), before);
+    EXPECT_EQ(m.mCursorIndex, c.expect_index);
+    EXPECT_EQ(m.mCursorNode, Rows(m)[static_cast<std::size_t>(c.expect_index)]);
+    EXPECT_EQ(m.FindRowNode(c.expect_index), m.mCursorNode);
+    EXPECT_EQ(m.LastWalkFrom(), ListModel::WalkFrom::Cursor);  // found without walking
+    EXPECT_EQ(m.ItemCount(), c.rows + 1);
+    EXPECT_EQ(m.mListHeight, (c.rows + 1) * 19);
+    EXPECT_EQ(m.mVScrollMax, c.rows);
+  }
+}
+
+TEST(RowList, RemoveUnlinksAndSetsTheCursor) {
+  struct Case {
+    int rows, remove;
+    int cursor;  // index of the cursor afterwards, -1 empty
+  } cases[] = {{5, 2, 2}, {5, 0, -1}, {5, 4, -1}, {1, 0, -1}, {2, 1, -1}, {3, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rows=" << c.rows << " remove=" << c.remove);
+    TestModel m;
+    Fill(m, c.rows);
+    std::vector<std::int32_t> serials = Serials(m);
+    EXPECT_EQ(m.RemoveItem(c.remove), kTrue);
+    serials.erase(serials.begin() + c.remove);
+    EXPECT_EQ(Serials(m), serials);
+    EXPECT_EQ(m.mCursorIndex, c.cursor);
+    EXPECT_EQ(m.mCursorNode, c.cursor < 0 ? kNone : Rows(m)[static_cast<std::size_t>(c.cursor)]);
+    EXPECT_EQ(m.mVScrollMax, c.rows - 2);
+  }
+}
+
+TEST(RowList, RemovingTheLastRowResetsSerialsAndWidths) {
+  TestModel m;
+  m.mVScrollValue = 3;
+  Add(m, {u"wide text"});
+  EXPECT_GT(m.mColumns[0].MaxWidth, 0);
+  EXPECT_EQ(m.RemoveItem(0, kTrue), kTrue);
+  EXPECT_EQ(m.ItemCount(), 0);
+  EXPECT_EQ(m.mLastRowSerial, -1);
+  EXPECT_EQ(m.mColumns[0].MaxWidth, 0);
+  EXPECT_EQ(m.mVScrollMax, -1);
+  EXPECT_EQ(m.mVScrollValue, -1);
+  EXPECT_EQ(m.mFirstNode, kNone);
+  EXPECT_EQ(m.mLastNode, kNone);
+  EXPECT_EQ(m.repaints, 1);
+  EXPECT_EQ(m.Store().LiveNodes(), 0u);
+  EXPECT_EQ(m.Store().LiveTexts(), 0u);
+}
+
+TEST(RowList, RemoveOutsideTheListChangesNothing) {
+  TestModel m;
+  Fill(m, 3);
+  m.FindRowNode(1);
+  for (int id : {-1, 3}) {
+    EXPECT_EQ(m.RemoveItem(id, kTrue), kFalse);
+    EXPECT_EQ(m.ItemCount(), 3);
+    EXPECT_EQ(m.mCursorIndex, 1);
+  }
+  EXPECT_EQ(m.repaints, 0);
+}
+
+TEST(RowList, SelectionFollowsInsertAndRemove) {
+  // Single selection of row 2 (of 5); then one insert or remove.
+  struct Case {
+    const char* op;
+    int row;
+    int expect_index;   // mSelectedIndex afterwards
+    bool same_row;      // mSelectedNode still the row first selected
+  } cases[] = {
+      {"insert", 0, 3, true}, {"insert", 2, 3, true}, {"insert", 3, 2, true}, {"insert", -1, 2, true},
+      {"remove", 0, 1, true}, {"remove", 1, 1, true}, {"remove", 2, -1, false}, {"remove", 4, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.op << " " << c.row);
+    TestModel m;
+    Fill(m, 5);
+    ASSERT_EQ(m.SetItemSelected(2, kTrue), kTrue);
+    const NodeRef selected = m.mSelectedNode;
+    if (std::string(c.op) == "insert") {
+      Add(m, {u"x"}, c.row);
+    } else {
+      ASSERT_EQ(m.RemoveItem(c.row), kTrue);
+    }
+    EXPECT_EQ(m.mSelectedIndex, c.expect_index);
+    EXPECT_EQ(m.GetFirstSelectedItemID(), c.expect_index);
+    EXPECT_EQ(m.mSelectedNode, c.same_row ? selected : kNone);
+    if (c.same_row) {
+      EXPECT_EQ(m.GetItemSelected(c.expect_index), kTrue);
+    }
+  }
+}
+
+TEST(RowList, ClearKeepsColumnsAndRestartsSerials) {
+  TestModel m;
+  m.ColumnCount(2);
+  m.SetColumnheaderValue(1, u"Head");
+  m.SetColumnheaderWidth(0, 50);
+  Fill(m, 4, 2);
+  m.SetItemSelected(1, kTrue);
+  m.repaints = 0;
+  m.CLEAR(kTrue);
+  EXPECT_EQ(m.ItemCount(), 0);
+  EXPECT_EQ(m.mSelectedIndex, -1);
+  EXPECT_EQ(m.mSelectedNode, kNone);
+  EXPECT_EQ(m.mCursorIndex, -1);
+  EXPECT_EQ(m.mVScrollMax, 0);
+  EXPECT_EQ(m.GetColumnheaderValue(1), u"Head");
+  EXPECT_EQ(m.GetColumnheaderWidth(0), 50);
+  EXPECT_EQ(m.mColumns[1].MaxWidth, 0);
+  EXPECT_EQ(m.repaints, 1);
+  EXPECT_EQ(m.Store().LiveNodes(), 0u);
+  Add(m, {u"a"});
+  EXPECT_EQ(Serials(m), std::vector<std::int32_t>{0});
+}
+
+TEST(RowList, CheckValBecomesTheFlags) {
+  TestModel m;
+  Add(m, {u"a"}, -1, 2);
+  Add(m, {u"b"}, -1, 3);
+  Add(m, {u"c"}, -1, 0x01000002);
+  EXPECT_EQ(m.GetItemCheckbox(0), kTrue);
+  EXPECT_EQ(m.GetItemSelected(1), kFalse);  // single selection ignores the bit
+  m.mMultiselect = kTrue;
+  EXPECT_EQ(m.GetItemSelected(1), kTrue);
+  EXPECT_EQ(m.GetItemCheckbox(1), kTrue);
+  EXPECT_EQ(m.Store().At(Rows(m)[2]).Flags, 0x01000002);
+}
+
+TEST(RowList, SerialOverflowIsAnError) {
+  TestModel m;
+  Add(m, {u"a"});
+  m.mLastRowSerial = INT32_MAX;
+  for (int row : {-1, 0}) {
+    StringArray a{u"b"};
+    try {
+      m.InsertItem(a, row);
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), kErrOverflow);
+    }
+    EXPECT_EQ(m.ItemCount(), 1);
+    EXPECT_EQ(m.Store().LiveNodes(), 1u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Cell texts
+
+TEST(CellTexts, StoredAsGivenMeasuredAsOneLine) {
+  struct Case {
+    std::u16string text;
+    std::int32_t width;  // MaxWidth after storing it into an empty column
+  } cases[] = {
+      {u"a\r\nb", 3 * 7 + 1 + 6}, {u"a\n\rb", 4 * 7 + 1 + 6}, {u"\r\r\n\n", 3 * 7 + 1 + 6},
+      {u"plain", 5 * 7 + 1 + 6},  {u"", 1 + 6},
+  };
+  for (const Case& c : cases) {
+    TestModel m;
+    StringArray a{c.text};
+    m.InsertItem(a);
+    std::u16string out;
+    EXPECT_EQ(m.GetItemCol(0, 0, out), kTrue);
+    EXPECT_EQ(out, c.text);
+    EXPECT_EQ(m.mColumns[0].MaxWidth, c.width);
+    std::u16string text = c.text;
+    TestModel e;
+    Add(e, {u""});
+    e.EditItemCol(0, 0, text);
+    EXPECT_EQ(e.mColumns[0].MaxWidth, c.width);
+  }
+  EXPECT_EQ(ListModel::SingleLineText(u"a\r\nb\rc\nd\n\r"), u"a b c d  ");
+}
+
+TEST(CellTexts, EditItemColFillsTheChainUpToTheColumn) {
+  TestModel m;
+  m.ColumnCount(5);
+  m.repaints = 0;
+  Add(m, {u"zero"});
+  EXPECT_EQ(ChainLength(m, m.FindRowNode(0)), 1);
+  std::u16string text = u"three";
+  EXPECT_EQ(m.EditItemCol(0, 3, text, kTrue), kTrue);
+  EXPECT_EQ(ChainLength(m, m.FindRowNode(0)), 4);
+  EXPECT_EQ(Column(m, 1), std::vector<std::u16string>{u""});
+  EXPECT_EQ(Column(m, 2), std::vector<std::u16string>{u""});
+  EXPECT_EQ(Column(m, 3), std::vector<std::u16string>{u"three"});
+  EXPECT_EQ(Column(m, 4), std::vector<std::u16string>{u""});  // beyond the chain: empty, True
+  EXPECT_EQ(m.repaints, 1);
+  const NodeRef row = m.FindRowNode(0);
+  for (NodeRef c = m.Store().At(row).NextCell, prev = row; c != kNone; prev = c, c = m.Store().At(c).NextCell) {
+    EXPECT_EQ(m.Store().At(c).PrevCell, prev);
+    EXPECT_EQ(m.Store().At(c).Serial, m.Store().At(row).Serial);
+  }
+}
+
+TEST(CellTexts, OutOfRangeReadsAndWritesChangeNothing) {
+  TestModel m;
+  m.ColumnCount(2);
+  m.repaints = 0;
+  Add(m, {u"a", u"b"});
+  std::u16string out = u"untouched";
+  std::u16string text = u"x";
+  struct Case { int row, col; } cases[] = {{0, 2}, {0, -1}, {1, 0}, {-1, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(m.GetItemCol(c.row, c.col, out), kFalse);
+    EXPECT_EQ(out, u"untouched");
+    EXPECT_EQ(m.EditItemCol(c.row, c.col, text, kTrue), kFalse);
+  }
+  StringArray arr{u"keep"};
+  EXPECT_EQ(m.GetItem(1, arr), kFalse);
+  EXPECT_EQ(arr, (StringArray{u"keep"}));
+  EXPECT_EQ(m.EditItem(-1, arr, kTrue), kFalse);
+  EXPECT_EQ(m.repaints, 0);
+  EXPECT_EQ(Column(m, 0), std::vector<std::u16string>{u"a"});
+}
+
+TEST(CellTexts, EditItemStoresAsManyColumnsAsBothHave) {
+  struct Case {
+    std::vector<std::u16string> given;
+    std::vector<std::u16string> expect;
+  } cases[] = {
+      {{u"A"}, {u"A", u"b", u"c"}},
+      {{u"A", u"B", u"C", u"D", u"E"}, {u"A", u"B", u"C"}},
+      {{u"", u"B"}, {u"", u"B", u"c"}},
+  };
+  for (const Case& c : cases) {
+    TestModel m;
+    m.ColumnCount(3);
+    Add(m, {u"a", u"b", u"c"});
+    StringArray given(c.given);
+    const StringArray copy = given;
+    EXPECT_EQ(m.EditItem(0, given), kTrue);
+    EXPECT_EQ(given, copy);  // never changed
+    StringArray out{u"old", u"old", u"old", u"old", u"old"};
+    out.LBound = 3;
+    EXPECT_EQ(m.GetItem(0, out), kTrue);
+    EXPECT_EQ(out.LBound, 0);
+    EXPECT_EQ(out.Items, c.expect);
+  }
+}
+
+TEST(CellTexts, ArrayBoundsDecideWhatIsStored) {
+  struct Case {
+    StringArray given;
+    std::vector<std::u16string> expect;
+    int chain;
+  } cases[] = {
+      {StringArray(), {u"", u""}, 1},                                          // no elements: nothing stored
+      {StringArray({u"a", u"b"}, 1), {u"", u""}, 1},                           // based above 0
+      {StringArray({u"x", u"a", u"b", u"c"}, -1), {u"a", u"b"}, 2},            // based below 0: element 0 is column 0
+      {StringArray({u"a"}, 0), {u"a", u""}, 1},
+  };
+  for (const Case& c : cases) {
+    TestModel m;
+    m.ColumnCount(2);
+    StringArray given = c.given;
+    EXPECT_EQ(m.InsertItem(given), kTrue);
+    StringArray out;
+    m.GetItem(0, out);
+    EXPECT_EQ(out.Items, c.expect);
+    EXPECT_EQ(ChainLength(m, m.FindRowNode(0)), c.chain);
+  }
+}
+
+TEST(CellTexts, GetItemIntoAFixedArrayIsAnError) {
+  TestModel m;
+  Add(m, {u"a"});
+  StringArray fixed{u"x"};
+  fixed.Fixed = true;
+  EXPECT_EQ(m.GetItem(5, fixed), kFalse);  // no row: no error
+  try {
+    m.GetItem(0, fixed);
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), kErrArrayFixed);
+  }
+}
+
+TEST(CellTexts, StoringEmptyFreesTheBlockAndWidthsOnlyGrow) {
+  TestModel m;
+  Add(m, {u"a long text"});
+  const std::int32_t wide = m.mColumns[0].MaxWidth;
+  EXPECT_EQ(m.Store().LiveTexts(), 1u);
+  std::u16string empty;
+  EXPECT_EQ(m.EditItemCol(0, 0, empty), kTrue);
+  EXPECT_EQ(m.Store().LiveTexts(), 0u);
+  EXPECT_EQ(m.Store().At(m.FindRowNode(0)).Text, kNone);
+  std::u16string s = u"x";
+  m.EditItemCol(0, 0, s);
+  EXPECT_EQ(m.mColumns[0].MaxWidth, wide);
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+TEST(Columns, CountChangesTrimCellsAndNotifyBetweenRepaints) {
+  TestModel m;
+  m.ColumnCount(4);
+  EXPECT_EQ(m.calls, (std::vector<std::string>{"repaint", "changed ColumnCount", "repaint"}));
+  Add(m, {u"a", u"b", u"c", u"d"});
+  Add(m, {u"e", u"f"});
+  m.SetColumnheaderWidth(3, 40);
+  EXPECT_EQ(m.Store().LiveTexts(), 6u);
+  m.ColumnCount(2);
+  EXPECT_EQ(m.Store().LiveTexts(), 4u);
+  EXPECT_EQ(m.Store().LiveNodes(), 4u);
+  EXPECT_EQ(ChainLength(m, m.FindRowNode(0)), 2);
+  m.ColumnCount(4);
+  EXPECT_EQ(Column(m, 2), (std::vector<std::u16string>{u"", u""}));
+  EXPECT_EQ(m.GetColumnheaderWidth(3), -1);
+  EXPECT_EQ(m.mColumns.size(), 4u);
+
+  m.calls.clear();
+  m.ColumnCount(4);
+  EXPECT_TRUE(m.calls.empty());
+  for (int v : {0, -7}) {
+    m.ColumnCount(v);
+    EXPECT_EQ(m.ColumnCount(), 1);
+  }
+}
+
+TEST(Columns, CountBeyondMemoryIsAnErrorAndKeepsTheCount) {
+  TestModel m;
+  m.ColumnCount(3);
+  m.calls.clear();
+  try {
+    m.ColumnCount(INT32_MAX);
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), kErrOutOfMemory);
+  }
+  EXPECT_EQ(m.ColumnCount(), 3);
+  EXPECT_EQ(m.mColumns.size(), 3u);
+  EXPECT_TRUE(m.calls.empty());
+}
+
+TEST(Columns, RemoveColMovesEverythingAfterItDown) {
+  TestModel m;
+  m.ColumnCount(3);
+  Add(m, {u"a0", u"a1", u"a2"});
+  Add(m, {u"b0"});
+  Add(m, {u"c0", u"c1"});
+  m.SetColumnheaderValue(2, u"Two");
+  m.SetColumnheaderWidth(2, 77);
+  m.SetColumnPassword(2, kTrue);
+  const ColumnInfo moved = m.mColumns[2];
+  m.calls.clear();
+  m.repaints = 0;
+  EXPECT_EQ(m.RemoveCol(0), kFalse);
+  EXPECT_EQ(m.RemoveCol(3), kFalse);
+  EXPECT_EQ(m.RemoveCol(1, kTrue), kTrue);
+  EXPECT_EQ(m.ColumnCount(), 2);
+  EXPECT_EQ(m.mColumns[1].HeaderValue, moved.HeaderValue);
+  EXPECT_EQ(m.mColumns[1].Width, 77);
+  EXPECT_EQ(m.GetColumnPassword(1), kTrue);
+  EXPECT_EQ(Column(m, 1), (std::vector<std::u16string>{u"a2", u"", u""}));
+  EXPECT_EQ(m.repaints, 1);
+  const NodeRef row = m.FindRowNode(0);
+  const NodeRef cell = m.Store().At(row).NextCell;
+  EXPECT_EQ(m.Store().At(cell).PrevCell, row);
+  EXPECT_EQ(m.Store().LiveNodes(), 4u);
+  EXPECT_EQ(m.calls, std::vector<std::string>{"repaint"});  // no notification
+}
+
+TEST(Columns, AutomaticWidthMeasuresTheHeaderInBold) {
+  struct Case {
+    int col;
+    Bool16 check_box;
+    std::u16string header, text;
+    std::int32_t max_width, width;
+  } cases[] = {
+      {0, kTrue, u"Name", u"ab", 4 * 8 + 1 + 6, 4 * 8 + 1 + 6 + 2 + 13},
+      {0, kFalse, u"Name", u"ab", 39, 39},
+      {1, kTrue, u"Name", u"ab", 39, 39},
+      {1, kTrue, u"N", u"a much longer text", 18 * 7 + 1 + 6, 18 * 7 + 1 + 6},
+      {1, kTrue, std::u16string(300, u'h'), u"", 300 * 8 + 1 + 6, 2048},
+  };
+  for (bool bold_before : {false, true}) {
+    for (const Case& c : cases) {
+      TestModel m;
+      m.mHasCheckBox = c.check_box;
+      m.ColumnCount(2);
+      Add(m, {c.text, c.text});
+      m.bold = bold_before;
+      EXPECT_EQ(m.SetColumnheaderValue(c.col, c.header), kTrue);
+      EXPECT_EQ(m.bold, bold_before);
+      EXPECT_EQ(m.mColumns[static_cast<std::size_t>(c.col)].MaxWidth, c.max_width);
+      EXPECT_EQ(m.GetColumnheaderWidth(c.col), c.width);
+    }
+  }
+}
+
+TEST(Columns, HeaderAndWidthSetters) {
+  TestModel m;
+  m.ColumnCount(2);
+  EXPECT_EQ(m.SetColumnheaderWidth(1, 80), kTrue);
+  EXPECT_EQ(m.SetColumnheaderValue(1, u"A very long header"), kTrue);
+  EXPECT_EQ(m.GetColumnheaderWidth(1), 80);
+  EXPECT_EQ(m.mColumns[1].MaxWidth, 0);
+  EXPECT_EQ(m.SetColumnheaderValue(0, u"two\r\nlines\n"), kTrue);
+  EXPECT_EQ(m.GetColumnheaderValue(0), u"two lines ");
+  struct Case { int px, expect; } widths[] = {{5000, 2048}, {0, 0}, {2048, 2048}, {17, 17}};
+  for (const Case& c : widths) {
+    EXPECT_EQ(m.SetColumnheaderWidth(1, c.px), kTrue);
+    EXPECT_EQ(m.GetColumnheaderWidth(1), c.expect);
+  }
+  EXPECT_EQ(m.SetColumnheaderWidth(1), kTrue);  // automatic
+  EXPECT_EQ(m.GetColumnheaderWidth(1), 18 * 8 + 1 + 6);
+  for (int bad : {-1, 2}) {
+    EXPECT_EQ(m.SetColumnheaderValue(bad, u"x", kTrue), kFalse);
+    EXPECT_EQ(m.SetColumnheaderWidth(bad, 5, kTrue), kFalse);
+    EXPECT_EQ(m.SetColumnPassword(bad, kTrue, kTrue), kFalse);
+    EXPECT_EQ(m.GetColumnheaderValue(bad), u"");
+    EXPECT_EQ(m.GetColumnheaderWidth(bad), -1);
+    EXPECT_EQ(m.GetColumnPassword(bad), kFalse);
+  }
+  EXPECT_EQ(m.repaints, 2);  // only the ColumnCount change
+  EXPECT_EQ(m.SetColumnPassword(1, 1), kTrue);
+  EXPECT_EQ(m.GetColumnPassword(1), 1);  // stored as given; only -1 masks
+}
+
+TEST(Columns, MaxWidthUpkeep) {
+  TestModel m;
+  m.ColumnCount(2);
+  m.SetColumnheaderWidth(0, 10);
+  m.SetColumnheaderWidth(1, 10);
+  m.SetColumnheaderValue(0, u"Header");
+  Add(m, {u"x", u"two\nlines!"});
+  Add(m, {u"yy"});
+  EXPECT_EQ(m.mColumns[1].MaxWidth, 10 * 7 + 1 + 6);  // stored texts measure as one line
+  m.RefreshColumnsMaxWidth();
+  EXPECT_EQ(m.mColumns[0].MaxWidth, 6 * 7 + 1 + 6);   // the header, not bold
+  EXPECT_EQ(m.mColumns[1].MaxWidth, 6 * 7 + 1 + 6);   // the widest line
+  EXPECT_EQ(m.GetColumnheaderWidth(0), 10);           // no width changes
+  m.SetDefWidthAllCol(kTrue);
+  EXPECT_EQ(m.GetColumnheaderWidth(0), 6 * 8 + 1 + 6 + 2 + 13);
+  EXPECT_EQ(m.GetColumnheaderWidth(1), 6 * 7 + 1 + 6);
+  EXPECT_EQ(m.repaints, 3);
+  m.SetDefaultColsMaxWidth();
+  EXPECT_EQ(m.mColumns[0].MaxWidth, 0);
+  EXPECT_EQ(m.mColumns[1].MaxWidth, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Selection and check marks
+
+TEST(Selection, SingleAndMultipleSelection) {
+  TestModel m;
+  Fill(m, 8);
+  m.SetItemSelected(2, kTrue);
+  m.SetItemSelected(5, kTrue);
+  EXPECT_EQ(m.GetItemSelected(2), kFalse);
+  EXPECT_EQ(m.GetItemSelected(5), kTrue);
+  EXPECT_EQ(m.GetFirstSelectedItemID(), 5);
+  m.SetItemSelected(7, 1);  // only -1 is True
+  EXPECT_EQ(m.GetFirstSelectedItemID(), -1);
+  EXPECT_EQ(m.mSelectedNode, kNone);
+  for (NodeRef r : Rows(m)) EXPECT_EQ(m.Store().At(r).Flags, 0);
+
+  TestModel multi;
+  multi.mMultiselect = kTrue;
+  Fill(multi, 8);
+  multi.SetItemSelected(2, kTrue);
+  multi.SetItemSelected(5, kTrue, kTrue);
+  EXPECT_EQ(multi.GetFirstSelectedItemID(), 5);
+  multi.SetItemSelected(5, kFalse);
+  EXPECT_EQ(multi.mSelectedIndex, -1);
+  EXPECT_EQ(multi.GetFirstSelectedItemID(), 2);
+  EXPECT_EQ(multi.mSelectedNode, multi.FindRowNode(2));
+  EXPECT_EQ(multi.GetItemSelected(2), kTrue);
+  EXPECT_EQ(multi.GetItemSelected(5), kFalse);
+  EXPECT_EQ(multi.repaints, 1);
+  EXPECT_EQ(multi.SetItemSelected(8, kTrue, kTrue), kFalse);
+  EXPECT_EQ(multi.GetItemSelected(-1), kFalse);
+
+  TestModel empty;
+  EXPECT_EQ(empty.GetFirstSelectedItemID(), -1);
+  empty.mMultiselect = kTrue;
+  EXPECT_EQ(empty.GetFirstSelectedItemID(), -1);
+}
+
+TEST(Selection, CheckMarks) {
+  TestModel m;
+  Fill(m, 3);
+  EXPECT_EQ(m.SetItemCheckbox(1, kTrue, kTrue), kTrue);
+  EXPECT_EQ(m.repaints, 1);
+  EXPECT_EQ(m.SetItemCheckbox(1, kTrue, kTrue), kTrue);  // already so: no repaint
+  EXPECT_EQ(m.SetItemCheckbox(0, kFalse, kTrue), kTrue);
+  EXPECT_EQ(m.repaints, 1);
+  EXPECT_EQ(m.GetItemCheckbox(1), kTrue);
+  EXPECT_EQ(m.SetItemCheckbox(1, 5, kTrue), kTrue);  // not -1: clears
+  EXPECT_EQ(m.GetItemCheckbox(1), kFalse);
+  EXPECT_EQ(m.SetItemCheckbox(3, kTrue), kFalse);
+  EXPECT_EQ(m.GetItemCheckbox(3), kFalse);
+}
+
+TEST(Selection, SetAllStateCodes) {
+  // Three rows with flags {0, 1, 3 | 0x01000000}; row 1 remembered as selected.
+  struct Case {
+    Bool16 multi;
+    int sel, chk;
+    Bool16 refresh;
+    std::vector<std::int32_t> flags;
+    int selected;  // mSelectedIndex afterwards
+    int repaints;
+  } cases[] = {
+      {kTrue, 3, 3, kTrue, {3, 2, 0x01000000}, 0, 1},
+      {kTrue, 9, 9, kFalse, {3, 2, 0x01000000}, 0, 0},
+      {kTrue, 1, 0, kFalse, {1, 1, 0x01000003}, 0, 0},
+      {kTrue, 2, 0, kFalse, {0, 0, 2}, -1, 0},
+      {kTrue, 0, 2, kFalse, {0, 1, 1}, -1, 0},
+      {kTrue, 0, 1, kFalse, {2, 3, 0x01000003}, -1, 0},
+      {kTrue, 0, 0, kTrue, {0, 1, 0x01000003}, 1, 0},
+      {kTrue, -1, 0, kTrue, {0, 1, 0x01000003}, -1, 1},  // below 0 is not 0: the rows are visited
+      {kTrue, 3, 0, kFalse, {1, 0, 0x01000002}, 0, 0},
+      {kFalse, 3, 3, kTrue, {2, 3, 0x01000001}, -1, 1},
+      {kFalse, 0, 1, kFalse, {2, 3, 0x01000003}, -1, 0},
+      {kFalse, 2, 0, kTrue, {0, 1, 0x01000003}, -1, 0},  // clears the selection, no repaint
+      {kFalse, 1, 0, kTrue, {0, 1, 0x01000003}, 1, 0},   // code 1 selects nothing
+      {1, 1, 0, kFalse, {1, 1, 0x01000003}, 0, 0},       // only False is single selection here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "multi=" << c.multi << " sel=" << c.sel << " chk=" << c.chk);
+    TestModel m;
+    m.mMultiselect = c.multi;
+    Add(m, {u"a"}, -1, 0);
+    Add(m, {u"b"}, -1, 1);
+    Add(m, {u"c"}, -1, 0x01000003);
+    m.mSelectedIndex = 1;
+    m.mSelectedNode = m.FindRowNode(1);
+    m.SetAllItemSelectCheckbox(c.sel, c.chk, c.refresh);
+    std::vector<std::int32_t> flags;
+    for (NodeRef r : Rows(m)) flags.push_back(m.Store().At(r).Flags);
+    EXPECT_EQ(flags, c.flags);
+    EXPECT_EQ(m.mSelectedIndex, c.selected);
+    EXPECT_EQ(m.mSelectedNode, c.selected < 0 ? kNone : m.FindRowNode(c.selected));
+    EXPECT_EQ(m.repaints, c.repaints);
+  }
+}
+
+TEST(Selection, TrackVisible) {
+  TestModel m;
+  Fill(m, 5);
+  EXPECT_EQ(m.TrackVisible(5, kTrue), kFalse);
+  EXPECT_EQ(m.TrackVisible(-1), kFalse);
+  EXPECT_EQ(m.repaints, 0);
+  EXPECT_EQ(m.TrackVisible(3), kTrue);
+  EXPECT_EQ(m.mVScrollValue, 3);
+  EXPECT_EQ(m.TrackVisible(0, kTrue), kTrue);
+  EXPECT_EQ(m.mVScrollValue, 0);
+  EXPECT_EQ(m.repaints, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Sort
+
+TEST(Sort, OrderOfTheBucketRules) {
+  const std::u16string L = u"\u0141";  // low byte 0x41, as "A"
+  struct Case {
+    std::vector<std::u16string> keys;
+    Bool16 inc;
+    std::vector<int> order;  // original positions in their new order
+  } cases[] = {
+      {{u"b", u"B", u"a", u"A"}, kTrue, {3, 1, 2, 0}},
+      {{u"b", u"B", u"a", u"A"}, kFalse, {0, 2, 1, 3}},
+      {{u"10", u"9", u"100"}, kTrue, {0, 2, 1}},
+      {{L, u"A", u"B"}, kTrue, {1, 0, 2}},            // same bucket as "A", after it
+      {{L, u"A", u"B"}, kFalse, {2, 0, 1}},
+      {{u"x", u"x", u"y"}, kTrue, {1, 0, 2}},         // equal keys reversed
+      {{u"x", u"x", u"y"}, kFalse, {2, 1, 0}},
+      {{u"a", u"", u"b", u""}, kTrue, {3, 1, 0, 2}},  // empty first ascending
+      {{u"a", u"", u"b", u""}, kFalse, {2, 0, 3, 1}}, // and last descending
+      {{u"a\0"s, u"a", u"a\0\0"s, u"a"}, kTrue, {3, 1, 0, 2}},  // a proper prefix is smaller
+      {{u"a\0"s, u"a", u"a\0\0"s, u"a"}, kFalse, {2, 0, 3, 1}},
+      {{u"\u0100", u"", u"\0"s, u"\u0200a"}, kTrue, {1, 2, 0, 3}},
+      // Other IsIncrement values: buckets high to low; in one, groups of equal
+      // keys by first appearance, each group reversed.
+      {{L, u"A", L, u"A", u"B"}, 1, {4, 2, 0, 3, 1}},
+      {{u"b", u"a", u"c", u"a", u"b"}, 2, {2, 4, 0, 3, 1}},
+      {{u"", u"a", u""}, 1, {1, 2, 0}},
+  };
+  for (bool fallback : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "IsIncrement=" << c.inc << " fallback=" << fallback
+                                      << " first key length=" << c.keys[0].size());
+      TestModel m;
+      m.ColumnCount(2);
+      for (const std::u16string& k : c.keys) Add(m, {u"row", k});
+      if (fallback) m.Store().FailScratchAllocations(1);
+      m.SortByCol(1, c.inc);
+      std::vector<int> order;
+      for (std::int32_t s : Serials(m)) order.push_back(s);
+      EXPECT_EQ(order, c.order);
+    }
+  }
+}
+
+TEST(Sort, RowsWithoutTheColumnSortAsEmpty) {
+  TestModel m;
+  m.ColumnCount(3);
+  Add(m, {u"a", u"b", u"c"});
+  Add(m, {u"d"});
+  Add(m, {u"e", u"f", u""});
+  m.SortByCol(2, kTrue);
+  EXPECT_EQ(Serials(m), (std::vector<std::int32_t>{2, 1, 0}));
+  m.SortByCol(2, kFalse);
+  EXPECT_EQ(Serials(m), (std::vector<std::int32_t>{0, 1, 2}));
+}
+
+TEST(Sort, SecondSortRestoresTheOrderOfEqualKeys) {
+  TestModel m;
+  for (int i = 0; i < 6; ++i) Add(m, {i % 2 ? u"same" : u"other"});
+  m.SortByCol(0);
+  EXPECT_EQ(Serials(m), (std::vector<std::int32_t>{4, 2, 0, 5, 3, 1}));
+  m.SortByCol(0);
+  EXPECT_EQ(Serials(m), (std::vector<std::int32_t>{0, 2, 4, 1, 3, 5}));
+}
+
+TEST(Sort, LongCommonPrefixes) {
+  // Keys that agree far beyond the first units, with duplicates.
+  const std::u16string p(40, u'k');
+  const std::vector<std::u16string> keys = {p + u"b", p, p + u"a", p + u"b", p + u"\0"s, p + u"a", p};
+  for (Bool16 inc : {kTrue, kFalse}) {
+    TestModel m;
+    for (const std::u16string& k : keys) Add(m, {k});
+    m.SortByCol(0, inc);
+    std::vector<int> expect(keys.size());
+    for (std::size_t i = 0; i < expect.size(); ++i) expect[i] = static_cast<int>(i);
+    std::sort(expect.begin(), expect.end(), [&](int a, int b) {
+      const int c = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
+      return c != 0 ? (inc == kTrue ? c < 0 : c > 0) : a > b;
+    });
+    std::vector<int> order;
+    for (std::int32_t s : Serials(m)) order.push_back(s);
+    EXPECT_EQ(order, expect);
+  }
+}
+
+TEST(Sort, EndsSelectionAndCursorAndRepaintsOnRequest) {
+  TestModel m;
+  m.mMultiselect = kTrue;
+  Fill(m, 4);
+  m.SetItemSelected(1, kTrue);
+  m.FindRowNode(2);
+  m.SortByCol(0, kFalse, kTrue);
+  EXPECT_EQ(m.mSelectedIndex, -1);
+  EXPECT_EQ(m.mSelectedNode, kNone);
+  EXPECT_EQ(m.mCursorIndex, -1);
+  EXPECT_EQ(m.mCursorNode, kNone);
+  EXPECT_EQ(m.GetFirstSelectedItemID(), 2);  // multiple selection keeps the bits
+  EXPECT_EQ(m.repaints, 1);
+
+  const std::vector<std::int32_t> before = Serials(m);
+  m.FindRowNode(1);
+  for (int col : {1, -1}) {
+    m.SortByCol(col, kTrue, kTrue);
+    EXPECT_EQ(Serials(m), before);
+    EXPECT_EQ(m.mCursorIndex, 1);
+    EXPECT_EQ(m.mSelectedIndex, 2);
+  }
+  EXPECT_EQ(m.repaints, 3);
+  TestModel empty;
+  empty.SortByCol(0, kTrue, kTrue);
+  EXPECT_EQ(empty.repaints, 1);
+  EXPECT_EQ(empty.mFirstNode, kNone);
+}
+
+// ---------------------------------------------------------------------------
+// Find
+
+TEST(Find, Cases) {
+  TestModel m;
+  m.ColumnCount(3);
+  Add(m, {u"ABC", u"one"});
+  Add(m, {u"", u"x marks"});
+  Add(m, {u"abc"});
+  Add(m, {u"q", u"", u"zx"});
+  Add(m, {u"q", u"x"});
+  struct Case {
+    int from, col;
+    std::u16string text;
+    Bool16 whole;
+    int meth;
+    int expect;
+  } cases[] = {
+      {0, 0, u"abc", kTrue, 1, 0},    {0, 0, u"abc", kTrue, 0, 2},   {0, 0, u"b", kTrue, 0, -1},
+      {0, 0, u"b", kFalse, 0, 2},     {0, 0, u"B", 1, 0, 0},          // only -1 means the whole text
+      {0, -1, u"x", kFalse, 0, 1},    {2, -1, u"x", kFalse, 0, 3},   {3, 1, u"x", kTrue, 0, 4},
+      {0, 1, u"X", kFalse, 1, 1},     {0, 1, u"X", kFalse, 0, -1},
+      {0, 1, u"", kFalse, 1, 3},      // empty: the whole (empty) text, rows without the node do not match
+      {0, 2, u"", kTrue, 0, -1},      {0, 0, u"", kTrue, 0, 1},
+      {-1, 0, u"q", kTrue, 0, -1},    {5, 0, u"q", kTrue, 0, -1},    {0, 3, u"q", kTrue, 0, -1},
+      {4, 0, u"q", kTrue, 0, 4},      {0, 0, u"ABCD", kFalse, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from=" << c.from << " col=" << c.col << " whole=" << c.whole
+                                    << " meth=" << c.meth);
+    EXPECT_EQ(m.FindString(c.from, c.col, c.text, c.whole, c.meth), c.expect);
+    if (c.expect >= 0) {
+      EXPECT_EQ(m.mCursorIndex, c.expect);
+      EXPECT_EQ(m.mCursorNode, Rows(m)[static_cast<std::size_t>(c.expect)]);
+    } else if (c.from >= 0 && c.from < 5 && c.col < 3) {
+      EXPECT_EQ(m.mCursorIndex, 4);  // the cursor followed the rows to the end
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Allocation failure
+
+TEST(AllocationFailure, NoRowNodeNoRow) {
+  for (int at : {-1, 0, 1}) {
+    TestModel m;
+    Fill(m, 2);
+    m.FindRowNode(1);
+    const std::vector<std::int32_t> before = Serials(m);
+    m.Store().FailNodeAllocations(1);
+    StringArray a{u"x"};
+    EXPECT_EQ(m.InsertItem(a, at, kTrue), kFalse);
+    EXPECT_EQ(Serials(m), before);
+    EXPECT_EQ(m.mLastRowSerial, 1);
+    EXPECT_EQ(m.mCursorIndex, at < 0 ? 1 : at);
+    EXPECT_EQ(m.repaints, 0);
+    EXPECT_EQ(m.Store().LiveNodes(), 2u);
+  }
+}
+
+TEST(AllocationFailure, NoTextBlockStoresEmpty) {
+  TestModel m;
+  m.ColumnCount(3);
+  m.Store().FailTextAllocations(1, 1);  // the second text
+  StringArray a{u"a", u"b", u"c"};
+  EXPECT_EQ(m.InsertItem(a), kTrue);
+  EXPECT_EQ(Column(m, 1), std::vector<std::u16string>{u""});
+  EXPECT_EQ(Column(m, 2), std::vector<std::u16string>{u"c"});
+  EXPECT_EQ(m.mColumns[1].MaxWidth, 7 + 1 + 6);  // measured all the same
+  m.Store().FailTextAllocations(1);
+  std::u16string s = u"new";
+  EXPECT_EQ(m.EditItemCol(0, 2, s), kTrue);
+  EXPECT_EQ(Column(m, 2), std::vector<std::u16string>{u""});
+  EXPECT_EQ(m.Store().LiveTexts(), 1u);
+}
+
+TEST(AllocationFailure, CellNodesAreTriedFourTimes) {
+  struct Case {
+    std::uint32_t fails, after;
+    int chain;
+    std::vector<std::u16string> expect;
+  } cases[] = {
+      {3, 1, 4, {u"a", u"b", u"c", u"d"}},   // three misses on column 1, then it works
+      {4, 1, 1, {u"a", u"", u"", u""}},      // four misses: gives up at column 1
+      {4, 2, 2, {u"a", u"b", u"", u""}},
+      {7, 1, 1, {u"a", u"", u"", u""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fails=" << c.fails << " after=" << c.after);
+    TestModel m;
+    m.ColumnCount(4);
+    m.Store().FailNodeAllocations(c.fails, c.after);
+    StringArray a{u"a", u"b", u"c", u"d"};
+    EXPECT_EQ(m.InsertItem(a), kTrue);
+    EXPECT_EQ(ChainLength(m, m.FindRowNode(0)), c.chain);
+    StringArray out;
+    m.GetItem(0, out);
+    EXPECT_EQ(out.Items, c.expect);
+  }
+}
+
+TEST(AllocationFailure, EditItemColTriesOnce) {
+  TestModel m;
+  m.ColumnCount(4);
+  m.repaints = 0;
+  Add(m, {u"a"});
+  m.Store().FailNodeAllocations(1, 1);  // column 2's empty cell
+  std::u16string s = u"x";
+  EXPECT_EQ(m.EditItemCol(0, 3, s, kTrue), kFalse);
+  EXPECT_EQ(ChainLength(m, m.FindRowNode(0)), 2);
+  EXPECT_EQ(m.repaints, 0);
+  EXPECT_EQ(m.EditItemCol(0, 3, s, kTrue), kTrue);
+  EXPECT_EQ(Column(m, 3), std::vector<std::u16string>{u"x"});
+}
+
+TEST(AllocationFailure, ExhaustedIndexSpace) {
+  TestModel m;
+  m.Store().LimitChunks(1, 2);  // one node chunk, one text chunk
+  const std::int32_t capacity = RowStore::kNodesPerChunk - 1;
+  for (std::int32_t i = 0; i < capacity; ++i) {
+    StringArray a{i == 0 ? u"t" : u""};  // the one text chunk
+    ASSERT_EQ(m.InsertItem(a), kTrue);
+  }
+  StringArray a{u"x"};
+  EXPECT_EQ(m.InsertItem(a), kFalse);
+  EXPECT_EQ(m.ItemCount(), capacity);
+  m.RemoveItem(0);
+  StringArray big{std::u16string(400000, u'b')};  // needs a second text chunk
+  EXPECT_EQ(m.InsertItem(big), kTrue);
+  EXPECT_EQ(Column(m, 0).back(), u"");
+  m.CLEAR();
+  EXPECT_EQ(m.Store().ReservedBytes(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Row store
+
+TEST(RowStore, TextsOfEverySizeRoundTripAndBlocksAreReused) {
+  RowStore st;
+  std::vector<std::pair<TextRef, std::u16string>> texts;
+  for (std::size_t len : {1u, 2u, 3u, 10u, 500u, 2044u, 2045u, 70000u, 200000u, 1u << 20}) {
+    std::u16string s(len, u'a');
+    for (std::size_t i = 0; i < len; ++i) s[i] = static_cast<char16_t>(0xD000 + (i * 7919) % 4096);
+    const TextRef ref = st.MakeText(s);
+    ASSERT_NE(ref, kNone);
+    texts.emplace_back(ref, s);
+  }
+  for (const auto& [ref, s] : texts) EXPECT_EQ(st.Text(ref), s);
+  EXPECT_EQ(st.MakeText(u""), kNone);
+  EXPECT_EQ(st.Text(kNone), u"");
+  const std::size_t reserved = st.ReservedBytes();
+  for (int round = 0; round < 3; ++round) {
+    for (auto& [ref, s] : texts) {
+      st.FreeText(ref);
+      ref = st.MakeText(s);
+    }
+  }
+  EXPECT_EQ(st.ReservedBytes(), reserved);  // freed blocks served the same sizes again
+  for (const auto& [ref, s] : texts) EXPECT_EQ(st.Text(ref), s);
+  EXPECT_EQ(st.LiveTexts(), texts.size());
+}
+
+TEST(RowStore, NodesAreReusedAndStayPut) {
+  RowStore st;
+  std::vector<NodeRef> refs;
+  for (int i = 0; i < 70000; ++i) {
+    refs.push_back(st.AllocNode());
+    st.At(refs.back()).Serial = i;
+  }
+  const Node* first = &st.At(refs[0]);
+  EXPECT_EQ(std::count(refs.begin(), refs.end(), kNone), 0);
+  for (int i = 0; i < 70000; i += 2) st.FreeNode(refs[static_cast<std::size_t>(i)]);
+  const std::size_t reserved = st.ReservedBytes();
+  for (int i = 0; i < 70000; i += 2) {
+    const NodeRef r = st.AllocNode();
+    EXPECT_EQ(st.At(r).Serial, 0);  // handed out zeroed
+  }
+  EXPECT_EQ(st.ReservedBytes(), reserved);
+  EXPECT_EQ(&st.At(refs[0]), first);
+  EXPECT_EQ(st.At(refs[1]).Serial, 1);
+}
+
+TEST(RowStore, MemoryPerCellStaysWithinBudget) {
+  TestModel m;
+  m.ColumnCount(5);
+  std::size_t units = 0;
+  const int rows = 52428;  // fills four node chunks
+  for (int r = 0; r < rows; ++r) {
+    std::vector<std::u16string> cells;
+    for (int c = 0; c < 5; ++c) {
+      cells.emplace_back(static_cast<std::size_t>(1 + (r * 7 + c * 3) % 17), u'x');
+      units += cells.back().size();
+    }
+    StringArray a(cells);
+    ASSERT_EQ(m.InsertItem(a), kTrue);
+  }
+  const double per_cell = (static_cast<double>(m.Store().ReservedBytes()) - 2.0 * units) / (rows * 5.0);
+  EXPECT_LE(per_cell, 48.0);
+}
+
+}  // namespace
+}  // namespace gm::model
