@@ -19,8 +19,8 @@ void Bitmap::Resize(std::int32_t w, std::int32_t h, Color fill) {
   if (w == width && h == height) return;
   std::vector<Color> next(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill);
   const std::int32_t cw = std::min(w, width), ch = std::min(h, height);
-  for (std::int32_t y = 0; y < ch; ++y) {
-    std::copy_n(&pixels[static_cast<std::size_t>(y) * width], cw, &next[static_cast<std::size_t>(y) * w]);
+  for (std::int32_t y = 0; cw > 0 && y < ch; ++y) {
+    std::copy_n(pixels.data() + static_cast<std::size_t>(y) * width, cw, next.data() + static_cast<std::size_t>(y) * w);
   }
   pixels = std::move(next);
   width = w;
