@@ -298,8 +298,14 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
   if (format & DT_CALCRECT) {
     std::int64_t widest = 0, lines = 0;
     ForEachLine(all, single, [&](std::u16string_view line) {
-      const PrefixedLine shown(line, prefix, nullptr);
-      widest = std::max<std::int64_t>(widest, font->Advance(shown.text()));
+      std::int64_t w;
+      if (prefix) {
+        const PrefixedLine shown(line, true, nullptr);
+        w = font->Advance(shown.text());
+      } else {
+        w = font->Advance(line);  // the measuring helpers' path: no copy at all
+      }
+      widest = std::max(widest, w);
       ++lines;
     });
     rect->right = ClampI32(rect->left + widest);

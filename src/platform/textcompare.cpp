@@ -105,10 +105,13 @@ bool FindIn(std::u16string_view hay, std::u16string_view needle) {
   if (needle.empty()) return true;
   if (needle.size() > hay.size()) return false;
   const char16_t first = needle[0];
-  const std::size_t rest = (needle.size() - 1) * sizeof(char16_t);
-  const std::size_t last = hay.size() - needle.size();
+  const std::size_t m = needle.size();
+  const std::size_t last = hay.size() - m;
   for (std::size_t i = 0; i <= last; ++i) {
-    if (hay[i] == first && std::memcmp(&hay[i + 1], &needle[1], rest) == 0) return true;
+    if (hay[i] != first) continue;
+    std::size_t j = 1;
+    while (j < m && hay[i + j] == needle[j]) ++j;
+    if (j == m) return true;
   }
   return false;
 }
