@@ -1,5 +1,904 @@
-// Placeholder until the FreeType engine lands: the fixed-metrics engine stands in.
-#include "platform/text_engine.h"
+// The real text engine: fontconfig picks the face, FreeType rasterises,
+// HarfBuzz shapes the runs that need it.
+//
+// One line, in order:
+//  1. Every code unit finds its entry in the font's code point table (glyph,
+//     face, whole-pixel advance, whether it needs shaping). A missing entry is
+//     filled once: the main face if it has the glyph, else the first face of
+//     fontconfig's fallback list whose charset covers it.
+//  2. No entry needs shaping (Latin, Greek, Cyrillic, CJK, ...): the width is
+//     the plain sum of advances, and drawing places cached glyph bitmaps one
+//     after the other. HarfBuzz is never called.
+//  3. Otherwise the line is cut into runs of one face and one kind (plain,
+//     shaped left-to-right, shaped right-to-left). Shaped runs go through
+//     HarfBuzz without kerning; right-to-left runs come out in visual order
+//     and consecutive right-to-left runs swap places (no full bidi).
+//
+// Terms: "px" is the pixel size (ppem) the faces are set to; "26.6" is
+// FreeType's fixed point with six fraction bits.
+#include "platform/text_engine_ft.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
 namespace gm::platform {
-std::unique_ptr<TextEngine> MakeFreeTypeEngine() { return MakeFixedMetricsEngine(); }
+namespace {
+
+constexpr int kMinPixels = 1, kMaxPixels = 1000;
+constexpr char kDefaultFamily[] = "DejaVu Sans";
+constexpr std::uint32_t kNoGlyph = 0xFFFFFFFFu;
+
+// Flags of a code point entry.
+enum : std::uint8_t {
+  kKnown = 1,     // entry filled
+  kShape = 2,     // needs HarfBuzz
+  kRtl = 4,       // right-to-left script
+  kMark = 8,      // combining mark or joining control: belongs to the run before it
+  kNeutral = 16,  // space or punctuation: may join the run before it
+};
+
+struct ScriptRange {
+  char32_t lo, hi;
+  std::uint8_t flags;
+};
+
+// Code points that cannot be drawn glyph by glyph from the character map.
+constexpr ScriptRange kScriptRanges[] = {
+    {0x0300, 0x036F, kShape | kMark},  {0x0483, 0x0489, kShape | kMark}, {0x0590, 0x08FF, kShape | kRtl},
+    {0x0900, 0x0DFF, kShape},          {0x0E00, 0x0FFF, kShape},         {0x1000, 0x109F, kShape},
+    {0x1100, 0x11FF, kShape},          {0x1700, 0x18AF, kShape},         {0x1900, 0x1AAF, kShape},
+    {0x1AB0, 0x1AFF, kShape | kMark},  {0x1B00, 0x1CFF, kShape},         {0x1DC0, 0x1DFF, kShape | kMark},
+    {0x200C, 0x200F, kShape | kMark},  {0x202A, 0x202E, kShape | kMark}, {0x2066, 0x2069, kShape | kMark},
+    {0x20D0, 0x20FF, kShape | kMark},  {0x302A, 0x302F, kShape | kMark}, {0x3099, 0x309A, kShape | kMark},
+    {0xA800, 0xA9FF, kShape},          {0xAA00, 0xAAFF, kShape},         {0xABC0, 0xABFF, kShape},
+    {0xD7B0, 0xD7FF, kShape},          {0xFB1D, 0xFDFF, kShape | kRtl},  {0xFE00, 0xFE0F, kShape | kMark},
+    {0xFE20, 0xFE2F, kShape | kMark},  {0xFE70, 0xFEFE, kShape | kRtl},  {0x10800, 0x10FFF, kShape | kRtl},
+    {0x11000, 0x11FFF, kShape},        {0x1E800, 0x1EFFF, kShape | kRtl}, {0xE0000, 0xE0FFF, kShape | kMark},
+};
+
+std::uint8_t Classify(char32_t c) {
+  for (const ScriptRange& r : kScriptRanges) {
+    if (c < r.lo) break;
+    if (c <= r.hi) return r.flags;
+  }
+  const bool ascii_punct = (c >= 0x20 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+                           (c >= 0x7B && c <= 0x7E);
+  if (ascii_punct || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || (c >= 0x2010 && c <= 0x2027) ||
+      (c >= 0x202F && c <= 0x205F) || (c >= 0x3000 && c <= 0x3003)) {
+    return kNeutral;
+  }
+  return 0;
+}
+
+// 26.6 to whole pixels, halves up.
+inline std::int32_t Round26(std::int64_t v) { return static_cast<std::int32_t>((v + 32) >> 6); }
+
+std::int32_t ClampI32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string ToUtf8(std::u16string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xE000) {
+      if (c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        ++i;
+      } else {
+        c = 0xFFFD;
+      }
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Points (four decimals) at 96 pixels per inch, rounded to whole pixels like
+// the classic platform's font mapper, and kept to what FreeType renders.
+int PixelsForSize(std::int64_t size) {
+  const std::int64_t s = std::clamp<std::int64_t>(size, 0, std::int64_t{kMaxPixels} * 2 * kSizeScale);
+  const std::int64_t px = (s * 96 * 2 + 72 * kSizeScale) / (2 * 72 * kSizeScale);
+  return static_cast<int>(std::clamp<std::int64_t>(px, kMinPixels, kMaxPixels));
+}
+
+// ---------------------------------------------------------------------------
+// One font file at one pixel size with its synthetic styles; shared by every
+// realised font that uses it. Holds the glyph bitmap cache.
+
+struct GlyphBitmap {
+  std::uint32_t id = kNoGlyph;
+  std::int32_t left = 0, top = 0;  // bitmap origin: from the pen, up from the baseline
+  std::int32_t width = 0, rows = 0;
+  std::size_t offset = 0;  // coverage bytes in the face's pool
+};
+
+class Face {
+ public:
+  static std::unique_ptr<Face> Open(FT_Library lib, const std::string& file, int index, int px, bool embolden,
+                                    bool oblique) {
+    FT_Face ft = nullptr;
+    if (FT_New_Face(lib, file.c_str(), index, &ft) != 0) return nullptr;
+    FT_Error err = 0;
+    if (FT_IS_SCALABLE(ft)) {
+      err = FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(px));
+    } else if (ft->num_fixed_sizes > 0) {
+      // A bitmap-only face: the strike nearest the wanted size.
+      int best = 0;
+      for (int i = 1; i < ft->num_fixed_sizes; ++i) {
+        if (std::abs(ft->available_sizes[i].height - px) < std::abs(ft->available_sizes[best].height - px)) best = i;
+      }
+      err = FT_Select_Size(ft, best);
+    } else {
+      err = 1;
+    }
+    if (err != 0) {
+      FT_Done_Face(ft);
+      return nullptr;
+    }
+    return std::unique_ptr<Face>(new Face(ft, file, index, px, embolden, oblique));
+  }
+
+  ~Face() {
+    if (hb_) hb_font_destroy(hb_);
+    FT_Done_Face(ft_);
+  }
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  FT_Face ft() const { return ft_; }
+  const std::string& file() const { return file_; }
+  int index() const { return index_; }
+  int px() const { return px_; }
+  std::uint32_t CharIndex(char32_t c) const { return FT_Get_Char_Index(ft_, c); }
+
+  hb_font_t* hb() {
+    if (!hb_) {
+      hb_ = hb_ft_font_create_referenced(ft_);
+      hb_ft_font_set_load_flags(hb_, load_flags_);
+    }
+    return hb_;
+  }
+
+  // Whole-pixel advance of a HarfBuzz advance (26.6), widened like the
+  // glyphs when emboldened synthetically.
+  std::int32_t ShapedAdvance(hb_position_t adv) const { return adv == 0 ? 0 : Round26(adv + embolden_extra_); }
+
+  // Hinted advance of one glyph in whole pixels.
+  std::int32_t Advance(std::uint32_t glyph) {
+    if (FT_Load_Glyph(ft_, glyph, load_flags_) != 0) return 0;
+    FT_GlyphSlot s = ft_->glyph;
+    if (embolden_) FT_GlyphSlot_Embolden(s);
+    return Round26(s->advance.x);
+  }
+
+  const GlyphBitmap& Glyph(std::uint32_t glyph) {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = Hash(glyph) & mask;
+    while (slots_[i].id != kNoGlyph) {
+      if (slots_[i].id == glyph) return slots_[i];
+      i = (i + 1) & mask;
+    }
+    if ((count_ + 1) * 4 > slots_.size() * 3) {
+      Grow();
+      mask = slots_.size() - 1;
+      i = Hash(glyph) & mask;
+      while (slots_[i].id != kNoGlyph) i = (i + 1) & mask;
+    }
+    slots_[i] = Render(glyph);
+    ++count_;
+    return slots_[i];
+  }
+
+  const std::uint8_t* Coverage(const GlyphBitmap& g) const { return pool_.data() + g.offset; }
+
+ private:
+  Face(FT_Face ft, std::string file, int index, int px, bool embolden, bool oblique)
+      : ft_(ft), file_(std::move(file)), index_(index), px_(px), embolden_(embolden), oblique_(oblique) {
+    load_flags_ = FT_LOAD_DEFAULT | (FT_HAS_COLOR(ft_) ? FT_LOAD_COLOR : 0);
+    // The widening FT_GlyphSlot_Embolden applies to outline glyphs.
+    if (embolden_ && ft_->size) embolden_extra_ = FT_MulFix(ft_->units_per_EM, ft_->size->metrics.y_scale) / 24;
+    slots_.resize(256);
+  }
+
+  static std::size_t Hash(std::uint32_t g) { return (g * 2654435761u) >> 8; }
+
+  void Grow() {
+    std::vector<GlyphBitmap> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const GlyphBitmap& g : old) {
+      if (g.id == kNoGlyph) continue;
+      std::size_t i = Hash(g.id) & mask;
+      while (slots_[i].id != kNoGlyph) i = (i + 1) & mask;
+      slots_[i] = g;
+    }
+  }
+
+  GlyphBitmap Render(std::uint32_t glyph) {
+    GlyphBitmap g;
+    g.id = glyph;
+    g.offset = pool_.size();
+    if (FT_Load_Glyph(ft_, glyph, load_flags_) != 0) return g;
+    FT_GlyphSlot s = ft_->glyph;
+    if (embolden_) FT_GlyphSlot_Embolden(s);
+    if (oblique_) FT_GlyphSlot_Oblique(s);
+    if (s->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(s, FT_RENDER_MODE_NORMAL) != 0) return g;
+    const FT_Bitmap& b = s->bitmap;
+    g.left = s->bitmap_left;
+    g.top = s->bitmap_top;
+    g.width = static_cast<std::int32_t>(b.width);
+    g.rows = static_cast<std::int32_t>(b.rows);
+    pool_.resize(g.offset + static_cast<std::size_t>(g.width) * g.rows);
+    std::uint8_t* out = pool_.data() + g.offset;
+    const int levels = b.num_grays > 1 ? b.num_grays - 1 : 255;
+    for (std::int32_t y = 0; y < g.rows; ++y) {
+      const std::uint8_t* row =
+          b.pitch >= 0 ? b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch
+                       : b.buffer + static_cast<std::ptrdiff_t>(g.rows - 1 - y) * -b.pitch;
+      std::uint8_t* dst = out + static_cast<std::size_t>(y) * g.width;
+      for (std::int32_t x = 0; x < g.width; ++x) {
+        int a = 0;
+        switch (b.pixel_mode) {
+          case FT_PIXEL_MODE_MONO: a = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
+          case FT_PIXEL_MODE_GRAY: a = levels == 255 ? row[x] : row[x] * 255 / levels; break;
+          case FT_PIXEL_MODE_BGRA: a = row[x * 4 + 3]; break;
+          default: a = 0; break;
+        }
+        dst[x] = static_cast<std::uint8_t>(a);
+      }
+    }
+    return g;
+  }
+
+  FT_Face ft_;
+  std::string file_;
+  int index_, px_;
+  bool embolden_, oblique_;
+  FT_Int32 load_flags_ = FT_LOAD_DEFAULT;
+  FT_Pos embolden_extra_ = 0;
+  hb_font_t* hb_ = nullptr;
+  std::vector<GlyphBitmap> slots_;  // open addressing, linear probing, power-of-two size
+  std::size_t count_ = 0;
+  std::vector<std::uint8_t> pool_;
+};
+
+// ---------------------------------------------------------------------------
+
+class FtEngine;
+
+struct CpEntry {
+  std::uint32_t glyph = 0;
+  std::int16_t adv = 0;
+  std::uint8_t face = 0;  // index into the font's faces
+  std::uint8_t flags = 0;
+};
+
+struct Placed {
+  std::uint8_t face;
+  std::uint32_t glyph;
+  std::int64_t x;   // from the line's left edge
+  std::int32_t dy;  // up from the baseline
+};
+
+class FtFont final : public RealFont {
+ public:
+  FtFont(FtEngine* engine, Face* main, FcPattern* fallback_pattern, bool bold, bool italic, bool underline,
+         bool strike);
+  ~FtFont() override {
+    if (sorted_) FcFontSetDestroy(sorted_);
+    if (pattern_) FcPatternDestroy(pattern_);
+    if (buf_) hb_buffer_destroy(buf_);
+  }
+
+  const LineMetrics& Metrics() const override { return metrics_; }
+
+  std::int32_t Advance(std::u16string_view line) override {
+    std::int64_t w = 0;
+    const char16_t* p = line.data();
+    const std::size_t n = line.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const CpEntry& e = Lookup(p, n, i);
+      if (e.flags & kShape) return ShapedWidth(line);
+      w += e.adv;
+    }
+    return ClampI32(w);
+  }
+
+  void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+            Color color) override;
+
+  std::vector<GlyphSource> Describe(std::u16string_view line) {
+    std::vector<GlyphSource> out;
+    Layout(line, &placed_);
+    for (const Placed& g : placed_) out.push_back({faces_[g.face]->file(), g.glyph});
+    return out;
+  }
+  const std::string& MainFile() const { return faces_[0]->file(); }
+
+ private:
+  struct Page {
+    std::array<CpEntry, 256> e{};
+  };
+  struct Cp {
+    char32_t c;
+    std::uint32_t unit;  // index of its first code unit in the line
+    CpEntry e;
+  };
+  struct Run {
+    std::size_t begin, end;  // code point indices
+    std::uint8_t face, kind;  // kind: kShape / kRtl bits
+  };
+  struct ShapedSlot {
+    std::uint64_t hash = 0;
+    std::int32_t width = -1;
+    std::u16string text;
+  };
+
+  // The entry of the code point starting at p[i]; steps i over a surrogate pair.
+  const CpEntry& Lookup(const char16_t* p, std::size_t n, std::size_t& i) {
+    const char16_t u = p[i];
+    if (u < 0xD800 || u >= 0xE000) {
+      const Page* pg = pages_[u >> 8].get();
+      if (pg && pg->e[u & 0xFF].flags) return pg->e[u & 0xFF];
+      return FillBmp(u);
+    }
+    if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+      const char32_t c = 0x10000 + ((char32_t{u} - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+      ++i;
+      auto it = astral_.find(c);
+      if (it != astral_.end()) return it->second;
+      return astral_.emplace(c, MakeEntry(c)).first->second;
+    }
+    const Page* pg = pages_[0xFF].get();
+    if (pg && pg->e[0xFD].flags) return pg->e[0xFD];
+    return FillBmp(0xFFFD);  // a lone surrogate
+  }
+
+  const CpEntry& FillBmp(char16_t u) {
+    auto& pg = pages_[u >> 8];
+    if (!pg) pg = std::make_unique<Page>();
+    CpEntry& e = pg->e[u & 0xFF];
+    e = MakeEntry(u);
+    return e;
+  }
+
+  CpEntry MakeEntry(char32_t c);
+  std::pair<std::uint8_t, std::uint32_t> FindFallback(char32_t c);
+  std::int32_t ShapedWidth(std::u16string_view line);
+  std::int64_t Layout(std::u16string_view line, std::vector<Placed>* out);
+  void ShapeRun(std::u16string_view line, const Run& r, std::int64_t& pen, std::vector<Placed>* out);
+  void Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std::int64_t gx, std::int64_t baseline,
+            Color color);
+  void Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::int64_t width, Color color);
+
+  FtEngine* engine_;
+  std::vector<Face*> faces_;  // [0] is the main face; the rest are fallbacks, at most 255 in all
+  FcPattern* pattern_;        // what the fallback list is sorted against
+  FcFontSet* sorted_ = nullptr;
+  bool sorted_loaded_ = false;
+  bool bold_, italic_, underline_, strike_;
+  LineMetrics metrics_;
+  std::array<std::unique_ptr<Page>, 256> pages_;
+  std::unordered_map<char32_t, CpEntry> astral_;
+  std::array<ShapedSlot, 64> shaped_;
+  hb_buffer_t* buf_ = nullptr;
+  hb_language_t lang_;
+  std::vector<Cp> cps_;
+  std::vector<Run> runs_;
+  std::vector<Placed> placed_;
+};
+
+// ---------------------------------------------------------------------------
+
+class FtEngine final : public TextEngine {
+ public:
+  explicit FtEngine(FreeTypeEngineOptions options) : options_(std::move(options)) {
+    if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+  }
+  ~FtEngine() override {
+    fonts_.clear();  // fonts point at faces
+    faces_.clear();
+    if (lib_) FT_Done_FreeType(lib_);
+  }
+
+  RealFont* Realize(const FontAttrs& a) override;
+
+  const FreeTypeEngineOptions& options() const { return options_; }
+
+  // fontconfig's process-wide configuration, loaded on first use.
+  bool Fontconfig() {
+    if (!fc_tried_) {
+      fc_tried_ = true;
+      fc_ok_ = FcInit() == FcTrue;
+    }
+    return fc_ok_;
+  }
+
+  Face* OpenFace(const std::string& file, int index, int px, bool embolden, bool oblique) {
+    if (!lib_) return nullptr;
+    const FaceKey key{file, index, px, embolden, oblique};
+    auto it = faces_.find(key);
+    if (it != faces_.end()) return it->second.get();
+    std::unique_ptr<Face> f = Face::Open(lib_, file, index, px, embolden, oblique);
+    Face* raw = f.get();
+    faces_.emplace(key, std::move(f));  // a failure is remembered as null
+    return raw;
+  }
+
+ private:
+  using FaceKey = std::tuple<std::string, int, int, bool, bool>;
+  using FontKey = std::tuple<std::u16string, int, int, bool, bool, bool, bool>;
+
+  struct Match {
+    std::string file;
+    int index = 0;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+  };
+  FcPattern* MakePattern(const std::string& family, int weight, bool italic) const;
+  bool MatchFamily(const std::string& family, int weight, bool italic, bool exact, Match* out) const;
+
+  FreeTypeEngineOptions options_;
+  FT_Library lib_ = nullptr;
+  bool fc_tried_ = false, fc_ok_ = false;
+  std::map<FaceKey, std::unique_ptr<Face>> faces_;
+  std::map<FontKey, std::unique_ptr<RealFont>> fonts_;
+  std::unique_ptr<TextEngine> last_resort_;  // when no font file can be opened at all
+};
+
+FcPattern* FtEngine::MakePattern(const std::string& family, int weight, bool italic) const {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(p, FC_WEIGHT, weight);
+  FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  return p;
+}
+
+// The face fontconfig matches. With `exact`, only when the match really is
+// that family (fontconfig always answers something; an unknown name must
+// give the default face instead of whatever its aliases prefer).
+bool FtEngine::MatchFamily(const std::string& family, int weight, bool italic, bool exact, Match* out) const {
+  FcPattern* p = MakePattern(family, weight, italic);
+  FcResult res = FcResultNoMatch;
+  FcPattern* m = FcFontMatch(nullptr, p, &res);
+  FcPatternDestroy(p);
+  if (!m) return false;
+  bool ok = !exact;
+  FcChar8* s = nullptr;
+  for (int i = 0; !ok && FcPatternGetString(m, FC_FAMILY, i, &s) == FcResultMatch; ++i) {
+    ok = FcStrCmpIgnoreCase(s, reinterpret_cast<const FcChar8*>(family.c_str())) == 0;
+  }
+  if (ok && FcPatternGetString(m, FC_FILE, 0, &s) == FcResultMatch) {
+    out->file = reinterpret_cast<const char*>(s);
+    if (FcPatternGetInteger(m, FC_INDEX, 0, &out->index) != FcResultMatch) out->index = 0;
+    if (FcPatternGetInteger(m, FC_WEIGHT, 0, &out->weight) != FcResultMatch) out->weight = FC_WEIGHT_REGULAR;
+    if (FcPatternGetInteger(m, FC_SLANT, 0, &out->slant) != FcResultMatch) out->slant = FC_SLANT_ROMAN;
+  } else {
+    ok = false;
+  }
+  FcPatternDestroy(m);
+  return ok;
+}
+
+bool IsGenericFamily(const std::string& f) {
+  static const char* const kGeneric[] = {"sans-serif", "sans", "serif", "monospace", "mono", "system-ui"};
+  for (const char* g : kGeneric) {
+    if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(f.c_str()), reinterpret_cast<const FcChar8*>(g)) == 0)
+      return true;
+  }
+  return false;
+}
+
+RealFont* FtEngine::Realize(const FontAttrs& a) {
+  const int px = PixelsForSize(a.Size);
+  const bool bold = a.Bold || a.Weight >= 550;
+  // Weight picks the face weight (ExtraLight, Book, Bold, ...) within what
+  // Bold says; out-of-range weights mean the plain one.
+  int weight = a.Weight > 0 && a.Weight <= 1000 ? a.Weight : 400;
+  if (bold && weight < 550) weight = 700;
+  if (!bold && weight >= 550) weight = 400;
+  const FontKey key{a.Name, px, weight, bold, a.Italic, a.Underline, a.Strikethrough};
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second.get();
+
+  const int fc_weight = FcWeightFromOpenType(weight);
+  Face* main = nullptr;
+  std::string family = kDefaultFamily;
+  if (!options_.face_file.empty()) {
+    const bool own_bold = bold && !options_.bold_face_file.empty();
+    main = OpenFace(own_bold ? options_.bold_face_file : options_.face_file, 0, px, bold && !own_bold, a.Italic);
+  } else if (Fontconfig()) {
+    Match m;
+    const std::string name = ToUtf8(a.Name);
+    bool found = !name.empty() && MatchFamily(name, fc_weight, a.Italic, !IsGenericFamily(name), &m);
+    if (found) {
+      family = name;
+    } else {
+      found = MatchFamily(kDefaultFamily, fc_weight, a.Italic, true, &m) ||
+              MatchFamily(kDefaultFamily, fc_weight, a.Italic, false, &m);
+    }
+    if (found) {
+      main = OpenFace(m.file, m.index, px, bold && m.weight < FC_WEIGHT_DEMIBOLD,
+                      a.Italic && m.slant == FC_SLANT_ROMAN);
+    }
+  }
+  if (!main) {
+    if (!last_resort_) last_resort_ = MakeFixedMetricsEngine();
+    return last_resort_->Realize(a);
+  }
+  FcPattern* pattern = nullptr;
+  if (options_.fallback && Fontconfig()) pattern = MakePattern(family, fc_weight, a.Italic);
+  auto font = std::make_unique<FtFont>(this, main, pattern, bold, a.Italic, a.Underline, a.Strikethrough);
+  RealFont* raw = font.get();
+  fonts_.emplace(key, std::move(font));
+  return raw;
+}
+
+// ---------------------------------------------------------------------------
+
+FtFont::FtFont(FtEngine* engine, Face* main, FcPattern* fallback_pattern, bool bold, bool italic, bool underline,
+               bool strike)
+    : engine_(engine), pattern_(fallback_pattern), bold_(bold), italic_(italic), underline_(underline),
+      strike_(strike) {
+  faces_.push_back(main);
+  lang_ = hb_language_from_string("en", -1);
+
+  // Line metrics from the main face, each value scaled and rounded on its
+  // own, like the classic platform's text metrics.
+  FT_Face f = main->ft();
+  const std::int64_t px = main->px();
+  std::int32_t asc = 0, desc = 0, ul_center = 0, ul_thick = 0, st_top = 0, st_thick = 0;
+  if (FT_IS_SCALABLE(f) && f->units_per_EM > 0) {
+    const std::int64_t em = f->units_per_EM;
+    auto scale = [&](std::int64_t v) {
+      const std::int64_t n = v * px;
+      return static_cast<std::int32_t>(n >= 0 ? (2 * n + em) / (2 * em) : -((-2 * n + em) / (2 * em)));
+    };
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+    const bool has_os2 = os2 && os2->version != 0xFFFF;
+    if (has_os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+      asc = scale(os2->usWinAscent);
+      desc = scale(os2->usWinDescent);
+    } else {
+      asc = scale(f->ascender);
+      desc = scale(-f->descender);
+    }
+    if (f->underline_thickness > 0) {
+      ul_thick = std::max(1, scale(f->underline_thickness));
+      ul_center = scale(-f->underline_position);
+    }
+    if (has_os2 && os2->yStrikeoutSize > 0) {
+      st_thick = std::max(1, scale(os2->yStrikeoutSize));
+      st_top = asc - scale(os2->yStrikeoutPosition);
+    }
+  } else if (f->size) {
+    asc = Round26(f->size->metrics.ascender);
+    desc = Round26(-f->size->metrics.descender);
+  }
+  if (asc + desc <= 0) {
+    asc = static_cast<std::int32_t>(px);
+    desc = static_cast<std::int32_t>(px / 4);
+  }
+  const std::int32_t height = asc + desc;
+  if (ul_thick == 0) {  // no underline in the face: a line half-way into the descent
+    ul_thick = std::max<std::int32_t>(1, static_cast<std::int32_t>((px + 7) / 14));
+    ul_center = std::max(1, desc / 2);
+  }
+  if (st_thick == 0) {  // no strikeout in the face: about half the x-height
+    st_thick = ul_thick;
+    st_top = asc - static_cast<std::int32_t>((px + 2) / 4) - st_thick / 2;
+  }
+  auto inside = [&](std::int32_t y, std::int32_t thick) { return std::clamp(y, 0, std::max(0, height - thick)); };
+  metrics_.height = height;
+  metrics_.ascent = asc;
+  metrics_.underline_thickness = ul_thick;
+  metrics_.underline_y = inside(asc + ul_center - ul_thick / 2, ul_thick);
+  metrics_.strike_thickness = st_thick;
+  metrics_.strike_y = inside(st_top, st_thick);
+}
+
+CpEntry FtFont::MakeEntry(char32_t c) {
+  CpEntry e;
+  e.flags = static_cast<std::uint8_t>(kKnown | Classify(c));
+  std::uint32_t glyph = faces_[0]->CharIndex(c);
+  if (glyph == 0 && pattern_) {
+    const auto [face, g] = FindFallback(c);
+    if (g != 0) {
+      e.face = face;
+      glyph = g;
+    }
+  }
+  e.glyph = glyph;
+  e.adv = static_cast<std::int16_t>(std::clamp(faces_[e.face]->Advance(glyph), -32768, 32767));
+  return e;
+}
+
+// The first face of fontconfig's list (sorted against the font's own
+// pattern, so the order is fixed for a given set of installed fonts) whose
+// charset covers c. Faces already opened for this font are reused.
+std::pair<std::uint8_t, std::uint32_t> FtFont::FindFallback(char32_t c) {
+  if (!sorted_loaded_) {
+    sorted_loaded_ = true;
+    FcResult res = FcResultNoMatch;
+    sorted_ = FcFontSort(nullptr, pattern_, FcTrue, nullptr, &res);
+  }
+  if (!sorted_) return {0, 0};
+  for (int i = 0; i < sorted_->nfont; ++i) {
+    FcPattern* p = sorted_->fonts[i];
+    FcCharSet* cs = nullptr;
+    if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !FcCharSetHasChar(cs, c)) continue;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(p, FC_INDEX, 0, &index);
+    FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+    const std::string path = reinterpret_cast<const char*>(file);
+    std::size_t k = 0;
+    while (k < faces_.size() && !(faces_[k]->file() == path && faces_[k]->index() == index)) ++k;
+    if (k == faces_.size()) {
+      if (faces_.size() >= 255) return {0, 0};
+      Face* f = engine_->OpenFace(path, index, faces_[0]->px(), bold_ && weight < FC_WEIGHT_DEMIBOLD,
+                                  italic_ && slant == FC_SLANT_ROMAN);
+      if (!f) continue;
+      faces_.push_back(f);
+    }
+    if (const std::uint32_t g = faces_[k]->CharIndex(c)) return {static_cast<std::uint8_t>(k), g};
+  }
+  return {0, 0};
+}
+
+std::int32_t FtFont::ShapedWidth(std::u16string_view line) {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (char16_t u : line) h = (h ^ u) * 1099511628211ull;
+  ShapedSlot& s = shaped_[h & (shaped_.size() - 1)];
+  if (s.width >= 0 && s.hash == h && s.text == line) return s.width;
+  const std::int32_t w = ClampI32(Layout(line, nullptr));
+  s.hash = h;
+  s.width = w;
+  s.text.assign(line);
+  return w;
+}
+
+// Positions every glyph of the line (when out is given) and returns the width.
+std::int64_t FtFont::Layout(std::u16string_view line, std::vector<Placed>* out) {
+  if (out) out->clear();
+  cps_.clear();
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const std::uint32_t unit = static_cast<std::uint32_t>(i);
+    const std::size_t first = i;
+    const CpEntry& e = Lookup(line.data(), line.size(), i);
+    char32_t c = line[first];
+    if (i != first) c = 0x10000 + ((c - 0xD800) << 10) + (line[i] - 0xDC00);
+    else if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+    cps_.push_back({c, unit, e});
+  }
+
+  runs_.clear();
+  for (std::size_t k = 0; k < cps_.size(); ++k) {
+    const CpEntry& e = cps_[k].e;
+    const std::uint8_t kind = e.flags & (kShape | kRtl);
+    if (!runs_.empty()) {
+      Run& r = runs_.back();
+      bool join;
+      if (e.flags & kMark) {
+        join = true;
+      } else if (e.flags & kNeutral) {
+        join = e.face == r.face || ((r.kind & kShape) && faces_[r.face]->CharIndex(cps_[k].c) != 0);
+      } else {
+        join = e.face == r.face && kind == r.kind;
+      }
+      if (join) {
+        r.end = k + 1;
+        if (e.flags & kMark) r.kind |= kShape;
+        continue;
+      }
+    }
+    runs_.push_back({k, k + 1, e.face, kind});
+  }
+  // Spaces and punctuation closing a right-to-left run before left-to-right
+  // text (or the line's end) belong to the left-to-right side, as in bidi.
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    Run& r = runs_[i];
+    if (!(r.kind & kRtl) || (i + 1 < runs_.size() && (runs_[i + 1].kind & kRtl))) continue;
+    std::size_t cut = r.end;
+    while (cut > r.begin + 1 && (cps_[cut - 1].e.flags & kNeutral)) --cut;
+    if (cut == r.end) continue;
+    const Run tail{cut, r.end, cps_[cut].e.face, 0};
+    r.end = cut;
+    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+    ++i;
+  }
+
+  std::int64_t pen = 0;
+  auto emit = [&](const Run& r) {
+    if (r.kind & kShape) {
+      ShapeRun(line, r, pen, out);
+      return;
+    }
+    for (std::size_t k = r.begin; k < r.end; ++k) {
+      const CpEntry& e = cps_[k].e;
+      if (out) out->push_back({e.face, e.glyph, pen, 0});
+      pen += e.adv;
+    }
+  };
+  for (std::size_t i = 0; i < runs_.size();) {
+    if (!(runs_[i].kind & kRtl)) {
+      emit(runs_[i++]);
+      continue;
+    }
+    std::size_t j = i;
+    while (j < runs_.size() && (runs_[j].kind & kRtl)) ++j;
+    for (std::size_t k = j; k-- > i;) emit(runs_[k]);
+    i = j;
+  }
+  return pen;
+}
+
+void FtFont::ShapeRun(std::u16string_view line, const Run& r, std::int64_t& pen, std::vector<Placed>* out) {
+  if (!buf_) buf_ = hb_buffer_create();
+  hb_buffer_clear_contents(buf_);
+  const std::uint32_t begin = cps_[r.begin].unit;
+  const std::uint32_t end = r.end < cps_.size() ? cps_[r.end].unit : static_cast<std::uint32_t>(line.size());
+  hb_buffer_add_utf16(buf_, reinterpret_cast<const std::uint16_t*>(line.data()), static_cast<int>(line.size()),
+                      begin, static_cast<int>(end - begin));
+  hb_buffer_set_direction(buf_, (r.kind & kRtl) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_set_language(buf_, lang_);
+  hb_buffer_guess_segment_properties(buf_);
+  static const hb_feature_t kNoKerning = {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START,
+                                          HB_FEATURE_GLOBAL_END};
+  Face& face = *faces_[r.face];
+  hb_shape(face.hb(), buf_, &kNoKerning, 1);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf_, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf_, &n);
+  for (unsigned g = 0; g < n; ++g) {
+    if (info[g].codepoint == 0) {
+      // The run's face lacks it: the character's own entry (fallback face).
+      auto it = std::lower_bound(cps_.begin() + static_cast<std::ptrdiff_t>(r.begin),
+                                 cps_.begin() + static_cast<std::ptrdiff_t>(r.end), info[g].cluster,
+                                 [](const Cp& cp, std::uint32_t unit) { return cp.unit < unit; });
+      if (it != cps_.begin() + static_cast<std::ptrdiff_t>(r.end) && it->e.glyph != 0) {
+        if (out) out->push_back({it->e.face, it->e.glyph, pen, 0});
+        pen += it->e.adv;
+        continue;
+      }
+    }
+    if (out) out->push_back({r.face, info[g].codepoint, pen + Round26(pos[g].x_offset), Round26(pos[g].y_offset)});
+    pen += face.ShapedAdvance(pos[g].x_advance);
+  }
+}
+
+void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std::int64_t gx, std::int64_t baseline,
+                  Color color) {
+  const GlyphBitmap& g = face.Glyph(glyph);
+  if (g.width == 0 || g.rows == 0) return;
+  const std::int64_t left = gx + g.left, top = baseline - g.top;
+  const std::int32_t x0 = ClampI32(std::max<std::int64_t>(left, c.left));
+  const std::int32_t x1 = ClampI32(std::min<std::int64_t>(left + g.width, c.right));
+  const std::int32_t y0 = ClampI32(std::max<std::int64_t>(top, c.top));
+  const std::int32_t y1 = ClampI32(std::min<std::int64_t>(top + g.rows, c.bottom));
+  if (x0 >= x1 || y0 >= y1) return;
+  const std::uint8_t* cov = face.Coverage(g);
+  const std::uint32_t sr = color & 0xFF, sg = (color >> 8) & 0xFF, sb = (color >> 16) & 0xFF;
+  for (std::int32_t y = y0; y < y1; ++y) {
+    const std::uint8_t* src = cov + static_cast<std::size_t>(y - top) * g.width + (x0 - left);
+    Color* dst = &t.At(x0, y);
+    for (std::int32_t x = x0; x < x1; ++x, ++src, ++dst) {
+      const std::uint32_t a = *src;
+      if (a == 0) continue;
+      if (a == 255) {
+        *dst = color & 0xFFFFFF;
+        continue;
+      }
+      const std::uint32_t d = *dst, na = 255 - a;
+      const std::uint32_t r = ((d & 0xFF) * na + sr * a + 127) / 255;
+      const std::uint32_t gg = (((d >> 8) & 0xFF) * na + sg * a + 127) / 255;
+      const std::uint32_t b = (((d >> 16) & 0xFF) * na + sb * a + 127) / 255;
+      *dst = r | (gg << 8) | (b << 16);
+    }
+  }
+}
+
+void FtFont::Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::int64_t width, Color color) {
+  auto band = [&](std::int32_t y, std::int32_t thick) {
+    const std::int64_t y0 = std::max<std::int64_t>(std::int64_t{top} + y, c.top);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{top} + y + thick, c.bottom);
+    const std::int64_t x0 = std::max<std::int64_t>(x, c.left), x1 = std::min<std::int64_t>(x + width, c.right);
+    for (std::int64_t yy = y0; yy < y1; ++yy) {
+      for (std::int64_t xx = x0; xx < x1; ++xx) {
+        t.At(static_cast<std::int32_t>(xx), static_cast<std::int32_t>(yy)) = color & 0xFFFFFF;
+      }
+    }
+  };
+  if (underline_) band(metrics_.underline_y, metrics_.underline_thickness);
+  if (strike_) band(metrics_.strike_y, metrics_.strike_thickness);
+}
+
+void FtFont::Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+                  Color color) {
+  Rect c = clip;
+  c.left = std::max(c.left, 0);
+  c.top = std::max(c.top, 0);
+  c.right = std::min(c.right, target.width);
+  c.bottom = std::min(c.bottom, target.height);
+  if (c.left >= c.right || c.top >= c.bottom || line.empty()) return;
+  const std::int64_t baseline = std::int64_t{top} + metrics_.ascent;
+  // Glyphs reach at most about an em beyond their advance box.
+  const std::int64_t reach = 2 * std::int64_t{faces_[0]->px()} + 2;
+
+  bool plain = true;
+  for (std::size_t i = 0; i < line.size() && plain; ++i) plain = !(Lookup(line.data(), line.size(), i).flags & kShape);
+  std::int64_t width = 0;
+  if (plain) {
+    std::int64_t pen = x;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const CpEntry& e = Lookup(line.data(), line.size(), i);
+      if (pen - reach < c.right && pen + e.adv + reach > c.left) {
+        Blit(target, c, *faces_[e.face], e.glyph, pen, baseline, color);
+      }
+      pen += e.adv;
+    }
+    width = pen - x;
+  } else {
+    width = Layout(line, &placed_);
+    for (const Placed& g : placed_) {
+      const std::int64_t gx = x + g.x;
+      if (gx - reach < c.right && gx + reach > c.left) {
+        Blit(target, c, *faces_[g.face], g.glyph, gx, baseline - g.dy, color);
+      }
+    }
+  }
+  Lines(target, c, x, top, width, color);
+}
+
+}  // namespace
+
+std::unique_ptr<TextEngine> MakeFreeTypeEngine(const FreeTypeEngineOptions& options) {
+  return std::make_unique<FtEngine>(options);
+}
+
+std::unique_ptr<TextEngine> MakeFreeTypeEngine() { return MakeFreeTypeEngine(FreeTypeEngineOptions{}); }
+
+std::vector<GlyphSource> DescribeGlyphs(RealFont& font, std::u16string_view line) {
+  if (auto* f = dynamic_cast<FtFont*>(&font)) return f->Describe(line);
+  return {};
+}
+
+std::string MainFaceFile(const RealFont& font) {
+  if (const auto* f = dynamic_cast<const FtFont*>(&font)) return f->MainFile();
+  return {};
+}
+
 }  // namespace gm::platform

@@ -1,0 +1,38 @@
+// The FreeType engine's own knobs, beyond MakeFreeTypeEngine(): pinning the
+// face by file (so that exact numbers do not depend on what fontconfig
+// prefers) and a look at which face and glyph each character comes from.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_engine.h"
+
+namespace gm::platform {
+
+struct FreeTypeEngineOptions {
+  // Regular face for every font name; empty lets fontconfig choose by Name.
+  std::string face_file;
+  // With face_file: the face for bold fonts; empty means synthetic emboldening.
+  std::string bold_face_file;
+  // Glyphs missing from the face come from fontconfig's fallback list.
+  bool fallback = true;
+};
+
+std::unique_ptr<TextEngine> MakeFreeTypeEngine(const FreeTypeEngineOptions& options);
+
+struct GlyphSource {
+  std::string file;        // font file the glyph is taken from
+  std::uint32_t glyph = 0;  // glyph index in that face; 0 is .notdef
+};
+
+// The glyphs one line is drawn with, in visual order. Empty for a font that
+// does not come from the FreeType engine.
+std::vector<GlyphSource> DescribeGlyphs(RealFont& font, std::u16string_view line);
+
+// File of the font's main face ("" for a font of another engine).
+std::string MainFaceFile(const RealFont& font);
+
+}  // namespace gm::platform

@@ -1,0 +1,392 @@
+// The FreeType engine. Exact numbers come from DejaVu Sans pinned by file
+// (fonts-dejavu-core) and from that file's own tables; the script picture
+// uses fontconfig and skips the scripts no installed font covers.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/measure.h"
+#include "platform/surface.h"
+#include "platform/text_engine.h"
+#include "platform/text_engine_ft.h"
+
+namespace gm::platform {
+namespace {
+
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr Color kPaper = 0xFFFFFF;
+constexpr Color kInk = 0x000000;
+
+FontAttrs Attrs(std::int64_t size = 90000, bool bold = false, bool italic = false, bool underline = false,
+                bool strike = false) {
+  FontAttrs a;
+  a.Size = size;
+  a.Bold = bold;
+  a.Weight = bold ? 700 : 400;
+  a.Italic = italic;
+  a.Underline = underline;
+  a.Strikethrough = strike;
+  return a;
+}
+
+Bitmap Draw(RealFont& f, std::u16string_view text, int w, int h, int x = 2, int top = 2, Rect clip = {0, 0, 1 << 20, 1 << 20},
+            Color ink = kInk) {
+  Bitmap b;
+  b.Resize(w, h, kPaper);
+  f.Draw(b, clip, x, top, text, ink);
+  return b;
+}
+
+int Ink(const Bitmap& b, Rect r = {0, 0, 1 << 20, 1 << 20}) {
+  int n = 0;
+  for (int y = std::max(r.top, 0); y < std::min(r.bottom, b.height); ++y)
+    for (int x = std::max(r.left, 0); x < std::min(r.right, b.width); ++x) n += b.At(x, y) != kPaper;
+  return n;
+}
+
+// Rows [y0, y1) that hold ink.
+std::pair<int, int> InkRows(const Bitmap& b) {
+  int y0 = b.height, y1 = 0;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x)
+      if (b.At(x, y) != kPaper) {
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
+      }
+  return {y0, y1};
+}
+
+// The line metrics the pinned file itself implies: OS/2 win ascent and
+// descent, each scaled to the pixel size and rounded.
+struct FileMetrics {
+  int em = 0, win_ascent = 0, win_descent = 0, strike_pos = 0;
+  bool ok = false;
+};
+FileMetrics ReadFileMetrics(const std::string& file) {
+  FileMetrics m;
+  FT_Library lib;
+  if (FT_Init_FreeType(&lib) != 0) return m;
+  FT_Face face;
+  if (FT_New_Face(lib, file.c_str(), 0, &face) == 0) {
+    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+      m = {face->units_per_EM, os2->usWinAscent, os2->usWinDescent, os2->yStrikeoutPosition, true};
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+  return m;
+}
+int ScaleRound(int v, int px, int em) { return (2 * v * px + em) / (2 * em); }
+
+class PinnedDejaVu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kDejaVu) || !std::filesystem::exists(kDejaVuBold))
+      GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed at " << kDejaVu;
+    engine_ = MakeFreeTypeEngine(FreeTypeEngineOptions{kDejaVu, kDejaVuBold, false});
+    synthetic_ = MakeFreeTypeEngine(FreeTypeEngineOptions{kDejaVu, "", false});
+  }
+  RealFont& Font(const FontAttrs& a = Attrs()) { return *engine_->Realize(a); }
+  std::unique_ptr<TextEngine> engine_, synthetic_;
+};
+
+TEST_F(PinnedDejaVu, LineHeightIsTheFilesWinAscentPlusDescentAtEachSize) {
+  const FileMetrics fm = ReadFileMetrics(kDejaVu);
+  ASSERT_TRUE(fm.ok);
+  struct Case { std::int64_t size; int px; };
+  // Pixel size = points * 96 / 72, rounded.
+  for (const Case c : {Case{90000, 12}, Case{80000, 11}, Case{75000, 10}, Case{120000, 16}, Case{240000, 32},
+                       Case{82500, 11}}) {
+    SCOPED_TRACE(c.size);
+    const LineMetrics& m = Font(Attrs(c.size)).Metrics();
+    EXPECT_EQ(m.ascent, ScaleRound(fm.win_ascent, c.px, fm.em));
+    EXPECT_EQ(m.height, ScaleRound(fm.win_ascent, c.px, fm.em) + ScaleRound(fm.win_descent, c.px, fm.em));
+    EXPECT_EQ(Font(Attrs(c.size, true)).Metrics().height, m.height) << "bold face keeps the line height";
+  }
+}
+
+TEST_F(PinnedDejaVu, AyDrawsInsideOneLine) {
+  for (std::int64_t size : {90000, 120000, 200000}) {
+    RealFont& f = Font(Attrs(size));
+    const int h = f.Metrics().height;
+    const Bitmap b = Draw(f, u"Ay", 100, h + 40, 2, 20);
+    const auto [y0, y1] = InkRows(b);
+    EXPECT_GE(y0, 20) << size;
+    EXPECT_LE(y1, 20 + h) << size;
+    EXPECT_GT(y1 - y0, h / 2) << size;
+  }
+}
+
+TEST_F(PinnedDejaVu, AdvanceIsASumOfWholePixelGlyphAdvancesWithoutKerning) {
+  RealFont& f = Font();
+  // "AV", "To", "Wa" kern in DejaVu: the sum of single glyphs must hold anyway.
+  for (std::u16string s : {u"AV", u"To", u"Wa", u"Gridmantle", u"Привет", u"Ωμέγα", u"ab cd, ef."}) {
+    std::int32_t sum = 0;
+    for (char16_t c : s) sum += f.Advance(std::u16string(1, c));
+    EXPECT_EQ(f.Advance(s), sum);
+  }
+  EXPECT_EQ(f.Advance(u""), 0);
+  EXPECT_EQ(f.Advance(u"AAAA"), 4 * f.Advance(u"A"));
+  // Another engine on the same file gives the same numbers.
+  auto other = MakeFreeTypeEngine(FreeTypeEngineOptions{kDejaVu, kDejaVuBold, false});
+  EXPECT_EQ(other->Realize(Attrs())->Advance(u"Gridmantle"), f.Advance(u"Gridmantle"));
+}
+
+TEST_F(PinnedDejaVu, BoldIsAtLeastAsWideAndInkier) {
+  for (TextEngine* e : {engine_.get(), synthetic_.get()}) {
+    RealFont& plain = *e->Realize(Attrs());
+    RealFont& bold = *e->Realize(Attrs(90000, true));
+    for (std::u16string s : {u"i", u"Gridmantle", u"WWW", u"Привет"}) {
+      EXPECT_GE(bold.Advance(s), plain.Advance(s)) << (e == engine_.get() ? "bold face" : "synthetic");
+    }
+    EXPECT_GT(bold.Advance(u"Gridmantle"), plain.Advance(u"Gridmantle"));
+    EXPECT_GT(Ink(Draw(bold, u"Gridmantle", 200, 20)), Ink(Draw(plain, u"Gridmantle", 200, 20)));
+  }
+  // A Weight of 550 or more reads as bold even without the flag.
+  FontAttrs heavy = Attrs();
+  heavy.Weight = 700;
+  EXPECT_EQ(Font(heavy).Advance(u"Gridmantle"), Font(Attrs(90000, true)).Advance(u"Gridmantle"));
+}
+
+TEST_F(PinnedDejaVu, ItalicSlantsWithoutChangingMetrics) {
+  RealFont& plain = Font();
+  RealFont& italic = Font(Attrs(90000, false, true));
+  EXPECT_EQ(italic.Metrics().height, plain.Metrics().height);
+  EXPECT_EQ(italic.Advance(u"Gridmantle"), plain.Advance(u"Gridmantle"));
+  EXPECT_NE(Draw(italic, u"llll", 60, 20).pixels, Draw(plain, u"llll", 60, 20).pixels);
+}
+
+TEST_F(PinnedDejaVu, BadSizesAreClampedNotFatal) {
+  const std::int64_t big = std::int64_t{1000000000} * kSizeScale;
+  RealFont& smallest = Font(Attrs(1));
+  for (std::int64_t size : {std::int64_t{0}, std::int64_t{-50000}, std::numeric_limits<std::int64_t>::min()}) {
+    SCOPED_TRACE(size);
+    RealFont& f = Font(Attrs(size));
+    EXPECT_GT(f.Metrics().height, 0);
+    EXPECT_EQ(f.Metrics().height, smallest.Metrics().height);
+    EXPECT_EQ(f.Advance(u"Ay"), smallest.Advance(u"Ay"));
+    Draw(f, u"Ay", 20, 20);
+  }
+  RealFont& huge = Font(Attrs(big));
+  EXPECT_EQ(&Font(Attrs(std::numeric_limits<std::int64_t>::max())), &huge);
+  EXPECT_GT(huge.Metrics().height, Font().Metrics().height);
+  EXPECT_LE(huge.Metrics().height, 2000);
+  EXPECT_GT(huge.Advance(u"Ay"), 0);
+  const Bitmap b = Draw(huge, u"Ay", 300, 300, -100, -200);  // glyphs far larger than the bitmap
+  EXPECT_GT(Ink(b), 0);
+}
+
+TEST_F(PinnedDejaVu, LoneSurrogatesMeasureAndDrawAsReplacementCharacter) {
+  RealFont& f = Font();
+  struct Case { std::u16string bad, good; };
+  const Case cases[] = {
+      {u"\xD800", u"\xFFFD"},
+      {u"\xDC00", u"\xFFFD"},
+      {u"a\xD83D" u"b", u"a\xFFFD" u"b"},
+      {u"ab\xDBFF", u"ab\xFFFD"},
+      {u"\xDC00\xD800", u"\xFFFD\xFFFD"},  // reversed pair
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.Advance(c.bad), f.Advance(c.good));
+    EXPECT_EQ(Draw(f, c.bad, 60, 20).pixels, Draw(f, c.good, 60, 20).pixels);
+  }
+  EXPECT_GT(f.Advance(u"\xFFFD"), 0);
+}
+
+TEST_F(PinnedDejaVu, UnderlineAndStrikethroughAddBandsAcrossTheText) {
+  const std::u16string text = u"xxxx";
+  const int x = 3, top = 2;
+  RealFont& plain = Font();
+  const int width = plain.Advance(text);
+  const Bitmap base = Draw(plain, text, 60, 24, x, top);
+  struct Case { bool underline, strike; };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+    RealFont& f = Font(Attrs(90000, false, false, c.underline, c.strike));
+    const LineMetrics& m = f.Metrics();
+    if (c.underline) {
+      EXPECT_GT(m.underline_y, m.ascent - 1) << "underline below the baseline";
+      EXPECT_LE(m.underline_y + m.underline_thickness, m.height);
+    }
+    if (c.strike) {
+      EXPECT_LT(m.strike_y, m.ascent) << "strikethrough above the baseline";
+      EXPECT_GT(m.strike_y, 0);
+    }
+    const Bitmap b = Draw(f, text, 60, 24, x, top);
+    for (int yy = 0; yy < b.height; ++yy) {
+      const int line_y = yy - top;
+      const bool in_band = (c.underline && line_y >= m.underline_y && line_y < m.underline_y + m.underline_thickness) ||
+                           (c.strike && line_y >= m.strike_y && line_y < m.strike_y + m.strike_thickness);
+      for (int xx = 0; xx < b.width; ++xx) {
+        if (in_band && xx >= x && xx < x + width) {
+          ASSERT_EQ(b.At(xx, yy), kInk) << xx << "," << yy;
+        } else if (!in_band) {
+          ASSERT_EQ(b.At(xx, yy), base.At(xx, yy)) << xx << "," << yy;
+        }
+      }
+    }
+  }
+  // The strikeout sits where the file puts it.
+  const FileMetrics fm = ReadFileMetrics(kDejaVu);
+  RealFont& s = Font(Attrs(240000, false, false, false, true));
+  EXPECT_EQ(s.Metrics().strike_y, s.Metrics().ascent - ScaleRound(fm.strike_pos, 32, fm.em));
+}
+
+TEST_F(PinnedDejaVu, DrawingBlendsInTheTextColourAndStaysInsideTheClip) {
+  RealFont& f = Font(Attrs(120000, false, false, true));
+  const std::u16string text = u"Gridmantle";
+  const Color ink = 0x2050C0;
+  const Bitmap whole = Draw(f, text, 120, 30, 4, 3, {0, 0, 1 << 20, 1 << 20}, ink);
+  bool solid = false;
+  for (Color c : whole.pixels) {
+    if (c == kPaper) continue;
+    solid |= c == ink;
+    // Every touched pixel lies between paper and ink in each channel.
+    for (int shift : {0, 8, 16}) {
+      const Color v = (c >> shift) & 0xFF, lo = (ink >> shift) & 0xFF;
+      ASSERT_GE(v, lo);
+    }
+    ASSERT_EQ(c >> 24, 0u);
+  }
+  EXPECT_TRUE(solid);
+  const Rect clip{20, 8, 60, 16};
+  const Bitmap part = Draw(f, text, 120, 30, 4, 3, clip, ink);
+  for (int y = 0; y < part.height; ++y)
+    for (int x = 0; x < part.width; ++x) {
+      const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+      ASSERT_EQ(part.At(x, y), inside ? whole.At(x, y) : kPaper) << x << "," << y;
+    }
+  // Drawing partly or wholly off the bitmap is harmless.
+  for (int x : {-1000, -30, 100, 5000}) Draw(f, text, 40, 10, x, -5);
+}
+
+TEST_F(PinnedDejaVu, CombiningMarksAreShapedOntoTheirBase) {
+  RealFont& f = Font(Attrs(160000));
+  EXPECT_EQ(f.Advance(u"e\u0301"), f.Advance(u"e"));
+  EXPECT_EQ(f.Advance(u"xe\u0301x"), f.Advance(u"xex"));
+  EXPECT_GT(Ink(Draw(f, u"e\u0301", 40, 40)), Ink(Draw(f, u"e", 40, 40)));
+  const auto glyphs = DescribeGlyphs(f, u"e\u0301");
+  ASSERT_FALSE(glyphs.empty());
+  for (const GlyphSource& g : glyphs) EXPECT_NE(g.glyph, 0u);
+}
+
+TEST_F(PinnedDejaVu, RightToLeftRunsAreDrawnInVisualOrder) {
+  RealFont& f = Font(Attrs(160000));
+  // Hebrew does not join: the pair is the two letters with the first on the right.
+  const std::u16string alef = u"\u05D0", bet = u"\u05D1";
+  Bitmap pair = Draw(f, alef + bet, 80, 40, 4, 4);
+  Bitmap parts;
+  parts.Resize(80, 40, kPaper);
+  f.Draw(parts, {0, 0, 80, 40}, 4, 4, bet, kInk);
+  f.Draw(parts, {0, 0, 80, 40}, 4 + f.Advance(bet), 4, alef, kInk);
+  EXPECT_EQ(pair.pixels, parts.pixels);
+  EXPECT_EQ(f.Advance(alef + bet), f.Advance(alef) + f.Advance(bet));
+  // Latin after Hebrew stays on the right of it.
+  const std::u16string mixed = alef + bet + u" ab";
+  const Bitmap m = Draw(f, mixed, 120, 40, 4, 4);
+  EXPECT_EQ(Ink(m, {4, 0, 4 + f.Advance(alef + bet), 40}), Ink(pair));
+}
+
+TEST(FreeTypeEngine, UnknownNameFallsBackToDejaVuSans) {
+  auto engine = MakeFreeTypeEngine();
+  FontAttrs dejavu = Attrs();
+  RealFont& known = *engine->Realize(dejavu);
+  if (MainFaceFile(known).find("DejaVuSans.ttf") == std::string::npos)
+    GTEST_SKIP() << "fontconfig does not find DejaVu Sans (fonts-dejavu-core)";
+  for (std::u16string name : {u"No Such Font 4711", u"", u"\xD800zz"}) {
+    FontAttrs a = dejavu;
+    a.Name = name;
+    RealFont& f = *engine->Realize(a);
+    EXPECT_EQ(MainFaceFile(f), MainFaceFile(known));
+    EXPECT_EQ(f.Metrics().height, known.Metrics().height);
+    EXPECT_EQ(f.Advance(u"Gridmantle"), known.Advance(u"Gridmantle"));
+  }
+  // fontconfig's choice agrees with the pinned file.
+  auto pinned = MakeFreeTypeEngine(FreeTypeEngineOptions{kDejaVu, kDejaVuBold, false});
+  EXPECT_EQ(pinned->Realize(dejavu)->Metrics().height, known.Metrics().height);
+  EXPECT_EQ(pinned->Realize(dejavu)->Advance(u"Gridmantle"), known.Advance(u"Gridmantle"));
+  // Bold finds the bold face, not synthetic emboldening of the regular one.
+  FontAttrs bold = Attrs(90000, true);
+  EXPECT_NE(MainFaceFile(*engine->Realize(bold)).find("DejaVuSans-Bold.ttf"), std::string::npos);
+}
+
+TEST(FreeTypeEngine, AyMeasuresOneLineThroughTheSurface) {
+  const bool fixed = FixedMetrics();
+  SetFixedMetrics(false);
+  Surface s(10, 10);
+  const int height = CurrentTextEngine().Realize(s.FontAttributes())->Metrics().height;
+  EXPECT_EQ(TextHeightU(s.hDC(), u"Ay"), height + 1);
+  EXPECT_EQ(TextHeightU(s.hDC(), u"Ay\r\nAy"), 2 * height + 1);
+  SetFixedMetrics(fixed);
+}
+
+// One line in four scripts, written to PNG for a person to look at, and
+// checked: every segment has ink, no glyph is .notdef in any face, and
+// distinct characters draw distinct pictures (tofu boxes would not).
+TEST(FreeTypeEngine, ScriptsPicture) {
+  struct Segment { const char* script; std::u16string text; const char* package; };
+  const Segment segments[] = {
+      {"Latin", u"Gridmantle", "fonts-dejavu-core"},
+      {"Cyrillic", u"Привет", "fonts-dejavu-core"},
+      {"Arabic", u"مرحبا بالعالم", "fonts-noto-core"},
+      {"CJK", u"你好世界", "fonts-noto-cjk"},
+  };
+  auto engine = MakeFreeTypeEngine();
+  RealFont& f = *engine->Realize(Attrs(140000));
+  std::u16string line;
+  for (const Segment& s : segments) line += s.text + u"  ";
+  const int x0 = 6, top = 6, width = f.Advance(line) + 12, height = f.Metrics().height + 12;
+  const Bitmap pic = Draw(f, line, width, height, x0, top);
+  std::filesystem::create_directories(GM_TEST_OUTPUT_DIR);
+  std::string error;
+  ASSERT_TRUE(WritePng(pic, std::string(GM_TEST_OUTPUT_DIR) + "/text_engine_ft_scripts.png", &error)) << error;
+
+  std::string missing;
+  std::u16string before;
+  for (const Segment& s : segments) {
+    SCOPED_TRACE(s.script);
+    const int left = x0 + f.Advance(before), right = x0 + f.Advance(before + s.text);
+    before += s.text + u"  ";
+    bool covered = true;
+    for (const GlyphSource& g : DescribeGlyphs(f, s.text)) covered &= g.glyph != 0;
+    if (!covered) {
+      missing += std::string(missing.empty() ? "" : ", ") + s.script + " (" + s.package + ")";
+      continue;
+    }
+    EXPECT_GT(Ink(pic, {left, 0, right, height}), (right - left) * 2);
+    // Each distinct character alone: not blank, and unlike every other one.
+    std::set<std::vector<Color>> seen;
+    std::set<char16_t> chars;
+    for (char16_t c : s.text) {
+      if (c == u' ' || !chars.insert(c).second) continue;
+      const Bitmap one = Draw(f, std::u16string(1, c), 3 * height, height, 4, 4);
+      EXPECT_GT(Ink(one), 0) << "U+" << std::hex << int(c);
+      EXPECT_TRUE(seen.insert(one.pixels).second) << "U+" << std::hex << int(c) << " looks like another character";
+    }
+  }
+  if (!missing.empty()) GTEST_SKIP() << "no installed font covers: " << missing;
+}
+
+TEST(FreeTypeEngine, SameTextSamePixelsAcrossEngines) {
+  const std::u16string line = u"Ab Привет مرحبا 你好 e\u0301";
+  auto a = MakeFreeTypeEngine();
+  auto b = MakeFreeTypeEngine();
+  RealFont& fa = *a->Realize(Attrs());
+  RealFont& fb = *b->Realize(Attrs());
+  EXPECT_EQ(fa.Advance(line), fb.Advance(line));
+  EXPECT_EQ(Draw(fa, line, 300, 30).pixels, Draw(fb, line, 300, 30).pixels);
+  // Measuring again (now from the caches) gives the same.
+  EXPECT_EQ(fa.Advance(line), fb.Advance(line));
+}
+
+}  // namespace
+}  // namespace gm::platform
