@@ -347,7 +347,8 @@ class Interpreter {
                         (rest.substr(q, 4) == "null" && (q + 4 == rest.size() || IsBlank(rest[q + 4])));
       if (json) {
         std::string why;
-        if (!ParseJson(rest, &q, &t.value, &why)) throw ParseError{why + " at column " + std::to_string(p + start + 1)};
+        if (!ParseJson(rest, &q, &t.value, &why))
+          throw ParseError{why + " at column " + std::to_string(rest.data() - text.data() + start + 1)};
         if (q < rest.size() && !IsBlank(rest[q]))
           throw ParseError{"unexpected text after a value: " + std::string(rest.substr(start, q - start + 1))};
         t.is_json = true;
