@@ -7,18 +7,21 @@
 
 #include "platform/gdi.h"
 #include "platform/surface.h"
+#include "platform_test_util.h"
 
 namespace gm::platform {
 namespace {
 
-TEST(Handles, ZeroIsTheScreenWhichOnlyMeasures) {
+class ScreenTest : public testing::FixedMetricsTest {};
+
+TEST_F(ScreenTest, ZeroIsTheScreenWhichOnlyMeasures) {
   DeviceContext* screen = LookupDC(0);
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->surface(), nullptr);
   EXPECT_EQ(GetDC(0), 0u);
   EXPECT_EQ(ReleaseDC(0, 0), 1);
   Rect r{0, 0, 10, 10};
-  EXPECT_GT(DrawTextW(0, u"x", 1, &r, 0), 0) << "drawing on the screen draws nothing but succeeds";
+  EXPECT_EQ(DrawTextW(0, u"x", 1, &r, 0), 12) << "drawing on the screen draws nothing but succeeds";
 }
 
 TEST(Handles, EverySurfaceHasItsOwnDeviceContextAndWindow) {
