@@ -240,7 +240,7 @@ void DestroySurfaceWindow(HWND hwnd) {
 
 }  // namespace detail
 
-RealFont* DeviceContext::Font() {
+RealFont* DeviceContext::CurrentFont() {
   const std::uint64_t gen = surface_ ? surface_->FontGeneration() : 0;
   const std::uint64_t epoch = TextEngineEpoch();
   if (font_ != nullptr && gen == font_generation_ && epoch == font_epoch_) return font_;
@@ -287,7 +287,7 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
     length = 0;
   }
   if (length < 0) length = static_cast<int>(std::char_traits<char16_t>::length(text));
-  RealFont* font = dc->Font();
+  RealFont* font = dc->CurrentFont();
   if (!font) return 0;
   const LineMetrics& m = font->Metrics();
   const std::int32_t lh = m.height;

@@ -35,7 +35,7 @@ class DeviceContext {
   // The realised font of the surface's font (the default font for the
   // screen), cached until the surface's font generation or the process's text
   // engine changes.
-  RealFont* Font();
+  RealFont* CurrentFont();
  private:
   Surface* surface_;
   RealFont* font_ = nullptr;
