@@ -27,7 +27,7 @@ namespace {
 struct BinaryEqual {
   std::u16string_view needle;
   bool operator()(std::u16string_view s) const {
-    return s.size() == needle.size() && std::memcmp(s.data(), needle.data(), s.size() * 2) == 0;
+    return s.size() == needle.size() && (s.empty() || std::memcmp(s.data(), needle.data(), s.size() * 2) == 0);
   }
 };
 

@@ -626,8 +626,14 @@ class RandomRun {
   std::vector<std::string> log_;
 };
 
+#ifdef NDEBUG
+constexpr std::uint32_t kSeeds = 3000;
+#else
+constexpr std::uint32_t kSeeds = 1000;  // the unoptimised sanitizer build
+#endif
+
 TEST(RandomSequences, MatchTheReference) {
-  for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+  for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
     RandomRun run(seed);
     const int steps = 20 + static_cast<int>(seed % 7) * 15;
     for (int i = 0; i < steps; ++i) {
