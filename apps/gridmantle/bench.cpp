@@ -282,7 +282,11 @@ int RunBench(int argc, char** argv) {
   }
   if (fixed) platform::SetFixedMetrics(true);
   QuietHost host;
-  if (scenario == "memory") return Memory(host, file);
+  if (scenario == "memory") {
+    const int status = Memory(host, file);
+    std::fflush(stdout);
+    std::_Exit(status);
+  }
 
   BenchData d;
   std::string why;
