@@ -311,12 +311,18 @@ struct Placed {
 
 class FtFont final : public RealFont {
  public:
-  FtFont(FtEngine* engine, Face* main, FcPattern* fallback_pattern, bool bold, bool italic, bool underline,
-         bool strike);
+  // fallback_family empty: no fallback faces.
+  FtFont(FtEngine* engine, Face* main, std::string fallback_family, int fc_weight, bool bold, bool italic,
+         bool underline, bool strike);
   ~FtFont() override {
-    if (sorted_) FcFontSetDestroy(sorted_);
-    if (pattern_) FcPatternDestroy(pattern_);
+    DropFallbackList();
     if (buf_) hb_buffer_destroy(buf_);
+  }
+  // Before fontconfig's configuration goes away: no more fallback look-ups.
+  void DropFallbackList() {
+    if (sorted_) FcFontSetDestroy(sorted_);
+    sorted_ = nullptr;
+    sorted_loaded_ = true;
   }
 
   const LineMetrics& Metrics() const override { return metrics_; }
@@ -402,7 +408,10 @@ class FtFont final : public RealFont {
 
   FtEngine* engine_;
   std::vector<Face*> faces_;  // [0] is the main face; the rest are fallbacks, at most 255 in all
-  FcPattern* pattern_;        // what the fallback list is sorted against
+  // What the fallback list is sorted against. Kept as values: a pattern
+  // held for long hides its memory from the leak checker behind offsets.
+  std::string fallback_family_;
+  int fc_weight_;
   FcFontSet* sorted_ = nullptr;
   bool sorted_loaded_ = false;
   bool bold_, italic_, underline_, strike_;
@@ -419,12 +428,28 @@ class FtFont final : public RealFont {
 
 // ---------------------------------------------------------------------------
 
+// Engines alive at exit. The process-wide engine is never destroyed (fonts
+// it handed out must stay valid), so its fontconfig configuration is
+// released here, before the leak checker looks.
+struct LiveEngines {
+  std::vector<FtEngine*> engines;
+  ~LiveEngines();
+};
+LiveEngines& Live() {
+  static LiveEngines live;
+  return live;
+}
+
 class FtEngine final : public TextEngine {
  public:
   explicit FtEngine(FreeTypeEngineOptions options) : options_(std::move(options)) {
     if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+    Live().engines.push_back(this);
   }
   ~FtEngine() override {
+    auto& live = Live().engines;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    ReleaseFontconfig();
     fonts_.clear();  // fonts point at faces
     faces_.clear();
     if (lib_) FT_Done_FreeType(lib_);
@@ -434,13 +459,21 @@ class FtEngine final : public TextEngine {
 
   const FreeTypeEngineOptions& options() const { return options_; }
 
-  // fontconfig's process-wide configuration, loaded on first use.
-  bool Fontconfig() {
+  // This engine's own fontconfig configuration, loaded on first use; null
+  // when there is none (or no longer, at exit).
+  FcConfig* Fontconfig() {
     if (!fc_tried_) {
       fc_tried_ = true;
-      fc_ok_ = FcInit() == FcTrue;
+      fc_ = FcInitLoadConfigAndFonts();
     }
-    return fc_ok_;
+    return fc_;
+  }
+
+  void ReleaseFontconfig() {
+    for (auto& [key, font] : fonts_) font->DropFallbackList();
+    if (fc_) FcConfigDestroy(fc_);
+    fc_ = nullptr;
+    fc_tried_ = true;
   }
 
   Face* OpenFace(const std::string& file, int index, int px, bool embolden, bool oblique) {
@@ -464,23 +497,27 @@ class FtEngine final : public TextEngine {
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
   };
-  FcPattern* MakePattern(const std::string& family, int weight, bool italic) const;
-  bool MatchFamily(const std::string& family, int weight, bool italic, bool exact, Match* out) const;
+  bool MatchFamily(const std::string& family, int weight, bool italic, bool exact, Match* out);
 
   FreeTypeEngineOptions options_;
   FT_Library lib_ = nullptr;
-  bool fc_tried_ = false, fc_ok_ = false;
+  bool fc_tried_ = false;
+  FcConfig* fc_ = nullptr;
   std::map<FaceKey, std::unique_ptr<Face>> faces_;
-  std::map<FontKey, std::unique_ptr<RealFont>> fonts_;
+  std::map<FontKey, std::unique_ptr<FtFont>> fonts_;
   std::unique_ptr<TextEngine> last_resort_;  // when no font file can be opened at all
 };
 
-FcPattern* FtEngine::MakePattern(const std::string& family, int weight, bool italic) const {
+LiveEngines::~LiveEngines() {
+  for (FtEngine* e : engines) e->ReleaseFontconfig();
+}
+
+FcPattern* MakePattern(FcConfig* config, const std::string& family, int weight, bool italic) {
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(p, FC_WEIGHT, weight);
   FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcConfigSubstitute(config, p, FcMatchPattern);
   FcDefaultSubstitute(p);
   return p;
 }
@@ -488,10 +525,12 @@ FcPattern* FtEngine::MakePattern(const std::string& family, int weight, bool ita
 // The face fontconfig matches. With `exact`, only when the match really is
 // that family (fontconfig always answers something; an unknown name must
 // give the default face instead of whatever its aliases prefer).
-bool FtEngine::MatchFamily(const std::string& family, int weight, bool italic, bool exact, Match* out) const {
-  FcPattern* p = MakePattern(family, weight, italic);
+bool FtEngine::MatchFamily(const std::string& family, int weight, bool italic, bool exact, Match* out) {
+  FcConfig* config = Fontconfig();
+  if (!config) return false;
+  FcPattern* p = MakePattern(config, family, weight, italic);
   FcResult res = FcResultNoMatch;
-  FcPattern* m = FcFontMatch(nullptr, p, &res);
+  FcPattern* m = FcFontMatch(config, p, &res);
   FcPatternDestroy(p);
   if (!m) return false;
   bool ok = !exact;
@@ -557,9 +596,8 @@ RealFont* FtEngine::Realize(const FontAttrs& a) {
     if (!last_resort_) last_resort_ = MakeFixedMetricsEngine();
     return last_resort_->Realize(a);
   }
-  FcPattern* pattern = nullptr;
-  if (options_.fallback && Fontconfig()) pattern = MakePattern(family, fc_weight, a.Italic);
-  auto font = std::make_unique<FtFont>(this, main, pattern, bold, a.Italic, a.Underline, a.Strikethrough);
+  auto font = std::make_unique<FtFont>(this, main, options_.fallback ? family : std::string(), fc_weight, bold,
+                                       a.Italic, a.Underline, a.Strikethrough);
   RealFont* raw = font.get();
   fonts_.emplace(key, std::move(font));
   return raw;
@@ -567,10 +605,10 @@ RealFont* FtEngine::Realize(const FontAttrs& a) {
 
 // ---------------------------------------------------------------------------
 
-FtFont::FtFont(FtEngine* engine, Face* main, FcPattern* fallback_pattern, bool bold, bool italic, bool underline,
-               bool strike)
-    : engine_(engine), pattern_(fallback_pattern), bold_(bold), italic_(italic), underline_(underline),
-      strike_(strike) {
+FtFont::FtFont(FtEngine* engine, Face* main, std::string fallback_family, int fc_weight, bool bold, bool italic,
+               bool underline, bool strike)
+    : engine_(engine), fallback_family_(std::move(fallback_family)), fc_weight_(fc_weight), bold_(bold),
+      italic_(italic), underline_(underline), strike_(strike) {
   faces_.push_back(main);
   lang_ = hb_language_from_string("en", -1);
 
@@ -632,7 +670,7 @@ CpEntry FtFont::MakeEntry(char32_t c) {
   CpEntry e;
   e.flags = static_cast<std::uint8_t>(kKnown | Classify(c));
   std::uint32_t glyph = faces_[0]->CharIndex(c);
-  if (glyph == 0 && pattern_) {
+  if (glyph == 0 && !fallback_family_.empty()) {
     const auto [face, g] = FindFallback(c);
     if (g != 0) {
       e.face = face;
@@ -650,8 +688,12 @@ CpEntry FtFont::MakeEntry(char32_t c) {
 std::pair<std::uint8_t, std::uint32_t> FtFont::FindFallback(char32_t c) {
   if (!sorted_loaded_) {
     sorted_loaded_ = true;
-    FcResult res = FcResultNoMatch;
-    sorted_ = FcFontSort(nullptr, pattern_, FcTrue, nullptr, &res);
+    if (FcConfig* config = engine_->Fontconfig()) {
+      FcPattern* p = MakePattern(config, fallback_family_, fc_weight_, italic_);
+      FcResult res = FcResultNoMatch;
+      sorted_ = FcFontSort(config, p, FcTrue, nullptr, &res);
+      FcPatternDestroy(p);
+    }
   }
   if (!sorted_) return {0, 0};
   for (int i = 0; i < sorted_->nfont; ++i) {

@@ -1,0 +1,68 @@
+// Text measurement with the real engine: TextWidthU on a surface's device
+// context, and the realised font's Advance on its own, for 10-character
+// texts in four scripts. The Arabic cases go through HarfBuzz; "Uncached"
+// cycles through more distinct texts than the shaped-width cache holds.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/measure.h"
+#include "platform/surface.h"
+#include "platform/text_engine.h"
+
+namespace {
+
+using gm::platform::CurrentTextEngine;
+using gm::platform::RealFont;
+using gm::platform::Surface;
+
+const std::u16string kLatin = u"Gridmantle";
+const std::u16string kCyrillic = u"Приветмира";
+const std::u16string kCjk = u"你好世界列表控件多栏";
+const std::u16string kArabic = u"مرحبابالعا";
+
+Surface& BenchSurface() {
+  gm::platform::SetFixedMetrics(false);
+  static Surface* s = new Surface(64, 64);
+  return *s;
+}
+
+void TextWidth(benchmark::State& state, const std::u16string& text) {
+  Surface& s = BenchSurface();
+  const auto hdc = s.hDC();
+  benchmark::DoNotOptimize(gm::platform::TextWidthU(hdc, text));  // warm the caches
+  for (auto _ : state) benchmark::DoNotOptimize(gm::platform::TextWidthU(hdc, text));
+}
+
+void Advance(benchmark::State& state, const std::u16string& text) {
+  RealFont* f = CurrentTextEngine().Realize(BenchSurface().FontAttributes());
+  benchmark::DoNotOptimize(f->Advance(text));
+  for (auto _ : state) benchmark::DoNotOptimize(f->Advance(text));
+}
+
+void AdvanceArabicUncached(benchmark::State& state) {
+  RealFont* f = CurrentTextEngine().Realize(BenchSurface().FontAttributes());
+  std::vector<std::u16string> texts;
+  for (char16_t i = 0; i < 1024; ++i) {
+    std::u16string t = kArabic;
+    t[i % 10] = static_cast<char16_t>(0x0628 + i % 20);
+    t[(i / 10) % 10] = static_cast<char16_t>(0x0628 + (i / 20) % 20);
+    t[9] = static_cast<char16_t>(0x0641 + i % 10);
+    texts.push_back(t);
+  }
+  std::size_t k = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(f->Advance(texts[k++ & 1023]));
+}
+
+BENCHMARK_CAPTURE(TextWidth, Latin, kLatin);
+BENCHMARK_CAPTURE(TextWidth, Cyrillic, kCyrillic);
+BENCHMARK_CAPTURE(TextWidth, Cjk, kCjk);
+BENCHMARK_CAPTURE(TextWidth, Arabic, kArabic);
+BENCHMARK_CAPTURE(Advance, Latin, kLatin);
+BENCHMARK_CAPTURE(Advance, Cyrillic, kCyrillic);
+BENCHMARK_CAPTURE(Advance, Cjk, kCjk);
+BENCHMARK_CAPTURE(Advance, Arabic, kArabic);
+BENCHMARK(AdvanceArabicUncached);
+
+}  // namespace
