@@ -16,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ namespace gm::app {
 namespace {
 
 constexpr int kMaxHandlerDepth = 64;      // handlers raising events that run handlers ...
-constexpr std::int64_t kMaxExtent = 16384;  // pixels per side: refuses sizes that would exhaust memory
+constexpr std::int64_t kMaxExtent = 8192;  // pixels per side: refuses sizes that would exhaust memory
 constexpr std::uint32_t kWmMouseWheel = 522;
 
 // ---- commands -------------------------------------------------------------------
@@ -587,6 +588,8 @@ class Interpreter {
         made->UserControl_Show();
       } catch (const RuntimeError& e) {
         Print("new ! " + std::to_string(e.number()));
+      } catch (const std::bad_alloc&) {
+        Print("new ! " + std::to_string(kErrOutOfMemory));
       }
       return;
     }
@@ -600,6 +603,8 @@ class Interpreter {
         fn();
       } catch (const RuntimeError& e) {
         Print(std::string(what) + " ! " + std::to_string(e.number()));
+      } catch (const std::bad_alloc&) {
+        Print(std::string(what) + " ! " + std::to_string(kErrOutOfMemory));
       }
     };
 
