@@ -317,6 +317,12 @@ TEST(FreeTypeEngine, UnknownNameFallsBackToDejaVuSans) {
   // Bold finds the bold face, not synthetic emboldening of the regular one.
   FontAttrs bold = Attrs(90000, true);
   EXPECT_NE(MainFaceFile(*engine->Realize(bold)).find("DejaVuSans-Bold.ttf"), std::string::npos);
+  // A light Weight picks the light face where the family has one.
+  FontAttrs light = Attrs();
+  light.Weight = 200;
+  if (std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf")) {
+    EXPECT_NE(MainFaceFile(*engine->Realize(light)).find("DejaVuSans-ExtraLight.ttf"), std::string::npos);
+  }
 }
 
 TEST(FreeTypeEngine, AyMeasuresOneLineThroughTheSurface) {
@@ -329,7 +335,7 @@ TEST(FreeTypeEngine, AyMeasuresOneLineThroughTheSurface) {
   SetFixedMetrics(fixed);
 }
 
-// One line in four scripts, written to PNG for a person to look at, and
+// One line in seven scripts, written to PNG for a person to look at, and
 // checked: every segment has ink, no glyph is .notdef in any face, and
 // distinct characters draw distinct pictures (tofu boxes would not).
 TEST(FreeTypeEngine, ScriptsPicture) {
@@ -339,6 +345,9 @@ TEST(FreeTypeEngine, ScriptsPicture) {
       {"Cyrillic", u"Привет", "fonts-dejavu-core"},
       {"Arabic", u"مرحبا بالعالم", "fonts-noto-core"},
       {"CJK", u"你好世界", "fonts-noto-cjk"},
+      {"Greek", u"Ελληνικά", "fonts-dejavu-core"},
+      {"Hebrew", u"שלום עולם", "fonts-dejavu-core"},
+      {"Devanagari", u"नमस्ते दुनिया", "fonts-noto-core"},
   };
   auto engine = MakeFreeTypeEngine();
   RealFont& f = *engine->Realize(Attrs(140000));
