@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -430,24 +431,25 @@ class FtFont final : public RealFont {
 
 // Engines alive at exit. The process-wide engine is never destroyed (fonts
 // it handed out must stay valid), so its fontconfig configuration is
-// released here, before the leak checker looks.
-struct LiveEngines {
-  std::vector<FtEngine*> engines;
-  ~LiveEngines();
-};
-LiveEngines& Live() {
-  static LiveEngines live;
-  return live;
+// released by an exit handler, before the leak checker looks. The list
+// itself is never freed, so engines destroyed later still find it.
+void ReleaseLiveEngines();
+std::vector<FtEngine*>& LiveEngines() {
+  static auto* live = [] {
+    std::atexit(ReleaseLiveEngines);
+    return new std::vector<FtEngine*>;
+  }();
+  return *live;
 }
 
 class FtEngine final : public TextEngine {
  public:
   explicit FtEngine(FreeTypeEngineOptions options) : options_(std::move(options)) {
     if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
-    Live().engines.push_back(this);
+    LiveEngines().push_back(this);
   }
   ~FtEngine() override {
-    auto& live = Live().engines;
+    auto& live = LiveEngines();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     ReleaseFontconfig();
     fonts_.clear();  // fonts point at faces
@@ -508,8 +510,8 @@ class FtEngine final : public TextEngine {
   std::unique_ptr<TextEngine> last_resort_;  // when no font file can be opened at all
 };
 
-LiveEngines::~LiveEngines() {
-  for (FtEngine* e : engines) e->ReleaseFontconfig();
+void ReleaseLiveEngines() {
+  for (FtEngine* e : LiveEngines()) e->ReleaseFontconfig();
 }
 
 FcPattern* MakePattern(FcConfig* config, const std::string& family, int weight, bool italic) {
