@@ -123,6 +123,26 @@ std::string ToUtf8(std::u16string_view s) {
   return out;
 }
 
+// The language a font's Charset stands for. It orders fontconfig's choice
+// among faces (which CJK face draws Han characters) and tells HarfBuzz the
+// language, and it does not depend on the process's locale.
+const char* LanguageOfCharset(std::int16_t charset) {
+  switch (charset) {
+    case 128: return "ja";
+    case 129: case 130: return "ko";
+    case 134: return "zh-cn";
+    case 136: return "zh-tw";
+    case 161: return "el";
+    case 162: return "tr";
+    case 163: return "vi";
+    case 177: return "he";
+    case 178: return "ar";
+    case 204: return "ru";
+    case 222: return "th";
+    default: return "en";
+  }
+}
+
 // Points (four decimals) at 96 pixels per inch, rounded to whole pixels like
 // the classic platform's font mapper, and kept to what FreeType renders.
 int PixelsForSize(std::int64_t size) {
@@ -313,8 +333,8 @@ struct Placed {
 class FtFont final : public RealFont {
  public:
   // fallback_family empty: no fallback faces.
-  FtFont(FtEngine* engine, Face* main, std::string fallback_family, int fc_weight, bool bold, bool italic,
-         bool underline, bool strike);
+  FtFont(FtEngine* engine, Face* main, std::string fallback_family, int fc_weight, const char* lang, bool bold,
+         bool italic, bool underline, bool strike);
   ~FtFont() override {
     DropFallbackList();
     if (buf_) hb_buffer_destroy(buf_);
@@ -346,7 +366,7 @@ class FtFont final : public RealFont {
   std::vector<GlyphSource> Describe(std::u16string_view line) {
     std::vector<GlyphSource> out;
     Layout(line, &placed_);
-    for (const Placed& g : placed_) out.push_back({faces_[g.face]->file(), g.glyph});
+    for (const Placed& g : placed_) out.push_back({faces_[g.face]->file(), faces_[g.face]->index(), g.glyph});
     return out;
   }
   const std::string& MainFile() const { return faces_[0]->file(); }
@@ -413,6 +433,7 @@ class FtFont final : public RealFont {
   // held for long hides its memory from the leak checker behind offsets.
   std::string fallback_family_;
   int fc_weight_;
+  const char* fc_lang_;
   FcFontSet* sorted_ = nullptr;
   bool sorted_loaded_ = false;
   bool bold_, italic_, underline_, strike_;
@@ -491,7 +512,7 @@ class FtEngine final : public TextEngine {
 
  private:
   using FaceKey = std::tuple<std::string, int, int, bool, bool>;
-  using FontKey = std::tuple<std::u16string, int, int, bool, bool, bool, bool>;
+  using FontKey = std::tuple<std::u16string, int, int, bool, bool, bool, bool, std::string>;
 
   struct Match {
     std::string file;
@@ -499,7 +520,7 @@ class FtEngine final : public TextEngine {
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
   };
-  bool MatchFamily(const std::string& family, int weight, bool italic, bool exact, Match* out);
+  bool MatchFamily(const std::string& family, int weight, bool italic, const char* lang, bool exact, Match* out);
 
   FreeTypeEngineOptions options_;
   FT_Library lib_ = nullptr;
@@ -514,8 +535,9 @@ void ReleaseLiveEngines() {
   for (FtEngine* e : LiveEngines()) e->ReleaseFontconfig();
 }
 
-FcPattern* MakePattern(FcConfig* config, const std::string& family, int weight, bool italic) {
+FcPattern* MakePattern(FcConfig* config, const std::string& family, int weight, bool italic, const char* lang) {
   FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(p, FC_WEIGHT, weight);
   FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -527,10 +549,11 @@ FcPattern* MakePattern(FcConfig* config, const std::string& family, int weight, 
 // The face fontconfig matches. With `exact`, only when the match really is
 // that family (fontconfig always answers something; an unknown name must
 // give the default face instead of whatever its aliases prefer).
-bool FtEngine::MatchFamily(const std::string& family, int weight, bool italic, bool exact, Match* out) {
+bool FtEngine::MatchFamily(const std::string& family, int weight, bool italic, const char* lang, bool exact,
+                           Match* out) {
   FcConfig* config = Fontconfig();
   if (!config) return false;
-  FcPattern* p = MakePattern(config, family, weight, italic);
+  FcPattern* p = MakePattern(config, family, weight, italic, lang);
   FcResult res = FcResultNoMatch;
   FcPattern* m = FcFontMatch(config, p, &res);
   FcPatternDestroy(p);
@@ -569,7 +592,8 @@ RealFont* FtEngine::Realize(const FontAttrs& a) {
   int weight = a.Weight > 0 && a.Weight <= 1000 ? a.Weight : 400;
   if (bold && weight < 550) weight = 700;
   if (!bold && weight >= 550) weight = 400;
-  const FontKey key{a.Name, px, weight, bold, a.Italic, a.Underline, a.Strikethrough};
+  const char* lang = LanguageOfCharset(a.Charset);
+  const FontKey key{a.Name, px, weight, bold, a.Italic, a.Underline, a.Strikethrough, lang};
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second.get();
 
@@ -582,12 +606,12 @@ RealFont* FtEngine::Realize(const FontAttrs& a) {
   } else if (Fontconfig()) {
     Match m;
     const std::string name = ToUtf8(a.Name);
-    bool found = !name.empty() && MatchFamily(name, fc_weight, a.Italic, !IsGenericFamily(name), &m);
+    bool found = !name.empty() && MatchFamily(name, fc_weight, a.Italic, lang, !IsGenericFamily(name), &m);
     if (found) {
       family = name;
     } else {
-      found = MatchFamily(kDefaultFamily, fc_weight, a.Italic, true, &m) ||
-              MatchFamily(kDefaultFamily, fc_weight, a.Italic, false, &m);
+      found = MatchFamily(kDefaultFamily, fc_weight, a.Italic, lang, true, &m) ||
+              MatchFamily(kDefaultFamily, fc_weight, a.Italic, lang, false, &m);
     }
     if (found) {
       main = OpenFace(m.file, m.index, px, bold && m.weight < FC_WEIGHT_DEMIBOLD,
@@ -598,8 +622,8 @@ RealFont* FtEngine::Realize(const FontAttrs& a) {
     if (!last_resort_) last_resort_ = MakeFixedMetricsEngine();
     return last_resort_->Realize(a);
   }
-  auto font = std::make_unique<FtFont>(this, main, options_.fallback ? family : std::string(), fc_weight, bold,
-                                       a.Italic, a.Underline, a.Strikethrough);
+  auto font = std::make_unique<FtFont>(this, main, options_.fallback ? family : std::string(), fc_weight, lang,
+                                       bold, a.Italic, a.Underline, a.Strikethrough);
   RealFont* raw = font.get();
   fonts_.emplace(key, std::move(font));
   return raw;
@@ -607,12 +631,12 @@ RealFont* FtEngine::Realize(const FontAttrs& a) {
 
 // ---------------------------------------------------------------------------
 
-FtFont::FtFont(FtEngine* engine, Face* main, std::string fallback_family, int fc_weight, bool bold, bool italic,
-               bool underline, bool strike)
-    : engine_(engine), fallback_family_(std::move(fallback_family)), fc_weight_(fc_weight), bold_(bold),
-      italic_(italic), underline_(underline), strike_(strike) {
+FtFont::FtFont(FtEngine* engine, Face* main, std::string fallback_family, int fc_weight, const char* lang,
+               bool bold, bool italic, bool underline, bool strike)
+    : engine_(engine), fallback_family_(std::move(fallback_family)), fc_weight_(fc_weight), fc_lang_(lang),
+      bold_(bold), italic_(italic), underline_(underline), strike_(strike) {
   faces_.push_back(main);
-  lang_ = hb_language_from_string("en", -1);
+  lang_ = hb_language_from_string(lang, -1);
 
   // Line metrics from the main face, each value scaled and rounded on its
   // own, like the classic platform's text metrics.
@@ -691,7 +715,7 @@ std::pair<std::uint8_t, std::uint32_t> FtFont::FindFallback(char32_t c) {
   if (!sorted_loaded_) {
     sorted_loaded_ = true;
     if (FcConfig* config = engine_->Fontconfig()) {
-      FcPattern* p = MakePattern(config, fallback_family_, fc_weight_, italic_);
+      FcPattern* p = MakePattern(config, fallback_family_, fc_weight_, italic_, fc_lang_);
       FcResult res = FcResultNoMatch;
       sorted_ = FcFontSort(config, p, FcTrue, nullptr, &res);
       FcPatternDestroy(p);

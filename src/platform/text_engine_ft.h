@@ -24,7 +24,8 @@ struct FreeTypeEngineOptions {
 std::unique_ptr<TextEngine> MakeFreeTypeEngine(const FreeTypeEngineOptions& options);
 
 struct GlyphSource {
-  std::string file;        // font file the glyph is taken from
+  std::string file;         // font file the glyph is taken from
+  int face_index = 0;       // face in that file (collections hold several)
   std::uint32_t glyph = 0;  // glyph index in that face; 0 is .notdef
 };
 

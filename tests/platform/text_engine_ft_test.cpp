@@ -325,6 +325,26 @@ TEST(FreeTypeEngine, UnknownNameFallsBackToDejaVuSans) {
   }
 }
 
+TEST(FreeTypeEngine, CharsetChoosesTheHanFaceOfItsLanguage) {
+  auto engine = MakeFreeTypeEngine();
+  FontAttrs ja = Attrs(200000);
+  ja.Charset = 128;  // Shift-JIS
+  FontAttrs zh = ja;
+  zh.Charset = 134;  // GB2312
+  RealFont& fj = *engine->Realize(ja);
+  RealFont& fz = *engine->Realize(zh);
+  const std::u16string han = u"\u76F4";  // drawn differently in Japanese and Simplified Chinese
+  const auto gj = DescribeGlyphs(fj, han), gz = DescribeGlyphs(fz, han);
+  ASSERT_EQ(gj.size(), 1u);
+  ASSERT_EQ(gz.size(), 1u);
+  if (gj[0].glyph == 0 || gz[0].glyph == 0) GTEST_SKIP() << "no installed font covers CJK (fonts-noto-cjk)";
+  if (gj[0].file == gz[0].file && gj[0].face_index == gz[0].face_index)
+    GTEST_SKIP() << "one CJK face serves both Japanese and Chinese: " << gj[0].file;
+  EXPECT_NE(Draw(fj, han, 60, 60).pixels, Draw(fz, han, 60, 60).pixels);
+  // The Latin face stays the named one.
+  EXPECT_EQ(MainFaceFile(fj), MainFaceFile(fz));
+}
+
 TEST(FreeTypeEngine, AyMeasuresOneLineThroughTheSurface) {
   const bool fixed = FixedMetrics();
   SetFixedMetrics(false);
