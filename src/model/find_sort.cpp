@@ -12,6 +12,7 @@
 // the key's block while this runs, since the relinking at the end rewrites
 // them anyway. No text is copied.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "model/list_model.h"
@@ -169,19 +170,37 @@ class Sorter {
   }
   std::uint32_t Oriented(std::uint32_t d) const { return order_ == Order::Descending ? ~d : d; }
 
+  // The entries are in no useful memory order, so each pass over a range
+  // fetches nodes and blocks well ahead of their use.
+  static constexpr std::size_t kAhead = 16;
+  void Prefetch(std::size_t i, std::size_t b, bool text) const {
+    if (i + kAhead < b) __builtin_prefetch(&st_.At(NodeOf(i + kAhead)));
+    if (text && i + kAhead / 2 < b) {
+      const TextRef t = st_.At(NodeOf(i + kAhead / 2)).Next;
+      if (t != kNone) __builtin_prefetch(st_.TextAddress(t));
+    }
+  }
+
   void Refine(std::size_t a, std::size_t b, std::uint32_t level) {
     if (level > kMaxLevel) return CompareWhole(a, b);
-    std::size_t longest = 0;
+    std::size_t longest = 0, shortest = SIZE_MAX;
+    const std::u16string_view first = Key(a);
+    bool same = true;
     for (std::size_t i = a; i < b; ++i) {
+      Prefetch(i, b, true);
       const std::u16string_view s = Key(i);
       longest = std::max(longest, s.size());
+      shortest = std::min(shortest, s.size());
+      same = same && s == first;
       SetHigh(i, Oriented(Digit(s, level)));
     }
+    if (same) return EqualKeys(a, b);  // typical of columns with few distinct texts
     const bool used_up = longest <= 2 * std::size_t(level) + 2;
+    const bool one_length = longest == shortest;
     SortRange(a, b);
     ForRuns(a, b, [&](std::size_t c, std::size_t d) {
       if (d - c == 1) return Single(c);
-      if (used_up) return ByLength(c, d);
+      if (used_up) return one_length ? EqualKeys(c, d) : ByLength(c, d);
       Refine(c, d, level + 1);
     });
   }
@@ -224,12 +243,18 @@ class Sorter {
   void EqualKeys(std::size_t a, std::size_t b) {
     if (order_ != Order::Grouped) return ByPositionDescending(a, b);
     std::uint32_t first = Position(a);
-    for (std::size_t i = a + 1; i < b; ++i) first = std::min(first, Position(i));
+    for (std::size_t i = a + 1; i < b; ++i) {
+      Prefetch(i, b, false);
+      first = std::min(first, Position(i));
+    }
     for (std::size_t i = a; i < b; ++i) SetHigh(i, first);
   }
 
   void ByPositionDescending(std::size_t a, std::size_t b) {
-    for (std::size_t i = a; i < b; ++i) SetHigh(i, ~Position(i));
+    for (std::size_t i = a; i < b; ++i) {
+      Prefetch(i, b, false);
+      SetHigh(i, ~Position(i));
+    }
     SortRange(a, b);
   }
 

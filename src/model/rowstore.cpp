@@ -1,5 +1,8 @@
 #include "model/rowstore.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -10,6 +13,21 @@ constexpr std::uint32_t kExactClasses = 256;       // granule counts kept exactl
 constexpr std::uint32_t kClassStep = 32;           // above that, rounded up to steps of 32 granules
 constexpr std::uint32_t kMaxClassGranules = 16384; // 128 KiB; larger blocks get their own slot
 constexpr std::uint32_t kClassCount = kExactClasses + (kMaxClassGranules - kExactClasses) / kClassStep + 1;
+
+// A new chunk is about to be filled from its start, so its pages are faulted
+// in with one call instead of one fault per page.
+void* NewChunk(std::size_t bytes) {
+  void* p = std::malloc(bytes);
+#ifdef MADV_POPULATE_WRITE
+  if (p) {
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  }
+#endif
+  return p;
+}
 }  // namespace
 
 RowStore::RowStore() : text_chunks_(1, nullptr), text_free_(kClassCount, kNone) {}
@@ -35,7 +53,7 @@ NodeRef RowStore::AllocNode() {
   } else {
     if (node_chunks_.empty() || node_bump_ == kNodesPerChunk) {
       if (node_chunks_.size() >= node_chunk_limit_) return kNone;
-      auto* chunk = static_cast<Node*>(std::malloc(sizeof(Node) * kNodesPerChunk));
+      auto* chunk = static_cast<Node*>(NewChunk(sizeof(Node) * kNodesPerChunk));
       if (!chunk) return kNone;
       try {
         node_chunks_.push_back(chunk);
@@ -91,7 +109,7 @@ TextRef RowStore::AllocSmall(std::uint32_t cls) {
   if (text_slot_ == 0 || kGranulesPerChunk - text_bump_ < granules) {
     std::uint32_t slot = TakeTextSlot();
     if (slot == 0) return kNone;
-    char* chunk = static_cast<char*>(std::malloc(std::size_t(kGranulesPerChunk) * 8));
+    char* chunk = static_cast<char*>(NewChunk(std::size_t(kGranulesPerChunk) * 8));
     if (!chunk) {
       free_slots_.push_back(slot);
       return kNone;

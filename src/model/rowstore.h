@@ -69,6 +69,9 @@ class RowStore {
     return {reinterpret_cast<const char16_t*>(block + 4), static_cast<std::size_t>(length)};
   }
 
+  // Where a block starts, without reading it (for prefetching).
+  const void* TextAddress(TextRef ref) const { return BlockAt(ref); }
+
   // Frees every node and block at once and gives the chunks back.
   void Reset();
 
