@@ -2,6 +2,7 @@
 // context, and the realised font's Advance on its own, for 10-character
 // texts in four scripts. The Arabic cases go through HarfBuzz; "Uncached"
 // cycles through more distinct texts than the shaped-width cache holds.
+// Draw blends one line into a bitmap.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -55,6 +56,19 @@ void AdvanceArabicUncached(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(f->Advance(texts[k++ & 1023]));
 }
 
+// Drawing one line into a bitmap from the glyph cache.
+void Draw(benchmark::State& state, const std::u16string& text) {
+  RealFont* f = CurrentTextEngine().Realize(BenchSurface().FontAttributes());
+  gm::platform::Bitmap b;
+  b.Resize(200, 20, 0xFFFFFF);
+  const gm::platform::Rect clip{0, 0, 200, 20};
+  f->Draw(b, clip, 2, 2, text, 0);
+  for (auto _ : state) {
+    f->Draw(b, clip, 2, 2, text, 0);
+    benchmark::DoNotOptimize(b.pixels.data());
+  }
+}
+
 BENCHMARK_CAPTURE(TextWidth, Latin, kLatin);
 BENCHMARK_CAPTURE(TextWidth, Cyrillic, kCyrillic);
 BENCHMARK_CAPTURE(TextWidth, Cjk, kCjk);
@@ -64,5 +78,8 @@ BENCHMARK_CAPTURE(Advance, Cyrillic, kCyrillic);
 BENCHMARK_CAPTURE(Advance, Cjk, kCjk);
 BENCHMARK_CAPTURE(Advance, Arabic, kArabic);
 BENCHMARK(AdvanceArabicUncached);
+BENCHMARK_CAPTURE(Draw, Latin, kLatin);
+BENCHMARK_CAPTURE(Draw, Cjk, kCjk);
+BENCHMARK_CAPTURE(Draw, Arabic, kArabic);
 
 }  // namespace
