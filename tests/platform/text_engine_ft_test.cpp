@@ -294,6 +294,26 @@ TEST_F(PinnedDejaVu, RightToLeftRunsAreDrawnInVisualOrder) {
   const std::u16string mixed = alef + bet + u" ab";
   const Bitmap m = Draw(f, mixed, 120, 40, 4, 4);
   EXPECT_EQ(Ink(m, {4, 0, 4 + f.Advance(alef + bet), 40}), Ink(pair));
+  // Two words: the end of the second word is leftmost, the start of the first rightmost.
+  const auto words = DescribeGlyphs(f, u"שלום עולם");
+  ASSERT_EQ(words.size(), 9u);
+  EXPECT_EQ(words.front().glyph, DescribeGlyphs(f, u"ם")[0].glyph);
+  EXPECT_EQ(words.back().glyph, DescribeGlyphs(f, u"ש")[0].glyph);
+}
+
+TEST_F(PinnedDejaVu, ArabicLettersTakeTheirJoiningForms) {
+  RealFont& f = Font(Attrs(160000));
+  const auto alone = DescribeGlyphs(f, u"\u0628");
+  const auto three = DescribeGlyphs(f, u"\u0628\u0628\u0628");
+  ASSERT_EQ(alone.size(), 1u);
+  ASSERT_EQ(three.size(), 3u);
+  std::set<std::uint32_t> forms;
+  for (const GlyphSource& g : three) {
+    EXPECT_NE(g.glyph, 0u);
+    EXPECT_NE(g.glyph, alone[0].glyph) << "a joined letter is not drawn in its isolated form";
+    forms.insert(g.glyph);
+  }
+  EXPECT_EQ(forms.size(), 3u) << "initial, medial and final forms";
 }
 
 TEST(FreeTypeEngine, UnknownNameFallsBackToDejaVuSans) {
