@@ -425,6 +425,36 @@ TEST(FreeTypeEngine, ScriptsPicture) {
   if (!missing.empty()) GTEST_SKIP() << "no installed font covers: " << missing;
 }
 
+// Random lines mixing scripts, marks, controls, bidi controls and broken
+// surrogates: measuring and drawing never fail, ink stays in the clip and
+// a second measurement agrees with the first.
+TEST(FreeTypeEngine, RandomMixedLinesMeasureAndDrawSafely) {
+  const char16_t pool[] = {u'a', u'W', u' ', u'1', u'.', u'\t', 0x0001, 0x00E9, 0x0301, 0x0416, 0x03A9, 0x05D0,
+                           0x05B8, 0x0628, 0x064E, 0x0661, 0x0915, 0x094D, 0x0937, 0x0E01, 0x0E34, 0x1100,
+                           0x1161, 0x200D, 0x200F, 0x202E, 0x4F60, 0xAC00, 0xFB50, 0xFE0F, 0xFEFF, 0xFFFD,
+                           0xE000, 0xD83D, 0xDE00, 0xD800, 0xDC00};
+  auto engine = MakeFreeTypeEngine();
+  RealFont& f = *engine->Realize(Attrs(110000, false, true, true, true));
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  const Rect clip{10, 3, 90, 17};
+  for (int round = 0; round < 400; ++round) {
+    std::u16string s(next() % 24, u' ');
+    for (char16_t& c : s) c = pool[(next() >> 8) % std::size(pool)];
+    const std::int32_t w = f.Advance(s);
+    ASSERT_GE(w, 0);
+    Bitmap b;
+    b.Resize(100, 20, kPaper);
+    f.Draw(b, clip, static_cast<int>(next() % 40) - 20, static_cast<int>(next() % 10) - 5, s, kInk);
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x)
+        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) {
+          ASSERT_EQ(b.At(x, y), kPaper);
+        }
+    ASSERT_EQ(f.Advance(s), w);
+  }
+}
+
 TEST(FreeTypeEngine, SameTextSamePixelsAcrossEngines) {
   const std::u16string line = u"Ab Привет مرحبا 你好 e\u0301";
   auto a = MakeFreeTypeEngine();
