@@ -173,11 +173,19 @@ class Sorter {
   // The entries are in no useful memory order, so each pass over a range
   // fetches nodes and blocks well ahead of their use.
   static constexpr std::size_t kAhead = 16;
+  static void Touch(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    // GCC drops __builtin_prefetch here as dead code.
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+  }
   void Prefetch(std::size_t i, std::size_t b, bool text) const {
-    if (i + kAhead < b) __builtin_prefetch(&st_.At(NodeOf(i + kAhead)));
+    if (i + kAhead < b) Touch(&st_.At(NodeOf(i + kAhead)));
     if (text && i + kAhead / 2 < b) {
       const TextRef t = st_.At(NodeOf(i + kAhead / 2)).Next;
-      if (t != kNone) __builtin_prefetch(st_.TextAddress(t));
+      if (t != kNone) Touch(st_.TextAddress(t));
     }
   }
 
