@@ -56,6 +56,8 @@ struct NoCaseContains {
   bool operator()(std::u16string_view s) const { return m.Contains(s); }
 };
 
+constexpr std::uintptr_t kScanAhead = 1024;
+
 // Walks the rows from `row` (index i); the cursor follows the rows examined.
 template <class Match>
 std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int32_t i, std::int32_t col, const Match& match,
@@ -65,6 +67,9 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int32_t i, std::int3
   for (; row != kNone; row = st.At(row).Next, ++i) {
     last = row;
     last_i = i;
+    // Rows filled in order lie one after the other, nodes and blocks alike,
+    // so fetching a little ahead by address pays off; elsewhere it is harmless.
+    PrefetchLine(reinterpret_cast<std::uintptr_t>(&st.At(row)) + kScanAhead);
     if (col < 0) {
       for (NodeRef node = row; node != kNone; node = st.At(node).NextCell) {
         if (match(st.Text(st.At(node).Text))) goto found;
@@ -72,7 +77,10 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int32_t i, std::int3
     } else {
       NodeRef node = row;
       for (std::int32_t k = 0; k < col && node != kNone; ++k) node = st.At(node).NextCell;
-      if (node != kNone && match(st.Text(st.At(node).Text))) goto found;
+      if (node == kNone) continue;
+      const std::u16string_view s = st.Text(st.At(node).Text);
+      PrefetchLine(reinterpret_cast<std::uintptr_t>(s.data()) + kScanAhead);
+      if (match(s)) goto found;
     }
   }
   cursor_node = last;
@@ -173,14 +181,7 @@ class Sorter {
   // The entries are in no useful memory order, so each pass over a range
   // fetches nodes and blocks well ahead of their use.
   static constexpr std::size_t kAhead = 16;
-  static void Touch(const void* p) {
-#if defined(__x86_64__) || defined(__i386__)
-    // GCC drops __builtin_prefetch here as dead code.
-    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-#else
-    __builtin_prefetch(p);
-#endif
-  }
+  static void Touch(const void* p) { PrefetchLine(reinterpret_cast<std::uintptr_t>(p)); }
   void Prefetch(std::size_t i, std::size_t b, bool text) const {
     if (i + kAhead < b) Touch(&st_.At(NodeOf(i + kAhead)));
     if (text && i + kAhead / 2 < b) {

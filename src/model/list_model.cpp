@@ -246,9 +246,10 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
 // Cell texts
 
 bool ListModel::HasLineBreak(std::u16string_view s) {
-  bool found = false;
-  for (char16_t c : s) found |= (c == u'\r') | (c == u'\n');
-  return found;
+  for (char16_t c : s) {
+    if (c <= u'\r' && (c == u'\r' || c == u'\n')) return true;
+  }
+  return false;
 }
 
 std::u16string ListModel::SingleLineText(std::u16string_view s) {

@@ -44,7 +44,7 @@ std::uint32_t RowStore::ClassGranules(std::uint32_t cls) {
   return kExactClasses + (cls - kExactClasses) * kClassStep;
 }
 
-NodeRef RowStore::AllocNode() {
+NodeRef RowStore::AllocNodeSlow() {
   if (node_fail_.Fails()) return kNone;
   NodeRef ref;
   if (node_free_ != kNone) {

@@ -38,6 +38,16 @@ static_assert(sizeof(Node) == 28);
 inline constexpr std::int32_t RowFlagSelected = 1;
 inline constexpr std::int32_t RowFlagChecked = 2;
 
+// A hint to fetch the cache line at an address; never faults, whatever the address.
+inline void PrefetchLine(std::uintptr_t address) {
+#if defined(__x86_64__) || defined(__i386__)
+  // GCC drops __builtin_prefetch in some loops as dead code.
+  asm volatile("prefetcht0 (%0)" : : "r"(address));
+#else
+  __builtin_prefetch(reinterpret_cast<const void*>(address));
+#endif
+}
+
 class RowStore {
  public:
   static constexpr unsigned kNodeShift = 16;
@@ -53,7 +63,15 @@ class RowStore {
   RowStore& operator=(const RowStore&) = delete;
 
   // A zeroed node, or kNone when no memory (or index space) is left.
-  NodeRef AllocNode();
+  NodeRef AllocNode() {
+    if (node_fail_.fail == 0 && node_free_ == kNone && node_bump_ != 0 && node_bump_ < kNodesPerChunk) {
+      const NodeRef ref = (static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift) | node_bump_++;
+      At(ref) = Node{};
+      ++live_nodes_;
+      return ref;
+    }
+    return AllocNodeSlow();
+  }
   void FreeNode(NodeRef ref);
   Node& At(NodeRef ref) { return node_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
   const Node& At(NodeRef ref) const { return node_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
@@ -109,6 +127,7 @@ class RowStore {
   char* BlockAt(TextRef ref) const {
     return text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * 8;
   }
+  NodeRef AllocNodeSlow();
   TextRef AllocSmall(std::uint32_t cls);
   TextRef AllocLarge(std::size_t bytes);
   std::uint32_t TakeTextSlot();
