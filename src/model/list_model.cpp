@@ -7,6 +7,7 @@
 // consecutive indexes cost one step each.
 #include "model/list_model.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -246,8 +247,22 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
 // Cell texts
 
 bool ListModel::HasLineBreak(std::u16string_view s) {
-  for (char16_t c : s) {
-    if (c <= u'\r' && (c == u'\r' || c == u'\n')) return true;
+  // Four units at a time: a lane below 14 flags a possible CR or LF, which
+  // ordinary text almost never has, so the exact test rarely runs.
+  const char16_t* p = s.data();
+  std::size_t n = s.size();
+  constexpr std::uint64_t kFourteen = 0x000E000E000E000EULL, kHigh = 0x8000800080008000ULL;
+  for (; n >= 4; p += 4, n -= 4) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    if (((x - kFourteen) & ~x & kHigh) != 0) {
+      for (int i = 0; i < 4; ++i) {
+        if (p[i] == u'\r' || p[i] == u'\n') return true;
+      }
+    }
+  }
+  for (; n > 0; ++p, --n) {
+    if (*p == u'\r' || *p == u'\n') return true;
   }
   return false;
 }

@@ -346,6 +346,22 @@ TEST(CellTexts, StoredAsGivenMeasuredAsOneLine) {
   EXPECT_EQ(ListModel::SingleLineText(u"a\r\nb\rc\nd\n\r"), u"a b c d  ");
 }
 
+TEST(CellTexts, LineBreaksFoundAtEveryPosition) {
+  for (std::size_t len = 1; len <= 9; ++len) {
+    for (char16_t filler : {u'a', u'\u000B', u'\u000C', u'\u000E', u'\u010D', u'\u0A0A', u'\uFFFF', u'\0'}) {
+      const std::u16string plain(len, filler);
+      EXPECT_FALSE(ListModel::HasLineBreak(plain)) << len;
+      for (std::size_t at = 0; at < len; ++at) {
+        for (char16_t br : {u'\r', u'\n'}) {
+          std::u16string s = plain;
+          s[at] = br;
+          EXPECT_TRUE(ListModel::HasLineBreak(s)) << len << " " << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(CellTexts, EditItemColFillsTheChainUpToTheColumn) {
   TestModel m;
   m.ColumnCount(5);
