@@ -289,8 +289,16 @@ std::int32_t ListModel::MeasureSingleLine(std::u16string_view text) {
   return MeasureWidth(SingleLineText(text));
 }
 
+namespace {
+// A measured width plus the 6 pixels of cell margin, in the int32 arithmetic of the members.
+std::int32_t PlusMargin(std::int32_t w) {
+  if (w > kInt32Max - 6) throw RuntimeError(kErrOverflow);
+  return w + 6;
+}
+}  // namespace
+
 void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
-  const std::int32_t w = MeasureSingleLine(text) + 6;
+  const std::int32_t w = PlusMargin(MeasureSingleLine(text));
   if (mColumns[col].MaxWidth < w) mColumns[col].MaxWidth = w;
 }
 
@@ -302,12 +310,21 @@ void ListModel::StoreText(NodeRef node, std::u16string_view text) {
 }
 
 bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
+  // A run-time error while storing (measuring included) ends the storing; what is stored stays.
+  try {
+    return StoreCols(row, Cols);
+  } catch (const RuntimeError&) {
+    return false;
+  }
+}
+
+bool ListModel::StoreCols(NodeRef row, const StringArray& Cols) {
   if (row == kNone) return false;
   // Reading the upper bound of an array without elements fails, and so does
   // element 0 of an array based above 0: both end here with nothing stored.
   if (Cols.Empty()) return false;
   RowStore& st = *store_;
-  const std::int64_t ubound = Cols.UBound();
+  const std::int64_t ubound = std::int64_t(Cols.LBound) + static_cast<std::int64_t>(Cols.Items.size()) - 1;
   NodeRef current = row;
   NodeRef last = row;
   int tries = 0;
@@ -472,7 +489,7 @@ void ListModel::AutoWidth(std::int32_t col) {
   ColumnInfo& info = mColumns[static_cast<std::size_t>(col)];
   const bool bold = SurfaceFontBold();
   SetSurfaceFontBold(true);
-  const std::int32_t w = MeasureWidth(info.HeaderValue) + 6;
+  const std::int32_t w = PlusMargin(MeasureWidth(info.HeaderValue));
   SetSurfaceFontBold(bold);
   if (info.MaxWidth < w) info.MaxWidth = w;
   if (col == 0 && mHasCheckBox == kTrue) {
@@ -525,13 +542,13 @@ void ListModel::SetDefaultColsMaxWidth() {
 
 void ListModel::RefreshColumnsMaxWidth() {
   if (mColumnCount < 1) return;
-  for (ColumnInfo& info : mColumns) info.MaxWidth = MeasureWidth(info.HeaderValue) + 6;
+  for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(MeasureWidth(info.HeaderValue));
   const RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     std::int32_t k = 0;
     for (NodeRef node = row; node != kNone && k < mColumnCount; node = st.At(node).NextCell, ++k) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = MeasureWidth(st.Text(st.At(node).Text)) + 6;
+      const std::int32_t w = PlusMargin(MeasureWidth(st.Text(st.At(node).Text)));
       if (mColumns[static_cast<std::size_t>(k)].MaxWidth < w) mColumns[static_cast<std::size_t>(k)].MaxWidth = w;
     }
   }

@@ -27,7 +27,9 @@ struct StringArray {
   explicit StringArray(std::vector<std::u16string> items, std::int32_t lbound = 0)
       : LBound(lbound), Items(std::move(items)) {}
   bool Empty() const { return Items.empty(); }
-  std::int32_t UBound() const { return LBound + static_cast<std::int32_t>(Items.size()) - 1; }
+  std::int32_t UBound() const {
+    return static_cast<std::int32_t>(std::int64_t(LBound) + static_cast<std::int64_t>(Items.size()) - 1);
+  }
   friend bool operator==(const StringArray&, const StringArray&) = default;
 };
 
@@ -113,6 +115,7 @@ class ListModel : public ControlState {
  private:
   Bool16 AppendRow(StringArray& Cols, std::int32_t CheckVal);
   bool CreateCols(NodeRef row, const StringArray& Cols);
+  bool StoreCols(NodeRef row, const StringArray& Cols);
   void StoreText(NodeRef node, std::u16string_view text);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);

@@ -45,7 +45,10 @@ class TestModel : public ListModel {
   std::vector<std::string> calls;  // repaints and notifications in order
 
  protected:
-  std::int32_t MeasureWidth(std::u16string_view text) override { return FixedWidth(text, bold); }
+  std::int32_t MeasureWidth(std::u16string_view text) override {
+    if (text == u"huge") return INT32_MAX - 2;  // its margin overflows
+    return FixedWidth(text, bold);
+  }
   std::int32_t MeasureHeight(std::u16string_view) override { return 13; }
   bool SurfaceFontBold() override { return bold; }
   void SetSurfaceFontBold(bool b) override { bold = b; }
@@ -450,6 +453,25 @@ TEST(CellTexts, ArrayBoundsDecideWhatIsStored) {
     EXPECT_EQ(out.Items, c.expect);
     EXPECT_EQ(ChainLength(m, m.FindRowNode(0)), c.chain);
   }
+}
+
+TEST(CellTexts, AnErrorWhileMeasuringEndsTheStoring) {
+  TestModel m;
+  m.ColumnCount(3);
+  StringArray a{u"a", u"huge", u"c"};
+  EXPECT_EQ(m.InsertItem(a), kTrue);  // the row stays, with what was stored before the error
+  StringArray out;
+  m.GetItem(0, out);
+  EXPECT_EQ(out.Items, (std::vector<std::u16string>{u"a", u"", u""}));
+  EXPECT_EQ(ChainLength(m, m.FindRowNode(0)), 1);
+  std::u16string huge = u"huge";
+  try {
+    m.EditItemCol(0, 0, huge);
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), kErrOverflow);
+  }
+  EXPECT_EQ(Column(m, 0), std::vector<std::u16string>{u"huge"});  // stored before it was measured
 }
 
 TEST(CellTexts, GetItemIntoAFixedArrayIsAnError) {
