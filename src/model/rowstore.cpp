@@ -1,10 +1,20 @@
 #include "model/rowstore.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#define ASAN_UNPOISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace gm::model {
 
@@ -13,10 +23,85 @@ constexpr std::uint32_t kExactClasses = 256;       // granule counts kept exactl
 constexpr std::uint32_t kClassStep = 32;           // above that, rounded up to steps of 32 granules
 constexpr std::uint32_t kMaxClassGranules = 16384; // 128 KiB; larger blocks get their own slot
 constexpr std::uint32_t kClassCount = kExactClasses + (kMaxClassGranules - kExactClasses) / kClassStep + 1;
+constexpr std::size_t kNodeChunkBytes = sizeof(Node) * RowStore::kNodesPerChunk;
+constexpr std::size_t kTextChunkBytes = std::size_t(RowStore::kGranulesPerChunk) * 8;
+
+// Freed chunks of the two standard sizes are kept for the next list (or the
+// refill after CLEAR) instead of going back to the system, which would hand
+// them out again as fresh pages, each faulted in and zeroed. The pool is
+// process-wide, as lists may live on different threads; one lock per 1 MiB
+// chunk costs nothing next to filling it. It is bounded so a host that once
+// held a huge list does not keep all of it: at most 1 GiB, and at most an
+// eighth of the physical memory.
+class ChunkPool {
+ public:
+  static ChunkPool& Get() {
+    // Never destroyed: lists with static storage may give their chunks back
+    // after any destructor here would have run.
+    static ChunkPool* pool = new ChunkPool;
+    return *pool;
+  }
+
+  void* Take(std::size_t bytes) {
+    std::vector<void*>* list = ListFor(bytes);
+    if (!list) return nullptr;
+    void* p = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (list->empty()) return nullptr;
+      p = list->back();
+      list->pop_back();
+      held_ -= bytes;
+    }
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+    return p;
+  }
+
+  // False when the chunk is not kept: the caller frees it.
+  bool Put(void* p, std::size_t bytes) {
+    std::vector<void*>* list = ListFor(bytes);
+    if (!list) return false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      // The lists hold their full capacity from the start, so this never allocates.
+      if (held_ + bytes > limit_ || list->size() == list->capacity()) return false;
+      list->push_back(p);
+      held_ += bytes;
+    }
+    // A stale reference into a list already freed still faults under the sanitizer.
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+    return true;
+  }
+
+ private:
+  ChunkPool() {
+    std::size_t limit = std::size_t(1) << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) limit = std::min(limit, std::size_t(pages) * std::size_t(page) / 8);
+    limit_ = limit;
+    try {
+      nodes_.reserve(limit / kNodeChunkBytes + 1);
+      texts_.reserve(limit / kTextChunkBytes + 1);
+    } catch (const std::bad_alloc&) {
+      limit_ = 0;  // no pool: chunks go back to the system as before
+    }
+  }
+  std::vector<void*>* ListFor(std::size_t bytes) {
+    if (bytes == kNodeChunkBytes) return &nodes_;
+    if (bytes == kTextChunkBytes) return &texts_;
+    return nullptr;
+  }
+
+  std::mutex mu_;
+  std::vector<void*> nodes_, texts_;
+  std::size_t held_ = 0, limit_ = 0;
+};
 
 // A new chunk is about to be filled from its start, so its pages are faulted
-// in with one call instead of one fault per page.
+// in with one call instead of one fault per page (unless the pool has one
+// whose pages are in already).
 void* NewChunk(std::size_t bytes) {
+  if (void* pooled = ChunkPool::Get().Take(bytes)) return pooled;
   void* p = std::malloc(bytes);
 #ifdef MADV_POPULATE_WRITE
   if (p) {
@@ -28,9 +113,13 @@ void* NewChunk(std::size_t bytes) {
 #endif
   return p;
 }
+
+void DropChunk(void* p, std::size_t bytes) {
+  if (p && !ChunkPool::Get().Put(p, bytes)) std::free(p);
+}
 }  // namespace
 
-RowStore::RowStore() : text_chunks_(1, nullptr), text_free_(kClassCount, kNone) {}
+RowStore::RowStore() : text_chunks_(1, nullptr), slot_carved_(1, 0), text_free_(kClassCount, kNone) {}
 
 RowStore::~RowStore() { Reset(); }
 
@@ -53,15 +142,15 @@ NodeRef RowStore::AllocNodeSlow() {
   } else {
     if (node_chunks_.empty() || node_bump_ == kNodesPerChunk) {
       if (node_chunks_.size() >= node_chunk_limit_) return kNone;
-      auto* chunk = static_cast<Node*>(NewChunk(sizeof(Node) * kNodesPerChunk));
+      auto* chunk = static_cast<Node*>(NewChunk(kNodeChunkBytes));
       if (!chunk) return kNone;
       try {
         node_chunks_.push_back(chunk);
       } catch (const std::bad_alloc&) {
-        std::free(chunk);
+        DropChunk(chunk, kNodeChunkBytes);
         return kNone;
       }
-      reserved_bytes_ += sizeof(Node) * kNodesPerChunk;
+      reserved_bytes_ += kNodeChunkBytes;
       node_bump_ = node_chunks_.size() == 1 ? 1 : 0;  // index 0 is "none"
     }
     ref = (static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift) | node_bump_++;
@@ -92,6 +181,12 @@ std::uint32_t RowStore::TakeTextSlot() {
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  try {
+    slot_carved_.push_back(0);
+  } catch (const std::bad_alloc&) {
+    text_chunks_.pop_back();
+    return 0;
+  }
   return static_cast<std::uint32_t>(text_chunks_.size() - 1);
 }
 
@@ -109,13 +204,14 @@ TextRef RowStore::AllocSmall(std::uint32_t cls) {
   if (text_slot_ == 0 || kGranulesPerChunk - text_bump_ < granules) {
     std::uint32_t slot = TakeTextSlot();
     if (slot == 0) return kNone;
-    char* chunk = static_cast<char*>(NewChunk(std::size_t(kGranulesPerChunk) * 8));
+    char* chunk = static_cast<char*>(NewChunk(kTextChunkBytes));
     if (!chunk) {
       free_slots_.push_back(slot);
       return kNone;
     }
     text_chunks_[slot] = chunk;
-    reserved_bytes_ += std::size_t(kGranulesPerChunk) * 8;
+    slot_carved_[slot] = 1;
+    reserved_bytes_ += kTextChunkBytes;
     // The old chunk's tail goes to the free lists in the largest pieces that fit.
     if (text_slot_ != 0) {
       std::uint32_t rest = kGranulesPerChunk - text_bump_;
@@ -145,6 +241,7 @@ TextRef RowStore::AllocLarge(std::size_t bytes) {
     return kNone;
   }
   text_chunks_[slot] = block;
+  slot_carved_[slot] = 0;
   reserved_bytes_ += bytes;
   return slot << kTextShift;
 }
@@ -187,12 +284,19 @@ void RowStore::FreeText(TextRef ref) {
 }
 
 void RowStore::Reset() {
-  for (Node* chunk : node_chunks_) std::free(chunk);
+  for (Node* chunk : node_chunks_) DropChunk(chunk, kNodeChunkBytes);
   node_chunks_.clear();
   node_bump_ = 0;
   node_free_ = kNone;
-  for (char* chunk : text_chunks_) std::free(chunk);
+  for (std::size_t slot = 0; slot < text_chunks_.size(); ++slot) {
+    if (slot_carved_[slot]) {
+      DropChunk(text_chunks_[slot], kTextChunkBytes);
+    } else {
+      std::free(text_chunks_[slot]);
+    }
+  }
   text_chunks_.assign(1, nullptr);
+  slot_carved_.assign(1, 0);
   free_slots_.clear();
   text_slot_ = 0;
   text_bump_ = 0;

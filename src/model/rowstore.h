@@ -137,6 +137,7 @@ class RowStore {
   std::uint32_t node_bump_ = 0;      // next never-used index in the last chunk (0: no chunk)
   NodeRef node_free_ = kNone;        // free list through Next
   std::vector<char*> text_chunks_;   // slot 0 unused, so no block has ref 0
+  std::vector<std::uint8_t> slot_carved_;  // per slot: 1 for a carved 1 MiB chunk, 0 for a large block
   std::vector<std::uint32_t> free_slots_;
   std::uint32_t text_slot_ = 0;      // slot being carved, 0: none
   std::uint32_t text_bump_ = 0;      // next free granule in it
