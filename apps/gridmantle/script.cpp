@@ -259,7 +259,8 @@ class Interpreter {
     host_.on_property_changed = [this](std::u16string_view name) { OnPropertyChanged(name); };
   }
   ~Interpreter() {
-    // The end of the run: a silent teardown, then the host's procedures go.
+    // After an error the run stops where it is: a silent teardown, then the
+    // host's procedures go.
     muted_ = true;
     control_.reset();
     for (std::int32_t proc : procs_) platform::UnregisterWndProc(proc);
@@ -282,6 +283,9 @@ class Interpreter {
         }
         if (cmd) Execute(*cmd);
       }
+      // The host closes: the control still alive is torn down like any other,
+      // and the events of its teardown are printed.
+      if (control_) DropControl();
     } catch (const ScriptFail& f) {
       std::fflush(stdout);
       std::fprintf(stderr, "error: line %d: %s\n", f.line, f.why.c_str());
