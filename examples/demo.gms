@@ -9,3 +9,10 @@ call InsertItem ["Ahmad","القاهرة","7.00"] -1 0 2
 call InsertItem ["李王","東京","1234.00"]
 call Refresh
 snapshot demo.png
+# Widths follow the widest text of each column.
+peek mColumns[0].Width
+peek mColumns[1].Width
+call SortByCol 1
+call GetItem 0 []
+call FindString 0 -1 "müller" 0 1
+call GetItemCheckbox 2
