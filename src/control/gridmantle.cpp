@@ -5,8 +5,11 @@
 // host calls and input -> destructor = teardown (Unhook, CLEAR, Terminate).
 #include "control/gridmantle.h"
 
+#include <algorithm>
+
 #include "platform/gdi.h"
 #include "platform/measure.h"
+#include "platform/text_engine.h"
 
 namespace gm {
 
@@ -143,7 +146,34 @@ void Gridmantle::Unhook() {
 
 // Direct calls: these run once per inserted cell.
 std::int32_t Gridmantle::MeasureWidth(std::u16string_view text) {
+  if (!HasLineBreak(text)) return MeasureLineWidth(text);
   return platform::TextWidthU(PicMain.hDC(), text, false);
+}
+
+// What TextWidthU(PicMain.hDC(), line, False) comes to for one line: DrawTextW
+// takes the widest line's advance in the device context's font, never less
+// than 0, as the right edge from left 0, and the width adds 1. Going to the
+// font directly skips the handle lookup and the search for line ends.
+std::int32_t Gridmantle::MeasureLineWidth(std::u16string_view line) {
+  if (line.size() <= 0x7FFFFFFF) {
+    if (platform::RealFont* font = MeasureFont()) {
+      const std::int32_t advance = font->Advance(line.empty() ? std::u16string_view(u"", 0) : line);
+      return std::max<std::int32_t>(advance, 0) + 1;
+    }
+  }
+  return platform::TextWidthU(PicMain.hDC(), line, false);
+}
+
+platform::RealFont* Gridmantle::MeasureFont() {
+  const std::uint64_t generation = PicMain.FontGeneration();
+  const std::uint64_t epoch = platform::TextEngineEpoch();
+  if (measure_font_ != nullptr && generation == measure_font_generation_ && epoch == measure_font_epoch_)
+    return measure_font_;
+  platform::DeviceContext* dc = platform::LookupDC(PicMain.hDC());
+  measure_font_ = dc ? dc->CurrentFont() : nullptr;
+  measure_font_generation_ = generation;
+  measure_font_epoch_ = epoch;
+  return measure_font_;
 }
 std::int32_t Gridmantle::MeasureHeight(std::u16string_view text) {
   return platform::TextHeightU(PicMain.hDC(), text, false);

@@ -15,6 +15,10 @@
 #include "platform/surface.h"
 #include "platform/timer.h"
 
+namespace gm::platform {
+class RealFont;
+}
+
 namespace gm {
 
 using model::Bool16;
@@ -118,6 +122,7 @@ class Gridmantle : public model::ListModel, public std::enable_shared_from_this<
   // Hooks of the list model.
   std::int32_t MeasureWidth(std::u16string_view text) override;
   std::int32_t MeasureHeight(std::u16string_view text) override;
+  std::int32_t MeasureLineWidth(std::u16string_view line) override;
   bool SurfaceFontBold() override;
   void SetSurfaceFontBold(bool bold) override;
   void Repaint() override;
@@ -133,11 +138,17 @@ class Gridmantle : public model::ListModel, public std::enable_shared_from_this<
  private:
   void CreationSequence();
   void CallTypedEvent(EventId id, std::span<const Variant> args);
+  // PicMain's realised font as DrawTextW measures in it; nullptr when it has none.
+  platform::RealFont* MeasureFont();
   Host& host_;
   std::int64_t paints_ = 0;
   int font_subscription_ = 0;
   bool created_ = false;     // the creation sequence ran to its end: the teardown is owed
   bool terminated_ = false;  // Terminate was raised
+  // MeasureFont's cache, valid for one font generation of PicMain and one text engine.
+  platform::RealFont* measure_font_ = nullptr;
+  std::uint64_t measure_font_generation_ = 0;
+  std::uint64_t measure_font_epoch_ = 0;
 };
 
 }  // namespace gm

@@ -285,8 +285,8 @@ std::u16string ListModel::SingleLineText(std::u16string_view s) {
 }
 
 std::int32_t ListModel::MeasureSingleLine(std::u16string_view text) {
-  if (!HasLineBreak(text)) return MeasureWidth(text);
-  return MeasureWidth(SingleLineText(text));
+  if (!HasLineBreak(text)) return MeasureLineWidth(text);
+  return MeasureLineWidth(SingleLineText(text));
 }
 
 namespace {

@@ -107,6 +107,9 @@ class ListModel : public ControlState {
   // What the model needs from the control around it.
   virtual std::int32_t MeasureWidth(std::u16string_view text) = 0;   // TextWidthU(surface, text, False)
   virtual std::int32_t MeasureHeight(std::u16string_view text) = 0;  // TextHeightU(surface, text, False)
+  // MeasureWidth of a text known to hold no CR or LF (every stored cell is
+  // measured so), which the control can measure without looking for lines.
+  virtual std::int32_t MeasureLineWidth(std::u16string_view line) { return MeasureWidth(line); }
   virtual bool SurfaceFontBold() = 0;
   virtual void SetSurfaceFontBold(bool bold) = 0;
   virtual void Repaint() = 0;  // the full repaint
