@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "platform/measure.h"
 #include "platform/surface.h"
 #include "platform/text_engine.h"
@@ -56,6 +57,39 @@ void AdvanceArabicUncached(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(f->Advance(texts[k++ & 1023]));
 }
 
+// Every name of a million-row column once, as storing the cells measures
+// them. Time per name.
+void AdvanceNames(benchmark::State& state) {
+  RealFont* f = CurrentTextEngine().Realize(BenchSurface().FontAttributes());
+  const auto& names = gm_bench::BenchNames().views;
+  for (const auto& n : names) benchmark::DoNotOptimize(f->Advance(n));
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (const auto& n : names) sum += f->Advance(n);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * names.size()));
+}
+
+// The same without the names that need shaping (Arabic): the plain path
+// alone, over lengths that vary from name to name.
+void AdvancePlainNames(benchmark::State& state) {
+  RealFont* f = CurrentTextEngine().Realize(BenchSurface().FontAttributes());
+  std::vector<std::u16string_view> names;
+  for (const auto& n : gm_bench::BenchNames().views) {
+    bool plain = true;
+    for (char16_t c : n) plain = plain && (c < 0x0590 || c >= 0x2E80);
+    if (plain) names.push_back(n);
+  }
+  for (const auto& n : names) benchmark::DoNotOptimize(f->Advance(n));
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (const auto& n : names) sum += f->Advance(n);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * names.size()));
+}
+
 // Drawing one line into a bitmap from the glyph cache.
 void Draw(benchmark::State& state, const std::u16string& text) {
   RealFont* f = CurrentTextEngine().Realize(BenchSurface().FontAttributes());
@@ -78,6 +112,8 @@ BENCHMARK_CAPTURE(Advance, Cyrillic, kCyrillic);
 BENCHMARK_CAPTURE(Advance, Cjk, kCjk);
 BENCHMARK_CAPTURE(Advance, Arabic, kArabic);
 BENCHMARK(AdvanceArabicUncached);
+BENCHMARK(AdvanceNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(AdvancePlainNames)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Draw, Latin, kLatin);
 BENCHMARK_CAPTURE(Draw, Cjk, kCjk);
 BENCHMARK_CAPTURE(Draw, Arabic, kArabic);

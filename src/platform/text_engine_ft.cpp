@@ -348,12 +348,53 @@ class FtFont final : public RealFont {
 
   const LineMetrics& Metrics() const override { return metrics_; }
 
+  // Every cell is measured once when stored: text whose units all have a
+  // plain advance in the flat table is summed four units at a time, and the
+  // last one to three without branches (lengths vary from cell to cell). A
+  // marker entry makes the sum of four reach kFlatMarker, which sends the
+  // whole line down the entry path.
   std::int32_t Advance(std::u16string_view line) override {
+    // Which of the three last lanes still count, by how many units are left.
+    static constexpr std::uint32_t kKeep[4][3] = {{0, 0, 0}, {0, 0, ~0u}, {0, ~0u, ~0u}, {~0u, ~0u, ~0u}};
+    const std::uint16_t* t = flat_.get();
+    const char16_t* p = line.data();
+    const std::size_t n = line.size();
+    std::uint64_t w = 0;
+    std::size_t r;
+    char16_t x, y, z;  // the last lanes
+    if (n >= 4) {
+      std::size_t i = 0;
+      for (; n - i >= 4; i += 4) {
+        const std::uint32_t s = t[p[i]] + t[p[i + 1]] + t[p[i + 2]] + t[p[i + 3]];
+        if (s >= kFlatMarker) return EntryAdvance(line);
+        w += s;
+      }
+      r = n - i;
+      x = p[n - 3], y = p[n - 2], z = p[n - 1];
+    } else {
+      if (n == 0) return 0;
+      r = n;  // lanes of n = 1, 2, 3 units: (0, 0, 0), (1, 1, 0), (1, 2, 0)
+      x = p[n >> 1], y = p[n - 1], z = p[0];
+    }
+    const std::uint32_t s = (t[x] & kKeep[r][0]) + (t[y] & kKeep[r][1]) + (t[z] & kKeep[r][2]);
+    if (s >= kFlatMarker) return EntryAdvance(line);
+    return ClampI32(static_cast<std::int64_t>(w + s));
+  }
+
+  // The width from the code point entries, shaping when an entry needs it;
+  // records each BMP unit's plain advance in the flat table on the way.
+  // Kept out of line so that the fast path needs no stack frame.
+  [[gnu::noinline]] std::int32_t EntryAdvance(std::u16string_view line) {
     std::int64_t w = 0;
     const char16_t* p = line.data();
     const std::size_t n = line.size();
     for (std::size_t i = 0; i < n; ++i) {
+      std::uint16_t& flat = flat_[p[i]];
       const CpEntry& e = Lookup(p, n, i);
+      if (flat == kFlatUnset) {
+        flat = (e.flags & kShape) || e.adv < 0 || e.adv >= kFlatMaxAdvance ? kFlatSlow
+                                                                             : static_cast<std::uint16_t>(e.adv);
+      }
       if (e.flags & kShape) return ShapedWidth(line);
       w += e.adv;
     }
@@ -439,6 +480,13 @@ class FtFont final : public RealFont {
   bool bold_, italic_, underline_, strike_;
   LineMetrics metrics_;
   std::array<std::unique_ptr<Page>, 256> pages_;
+  // Per BMP code unit: its whole-pixel advance when it is drawn plain (below
+  // kFlatMaxAdvance, so that four of them stay below kFlatMarker), or a
+  // marker: kFlatUnset (no entry yet) or kFlatSlow (needs shaping, is a
+  // surrogate, or its advance is negative or too large).
+  static constexpr std::uint16_t kFlatMaxAdvance = 0x2000, kFlatMarker = 0x8000;
+  static constexpr std::uint16_t kFlatUnset = 0xFFFF, kFlatSlow = kFlatMarker;
+  std::unique_ptr<std::uint16_t[]> flat_;
   std::unordered_map<char32_t, CpEntry> astral_;
   std::array<ShapedSlot, 64> shaped_;
   hb_buffer_t* buf_ = nullptr;
@@ -637,6 +685,9 @@ FtFont::FtFont(FtEngine* engine, Face* main, std::string fallback_family, int fc
       bold_(bold), italic_(italic), underline_(underline), strike_(strike) {
   faces_.push_back(main);
   lang_ = hb_language_from_string(lang, -1);
+  flat_ = std::make_unique<std::uint16_t[]>(0x10000);
+  std::fill(flat_.get(), flat_.get() + 0x10000, kFlatUnset);
+  std::fill(flat_.get() + 0xD800, flat_.get() + 0xE000, kFlatSlow);
 
   // Line metrics from the main face, each value scaled and rounded on its
   // own, like the classic platform's text metrics.
@@ -748,8 +799,19 @@ std::pair<std::uint8_t, std::uint32_t> FtFont::FindFallback(char32_t c) {
 }
 
 std::int32_t FtFont::ShapedWidth(std::u16string_view line) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (char16_t u : line) h = (h ^ u) * 1099511628211ull;
+  // Four units per multiply: a cache hit costs little more than comparing
+  // the text (the slot's text is compared anyway).
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ line.size();
+  const char16_t* p = line.data();
+  std::size_t i = 0;
+  for (; i + 4 <= line.size(); i += 4) {
+    std::uint64_t q;
+    std::memcpy(&q, p + i, sizeof q);
+    h = (h ^ q) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  for (; i < line.size(); ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
   ShapedSlot& s = shaped_[h & (shaped_.size() - 1)];
   if (s.width >= 0 && s.hash == h && s.text == line) return s.width;
   const std::int32_t w = ClampI32(Layout(line, nullptr));
@@ -962,6 +1024,11 @@ std::unique_ptr<TextEngine> MakeFreeTypeEngine() { return MakeFreeTypeEngine(Fre
 std::vector<GlyphSource> DescribeGlyphs(RealFont& font, std::u16string_view line) {
   if (auto* f = dynamic_cast<FtFont*>(&font)) return f->Describe(line);
   return {};
+}
+
+std::int32_t AdvanceByEntries(RealFont& font, std::u16string_view line) {
+  if (auto* f = dynamic_cast<FtFont*>(&font)) return f->EntryAdvance(line);
+  return -1;
 }
 
 std::string MainFaceFile(const RealFont& font) {

@@ -455,6 +455,61 @@ TEST(FreeTypeEngine, RandomMixedLinesMeasureAndDrawSafely) {
   }
 }
 
+// Advance sums a flat table for plain text and falls back to the code point
+// entries otherwise: both give the same width for every length (the table
+// is read four units at a time and the rest without branches), for texts
+// that are plain, shaped, astral, broken or drawn from fallback faces, and
+// whichever of the two fills the tables first.
+TEST(FreeTypeEngine, FlatTableAdvanceEqualsEntryAdvance) {
+  const char16_t ranges[][2] = {{0x20, 0x7E},     {0xA0, 0x24F},   {0x300, 0x36F},   {0x370, 0x3FF},
+                                {0x400, 0x4FF},   {0x590, 0x5FF},  {0x600, 0x6FF},   {0x900, 0x97F},
+                                {0x2000, 0x206F}, {0x3000, 0x30FF}, {0x4E00, 0x4FFF}, {0xD800, 0xDFFF},
+                                {0xFB00, 0xFFFF}};
+  std::uint32_t seed = 777;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  std::vector<std::u16string> texts;
+  for (int k = 0; k < 3000; ++k) {
+    std::u16string s;
+    const std::uint32_t len = next() % 21, mode = next() % 4;
+    std::uint32_t r = next() % std::size(ranges);
+    for (std::uint32_t i = 0; i < len; ++i) {
+      if (mode == 0 || (mode == 1 && next() % 8 != 0)) {
+        s += static_cast<char16_t>(u'A' + next() % 58);
+        continue;
+      }
+      if (mode == 3) r = next() % std::size(ranges);
+      if (next() % 25 == 0) {  // a pair: emoji or Deseret
+        const char32_t c = next() % 2 ? 0x1F300 + next() % 0x100 : 0x10400 + next() % 0x50;
+        s += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        s += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        continue;
+      }
+      s += static_cast<char16_t>(ranges[r][0] + next() % (ranges[r][1] - ranges[r][0] + 1));
+    }
+    texts.push_back(s);
+  }
+  auto fallback = MakeFreeTypeEngine();
+  auto pinned = std::filesystem::exists(kDejaVu) ? MakeFreeTypeEngine(FreeTypeEngineOptions{kDejaVu, "", false})
+                                                 : MakeFreeTypeEngine();
+  RealFont* fonts[] = {fallback->Realize(Attrs()), fallback->Realize(Attrs(130000, true)),
+                       pinned->Realize(Attrs(80000, true, true))};
+  for (int f = 0; f < 3; ++f) {
+    RealFont& font = *fonts[f];
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::u16string& s : texts) {
+        // The first font fills its tables by the fast path, the others by entries.
+        if (f == 0) {
+          const std::int32_t fast = font.Advance(s);
+          ASSERT_EQ(fast, AdvanceByEntries(font, s)) << "font " << f << " length " << s.size();
+        } else {
+          const std::int32_t slow = AdvanceByEntries(font, s);
+          ASSERT_EQ(font.Advance(s), slow) << "font " << f << " length " << s.size();
+        }
+      }
+    }
+  }
+}
+
 TEST(FreeTypeEngine, SameTextSamePixelsAcrossEngines) {
   const std::u16string line = u"Ab Привет مرحبا 你好 e\u0301";
   auto a = MakeFreeTypeEngine();
