@@ -155,7 +155,7 @@ std::int32_t Gridmantle::MeasureWidth(std::u16string_view text) {
 // than 0, as the right edge from left 0, and the width adds 1. Going to the
 // font directly skips the handle lookup and the search for line ends.
 std::int32_t Gridmantle::MeasureLineWidth(std::u16string_view line) {
-  if (line.size() <= 0x7FFFFFFF) {
+  if (line.size() <= kMaxLineUnits) {  // what DrawTextW takes at once
     if (platform::RealFont* font = MeasureFont()) {
       const std::int32_t advance = font->Advance(line.empty() ? std::u16string_view(u"", 0) : line);
       return std::max<std::int32_t>(advance, 0) + 1;
@@ -163,6 +163,8 @@ std::int32_t Gridmantle::MeasureLineWidth(std::u16string_view line) {
   }
   return platform::TextWidthU(PicMain.hDC(), line, false);
 }
+
+platform::RealFont* Gridmantle::LineFont() { return MeasureFont(); }
 
 platform::RealFont* Gridmantle::MeasureFont() {
   const std::uint64_t generation = PicMain.FontGeneration();

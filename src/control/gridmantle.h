@@ -123,6 +123,7 @@ class Gridmantle : public model::ListModel, public std::enable_shared_from_this<
   std::int32_t MeasureWidth(std::u16string_view text) override;
   std::int32_t MeasureHeight(std::u16string_view text) override;
   std::int32_t MeasureLineWidth(std::u16string_view line) override;
+  platform::RealFont* LineFont() override;
   bool SurfaceFontBold() override;
   void SetSurfaceFontBold(bool bold) override;
   void Repaint() override;

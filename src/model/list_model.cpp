@@ -7,6 +7,9 @@
 // consecutive indexes cost one step each.
 #include "model/list_model.h"
 
+#include "platform/text_engine.h"
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -16,6 +19,11 @@ namespace gm::model {
 namespace {
 constexpr std::int32_t kMaxColumnWidth = 2048;
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+// A measured width plus the 6 pixels of cell margin, in the int32 arithmetic of the members.
+std::int32_t PlusMargin(std::int32_t w) {
+  if (w > kInt32Max - 6) throw RuntimeError(kErrOverflow);
+  return w + 6;
+}
 // Column records beyond this much memory count as "out of memory" rather
 // than being left to the allocator, which may overcommit and fail late.
 constexpr std::size_t kMaxColumnBytes = std::size_t(256) << 20;
@@ -289,13 +297,6 @@ std::int32_t ListModel::MeasureSingleLine(std::u16string_view text) {
   return MeasureLineWidth(SingleLineText(text));
 }
 
-namespace {
-// A measured width plus the 6 pixels of cell margin, in the int32 arithmetic of the members.
-std::int32_t PlusMargin(std::int32_t w) {
-  if (w > kInt32Max - 6) throw RuntimeError(kErrOverflow);
-  return w + 6;
-}
-}  // namespace
 
 void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
   const std::int32_t w = PlusMargin(MeasureSingleLine(text));
@@ -325,32 +326,50 @@ bool ListModel::StoreCols(NodeRef row, const StringArray& Cols) {
   if (Cols.Empty()) return false;
   RowStore& st = *store_;
   const std::int64_t ubound = std::int64_t(Cols.LBound) + static_cast<std::int64_t>(Cols.Items.size()) - 1;
+  const std::u16string* items = Cols.Items.data();
+  const std::size_t base = static_cast<std::size_t>(-static_cast<std::int64_t>(Cols.LBound));
+  ColumnInfo* columns = mColumns.data();
+  // Nothing changes the surface's font while a row is stored, so the font is asked for once.
+  platform::RealFont* const font = LineFont();
   NodeRef current = row;
   NodeRef last = row;
+  Node* last_node = &st.At(row);
   int tries = 0;
-  for (std::int32_t i = 0; i <= ubound && i < mColumnCount;) {
+  const std::int64_t end = std::min<std::int64_t>(ubound + 1, mColumnCount);
+  for (std::int32_t i = 0; i < end;) {
     if (i < Cols.LBound) return false;
-    const std::size_t base = static_cast<std::size_t>(-static_cast<std::int64_t>(Cols.LBound));
-    const std::u16string_view text = Cols.Items[base + static_cast<std::size_t>(i)];
-    WidenColumn(i, text);
+    const std::u16string_view text = items[base + static_cast<std::size_t>(i)];
+    // Widen the column by the text's width as one line (each line break a space).
+    std::int32_t w;
+    if (HasLineBreak(text)) {
+      w = MeasureLineWidth(SingleLineText(text));
+    } else if (font != nullptr && text.size() <= kMaxLineUnits) {
+      w = std::max<std::int32_t>(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text), 0) + 1;
+    } else {
+      w = MeasureLineWidth(text);
+    }
+    w = PlusMargin(w);
+    if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
     if (current != kNone) {
       StoreText(current, text);
       last = current;
-      current = st.At(current).NextCell;
+      last_node = &st.At(current);
+      current = last_node->NextCell;
       ++i;
       continue;
     }
-    const NodeRef cell = st.AllocNode();
+    Node* c;
+    const NodeRef cell = st.AllocNode(c);
     if (cell == kNone) {
       if (++tries == 4) return false;
       continue;  // the same column is measured and tried again
     }
-    Node& c = st.At(cell);
-    c.PrevCell = last;
-    c.Serial = st.At(last).Serial;
-    c.Text = st.MakeText(text);
-    st.At(last).NextCell = cell;
+    c->PrevCell = last;
+    c->Serial = last_node->Serial;
+    c->Text = st.MakeText(text);
+    last_node->NextCell = cell;
     last = cell;
+    last_node = c;
     tries = 0;
     ++i;
   }

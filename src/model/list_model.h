@@ -13,6 +13,10 @@
 #include "model/rowstore.h"
 #include "model/state.h"
 
+namespace gm::platform {
+class RealFont;
+}
+
 namespace gm::model {
 
 // A one-dimensional array of strings with its lower bound, as a host passes
@@ -110,6 +114,12 @@ class ListModel : public ControlState {
   // MeasureWidth of a text known to hold no CR or LF (every stored cell is
   // measured so), which the control can measure without looking for lines.
   virtual std::int32_t MeasureLineWidth(std::u16string_view line) { return MeasureWidth(line); }
+  // A font that measures one-line texts (of at most kMaxLineUnits) as
+  // MeasureLineWidth does, as max(Advance(line), 0) + 1, as long as the
+  // surface's font and the text engine stay as they are; nullptr to measure
+  // through MeasureLineWidth.
+  virtual platform::RealFont* LineFont() { return nullptr; }
+  static constexpr std::size_t kMaxLineUnits = 0x7FFFFFFF;
   virtual bool SurfaceFontBold() = 0;
   virtual void SetSurfaceFontBold(bool bold) = 0;
   virtual void Repaint() = 0;  // the full repaint

@@ -152,6 +152,7 @@ NodeRef RowStore::AllocNodeSlow() {
       }
       reserved_bytes_ += kNodeChunkBytes;
       node_bump_ = node_chunks_.size() == 1 ? 1 : 0;  // index 0 is "none"
+      node_bump_base_ = static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift;
     }
     ref = (static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift) | node_bump_++;
   }
@@ -226,6 +227,7 @@ TextRef RowStore::AllocSmall(std::uint32_t cls) {
     }
     text_slot_ = slot;
     text_bump_ = 0;
+    text_bump_base_ = chunk;
   }
   TextRef ref = (text_slot_ << kTextShift) | text_bump_;
   text_bump_ += granules;
@@ -246,7 +248,7 @@ TextRef RowStore::AllocLarge(std::size_t bytes) {
   return slot << kTextShift;
 }
 
-TextRef RowStore::MakeText(std::u16string_view text) {
+TextRef RowStore::MakeTextSlow(std::u16string_view text) {
   if (text.empty()) return kNone;
   if (text.size() > 0x7FFFFFFBu / 2) return kNone;  // the count is a 32-bit signed value
   if (text_fail_.Fails()) return kNone;
@@ -287,6 +289,7 @@ void RowStore::Reset() {
   for (Node* chunk : node_chunks_) DropChunk(chunk, kNodeChunkBytes);
   node_chunks_.clear();
   node_bump_ = 0;
+  node_bump_base_ = 0;
   node_free_ = kNone;
   for (std::size_t slot = 0; slot < text_chunks_.size(); ++slot) {
     if (slot_carved_[slot]) {
@@ -300,6 +303,7 @@ void RowStore::Reset() {
   free_slots_.clear();
   text_slot_ = 0;
   text_bump_ = 0;
+  text_bump_base_ = nullptr;
   text_free_.assign(kClassCount, kNone);
   live_nodes_ = 0;
   live_texts_ = 0;

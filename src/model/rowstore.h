@@ -64,20 +64,46 @@ class RowStore {
 
   // A zeroed node, or kNone when no memory (or index space) is left.
   NodeRef AllocNode() {
+    Node* unused;
+    return AllocNode(unused);
+  }
+  // The same, also giving the node's address (unset for kNone).
+  NodeRef AllocNode(Node*& node) {
     if (node_fail_.fail == 0 && node_free_ == kNone && node_bump_ != 0 && node_bump_ < kNodesPerChunk) {
-      const NodeRef ref = (static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift) | node_bump_++;
-      At(ref) = Node{};
+      const NodeRef ref = node_bump_base_ | node_bump_;
+      node = node_chunks_.back() + node_bump_++;
+      *node = Node{};
       ++live_nodes_;
       return ref;
     }
-    return AllocNodeSlow();
+    const NodeRef ref = AllocNodeSlow();
+    if (ref != kNone) node = &At(ref);
+    return ref;
   }
   void FreeNode(NodeRef ref);
   Node& At(NodeRef ref) { return node_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
   const Node& At(NodeRef ref) const { return node_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
 
   // A block holding `text`; kNone for the empty text or when no memory is left.
-  TextRef MakeText(std::u16string_view text);
+  TextRef MakeText(std::u16string_view text) {
+    // Short texts carved from the current chunk, which is nearly every cell,
+    // need no call.
+    const std::size_t n = text.size();
+    if (n - 1 < kInlineUnits && text_fail_.fail == 0) {
+      const std::uint32_t granules = Granules(static_cast<std::int64_t>(n));  // its own class
+      if (text_free_[granules] == kNone && kGranulesPerChunk - text_bump_ >= granules && text_slot_ != 0) {
+        const TextRef ref = (text_slot_ << kTextShift) | text_bump_;
+        char* block = text_bump_base_ + std::size_t(text_bump_) * 8;
+        text_bump_ += granules;
+        const auto length = static_cast<std::int32_t>(n);
+        std::memcpy(block, &length, 4);
+        CopyShort(block + 4, text.data(), n * 2);
+        ++live_texts_;
+        return ref;
+      }
+    }
+    return MakeTextSlow(text);
+  }
   void FreeText(TextRef ref);
   std::u16string_view Text(TextRef ref) const {
     if (ref == kNone) return {};
@@ -122,6 +148,34 @@ class RowStore {
     }
   };
   static std::uint32_t Granules(std::int64_t units) { return static_cast<std::uint32_t>((4 + 2 * units + 7) / 8); }
+  // Texts of up to this many units take MakeText's inline path: 32 bytes, a class of their own.
+  static constexpr std::size_t kInlineUnits = 16;
+  // Copies 2 to 32 bytes (an even count) with at most two loads and two stores per width.
+  static void CopyShort(char* to, const char16_t* from, std::size_t bytes) {
+    const char* f = reinterpret_cast<const char*>(from);
+    if (bytes >= 16) {
+      char a[16], b[16];
+      std::memcpy(a, f, 16);
+      std::memcpy(b, f + bytes - 16, 16);
+      std::memcpy(to, a, 16);
+      std::memcpy(to + bytes - 16, b, 16);
+    } else if (bytes >= 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, f, 8);
+      std::memcpy(&b, f + bytes - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + bytes - 8, &b, 8);
+    } else if (bytes >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, f, 4);
+      std::memcpy(&b, f + bytes - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + bytes - 4, &b, 4);
+    } else {
+      std::memcpy(to, f, 2);
+    }
+  }
+  TextRef MakeTextSlow(std::u16string_view text);
   static std::uint32_t ClassOf(std::uint32_t granules);
   static std::uint32_t ClassGranules(std::uint32_t cls);
   char* BlockAt(TextRef ref) const {
@@ -135,12 +189,14 @@ class RowStore {
 
   std::vector<Node*> node_chunks_;
   std::uint32_t node_bump_ = 0;      // next never-used index in the last chunk (0: no chunk)
+  NodeRef node_bump_base_ = 0;       // the last chunk's number, shifted into place
   NodeRef node_free_ = kNone;        // free list through Next
   std::vector<char*> text_chunks_;   // slot 0 unused, so no block has ref 0
   std::vector<std::uint8_t> slot_carved_;  // per slot: 1 for a carved 1 MiB chunk, 0 for a large block
   std::vector<std::uint32_t> free_slots_;
   std::uint32_t text_slot_ = 0;      // slot being carved, 0: none
   std::uint32_t text_bump_ = 0;      // next free granule in it
+  char* text_bump_base_ = nullptr;   // its address
   std::vector<TextRef> text_free_;   // per class, chained through the block's first 4 bytes
   std::size_t live_nodes_ = 0, live_texts_ = 0, reserved_bytes_ = 0;
   Injection node_fail_, text_fail_;

@@ -3,6 +3,7 @@
 // DrawTextW, with either text engine and after any font change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,22 @@ TEST_P(MeasureHook, InsertedCellsWidenTheirColumnsByTextWidthU) {
   model::StringArray more{wide};
   ASSERT_EQ(c->InsertItem(more), model::kTrue);
   EXPECT_EQ(c->mColumns[0].MaxWidth, platform::TextWidthU(c->PicMain.hDC(), wide, false) + 6);
+}
+
+TEST_P(MeasureHook, EachInsertedTextWidensAsTextWidthUOfItsOneLineForm) {
+  auto c = Probe::Make(host);
+  for (int size : {90000, 240000}) {
+    c->CLEAR();
+    c->PicMain.SetFontSize(size);
+    std::int32_t widest = 0;
+    for (const std::u16string& text : Texts()) {
+      const std::u16string line = model::ListModel::SingleLineText(text);
+      widest = std::max(widest, platform::TextWidthU(c->PicMain.hDC(), line, false) + 6);
+      model::StringArray cols{text};
+      ASSERT_EQ(c->InsertItem(cols), model::kTrue);
+      EXPECT_EQ(c->mColumns[0].MaxWidth, widest) << "after a text of " << text.size() << " units";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MeasureHook, ::testing::Values(false, true),

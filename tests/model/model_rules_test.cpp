@@ -1039,6 +1039,68 @@ TEST(RowStore, TextsOfEverySizeRoundTripAndBlocksAreReused) {
   EXPECT_EQ(st.LiveTexts(), texts.size());
 }
 
+std::u16string Pattern(std::size_t len, std::size_t seed) {
+  std::u16string s(len, u'a');
+  for (std::size_t j = 0; j < len; ++j) s[j] = static_cast<char16_t>(0x20 + (seed * 31 + j * 7) % 0xD000);
+  return s;
+}
+
+TEST(RowStore, ShortTextsOfEveryLengthRoundTripAcrossChunks) {
+  RowStore st;
+  std::vector<std::pair<TextRef, std::u16string>> texts;
+  for (std::size_t i = 0; i < 150000; ++i) {  // about 6 MiB of blocks
+    std::u16string s = Pattern(1 + i % 40, i);
+    texts.emplace_back(st.MakeText(s), std::move(s));
+    ASSERT_NE(texts.back().first, kNone);
+  }
+  for (std::size_t i = 0; i < texts.size(); i += 3) {
+    st.FreeText(texts[i].first);
+    texts[i].second = Pattern(1 + (i + 5) % 40, i + 1);
+    texts[i].first = st.MakeText(texts[i].second);
+  }
+  for (const auto& [ref, s] : texts) ASSERT_EQ(st.Text(ref), s);
+  EXPECT_EQ(st.LiveTexts(), texts.size());
+}
+
+// Chunks a store gives back are handed to the next store; one still in use never is.
+TEST(RowStore, ChunksGivenBackServeOnlyLaterAllocations) {
+  auto fill = [](RowStore& st, std::size_t seed, std::vector<std::pair<TextRef, std::u16string>>& texts,
+                 std::vector<NodeRef>& nodes) {
+    for (std::size_t i = 0; i < 60000; ++i) {
+      std::u16string s = Pattern(1 + i % 23, seed + i);
+      texts.emplace_back(st.MakeText(s), std::move(s));
+      nodes.push_back(st.AllocNode());
+      EXPECT_EQ(st.At(nodes.back()).Serial, 0);
+      st.At(nodes.back()).Serial = static_cast<std::int32_t>(seed + i);
+    }
+    for (std::size_t len : {std::size_t(524286), std::size_t(200000)}) {  // 1 MiB exactly, and larger than a class
+      std::u16string s = Pattern(len, seed);
+      texts.emplace_back(st.MakeText(s), std::move(s));
+    }
+  };
+  auto check = [](RowStore& st, std::size_t seed, const std::vector<std::pair<TextRef, std::u16string>>& texts,
+                  const std::vector<NodeRef>& nodes) {
+    for (const auto& [ref, s] : texts) ASSERT_EQ(st.Text(ref), s);
+    for (std::size_t i = 0; i < nodes.size(); ++i) ASSERT_EQ(st.At(nodes[i]).Serial, std::int32_t(seed + i));
+  };
+  RowStore kept, first;
+  std::vector<std::pair<TextRef, std::u16string>> kept_texts, first_texts, second_texts;
+  std::vector<NodeRef> kept_nodes, first_nodes, second_nodes;
+  fill(kept, 1, kept_texts, kept_nodes);
+  fill(first, 2, first_texts, first_nodes);
+  first.Reset();
+  EXPECT_EQ(first.ReservedBytes(), 0u);
+  first_texts.clear();
+  first_nodes.clear();
+  fill(first, 3, first_texts, first_nodes);
+  check(first, 3, first_texts, first_nodes);
+  RowStore second;
+  first.Reset();
+  fill(second, 4, second_texts, second_nodes);
+  check(kept, 1, kept_texts, kept_nodes);
+  check(second, 4, second_texts, second_nodes);
+}
+
 TEST(RowStore, NodesAreReusedAndStayPut) {
   RowStore st;
   std::vector<NodeRef> refs;
