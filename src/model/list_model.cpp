@@ -256,23 +256,27 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
 
 bool ListModel::HasLineBreak(std::u16string_view s) {
   // Four units at a time: a lane below 14 flags a possible CR or LF, which
-  // ordinary text almost never has, so the exact test rarely runs.
+  // ordinary text almost never has, so the exact test rarely runs. The last
+  // four units are read as one word too, overlapping the word before.
   const char16_t* p = s.data();
-  std::size_t n = s.size();
+  const std::size_t n = s.size();
   constexpr std::uint64_t kFourteen = 0x000E000E000E000EULL, kHigh = 0x8000800080008000ULL;
-  for (; n >= 4; p += 4, n -= 4) {
+  auto flagged = [&](const char16_t* q) {
     std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    if (((x - kFourteen) & ~x & kHigh) != 0) {
-      for (int i = 0; i < 4; ++i) {
-        if (p[i] == u'\r' || p[i] == u'\n') return true;
-      }
+    std::memcpy(&x, q, 8);
+    return ((x - kFourteen) & ~x & kHigh) != 0;
+  };
+  auto exact = [](const char16_t* q, std::size_t k) {
+    for (std::size_t i = 0; i < k; ++i) {
+      if (q[i] == u'\r' || q[i] == u'\n') return true;
     }
+    return false;
+  };
+  if (n < 4) return exact(p, n);
+  for (std::size_t i = 0; i + 4 < n; i += 4) {
+    if (flagged(p + i) && exact(p + i, 4)) return true;
   }
-  for (; n > 0; ++p, --n) {
-    if (*p == u'\r' || *p == u'\n') return true;
-  }
-  return false;
+  return flagged(p + n - 4) && exact(p + n - 4, 4);
 }
 
 std::u16string ListModel::SingleLineText(std::u16string_view s) {

@@ -264,8 +264,7 @@ TextRef RowStore::MakeTextSlow(std::u16string_view text) {
   return ref;
 }
 
-void RowStore::FreeText(TextRef ref) {
-  if (ref == kNone) return;
+void RowStore::FreeBlock(TextRef ref) {
   std::int32_t length;
   std::memcpy(&length, BlockAt(ref), 4);
   const std::uint32_t granules = Granules(length);

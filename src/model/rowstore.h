@@ -104,7 +104,9 @@ class RowStore {
     }
     return MakeTextSlow(text);
   }
-  void FreeText(TextRef ref);
+  void FreeText(TextRef ref) {
+    if (ref != kNone) FreeBlock(ref);
+  }
   std::u16string_view Text(TextRef ref) const {
     if (ref == kNone) return {};
     const char* block = text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * 8;
@@ -176,6 +178,7 @@ class RowStore {
     }
   }
   TextRef MakeTextSlow(std::u16string_view text);
+  void FreeBlock(TextRef ref);
   static std::uint32_t ClassOf(std::uint32_t granules);
   static std::uint32_t ClassGranules(std::uint32_t cls);
   char* BlockAt(TextRef ref) const {
