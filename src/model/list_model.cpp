@@ -104,7 +104,8 @@ void ListModel::UpdateListHeight() {
 }
 
 Bool16 ListModel::AppendRow(StringArray& Cols, std::int32_t CheckVal) {
-  const NodeRef node = store_->AllocNode();
+  Node* row;
+  const NodeRef node = store_->AllocNode(row);
   if (node == kNone) return kFalse;
   std::int32_t serial;
   try {
@@ -115,10 +116,9 @@ Bool16 ListModel::AppendRow(StringArray& Cols, std::int32_t CheckVal) {
   }
   mLastRowSerial = serial;
   ++mItemCount;
-  Node& nd = store_->At(node);
-  nd.Prev = mLastNode;
-  nd.Serial = serial;
-  nd.Flags = CheckVal;
+  row->Prev = mLastNode;
+  row->Serial = serial;
+  row->Flags = CheckVal;
   if (mLastNode == kNone) {
     mFirstNode = node;
   } else {
@@ -253,31 +253,6 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
 
 // ---------------------------------------------------------------------------
 // Cell texts
-
-bool ListModel::HasLineBreak(std::u16string_view s) {
-  // Four units at a time: a lane below 14 flags a possible CR or LF, which
-  // ordinary text almost never has, so the exact test rarely runs. The last
-  // four units are read as one word too, overlapping the word before.
-  const char16_t* p = s.data();
-  const std::size_t n = s.size();
-  constexpr std::uint64_t kFourteen = 0x000E000E000E000EULL, kHigh = 0x8000800080008000ULL;
-  auto flagged = [&](const char16_t* q) {
-    std::uint64_t x;
-    std::memcpy(&x, q, 8);
-    return ((x - kFourteen) & ~x & kHigh) != 0;
-  };
-  auto exact = [](const char16_t* q, std::size_t k) {
-    for (std::size_t i = 0; i < k; ++i) {
-      if (q[i] == u'\r' || q[i] == u'\n') return true;
-    }
-    return false;
-  };
-  if (n < 4) return exact(p, n);
-  for (std::size_t i = 0; i + 4 < n; i += 4) {
-    if (flagged(p + i) && exact(p + i, 4)) return true;
-  }
-  return flagged(p + n - 4) && exact(p + n - 4, 4);
-}
 
 std::u16string ListModel::SingleLineText(std::u16string_view s) {
   std::u16string out;

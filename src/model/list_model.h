@@ -5,6 +5,7 @@
 // host's PropertyChanged.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,7 +103,7 @@ class ListModel : public ControlState {
   std::u16string ReadTextBlock(TextRef block) const { return std::u16string(store_->Text(block)); }
   // CR LF, then CR, then LF each replaced by one space.
   static std::u16string SingleLineText(std::u16string_view s);
-  static bool HasLineBreak(std::u16string_view s);
+  static bool HasLineBreak(std::u16string_view s);  // inline below: it runs once per stored cell
   // Where the last FindRowNode walk started (for tests of the lookup rule).
   enum class WalkFrom : std::uint8_t { None, Cursor, First, Last };
   WalkFrom LastWalkFrom() const { return last_walk_from_; }
@@ -144,5 +145,30 @@ class ListModel : public ControlState {
   RowStore* store_;  // owned
   WalkFrom last_walk_from_ = WalkFrom::None;
 };
+
+inline bool ListModel::HasLineBreak(std::u16string_view s) {
+  // Four units at a time: a lane below 14 flags a possible CR or LF, which
+  // ordinary text almost never has, so the exact test rarely runs. The last
+  // four units are read as one word too, overlapping the word before.
+  const char16_t* p = s.data();
+  const std::size_t n = s.size();
+  constexpr std::uint64_t kFourteen = 0x000E000E000E000EULL, kHigh = 0x8000800080008000ULL;
+  auto flagged = [&](const char16_t* q) {
+    std::uint64_t x;
+    std::memcpy(&x, q, 8);
+    return ((x - kFourteen) & ~x & kHigh) != 0;
+  };
+  auto exact = [](const char16_t* q, std::size_t k) {
+    for (std::size_t i = 0; i < k; ++i) {
+      if (q[i] == u'\r' || q[i] == u'\n') return true;
+    }
+    return false;
+  };
+  if (n < 4) return exact(p, n);
+  for (std::size_t i = 0; i + 4 < n; i += 4) {
+    if (flagged(p + i) && exact(p + i, 4)) return true;
+  }
+  return flagged(p + n - 4) && exact(p + n - 4, 4);
+}
 
 }  // namespace gm::model
