@@ -315,8 +315,10 @@ bool ListModel::StoreCols(NodeRef row, const StringArray& Cols) {
   Node* last_node = &st.At(row);
   int tries = 0;
   const std::int64_t end = std::min<std::int64_t>(ubound + 1, mColumnCount);
+  // Element 0 of an array based above 0 cannot be read: nothing is stored.
+  if (end > 0 && Cols.LBound > 0) return false;
+  std::int32_t serial = last_node->Serial;
   for (std::int32_t i = 0; i < end;) {
-    if (i < Cols.LBound) return false;
     const std::u16string_view text = items[base + static_cast<std::size_t>(i)];
     // Widen the column by the text's width as one line (each line break a space).
     std::int32_t w;
@@ -333,6 +335,7 @@ bool ListModel::StoreCols(NodeRef row, const StringArray& Cols) {
       StoreText(current, text);
       last = current;
       last_node = &st.At(current);
+      serial = last_node->Serial;
       current = last_node->NextCell;
       ++i;
       continue;
@@ -343,9 +346,8 @@ bool ListModel::StoreCols(NodeRef row, const StringArray& Cols) {
       if (++tries == 4) return false;
       continue;  // the same column is measured and tried again
     }
-    c->PrevCell = last;
-    c->Serial = last_node->Serial;
-    c->Text = st.MakeText(text);
+    const TextRef block = st.MakeText(text);
+    *c = Node{kNone, kNone, last, kNone, serial, block, 0};
     last_node->NextCell = cell;
     last = cell;
     last_node = c;
