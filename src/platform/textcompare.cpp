@@ -6,14 +6,21 @@
 // Folding is context-free, so it can be done per code point. A table covers
 // the Basic Multilingual Plane: for each code unit the single unit it folds
 // to, or kNeedsIcu when folding changes the length (ß, ŉ, İ, ...) or the unit
-// is a surrogate. Texts made only of table-covered units (nearly all) fold
-// through the table into a stack buffer; the rest go through u_strFoldCase.
+// is a surrogate. The matcher walks the text's raw units through the table
+// and hands the text to u_strFoldCase at the first unit the table does not
+// cover (rare). Searching first rules out, eight units at a time, the texts
+// that are all ASCII without a unit that folds to the needle's first one.
 #include "platform/textcompare.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -118,6 +125,52 @@ bool FindIn(std::u16string_view hay, std::u16string_view needle) {
 
 constexpr std::size_t kStackFold = 256;
 
+// Calls f with the text folded by ICU, in a stack buffer when it fits.
+template <class F>
+bool WithIcuFold(std::u16string_view text, bool turkic, F f) {
+  if (text.size() <= kStackFold) {
+    char16_t buf[kStackFold];
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(buf), static_cast<int32_t>(kStackFold),
+                                    reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                                    turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT, &err);
+    if (U_SUCCESS(err)) return f(std::u16string_view(buf, static_cast<std::size_t>(n)));
+  }
+  return f(IcuFold(text, turkic));
+}
+
+#if defined(__SSE2__)
+// True when every unit of the text is ASCII and none of them is one of the
+// ASCII units that fold to the needle's first unit: no match can start
+// anywhere then. Texts of 4 to 16 units (most names; their lengths vary, so
+// no branch on them) are read as four overlapping pieces of four units, the
+// piece starts spread evenly; longer ones eight units at a time. Nothing
+// outside the text is read. For n >= 4.
+bool AsciiRulesOut(const std::uint16_t (*first)[8], const char16_t* p, std::size_t n) {
+  const __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i*>(first[0]));
+  const __m128i c2 = _mm_load_si128(reinterpret_cast<const __m128i*>(first[1]));
+  const __m128i ascii_max = _mm_set1_epi16(0x7F);
+  auto flagged = [&](__m128i v) {
+    // Non-zero lanes: above ASCII (saturating subtraction) or a first unit.
+    return _mm_or_si128(_mm_subs_epu16(v, ascii_max), _mm_or_si128(_mm_cmpeq_epi16(v, c1), _mm_cmpeq_epi16(v, c2)));
+  };
+  auto load4 = [](const char16_t* q) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)); };
+  auto load8 = [](const char16_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  __m128i acc;
+  if (n <= 16) {
+    // Pieces at 0, a, n-4-a, n-4 with a = (n-2)/3: no gap wider than four.
+    static constexpr std::uint8_t kSecond[17] = {0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
+    const std::size_t a = kSecond[n], last = n - 4;
+    acc = _mm_or_si128(flagged(_mm_unpacklo_epi64(load4(p), load4(p + a))),
+                       flagged(_mm_unpacklo_epi64(load4(p + last - a), load4(p + last))));
+  } else {
+    acc = flagged(load8(p + n - 8));
+    for (std::size_t i = 0; i + 8 < n; i += 8) acc = _mm_or_si128(acc, flagged(load8(p + i)));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(acc, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
 }  // namespace
 
 void SetTextCompareLocale(std::string_view locale_id) {
@@ -129,37 +182,91 @@ NoCaseMatcher::NoCaseMatcher(std::u16string_view needle)
     : needle_(needle), turkic_(Turkic()) {
   table_ = Table(turkic_);
   folded_ = Fold(table_, needle_, turkic_);
+  if (folded_.empty()) return;
+  // The ASCII units a match can start at; the filter needs ASCII to be
+  // covered by the table and at most two of them.
+  std::uint16_t first[2] = {0xFFFF, 0xFFFF};
+  int count = 0;
+  ascii_filter_ = true;
+  for (std::uint16_t u = 0; u < 0x80; ++u) {
+    const std::uint16_t f = table_[u];
+    if (f != kNeedsIcu && f != folded_[0]) continue;
+    if (count == 2) ascii_filter_ = false;
+    else first[count++] = u;
+  }
+  if (count == 1) first[1] = first[0];
+
+  for (int k = 0; k < 8; ++k) first_ascii_[0][k] = first[0], first_ascii_[1][k] = first[1];
 }
 
 bool NoCaseMatcher::Equal(std::u16string_view text) const {
-  // Through the table, unit by unit, as long as the table covers the text.
-  if (text.size() == folded_.size()) {
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-      const std::uint16_t f = table_[text[i]];
-      if (f == kNeedsIcu) break;
-      if (f != folded_[i]) return false;
-    }
-    if (i == text.size()) return true;
-  } else {
-    // A different length can still match when folding expands; only a text
-    // with a unit the table does not cover can do that.
-    bool covered = true;
-    for (char16_t c : text) {
-      if (table_[c] == kNeedsIcu) { covered = false; break; }
-    }
-    if (covered) return false;
+  // While the table covers the text, unit i folds to unit i alone, so the
+  // first difference decides.
+  const std::size_t n = text.size(), m = folded_.size(), k = std::min(n, m);
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::uint16_t f = table_[text[i]];
+    if (f == kNeedsIcu) return IcuEqual(text);
+    if (f != folded_[i]) return false;
   }
-  return IcuFold(text, turkic_) == folded_;
+  if (n <= m) return n == m;  // shorter: covered throughout, so its fold is shorter too
+  // Longer, and equal up to the needle's length: only a unit the table does
+  // not cover can leave any doubt.
+  for (std::size_t i = m; i < n; ++i) {
+    if (table_[text[i]] == kNeedsIcu) return IcuEqual(text);
+  }
+  return false;
 }
 
 bool NoCaseMatcher::Contains(std::u16string_view text) const {
   if (folded_.empty()) return true;
-  if (text.size() <= kStackFold) {
-    char16_t buf[kStackFold];
-    if (TableFold(table_, text, buf)) return FindIn(std::u16string_view(buf, text.size()), folded_);
+  const std::size_t n = text.size();
+  if (n < 4) {
+    // Units 0, n-1 and n/2 are all of them: without one that folds to the
+    // first unit or needs ICU, nothing can match.
+    if (n == 0) return false;
+    const char16_t* p = text.data();
+    const std::uint16_t first = folded_[0];
+    const std::uint16_t a = table_[p[0]], b = table_[p[n - 1]], c = table_[p[n >> 1]];
+    if (((a == first) | (a == kNeedsIcu) | (b == first) | (b == kNeedsIcu) | (c == first) | (c == kNeedsIcu)) == 0) {
+      return false;
+    }
+    return ScanContains(text);
   }
-  return FindIn(Fold(table_, text, turkic_), folded_);
+#if defined(__SSE2__)
+  if (ascii_filter_ && AsciiRulesOut(first_ascii_, text.data(), n)) return false;
+#endif
+  return ScanContains(text);
+}
+
+// Folding is per code point, so a match found among units the table covers
+// is a match of the whole text's fold; the first unit the table does not
+// cover hands the text to ICU.
+bool NoCaseMatcher::ScanContains(std::u16string_view text) const {
+  const std::uint16_t* t = table_;
+  const char16_t* p = text.data();
+  const std::size_t n = text.size(), m = folded_.size();
+  const std::uint16_t first = folded_[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t f = t[p[i]];
+    if (f == kNeedsIcu) return IcuContains(text);
+    if (f != first || n - i < m) continue;
+    std::size_t j = 1;
+    for (; j < m; ++j) {
+      const std::uint16_t g = t[p[i + j]];
+      if (g == kNeedsIcu) return IcuContains(text);
+      if (g != folded_[j]) break;
+    }
+    if (j == m) return true;
+  }
+  return false;
+}
+
+bool NoCaseMatcher::IcuContains(std::u16string_view text) const {
+  return WithIcuFold(text, turkic_, [&](std::u16string_view f) { return FindIn(f, folded_); });
+}
+
+bool NoCaseMatcher::IcuEqual(std::u16string_view text) const {
+  return WithIcuFold(text, turkic_, [&](std::u16string_view f) { return f == folded_; });
 }
 
 bool TextEqualNoCase(std::u16string_view a, std::u16string_view b) { return NoCaseMatcher(b).Equal(a); }

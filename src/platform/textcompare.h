@@ -21,10 +21,19 @@ class NoCaseMatcher {
   bool Contains(std::u16string_view text) const;
 
  private:
+  bool ScanContains(std::u16string_view text) const;
+  bool IcuContains(std::u16string_view text) const;
+  bool IcuEqual(std::u16string_view text) const;
+
   std::u16string needle_;   // as given
   std::u16string folded_;   // prepared form
   const std::uint16_t* table_ = nullptr;  // fold table of the locale in force at construction
   bool turkic_ = false;
+  // The (at most two) ASCII units that fold to the folded needle's first
+  // unit, eight times each, for ruling out all-ASCII texts eight units at
+  // a time; unused when ascii_filter_ is false.
+  bool ascii_filter_ = false;
+  alignas(16) std::uint16_t first_ascii_[2][8] = {};
 };
 
 }  // namespace gm::platform
