@@ -46,15 +46,14 @@ void Advance(benchmark::State& state, const std::u16string& text) {
 void AdvanceArabicUncached(benchmark::State& state) {
   RealFont* f = CurrentTextEngine().Realize(BenchSurface().FontAttributes());
   std::vector<std::u16string> texts;
-  for (char16_t i = 0; i < 1024; ++i) {
+  for (std::uint32_t i = 0; i < 65536; ++i) {
     std::u16string t = kArabic;
-    t[i % 10] = static_cast<char16_t>(0x0628 + i % 20);
-    t[(i / 10) % 10] = static_cast<char16_t>(0x0628 + (i / 20) % 20);
+    for (int d = 0; d < 4; ++d) t[d] = static_cast<char16_t>(0x0628 + (i >> (4 * d)) % 16);
     t[9] = static_cast<char16_t>(0x0641 + i % 10);
     texts.push_back(t);
   }
   std::size_t k = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(f->Advance(texts[k++ & 1023]));
+  for (auto _ : state) benchmark::DoNotOptimize(f->Advance(texts[k++ & 65535]));
 }
 
 // Every name of a million-row column once, as storing the cells measures

@@ -488,7 +488,9 @@ class FtFont final : public RealFont {
   static constexpr std::uint16_t kFlatUnset = 0xFFFF, kFlatSlow = kFlatMarker;
   std::unique_ptr<std::uint16_t[]> flat_;
   std::unordered_map<char32_t, CpEntry> astral_;
-  std::array<ShapedSlot, 64> shaped_;
+  static constexpr std::size_t kMaxShapedSlots = 8192;
+  std::vector<ShapedSlot> shaped_ = std::vector<ShapedSlot>(64);  // direct-mapped by hash
+  std::size_t shaped_misses_ = 0;  // since it last grew
   hb_buffer_t* buf_ = nullptr;
   hb_language_t lang_;
   std::vector<Cp> cps_;
@@ -812,12 +814,24 @@ std::int32_t FtFont::ShapedWidth(std::u16string_view line) {
   }
   for (; i < line.size(); ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 32;
-  ShapedSlot& s = shaped_[h & (shaped_.size() - 1)];
-  if (s.width >= 0 && s.hash == h && s.text == line) return s.width;
+  ShapedSlot* s = &shaped_[h & (shaped_.size() - 1)];
+  if (s->width >= 0 && s->hash == h && s->text == line) return s->width;
   const std::int32_t w = ClampI32(Layout(line, nullptr));
-  s.hash = h;
-  s.width = w;
-  s.text.assign(line);
+  // A column of many distinct shaped texts (Arabic names) misses all the
+  // time: the cache doubles after as many misses as it has slots, up to a
+  // bound, so that each text is shaped about once.
+  if (++shaped_misses_ >= shaped_.size() && shaped_.size() < kMaxShapedSlots) {
+    std::vector<ShapedSlot> old(shaped_.size() * 2);
+    old.swap(shaped_);
+    for (ShapedSlot& o : old) {
+      if (o.width >= 0) shaped_[o.hash & (shaped_.size() - 1)] = std::move(o);
+    }
+    shaped_misses_ = 0;
+    s = &shaped_[h & (shaped_.size() - 1)];
+  }
+  s->hash = h;
+  s->width = w;
+  s->text.assign(line);
   return w;
 }
 
