@@ -8,7 +8,9 @@
 //     fontconfig's fallback list whose charset covers it.
 //  2. No entry needs shaping (Latin, Greek, Cyrillic, CJK, ...): the width is
 //     the plain sum of advances, and drawing places cached glyph bitmaps one
-//     after the other. HarfBuzz is never called.
+//     after the other. HarfBuzz is never called. Measuring such a line
+//     needs no entries at all once their advances are in a flat table of the
+//     BMP, which says "ask the entries" for anything else.
 //  3. Otherwise the line is cut into runs of one face and one kind (plain,
 //     shaped left-to-right, shaped right-to-left). Shaped runs go through
 //     HarfBuzz without kerning; right-to-left runs come out in visual order
