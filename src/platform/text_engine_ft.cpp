@@ -368,7 +368,7 @@ class FtFont final : public RealFont {
       std::size_t i = 0;
       for (; n - i >= 4; i += 4) {
         const std::uint32_t s = t[p[i]] + t[p[i + 1]] + t[p[i + 2]] + t[p[i + 3]];
-        if (s >= kFlatMarker) return EntryAdvance(line);
+        if (s >= kFlatMarker) return MarkedAdvance(line);
         w += s;
       }
       r = n - i;
@@ -379,8 +379,17 @@ class FtFont final : public RealFont {
       x = p[n >> 1], y = p[n - 1], z = p[0];
     }
     const std::uint32_t s = (t[x] & kKeep[r][0]) + (t[y] & kKeep[r][1]) + (t[z] & kKeep[r][2]);
-    if (s >= kFlatMarker) return EntryAdvance(line);
+    if (s >= kFlatMarker) return MarkedAdvance(line);
     return ClampI32(static_cast<std::int64_t>(w + s));
+  }
+
+  // A line the flat table does not cover: most often one shaped before
+  // (only lines that needed shaping are in the shaped-width cache).
+  [[gnu::noinline]] std::int32_t MarkedAdvance(std::u16string_view line) {
+    const std::uint64_t h = ShapedHash(line);
+    const ShapedSlot& s = shaped_[h & (shaped_.size() - 1)];
+    if (s.width >= 0 && s.hash == h && s.text == line) return s.width;
+    return EntryAdvance(line);
   }
 
   // The width from the code point entries, shaping when an entry needs it;
@@ -463,6 +472,7 @@ class FtFont final : public RealFont {
 
   CpEntry MakeEntry(char32_t c);
   std::pair<std::uint8_t, std::uint32_t> FindFallback(char32_t c);
+  static std::uint64_t ShapedHash(std::u16string_view line);
   std::int32_t ShapedWidth(std::u16string_view line);
   std::int64_t Layout(std::u16string_view line, std::vector<Placed>* out);
   void ShapeRun(std::u16string_view line, const Run& r, std::int64_t& pen, std::vector<Placed>* out);
@@ -802,9 +812,9 @@ std::pair<std::uint8_t, std::uint32_t> FtFont::FindFallback(char32_t c) {
   return {0, 0};
 }
 
-std::int32_t FtFont::ShapedWidth(std::u16string_view line) {
-  // Four units per multiply: a cache hit costs little more than comparing
-  // the text (the slot's text is compared anyway).
+// Four units per multiply: a cache hit costs little more than comparing the
+// text (the slot's text is compared anyway).
+std::uint64_t FtFont::ShapedHash(std::u16string_view line) {
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ line.size();
   const char16_t* p = line.data();
   std::size_t i = 0;
@@ -816,6 +826,11 @@ std::int32_t FtFont::ShapedWidth(std::u16string_view line) {
   }
   for (; i < line.size(); ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 32;
+  return h;
+}
+
+std::int32_t FtFont::ShapedWidth(std::u16string_view line) {
+  const std::uint64_t h = ShapedHash(line);
   ShapedSlot* s = &shaped_[h & (shaped_.size() - 1)];
   if (s->width >= 0 && s->hash == h && s->text == line) return s->width;
   const std::int32_t w = ClampI32(Layout(line, nullptr));
