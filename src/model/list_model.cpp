@@ -282,11 +282,11 @@ void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
   if (mColumns[col].MaxWidth < w) mColumns[col].MaxWidth = w;
 }
 
-void ListModel::StoreText(NodeRef node, std::u16string_view text) {
+void ListModel::StoreText(NodeRef node, std::u16string_view text, std::uint32_t lane) {
   Node& n = store_->At(node);
   store_->FreeText(n.Text);
   n.Text = kNone;
-  n.Text = store_->MakeText(text);
+  n.Text = store_->MakeText(text, lane);
 }
 
 bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
@@ -332,7 +332,7 @@ bool ListModel::StoreCols(NodeRef row, const StringArray& Cols) {
     w = PlusMargin(w);
     if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
     if (current != kNone) {
-      StoreText(current, text);
+      StoreText(current, text, static_cast<std::uint32_t>(i));
       last = current;
       last_node = &st.At(current);
       serial = last_node->Serial;
@@ -341,12 +341,12 @@ bool ListModel::StoreCols(NodeRef row, const StringArray& Cols) {
       continue;
     }
     Node* c;
-    const NodeRef cell = st.AllocNode(c);
+    const NodeRef cell = st.AllocNode(c, static_cast<std::uint32_t>(i));
     if (cell == kNone) {
       if (++tries == 4) return false;
       continue;  // the same column is measured and tried again
     }
-    const TextRef block = st.MakeText(text);
+    const TextRef block = st.MakeText(text, static_cast<std::uint32_t>(i));
     *c = Node{kNone, kNone, last, kNone, serial, block, 0};
     last_node->NextCell = cell;
     last = cell;

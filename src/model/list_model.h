@@ -130,7 +130,7 @@ class ListModel : public ControlState {
   Bool16 AppendRow(StringArray& Cols, std::int32_t CheckVal);
   bool CreateCols(NodeRef row, const StringArray& Cols);
   bool StoreCols(NodeRef row, const StringArray& Cols);
-  void StoreText(NodeRef node, std::u16string_view text);
+  void StoreText(NodeRef node, std::u16string_view text, std::uint32_t lane = 0);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);
   void FreeChainFrom(NodeRef node);

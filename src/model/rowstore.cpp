@@ -133,14 +133,14 @@ std::uint32_t RowStore::ClassGranules(std::uint32_t cls) {
   return kExactClasses + (cls - kExactClasses) * kClassStep;
 }
 
-NodeRef RowStore::AllocNodeSlow() {
+NodeRef RowStore::AllocNodeSlow(Lane& lane) {
   if (node_fail_.Fails()) return kNone;
   NodeRef ref;
   if (node_free_ != kNone) {
     ref = node_free_;
     node_free_ = At(ref).Next;
   } else {
-    if (node_chunks_.empty() || node_bump_ == kNodesPerChunk) {
+    if (lane.node_bump == kNodesPerChunk) {
       if (node_chunks_.size() >= node_chunk_limit_) return kNone;
       auto* chunk = static_cast<Node*>(NewChunk(kNodeChunkBytes));
       if (!chunk) return kNone;
@@ -151,10 +151,12 @@ NodeRef RowStore::AllocNodeSlow() {
         return kNone;
       }
       reserved_bytes_ += kNodeChunkBytes;
-      node_bump_ = node_chunks_.size() == 1 ? 1 : 0;  // index 0 is "none"
-      node_bump_base_ = static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift;
+      if (node_chunks_.size() >= kLanesFrom) last_lane_ = kLanes - 1;
+      lane.node_base = chunk;
+      lane.node_ref = static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift;
+      lane.node_bump = node_chunks_.size() == 1 ? 1 : 0;  // index 0 is "none"
     }
-    ref = (static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift) | node_bump_++;
+    ref = lane.node_ref | lane.node_bump++;
   }
   At(ref) = Node{};
   ++live_nodes_;
@@ -196,13 +198,13 @@ void RowStore::PutFree(TextRef ref, std::uint32_t cls) {
   text_free_[cls] = ref;
 }
 
-TextRef RowStore::AllocSmall(std::uint32_t cls) {
+TextRef RowStore::AllocSmall(std::uint32_t cls, Lane& lane) {
   if (TextRef ref = text_free_[cls]; ref != kNone) {
     std::memcpy(&text_free_[cls], BlockAt(ref), 4);
     return ref;
   }
   const std::uint32_t granules = ClassGranules(cls);
-  if (text_slot_ == 0 || kGranulesPerChunk - text_bump_ < granules) {
+  if (lane.text_slot == 0 || kGranulesPerChunk - lane.text_bump < granules) {
     std::uint32_t slot = TakeTextSlot();
     if (slot == 0) return kNone;
     char* chunk = static_cast<char*>(NewChunk(kTextChunkBytes));
@@ -214,23 +216,23 @@ TextRef RowStore::AllocSmall(std::uint32_t cls) {
     slot_carved_[slot] = 1;
     reserved_bytes_ += kTextChunkBytes;
     // The old chunk's tail goes to the free lists in the largest pieces that fit.
-    if (text_slot_ != 0) {
-      std::uint32_t rest = kGranulesPerChunk - text_bump_;
+    if (lane.text_slot != 0) {
+      std::uint32_t rest = kGranulesPerChunk - lane.text_bump;
       while (rest > 0) {
         std::uint32_t piece = rest < kMaxClassGranules ? rest : kMaxClassGranules;
         std::uint32_t piece_cls = piece <= kExactClasses ? piece : kExactClasses + (piece - kExactClasses) / kClassStep;
         piece = ClassGranules(piece_cls);
-        PutFree((text_slot_ << kTextShift) | text_bump_, piece_cls);
-        text_bump_ += piece;
+        PutFree((lane.text_slot << kTextShift) | lane.text_bump, piece_cls);
+        lane.text_bump += piece;
         rest -= piece;
       }
     }
-    text_slot_ = slot;
-    text_bump_ = 0;
-    text_bump_base_ = chunk;
+    lane.text_slot = slot;
+    lane.text_bump = 0;
+    lane.text_base = chunk;
   }
-  TextRef ref = (text_slot_ << kTextShift) | text_bump_;
-  text_bump_ += granules;
+  TextRef ref = (lane.text_slot << kTextShift) | lane.text_bump;
+  lane.text_bump += granules;
   return ref;
 }
 
@@ -248,12 +250,12 @@ TextRef RowStore::AllocLarge(std::size_t bytes) {
   return slot << kTextShift;
 }
 
-TextRef RowStore::MakeTextSlow(std::u16string_view text) {
+TextRef RowStore::MakeTextSlow(std::u16string_view text, Lane& lane) {
   if (text.empty()) return kNone;
   if (text.size() > 0x7FFFFFFBu / 2) return kNone;  // the count is a 32-bit signed value
   if (text_fail_.Fails()) return kNone;
   const std::uint32_t granules = Granules(static_cast<std::int64_t>(text.size()));
-  TextRef ref = granules <= kMaxClassGranules ? AllocSmall(ClassOf(granules))
+  TextRef ref = granules <= kMaxClassGranules ? AllocSmall(ClassOf(granules), lane)
                                               : AllocLarge(std::size_t(granules) * 8);
   if (ref == kNone) return kNone;
   char* block = BlockAt(ref);
@@ -287,8 +289,8 @@ void RowStore::FreeBlock(TextRef ref) {
 void RowStore::Reset() {
   for (Node* chunk : node_chunks_) DropChunk(chunk, kNodeChunkBytes);
   node_chunks_.clear();
-  node_bump_ = 0;
-  node_bump_base_ = 0;
+  for (Lane& lane : lanes_) lane = Lane{};
+  last_lane_ = 0;
   node_free_ = kNone;
   for (std::size_t slot = 0; slot < text_chunks_.size(); ++slot) {
     if (slot_carved_[slot]) {
@@ -300,9 +302,6 @@ void RowStore::Reset() {
   text_chunks_.assign(1, nullptr);
   slot_carved_.assign(1, 0);
   free_slots_.clear();
-  text_slot_ = 0;
-  text_bump_ = 0;
-  text_bump_base_ = nullptr;
   text_free_.assign(kClassCount, kNone);
   live_nodes_ = 0;
   live_texts_ = 0;

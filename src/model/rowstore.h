@@ -67,16 +67,21 @@ class RowStore {
     Node* unused;
     return AllocNode(unused);
   }
-  // The same, also giving the node's address (unset for kNone).
-  NodeRef AllocNode(Node*& node) {
-    if (node_fail_.fail == 0 && node_free_ == kNone && node_bump_ != 0 && node_bump_ < kNodesPerChunk) {
-      const NodeRef ref = node_bump_base_ | node_bump_;
-      node = node_chunks_.back() + node_bump_++;
+  // The same, also giving the node's address (unset for kNone). `lane` is the
+  // node's column: in a large store columns 0, 1 and 2 each take fresh nodes
+  // and blocks from chunks of their own (the others share one lane), so a
+  // walk down one of them reads little memory besides that column's. More
+  // lanes cost the insert more than they give.
+  NodeRef AllocNode(Node*& node, std::uint32_t lane = 0) {
+    Lane& l = LaneFor(lane);
+    if (node_fail_.fail == 0 && node_free_ == kNone && l.node_bump < kNodesPerChunk) {
+      const NodeRef ref = l.node_ref | l.node_bump;
+      node = l.node_base + l.node_bump++;
       *node = Node{};
       ++live_nodes_;
       return ref;
     }
-    const NodeRef ref = AllocNodeSlow();
+    const NodeRef ref = AllocNodeSlow(l);
     if (ref != kNone) node = &At(ref);
     return ref;
   }
@@ -85,16 +90,18 @@ class RowStore {
   const Node& At(NodeRef ref) const { return node_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
 
   // A block holding `text`; kNone for the empty text or when no memory is left.
-  TextRef MakeText(std::u16string_view text) {
+  // `lane` as for AllocNode.
+  TextRef MakeText(std::u16string_view text, std::uint32_t lane = 0) {
     // Short texts carved from the current chunk, which is nearly every cell,
     // need no call.
+    Lane& l = LaneFor(lane);
     const std::size_t n = text.size();
     if (n - 1 < kInlineUnits && text_fail_.fail == 0) {
       const std::uint32_t granules = Granules(static_cast<std::int64_t>(n));  // its own class
-      if (text_free_[granules] == kNone && kGranulesPerChunk - text_bump_ >= granules && text_slot_ != 0) {
-        const TextRef ref = (text_slot_ << kTextShift) | text_bump_;
-        char* block = text_bump_base_ + std::size_t(text_bump_) * 8;
-        text_bump_ += granules;
+      if (text_free_[granules] == kNone && kGranulesPerChunk - l.text_bump >= granules && l.text_slot != 0) {
+        const TextRef ref = (l.text_slot << kTextShift) | l.text_bump;
+        char* block = l.text_base + std::size_t(l.text_bump) * 8;
+        l.text_bump += granules;
         const auto length = static_cast<std::int32_t>(n);
         std::memcpy(block, &length, 4);
         CopyShort(block + 4, text.data(), n * 2);
@@ -102,7 +109,7 @@ class RowStore {
         return ref;
       }
     }
-    return MakeTextSlow(text);
+    return MakeTextSlow(text, l);
   }
   void FreeText(TextRef ref) {
     if (ref != kNone) FreeBlock(ref);
@@ -177,29 +184,40 @@ class RowStore {
       std::memcpy(to, f, 2);
     }
   }
-  TextRef MakeTextSlow(std::u16string_view text);
+  // Where one lane takes fresh nodes and blocks from.
+  struct Lane {
+    Node* node_base = nullptr;
+    NodeRef node_ref = 0;                      // its chunk's number, shifted into place
+    std::uint32_t node_bump = kNodesPerChunk;  // next never-used index in it (kNodesPerChunk: none left)
+    std::uint32_t text_slot = 0;               // slot being carved, 0: none
+    std::uint32_t text_bump = 0;               // next free granule in it
+    char* text_base = nullptr;                 // its address
+  };
+  static constexpr std::uint32_t kLanes = 4;
+  // Lanes start once the store holds this many node chunks: a smaller list
+  // keeps all in one lane and holds no partly used chunks per column.
+  static constexpr std::size_t kLanesFrom = 8;
+  Lane& LaneFor(std::uint32_t lane) { return lanes_[lane < last_lane_ ? lane : last_lane_]; }
+  TextRef MakeTextSlow(std::u16string_view text, Lane& lane);
   void FreeBlock(TextRef ref);
   static std::uint32_t ClassOf(std::uint32_t granules);
   static std::uint32_t ClassGranules(std::uint32_t cls);
   char* BlockAt(TextRef ref) const {
     return text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * 8;
   }
-  NodeRef AllocNodeSlow();
-  TextRef AllocSmall(std::uint32_t cls);
+  NodeRef AllocNodeSlow(Lane& lane);
+  TextRef AllocSmall(std::uint32_t cls, Lane& lane);
   TextRef AllocLarge(std::size_t bytes);
   std::uint32_t TakeTextSlot();
   void PutFree(TextRef ref, std::uint32_t cls);
 
   std::vector<Node*> node_chunks_;
-  std::uint32_t node_bump_ = 0;      // next never-used index in the last chunk (0: no chunk)
-  NodeRef node_bump_base_ = 0;       // the last chunk's number, shifted into place
+  Lane lanes_[kLanes];
+  std::uint32_t last_lane_ = 0;  // the highest lane in use: 0 until the store holds kLanesFrom node chunks
   NodeRef node_free_ = kNone;        // free list through Next
   std::vector<char*> text_chunks_;   // slot 0 unused, so no block has ref 0
   std::vector<std::uint8_t> slot_carved_;  // per slot: 1 for a carved 1 MiB chunk, 0 for a large block
   std::vector<std::uint32_t> free_slots_;
-  std::uint32_t text_slot_ = 0;      // slot being carved, 0: none
-  std::uint32_t text_bump_ = 0;      // next free granule in it
-  char* text_bump_base_ = nullptr;   // its address
   std::vector<TextRef> text_free_;   // per class, chained through the block's first 4 bytes
   std::size_t live_nodes_ = 0, live_texts_ = 0, reserved_bytes_ = 0;
   Injection node_fail_, text_fail_;

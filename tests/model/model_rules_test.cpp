@@ -1101,6 +1101,86 @@ TEST(RowStore, ChunksGivenBackServeOnlyLaterAllocations) {
   check(second, 4, second_texts, second_nodes);
 }
 
+// A store large enough to give each column its own chunks keeps every node
+// and text whichever column it was made for, and reuses freed ones in any.
+TEST(RowStore, ColumnLanesKeepAndReuseEverything) {
+  RowStore st;
+  std::vector<std::pair<TextRef, std::u16string>> texts;
+  std::vector<NodeRef> nodes;
+  const std::size_t count = 9 * RowStore::kNodesPerChunk;  // past the point where lanes start
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t lane = static_cast<std::uint32_t>(i % 6);
+    Node* p = nullptr;
+    nodes.push_back(st.AllocNode(p, lane));
+    ASSERT_NE(nodes.back(), kNone);
+    ASSERT_EQ(p, &st.At(nodes.back()));
+    EXPECT_EQ(p->Serial, 0);
+    p->Serial = static_cast<std::int32_t>(i);
+    std::u16string s = Pattern(1 + i % 19, i);
+    texts.emplace_back(st.MakeText(s, lane), std::move(s));
+    ASSERT_NE(texts.back().first, kNone);
+  }
+  for (std::size_t i = 0; i < count; i += 2) {
+    st.FreeNode(nodes[i]);
+    st.FreeText(texts[i].first);
+  }
+  for (std::size_t i = 0; i < count; i += 2) {
+    Node* p = nullptr;
+    nodes[i] = st.AllocNode(p, static_cast<std::uint32_t>((i + 1) % 6));
+    p->Serial = static_cast<std::int32_t>(i);
+    texts[i].second = Pattern(1 + (i + 3) % 19, i + 7);
+    texts[i].first = st.MakeText(texts[i].second, static_cast<std::uint32_t>((i + 3) % 6));
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(st.At(nodes[i]).Serial, static_cast<std::int32_t>(i));
+    ASSERT_EQ(st.Text(texts[i].first), texts[i].second);
+  }
+  EXPECT_EQ(st.LiveNodes(), count);
+  EXPECT_EQ(st.LiveTexts(), count);
+  std::vector<NodeRef> sorted = nodes;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());  // no node handed out twice
+}
+
+// The same through the list: rows stored after the lanes start, edited,
+// removed and found, read back as stored.
+TEST(RowStore, ALongListReadsBackAcrossColumnLanes) {
+  TestModel m;
+  m.ColumnCount(5);
+  auto cell = [](int r, int c) {
+    char name[32];
+    std::snprintf(name, sizeof name, "r%dc%d", r, c);
+    return U(name);
+  };
+  const int rows = 120000;  // 600000 nodes: past the point where lanes start
+  for (int r = 0; r < rows; ++r) {
+    StringArray a({cell(r, 0), cell(r, 1), cell(r, 2), cell(r, 3), cell(r, 4)});
+    ASSERT_EQ(m.InsertItem(a), kTrue);
+  }
+  for (int r = 0; r < rows; r += 1000) ASSERT_EQ(m.RemoveItem(r - r / 1000), kTrue);
+  StringArray mid({u"m0", u"m1", u"m2", u"m3", u"m4"});
+  ASSERT_EQ(m.InsertItem(mid, 5), kTrue);
+  std::u16string edited = u"edited in column three";
+  ASSERT_EQ(m.EditItemCol(7, 3, edited), kTrue);
+  ASSERT_EQ(m.ItemCount(), rows - rows / 1000 + 1);
+  for (std::int32_t i = 0, r = 0; i < m.ItemCount(); ++i) {
+    StringArray got;
+    ASSERT_EQ(m.GetItem(i, got), kTrue);
+    if (i == 5) {
+      ASSERT_EQ(got.Items, mid.Items);
+      continue;
+    }
+    if (r % 1000 == 0) ++r;  // removed
+    for (int c = 0; c < 5; ++c) {
+      const std::u16string want = i == 7 && c == 3 ? edited : cell(r, c);
+      ASSERT_EQ(got.Items[static_cast<std::size_t>(c)], want) << "row " << i << " column " << c;
+    }
+    ++r;
+  }
+  EXPECT_EQ(m.FindString(0, 2, cell(rows - 1, 2)), m.ItemCount() - 1);
+  EXPECT_EQ(m.FindString(0, 3, u"EDITED IN", kFalse, 1), 7);
+}
+
 TEST(RowStore, NodesAreReusedAndStayPut) {
   RowStore st;
   std::vector<NodeRef> refs;
