@@ -70,6 +70,27 @@ void AdvanceNames(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * names.size()));
 }
 
+// Every name once with a font fresh from a new engine, as storing a column
+// measures it: each distinct Arabic name is shaped about once.
+void AdvanceNamesOnce(benchmark::State& state) {
+  const auto attrs = BenchSurface().FontAttributes();
+  const auto& names = gm_bench::BenchNames().views;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = gm::platform::MakeFreeTypeEngine();
+    RealFont* f = engine->Realize(attrs);
+    benchmark::DoNotOptimize(f->Advance(u"warm"));
+    state.ResumeTiming();
+    std::int64_t sum = 0;
+    for (const auto& n : names) sum += f->Advance(n);
+    benchmark::DoNotOptimize(sum);
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * names.size()));
+}
+
 // The same without the names that need shaping (Arabic): the plain path
 // alone, over lengths that vary from name to name.
 void AdvancePlainNames(benchmark::State& state) {
@@ -113,6 +134,7 @@ BENCHMARK_CAPTURE(Advance, Arabic, kArabic);
 BENCHMARK(AdvanceArabicUncached);
 BENCHMARK(AdvanceNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(AdvancePlainNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(AdvanceNamesOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Draw, Latin, kLatin);
 BENCHMARK_CAPTURE(Draw, Cjk, kCjk);
 BENCHMARK_CAPTURE(Draw, Arabic, kArabic);

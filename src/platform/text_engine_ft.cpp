@@ -386,16 +386,15 @@ class FtFont final : public RealFont {
   // A line the flat table does not cover: most often one shaped before
   // (only lines that needed shaping are in the shaped-width cache).
   [[gnu::noinline]] std::int32_t MarkedAdvance(std::u16string_view line) {
-    const std::uint64_t h = ShapedHash(line);
-    const ShapedSlot& s = shaped_[h & (shaped_.size() - 1)];
-    if (s.width >= 0 && s.hash == h && s.text == line) return s.width;
+    if (const ShapedSlot* s = FindShaped(line, ShapedHash(line))) return s->width;
     return EntryAdvance(line);
   }
 
   // The width from the code point entries, shaping when an entry needs it;
   // records each BMP unit's plain advance in the flat table on the way.
   // Kept out of line so that the fast path needs no stack frame.
-  [[gnu::noinline]] std::int32_t EntryAdvance(std::u16string_view line) {
+  // Without the cache (cached = false), for tests that compare.
+  [[gnu::noinline]] std::int32_t EntryAdvance(std::u16string_view line, bool cached = true) {
     std::int64_t w = 0;
     const char16_t* p = line.data();
     const std::size_t n = line.size();
@@ -406,7 +405,7 @@ class FtFont final : public RealFont {
         flat = (e.flags & kShape) || e.adv < 0 || e.adv >= kFlatMaxAdvance ? kFlatSlow
                                                                              : static_cast<std::uint16_t>(e.adv);
       }
-      if (e.flags & kShape) return ShapedWidth(line);
+      if (e.flags & kShape) return cached ? ShapedWidth(line) : ClampI32(Layout(line, nullptr));
       w += e.adv;
     }
     return ClampI32(w);
@@ -438,7 +437,8 @@ class FtFont final : public RealFont {
   };
   struct ShapedSlot {
     std::uint64_t hash = 0;
-    std::int32_t width = -1;
+    std::int32_t width = -1;  // -1: empty
+    bool recent = false;      // the one of its pair used last
     std::u16string text;
   };
 
@@ -501,8 +501,23 @@ class FtFont final : public RealFont {
   std::unique_ptr<std::uint16_t[]> flat_;
   std::unordered_map<char32_t, CpEntry> astral_;
   static constexpr std::size_t kMaxShapedSlots = 8192;
-  std::vector<ShapedSlot> shaped_ = std::vector<ShapedSlot>(64);  // direct-mapped by hash
+  // Pairs of slots, a pair by hash; a new text replaces the one of the pair
+  // used less recently.
+  std::vector<ShapedSlot> shaped_ = std::vector<ShapedSlot>(64);
   std::size_t shaped_misses_ = 0;  // since it last grew
+  ShapedSlot* ShapedPair(std::uint64_t h) { return &shaped_[(h & (shaped_.size() / 2 - 1)) * 2]; }
+  const ShapedSlot* FindShaped(std::u16string_view line, std::uint64_t h) {
+    ShapedSlot* pair = ShapedPair(h);
+    for (int k = 0; k < 2; ++k) {
+      ShapedSlot& s = pair[k];
+      if (s.width >= 0 && s.hash == h && s.text == line) {
+        s.recent = true;
+        pair[1 - k].recent = false;
+        return &s;
+      }
+    }
+    return nullptr;
+  }
   hb_buffer_t* buf_ = nullptr;
   hb_language_t lang_;
   std::vector<Cp> cps_;
@@ -831,24 +846,29 @@ std::uint64_t FtFont::ShapedHash(std::u16string_view line) {
 
 std::int32_t FtFont::ShapedWidth(std::u16string_view line) {
   const std::uint64_t h = ShapedHash(line);
-  ShapedSlot* s = &shaped_[h & (shaped_.size() - 1)];
-  if (s->width >= 0 && s->hash == h && s->text == line) return s->width;
+  if (const ShapedSlot* s = FindShaped(line, h)) return s->width;
   const std::int32_t w = ClampI32(Layout(line, nullptr));
   // A column of many distinct shaped texts (Arabic names) misses all the
-  // time: the cache doubles after as many misses as it has slots, up to a
-  // bound, so that each text is shaped about once.
-  if (++shaped_misses_ >= shaped_.size() && shaped_.size() < kMaxShapedSlots) {
+  // time: the cache doubles after a quarter as many misses as it has
+  // slots, up to a bound, so that each text is shaped about once.
+  if (++shaped_misses_ * 4 >= shaped_.size() && shaped_.size() < kMaxShapedSlots) {
     std::vector<ShapedSlot> old(shaped_.size() * 2);
     old.swap(shaped_);
-    for (ShapedSlot& o : old) {
-      if (o.width >= 0) shaped_[o.hash & (shaped_.size() - 1)] = std::move(o);
+    for (ShapedSlot& o : old) {  // a pair's texts land in one of two pairs
+      if (o.width < 0) continue;
+      ShapedSlot* pair = ShapedPair(o.hash);
+      pair[pair[0].width >= 0] = std::move(o);
     }
     shaped_misses_ = 0;
-    s = &shaped_[h & (shaped_.size() - 1)];
   }
-  s->hash = h;
-  s->width = w;
-  s->text.assign(line);
+  ShapedSlot* pair = ShapedPair(h);
+  const int k = pair[0].width < 0 ? 0 : pair[1].width < 0 ? 1 : pair[0].recent ? 1 : 0;
+  ShapedSlot& s = pair[k];
+  s.hash = h;
+  s.width = w;
+  s.text.assign(line);
+  s.recent = true;
+  pair[1 - k].recent = false;
   return w;
 }
 
@@ -1058,7 +1078,7 @@ std::vector<GlyphSource> DescribeGlyphs(RealFont& font, std::u16string_view line
 }
 
 std::int32_t AdvanceByEntries(RealFont& font, std::u16string_view line) {
-  if (auto* f = dynamic_cast<FtFont*>(&font)) return f->EntryAdvance(line);
+  if (auto* f = dynamic_cast<FtFont*>(&font)) return f->EntryAdvance(line, false);
   return -1;
 }
 

@@ -33,9 +33,9 @@ struct GlyphSource {
 // does not come from the FreeType engine.
 std::vector<GlyphSource> DescribeGlyphs(RealFont& font, std::u16string_view line);
 
-// Advance by the per-code-point entries alone, without the flat table the
-// fast path sums; for tests that compare the two. -1 for a font of another
-// engine.
+// Advance by the per-code-point entries and shaping alone, without the flat
+// table and the shaped-width cache Advance uses; for tests that compare the
+// two. -1 for a font of another engine.
 std::int32_t AdvanceByEntries(RealFont& font, std::u16string_view line);
 
 // File of the font's main face ("" for a font of another engine).

@@ -510,6 +510,27 @@ TEST(FreeTypeEngine, FlatTableAdvanceEqualsEntryAdvance) {
   }
 }
 
+// The shaped-width cache grows and replaces texts as it goes; whatever it
+// holds, a text measures as shaping it afresh does, in any order.
+TEST(FreeTypeEngine, ShapedWidthCacheAgreesWithShapingAfresh) {
+  auto engine = MakeFreeTypeEngine();
+  RealFont& f = *engine->Realize(Attrs());
+  std::vector<std::u16string> texts;
+  for (std::uint32_t i = 0; i < 6000; ++i) {
+    std::u16string t;
+    for (std::uint32_t k = i; t.size() < 3 || k > 0; k /= 17) t += static_cast<char16_t>(0x0627 + k % 17);
+    if (i % 3 == 0) t += u" ab";
+    texts.push_back(t);
+  }
+  std::uint32_t seed = 99;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      const std::u16string& t = texts[round == 0 ? k : (seed = seed * 1664525u + 1013904223u) % texts.size()];
+      ASSERT_EQ(f.Advance(t), AdvanceByEntries(f, t)) << "round " << round << " text " << k;
+    }
+  }
+}
+
 TEST(FreeTypeEngine, SameTextSamePixelsAcrossEngines) {
   const std::u16string line = u"Ab Привет مرحبا 你好 e\u0301";
   auto a = MakeFreeTypeEngine();
