@@ -183,8 +183,8 @@ NoCaseMatcher::NoCaseMatcher(std::u16string_view needle)
   table_ = Table(turkic_);
   folded_ = Fold(table_, needle_, turkic_);
   if (folded_.empty()) return;
-  // The ASCII units a match can start at; the filter needs ASCII to be
-  // covered by the table and at most two of them.
+  // The ASCII units a match can start at (or that need ICU, none so far);
+  // the filter takes at most two.
   std::uint16_t first[2] = {0xFFFF, 0xFFFF};
   int count = 0;
   ascii_filter_ = true;
@@ -195,7 +195,6 @@ NoCaseMatcher::NoCaseMatcher(std::u16string_view needle)
     else first[count++] = u;
   }
   if (count == 1) first[1] = first[0];
-
   for (int k = 0; k < 8; ++k) first_ascii_[0][k] = first[0], first_ascii_[1][k] = first[1];
 }
 
