@@ -97,16 +97,12 @@ std::int32_t ListModel::NextSerial() const {
   return mLastRowSerial + 1;
 }
 
-void ListModel::UpdateListHeight() {
-  const std::int64_t h = std::int64_t(mItemCount) * mRowHeight;
-  if (h > kInt32Max || h < std::numeric_limits<std::int32_t>::min()) throw RuntimeError(kErrOverflow);
-  mListHeight = static_cast<std::int32_t>(h);
-}
-
-Bool16 ListModel::AppendRow(StringArray& Cols, std::int32_t CheckVal) {
-  Node* row;
-  const NodeRef node = store_->AllocNode(row);
-  if (node == kNone) return kFalse;
+// A new row node with its serial and flags, counted in the list; kNone (and
+// nothing changed) when no node can be had. The serial overflows before the
+// node is kept.
+NodeRef ListModel::NewRowNode(std::int32_t CheckVal, Node*& out) {
+  const NodeRef node = store_->AllocNode(out);
+  if (node == kNone) return kNone;
   std::int32_t serial;
   try {
     serial = NextSerial();
@@ -116,9 +112,22 @@ Bool16 ListModel::AppendRow(StringArray& Cols, std::int32_t CheckVal) {
   }
   mLastRowSerial = serial;
   ++mItemCount;
+  out->Serial = serial;
+  out->Flags = CheckVal;
+  return node;
+}
+
+void ListModel::UpdateListHeight() {
+  const std::int64_t h = std::int64_t(mItemCount) * mRowHeight;
+  if (h > kInt32Max || h < std::numeric_limits<std::int32_t>::min()) throw RuntimeError(kErrOverflow);
+  mListHeight = static_cast<std::int32_t>(h);
+}
+
+Bool16 ListModel::AppendRow(StringArray& Cols, std::int32_t CheckVal) {
+  Node* row;
+  const NodeRef node = NewRowNode(CheckVal, row);
+  if (node == kNone) return kFalse;
   row->Prev = mLastNode;
-  row->Serial = serial;
-  row->Flags = CheckVal;
   if (mLastNode == kNone) {
     mFirstNode = node;
   } else {
@@ -140,23 +149,12 @@ Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoR
   } else {
     const NodeRef target = FindRowNode(RowID);
     if (target == kNone) return kFalse;
-    const NodeRef node = store_->AllocNode();
+    Node* nd;
+    const NodeRef node = NewRowNode(CheckVal, nd);
     if (node == kNone) return kFalse;
-    std::int32_t serial;
-    try {
-      serial = NextSerial();
-    } catch (...) {
-      store_->FreeNode(node);
-      throw;
-    }
-    mLastRowSerial = serial;
-    ++mItemCount;
-    Node& nd = store_->At(node);
     Node& t = store_->At(target);
-    nd.Prev = t.Prev;
-    nd.Next = target;
-    nd.Serial = serial;
-    nd.Flags = CheckVal;
+    nd->Prev = t.Prev;
+    nd->Next = target;
     if (t.Prev != kNone) {
       store_->At(t.Prev).Next = node;
     } else {

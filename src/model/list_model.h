@@ -139,6 +139,7 @@ class ListModel : public ControlState {
   void AutoWidth(std::int32_t col);
   void UpdateListHeight();
   std::int32_t NextSerial() const;
+  NodeRef NewRowNode(std::int32_t CheckVal, Node*& out);
   bool MultiSelect() const { return mMultiselect == kTrue; }
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
 
