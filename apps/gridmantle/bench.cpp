@@ -227,7 +227,7 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
       c->GetItemCol(r, 1, out);
       sink += out.size();
     }
-    seq.push_back(Seconds(t0, Clock::now()) * 1e9 / n);
+    seq.push_back(Seconds(t0, Clock::now()) / n);
   }
   for (int k = 0; k < k_runs && n > 0; ++k) {
     const auto t0 = Clock::now();
@@ -235,14 +235,17 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
       c->GetItemCol(r, 1, out);
       sink += out.size();
     }
-    rnd.push_back(Seconds(t0, Clock::now()) * 1e9 / kRandom);
+    rnd.push_back(Seconds(t0, Clock::now()) / kRandom);
     // A random lookup walks from the nearest known node, so one pass of a
     // million-row list takes about a minute: one sample says enough.
     break;
   }
+  // Seconds per call, like every other time; the nanoseconds are there for reading.
   const std::string units = Field("units_read", static_cast<double>(sink), "%.0f");
-  Report("walk-sequential", d.rows.size(), seq, "ns/call", units);
-  Report("walk-random", d.rows.size(), rnd, "ns/call", units);
+  Report("walk-sequential", d.rows.size(), seq, "s",
+         units + Field("ns_per_call", seq.empty() ? 0.0 : Summarise(seq).median * 1e9, "%.1f"));
+  Report("walk-random", d.rows.size(), rnd, "s",
+         units + Field("ns_per_call", rnd.empty() ? 0.0 : Summarise(rnd).median * 1e9, "%.1f"));
 }
 
 void Usage() {
