@@ -191,6 +191,8 @@ class Face {
   }
 
   ~Face() {
+    for (auto& [props, plan] : plans_) hb_shape_plan_destroy(plan);
+    if (measure_) hb_font_destroy(measure_);
     if (hb_) hb_font_destroy(hb_);
     FT_Done_Face(ft_);
   }
@@ -209,6 +211,47 @@ class Face {
       hb_ft_font_set_load_flags(hb_, load_flags_);
     }
     return hb_;
+  }
+
+  // The font measuring shapes with: HarfBuzz's own OpenType functions at
+  // hb()'s scale, except that each glyph's advance is hb()'s hinted one,
+  // fetched once per glyph (hb() keeps only a few hundred advances, so a
+  // face with more glyphs loads and hints them again and again). Layout
+  // and positioning see the very advances hb() gives: same widths.
+  hb_font_t* MeasureFont() {
+    if (!measure_) {
+      hb_font_t* ft = hb();
+      hb_font_t* ot = hb_font_create(hb_font_get_face(ft));
+      int xs = 0, ys = 0;
+      hb_font_get_scale(ft, &xs, &ys);
+      hb_font_set_scale(ot, xs, ys);
+      unsigned xp = 0, yp = 0;
+      hb_font_get_ppem(ft, &xp, &yp);
+      hb_font_set_ppem(ot, xp, yp);
+      hb_font_set_ptem(ot, hb_font_get_ptem(ft));
+      unsigned ncoords = 0;
+      const int* coords = hb_font_get_var_coords_normalized(ft, &ncoords);
+      if (ncoords) hb_font_set_var_coords_normalized(ot, coords, ncoords);
+      measure_ = hb_font_create_sub_font(ot);
+      hb_font_destroy(ot);
+      hb_font_set_funcs(measure_, CachedAdvanceFuncs(), this, nullptr);
+      advances_.assign(static_cast<std::size_t>(std::max<FT_Long>(ft_->num_glyphs, 0)), kNoAdvance);
+    }
+    return measure_;
+  }
+
+  // The plan hb_shape would look up for these properties, kept at hand: the
+  // look-up is a fair part of shaping a short run.
+  hb_shape_plan_t* MeasurePlan(const hb_segment_properties_t& props, const hb_feature_t* features, unsigned n) {
+    for (const auto& [p, plan] : plans_) {
+      if (hb_segment_properties_equal(&p, &props)) return plan;
+    }
+    hb_font_t* font = MeasureFont();
+    unsigned ncoords = 0;
+    const int* coords = hb_font_get_var_coords_normalized(font, &ncoords);
+    plans_.emplace_back(props, hb_shape_plan_create_cached2(hb_font_get_face(font), &props, features, n, coords,
+                                                            ncoords, nullptr));
+    return plans_.back().second;
   }
 
   // Whole-pixel advance of a HarfBuzz advance (26.6), widened like the
@@ -253,6 +296,41 @@ class Face {
   }
 
   static std::size_t Hash(std::uint32_t g) { return (g * 2654435761u) >> 8; }
+
+  static constexpr hb_position_t kNoAdvance = std::numeric_limits<hb_position_t>::min();
+
+  hb_position_t CachedAdvance(hb_codepoint_t glyph) {
+    if (glyph >= advances_.size()) return hb_font_get_glyph_h_advance(hb_, glyph);
+    hb_position_t& a = advances_[glyph];
+    if (a == kNoAdvance) a = hb_font_get_glyph_h_advance(hb_, glyph);
+    return a;
+  }
+
+  static void CachedAdvances(hb_font_t*, void* data, unsigned count, const hb_codepoint_t* glyph,
+                             unsigned glyph_stride, hb_position_t* advance, unsigned advance_stride, void*) {
+    Face* self = static_cast<Face*>(data);
+    for (unsigned i = 0; i < count; ++i) {
+      *advance = self->CachedAdvance(*glyph);
+      glyph = reinterpret_cast<const hb_codepoint_t*>(reinterpret_cast<const char*>(glyph) + glyph_stride);
+      advance = reinterpret_cast<hb_position_t*>(reinterpret_cast<char*>(advance) + advance_stride);
+    }
+  }
+
+  static hb_position_t CachedAdvanceOne(hb_font_t*, void* data, hb_codepoint_t glyph, void*) {
+    return static_cast<Face*>(data)->CachedAdvance(glyph);
+  }
+
+  // Made once and never freed: the same table serves every face.
+  static hb_font_funcs_t* CachedAdvanceFuncs() {
+    static hb_font_funcs_t* funcs = [] {
+      hb_font_funcs_t* f = hb_font_funcs_create();
+      hb_font_funcs_set_glyph_h_advance_func(f, CachedAdvanceOne, nullptr, nullptr);
+      hb_font_funcs_set_glyph_h_advances_func(f, CachedAdvances, nullptr, nullptr);
+      hb_font_funcs_make_immutable(f);
+      return f;
+    }();
+    return funcs;
+  }
 
   void Grow() {
     std::vector<GlyphBitmap> old(slots_.size() * 2);
@@ -309,6 +387,9 @@ class Face {
   FT_Int32 load_flags_ = FT_LOAD_DEFAULT;
   FT_Pos embolden_extra_ = 0;
   hb_font_t* hb_ = nullptr;
+  hb_font_t* measure_ = nullptr;
+  std::vector<hb_position_t> advances_;  // by glyph id, for measure_
+  std::vector<std::pair<hb_segment_properties_t, hb_shape_plan_t*>> plans_;  // measure_'s, by run kind
   std::vector<GlyphBitmap> slots_;  // open addressing, linear probing, power-of-two size
   std::size_t count_ = 0;
   std::vector<std::uint8_t> pool_;
@@ -474,6 +555,11 @@ class FtFont final : public RealFont {
   std::pair<std::uint8_t, std::uint32_t> FindFallback(char32_t c);
   static std::uint64_t ShapedHash(std::u16string_view line);
   std::int32_t ShapedWidth(std::u16string_view line);
+
+ public:
+  std::int32_t DrawnAdvance(std::u16string_view line) { return ClampI32(Layout(line, &placed_)); }
+
+ private:
   std::int64_t Layout(std::u16string_view line, std::vector<Placed>* out);
   void ShapeRun(std::u16string_view line, const Run& r, std::int64_t& pen, std::vector<Placed>* out);
   void Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std::int64_t gx, std::int64_t baseline,
@@ -960,7 +1046,15 @@ void FtFont::ShapeRun(std::u16string_view line, const Run& r, std::int64_t& pen,
   static const hb_feature_t kNoKerning = {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START,
                                           HB_FEATURE_GLOBAL_END};
   Face& face = *faces_[r.face];
-  hb_shape(face.hb(), buf_, &kNoKerning, 1);
+  // Drawing keeps FreeType's glyph functions for the offsets; measuring
+  // only needs the advances, which MeasureFont gives alike.
+  if (out) {
+    hb_shape(face.hb(), buf_, &kNoKerning, 1);
+  } else {
+    hb_segment_properties_t props;
+    hb_buffer_get_segment_properties(buf_, &props);
+    hb_shape_plan_execute(face.MeasurePlan(props, &kNoKerning, 1), face.MeasureFont(), buf_, &kNoKerning, 1);
+  }
   unsigned n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf_, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf_, &n);
@@ -1079,6 +1173,11 @@ std::vector<GlyphSource> DescribeGlyphs(RealFont& font, std::u16string_view line
 
 std::int32_t AdvanceByEntries(RealFont& font, std::u16string_view line) {
   if (auto* f = dynamic_cast<FtFont*>(&font)) return f->EntryAdvance(line, false);
+  return -1;
+}
+
+std::int32_t AdvanceAsDrawn(RealFont& font, std::u16string_view line) {
+  if (auto* f = dynamic_cast<FtFont*>(&font)) return f->DrawnAdvance(line);
   return -1;
 }
 

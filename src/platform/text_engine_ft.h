@@ -38,6 +38,11 @@ std::vector<GlyphSource> DescribeGlyphs(RealFont& font, std::u16string_view line
 // two. -1 for a font of another engine.
 std::int32_t AdvanceByEntries(RealFont& font, std::u16string_view line);
 
+// Width as drawing lays the line out: shaped runs through HarfBuzz on
+// FreeType's glyph functions, the reference for the measuring path's
+// cached advances. -1 for a font of another engine.
+std::int32_t AdvanceAsDrawn(RealFont& font, std::u16string_view line);
+
 // File of the font's main face ("" for a font of another engine).
 std::string MainFaceFile(const RealFont& font);
 

@@ -531,6 +531,61 @@ TEST(FreeTypeEngine, ShapedWidthCacheAgreesWithShapingAfresh) {
   }
 }
 
+// Measuring shapes with HarfBuzz's own OpenType functions and advances
+// cached per glyph; drawing still shapes on FreeType's glyph functions. Both
+// give the same width for random Arabic, Hebrew, Devanagari, Thai and
+// combining-mark texts in several faces, sizes and synthetic bold, whichever
+// of the two fills the caches first.
+TEST(FreeTypeEngine, MeasuredShapedWidthEqualsDrawnWidth) {
+  const char16_t ranges[][2] = {{0x0600, 0x06FF}, {0x0750, 0x077F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF},
+                                {0x0590, 0x05FF}, {0x0900, 0x097F}, {0x0E00, 0x0E7F}, {0x0300, 0x036F},
+                                {0x200C, 0x200F}, {0x20, 0x7E}};
+  const char* const files[] = {"dejavu/DejaVuSans.ttf",          "dejavu/DejaVuSerif.ttf",
+                               "noto/NotoSansArabic-Regular.ttf", "noto/NotoNaskhArabic-Regular.ttf",
+                               "noto/NotoKufiArabic-Regular.ttf", "noto/NotoNastaliqUrdu-Regular.ttf",
+                               "noto/NotoSansHebrew-Regular.ttf", "noto/NotoSansDevanagari-Regular.ttf",
+                               "noto/NotoSansThai-Regular.ttf",   ""};
+  const std::int64_t sizes[] = {45000, 90000, 135000, 240000};
+  constexpr int kTextsPerFont = 150;
+  std::uint32_t seed = 4242;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  int fonts = 0;
+  for (const char* file : files) {
+    FreeTypeEngineOptions o;
+    if (*file) {
+      o.face_file = std::string("/usr/share/fonts/truetype/") + file;
+      if (!std::filesystem::exists(o.face_file)) continue;
+    }
+    o.fallback = next() % 4 != 0;
+    auto engine = MakeFreeTypeEngine(o);
+    for (std::int64_t size : sizes) {
+      for (bool bold : {false, true}) {
+        RealFont& f = *engine->Realize(Attrs(size, bold));
+        ++fonts;
+        for (int i = 0; i < kTextsPerFont; ++i) {
+          // Mostly one script with marks and joiners mixed in.
+          const auto& home = ranges[next() % 7];
+          std::u16string t;
+          const std::size_t len = 1 + next() % 14;
+          while (t.size() < len) {
+            const auto& r = next() % 4 ? home : ranges[next() % std::size(ranges)];
+            t += static_cast<char16_t>(r[0] + next() % (r[1] - r[0] + 1));
+          }
+          if (i % 2) {
+            const std::int32_t measured = AdvanceByEntries(f, t);
+            ASSERT_EQ(measured, AdvanceAsDrawn(f, t)) << file << " " << size << " " << bold << " text " << i;
+          } else {
+            const std::int32_t drawn = AdvanceAsDrawn(f, t);
+            ASSERT_EQ(AdvanceByEntries(f, t), drawn) << file << " " << size << " " << bold << " text " << i;
+          }
+          ASSERT_EQ(f.Advance(t), AdvanceByEntries(f, t));
+        }
+      }
+    }
+  }
+  EXPECT_GT(fonts, 0);
+}
+
 TEST(FreeTypeEngine, SameTextSamePixelsAcrossEngines) {
   const std::u16string line = u"Ab Привет مرحبا 你好 e\u0301";
   auto a = MakeFreeTypeEngine();
