@@ -17,6 +17,14 @@ struct Bitmap {
   Color At(std::int32_t x, std::int32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
   Color& At(std::int32_t x, std::int32_t y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
   bool Contains(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  // The part of `r` that lies on the bitmap; empty (left >= right or top >= bottom) when none.
+  Rect Clip(Rect r) const {
+    if (r.left < 0) r.left = 0;
+    if (r.top < 0) r.top = 0;
+    if (r.right > width) r.right = width;
+    if (r.bottom > height) r.bottom = height;
+    return r;
+  }
 };
 
 // Writes the bitmap as an 8-bit RGB PNG. Returns false and fills *error on failure.

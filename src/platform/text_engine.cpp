@@ -49,11 +49,7 @@ class FixedFont final : public RealFont {
 
   void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
             Color color) override {
-    Rect c = clip;
-    c.left = std::max(c.left, 0);
-    c.top = std::max(c.top, 0);
-    c.right = std::min(c.right, target.width);
-    c.bottom = std::min(c.bottom, target.height);
+    const Rect c = target.Clip(clip);
     if (c.left >= c.right || c.top >= c.bottom || line.empty()) return;
     const std::int32_t h = metrics_.height;
     // Glyph blocks: each code unit, including lone surrogates (drawn as the

@@ -1123,11 +1123,7 @@ void FtFont::Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, s
 
 void FtFont::Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
                   Color color) {
-  Rect c = clip;
-  c.left = std::max(c.left, 0);
-  c.top = std::max(c.top, 0);
-  c.right = std::min(c.right, target.width);
-  c.bottom = std::min(c.bottom, target.height);
+  const Rect c = target.Clip(clip);
   if (c.left >= c.right || c.top >= c.bottom || line.empty()) return;
   const std::int64_t baseline = std::int64_t{top} + metrics_.ascent;
   // Glyphs reach at most about an em beyond their advance box.
