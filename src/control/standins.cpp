@@ -1,6 +1,5 @@
 // Stand-ins for the members and notifications whose work comes with later
-// changes (scrolling, appearance, information, window messages, font,
-// stored properties, CSV files, focus). Each member fails with run-time
+// changes (scrolling, window messages, CSV files, focus). Each member fails with run-time
 // error 445, "Object doesn't support this action", so a host sees honestly
 // that it is not there yet. Whoever builds one removes it from here.
 #include "control/gridmantle.h"
@@ -20,33 +19,6 @@ std::int32_t Gridmantle::HSCROLL_MAX() { NotYet(); }
 std::int32_t Gridmantle::VSCROLL_VALUE() { NotYet(); }
 std::int32_t Gridmantle::VSCROLL_MAX() { NotYet(); }
 
-// Information.
-std::u16string Gridmantle::version() { NotYet(); }
-std::int16_t Gridmantle::Major() { NotYet(); }
-std::int16_t Gridmantle::Minor() { NotYet(); }
-std::int16_t Gridmantle::Revision() { NotYet(); }
-std::u16string Gridmantle::Creator() { NotYet(); }
-std::u16string Gridmantle::Email() { NotYet(); }
-std::u16string Gridmantle::WebPage() { NotYet(); }
-
-// Appearance.
-std::uint32_t Gridmantle::HeaderBckColor() { NotYet(); }
-void Gridmantle::HeaderBckColor(std::uint32_t) { NotYet(); }
-std::uint32_t Gridmantle::BorderColor() { NotYet(); }
-void Gridmantle::BorderColor(std::uint32_t) { NotYet(); }
-std::uint32_t Gridmantle::FontColor() { NotYet(); }
-void Gridmantle::FontColor(std::uint32_t) { NotYet(); }
-std::uint32_t Gridmantle::BackColor() { NotYet(); }
-void Gridmantle::BackColor(std::uint32_t) { NotYet(); }
-Bool16 Gridmantle::Multiselect() { NotYet(); }
-void Gridmantle::Multiselect(Bool16) { NotYet(); }
-Bool16 Gridmantle::HasColumnheader() { NotYet(); }
-void Gridmantle::HasColumnheader(Bool16) { NotYet(); }
-Bool16 Gridmantle::HasCheckBox() { NotYet(); }
-void Gridmantle::HasCheckBox(Bool16) { NotYet(); }
-Bool16 Gridmantle::HasHorizBorder() { NotYet(); }
-void Gridmantle::HasHorizBorder(Bool16) { NotYet(); }
-
 // Window messages.
 std::int32_t Gridmantle::Hwnd() { NotYet(); }
 std::int32_t Gridmantle::hDC() { NotYet(); }
@@ -55,20 +27,9 @@ std::int32_t Gridmantle::WheelWindowProc(std::int32_t, std::int32_t, std::int32_
   NotYet();
 }
 
-// Font.
-std::shared_ptr<platform::Font> Gridmantle::font() { NotYet(); }
-void Gridmantle::font(std::shared_ptr<platform::Font>) { NotYet(); }
-// The control follows its font object's changes once the font work is in;
-// until then a change is not applied.
-void Gridmantle::mFont_FontChanged(std::u16string_view) {}
-
 // CSV files.
 Bool16 Gridmantle::SaveCSV(std::u16string_view, Bool16, Bool16) { NotYet(); }
 Bool16 Gridmantle::LoadCSV(std::u16string_view, std::int32_t, Bool16) { NotYet(); }
-
-// Stored properties: a host that hands over a bag learns that it is not read yet.
-void Gridmantle::ReadProperties(PropertyBag&) { NotYet(); }
-void Gridmantle::WriteProperties(PropertyBag&) { NotYet(); }
 
 // Focus: losing it changes nothing until the keyboard work is in.
 void Gridmantle::UserControl_LostFocus() {}
