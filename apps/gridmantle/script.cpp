@@ -38,6 +38,26 @@ namespace {
 constexpr int kMaxHandlerDepth = 64;      // handlers raising events that run handlers ...
 constexpr std::int64_t kMaxExtent = 8192;  // pixels per side: refuses sizes that would exhaust memory
 constexpr std::uint32_t kWmMouseWheel = 522;
+// Property-bag files: what a host reports when it cannot use one.
+constexpr std::int32_t kErrFileNotFound = 53;
+constexpr std::int32_t kErrFileAccess = 75;
+constexpr std::int32_t kErrBadFileFormat = 321;
+constexpr std::uintmax_t kMaxBagFileBytes = 1 << 20;  // bags are a few hundred bytes
+
+// The whole of a property-bag file: 0, 53 when it cannot be opened, 321 when
+// it is far too large to be a bag or cannot be read.
+std::int32_t ReadBagFile(const std::string& path, std::string* text) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return kErrFileNotFound;
+  std::string buf(kMaxBagFileBytes + 1, '\0');
+  f.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+  if (f.bad()) return kErrBadFileFormat;
+  const auto got = static_cast<std::size_t>(f.gcount());
+  if (got > kMaxBagFileBytes) return kErrBadFileFormat;
+  buf.resize(got);
+  *text = std::move(buf);
+  return 0;
+}
 
 // ---- commands -------------------------------------------------------------------
 
@@ -713,21 +733,25 @@ class Interpreter {
         ok = true;
       });
       if (ok) {
+        // A file that cannot be written is the host's failure, as it would
+        // be when saving a form: reported like a member's, and the run goes on.
         std::FILE* f = std::fopen(c.rest.c_str(), "wb");
         const std::string text = bag.Serialise();
-        const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        if (f && std::fclose(f) != 0) Fail(c, "writeprops: cannot write " + c.rest);
-        if (!written) Fail(c, "writeprops: cannot write " + c.rest + ": " + std::strerror(errno));
-        Print("writeprops = null");
+        bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if (f && std::fclose(f) != 0) written = false;
+        Print(written ? "writeprops = null" : "writeprops ! " + std::to_string(kErrFileAccess));
       }
     } else if (v == "readprops") {
-      std::ifstream f(c.rest, std::ios::binary);
-      if (!f) Fail(c, "readprops: cannot open " + c.rest);
-      std::stringstream ss;
-      ss << f.rdbuf();
+      // A missing file, or one that is not a property bag, fails like a
+      // member; values of the wrong type are the control's to refuse.
+      std::string text;
+      const std::int32_t status = ReadBagFile(c.rest, &text);
       JsonPropertyBag bag;
       std::string why;
-      if (!bag.Load(ss.str(), &why)) Fail(c, "readprops: " + c.rest + ": " + why);
+      if (status != 0 || !bag.Load(text, &why)) {
+        Print("readprops ! " + std::to_string(status != 0 ? status : kErrBadFileFormat));
+        return;
+      }
       bool ok = false;
       guarded("readprops", [&] {
         ctl.ReadProperties(bag);

@@ -34,6 +34,7 @@ Variant ColorValue(std::uint32_t c) { return Variant::I4(static_cast<std::int32_
 
 model::Bool16 ToBool16(const Variant& v) {
   switch (v.type) {
+    case Type::Empty: return model::kFalse;  // a value never set reads as 0, as everywhere in automation
     case Type::I2:
     case Type::I4:
     case Type::Bool: return model::ToBool16(v.i != 0);
@@ -47,6 +48,7 @@ std::int32_t ToInt32(const Variant& v) {
   constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
   switch (v.type) {
+    case Type::Empty: return 0;
     case Type::I2:
     case Type::I4:
     case Type::Bool:

@@ -28,9 +28,9 @@ using ReadProperty = std::function<model::Variant(std::u16string_view key, const
 using WriteProperty =
     std::function<void(std::u16string_view key, const model::Variant& value, const model::Variant& def)>;
 
-// Stored values to member types: numbers (and Booleans) only. bool16: -1 for
-// non-zero; int32: rounded halves to even, error 6 outside int32. Anything
-// else is error 13.
+// Stored values to member types: numbers (Booleans and Empty among them)
+// only. bool16: -1 for non-zero; int32: rounded halves to even, error 6
+// outside int32. Anything else (a text, Null, a font) is error 13.
 model::Bool16 ToBool16(const model::Variant& v);
 std::int32_t ToInt32(const model::Variant& v);
 
