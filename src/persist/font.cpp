@@ -81,7 +81,11 @@ void Rescale(model::ListModel& s, std::int32_t h0, std::int32_t h1) {
     if (!FitsInt32(scaled)) throw RuntimeError(kErrOverflow);
     width = static_cast<std::int32_t>(scaled);
   }
-  const std::int64_t row = std::int64_t{h1} + 6;
+  SetRowHeight(s, h1);
+}
+
+void SetRowHeight(model::ListModel& s, std::int32_t text_height) {
+  const std::int64_t row = std::int64_t{text_height} + 6;
   const std::int64_t list = std::int64_t{s.mItemCount} * row;
   if (!FitsInt32(static_cast<double>(row)) || !FitsInt32(static_cast<double>(list))) throw RuntimeError(kErrOverflow);
   s.mRowHeight = static_cast<std::int32_t>(row);

@@ -21,6 +21,10 @@ void CopyFontToSurface(platform::Surface& PicMain, const platform::FontAttrs& fo
 // TextHeightU of "Ay" in PicMain's current font.
 std::int32_t SampleHeight(platform::Surface& PicMain);
 
+// mRowHeight = text_height + 6 and mListHeight = mItemCount × mRowHeight;
+// error 6, with both unchanged, when either leaves int32.
+void SetRowHeight(model::ListModel& s, std::int32_t text_height);
+
 // After the text height went from h0 to h1: every column's MaxWidth times
 // h1 / h0 (0 when h0 is 0), rounded halves to even; mRowHeight = h1 + 6;
 // mListHeight = mItemCount × mRowHeight. Error 6 when a result leaves int32:

@@ -89,10 +89,10 @@ void ReadProperties(Context& ctx, const ReadProperty& read, const std::shared_pt
   if (font.type != Type::Font) throw RuntimeError(kErrTypeMismatch);
   HoldFont(ctx, font.font);
   CopyFontToSurface(ctx.PicMain, font.font->Attrs());
-  // 2. The row height in that font (no width is rescaled for it).
-  const std::int64_t row = std::int64_t{SampleHeight(ctx.PicMain)} + 6;
-  if (row > std::numeric_limits<std::int32_t>::max()) throw RuntimeError(kErrOverflow);
-  s.mRowHeight = static_cast<std::int32_t>(row);
+  // 2. The row height in that font (no width is rescaled for it). The list
+  // height follows, so that it stays mItemCount × mRowHeight for a control
+  // that already holds rows when it reads.
+  SetRowHeight(s, SampleHeight(ctx.PicMain));
   // 3-4.
   s.mHasColumnheader = read_bool(u"HasColumnheader", true);
   s.mHasCheckBox = read_bool(u"HasCheckBox", true);

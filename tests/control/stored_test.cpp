@@ -275,6 +275,26 @@ TEST_F(Stored, TheBagsOwnFailureEndsTheRequestAtThatKey) {
   EXPECT_EQ(out.writes.size(), 3u);
 }
 
+TEST_F(Stored, AControlWithRowsKeepsItsListHeightInStep) {
+  c->ColumnCount(2);
+  c->SetColumnheaderWidth(1, 60);
+  for (int k = 0; k < 3; ++k) {
+    model::StringArray row{u"abcd", u"ef"};
+    c->InsertItem(row);
+  }
+  const std::int32_t max0 = c->mColumns[0].MaxWidth, max1 = c->mColumns[1].MaxWidth;
+  ASSERT_EQ(c->mListHeight, 3 * 19);
+  test::MemoryBag bag;  // the ambient font: 12 points, rows 23 high
+  bag.Set(u"ColumnCount", V::I4(2));
+  ASSERT_EQ(Read(bag), 0);
+  EXPECT_EQ(c->mRowHeight, 23);
+  EXPECT_EQ(c->mListHeight, 3 * 23);
+  // Widths are not rescaled for the font read.
+  EXPECT_EQ(c->mColumns[0].MaxWidth, max0);
+  EXPECT_EQ(c->mColumns[1].MaxWidth, max1);
+  EXPECT_EQ(c->GetColumnheaderWidth(1), 60);
+}
+
 TEST_F(Stored, ColoursReachTheSurfaceAndTheSelectionFillAtOnce) {
   test::MemoryBag bag;
   bag.Set(u"BackColor", V::I4(0xFFFFFF));
