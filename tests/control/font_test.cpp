@@ -109,7 +109,7 @@ TEST_F(FontTest, HoldsTheVeryObjectAndFollowsOnlyIt) {
   EXPECT_TRUE(host.log.empty());
 }
 
-TEST_F(FontTest, SetterCopiesAllAttributes) {
+TEST_F(FontTest, SetterCopiesAllAttributesWeightBeforeBold) {
   platform::FontAttrs a;
   a.Name = u"DejaVu Serif";
   a.Size = 105000;
@@ -119,6 +119,21 @@ TEST_F(FontTest, SetterCopiesAllAttributes) {
   a.Charset = 161;
   ASSERT_EQ(PutFont(std::make_shared<platform::Font>(a)), 0);
   EXPECT_EQ(c->PicMain.FontAttributes(), a);
+
+  // Weight is copied before Bold, and on the surface Bold sets the weight:
+  // a font object whose two disagree leaves Bold's word on the surface.
+  platform::FontAttrs heavy_not_bold;
+  heavy_not_bold.Weight = 800;
+  heavy_not_bold.Bold = false;
+  ASSERT_EQ(PutFont(std::make_shared<platform::Font>(heavy_not_bold)), 0);
+  EXPECT_FALSE(c->PicMain.FontAttributes().Bold);
+  EXPECT_EQ(c->PicMain.FontAttributes().Weight, 400);
+  platform::FontAttrs semibold;
+  semibold.Weight = 600;
+  semibold.Bold = true;
+  ASSERT_EQ(PutFont(std::make_shared<platform::Font>(semibold)), 0);
+  EXPECT_TRUE(c->PicMain.FontAttributes().Bold);
+  EXPECT_EQ(c->PicMain.FontAttributes().Weight, 700);
 }
 
 TEST_F(FontTest, SameHeightKeepsWidthsAndStillNotifiesAndRepaintsTwice) {
