@@ -15,10 +15,6 @@ namespace {
 // Scrolling.
 void Gridmantle::Scroll_Horiz(Bool16, Bool16, Bool16) { NotYet(); }
 void Gridmantle::Scroll_Vert(Bool16, Bool16, Bool16) { NotYet(); }
-std::int32_t Gridmantle::HSCROLL_VALUE() { NotYet(); }
-std::int32_t Gridmantle::HSCROLL_MAX() { NotYet(); }
-std::int32_t Gridmantle::VSCROLL_VALUE() { NotYet(); }
-std::int32_t Gridmantle::VSCROLL_MAX() { NotYet(); }
 
 // Information.
 std::u16string Gridmantle::version() { NotYet(); }
