@@ -25,6 +25,8 @@
 
 namespace gm::app {
 
+int BenchDrag(const std::string& file, int repeat, bool fixed);  // bench_drag.cpp
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -250,7 +252,7 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: gridmantle bench insert|sort|find|memory|walk --file FILE [--repeat K] [--fixed-metrics]\n");
+               "usage: gridmantle bench insert|sort|find|memory|walk|drag --file FILE [--repeat K] [--fixed-metrics]\n");
 }
 
 }  // namespace
@@ -281,6 +283,7 @@ int RunBench(int argc, char** argv) {
       return 2;
     }
   }
+  if (scenario == "drag" && !file.empty()) return BenchDrag(file, repeat, fixed);
   if (file.empty() ||
       (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk")) {
     Usage();
