@@ -15,6 +15,7 @@
 #include "platform/font.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
+#include "render/interaction_steps.h"
 
 namespace gm::platform {
 class RealFont;
@@ -26,6 +27,7 @@ using model::Bool16;
 using model::StringArray;
 
 class Gridmantle : public model::ListModel,
+                   protected render::InteractionSteps,
                    public std::enable_shared_from_this<Gridmantle>,
                    private input::Context {
  public:
@@ -131,6 +133,12 @@ class Gridmantle : public model::ListModel,
   void SetSurfaceFontBold(bool bold) override;
   void Repaint() override;
   void PropertyChanged(std::u16string_view name) override;
+
+  // The interaction steps of the repaint (interaction_steps.cpp).
+  void ApplyScrollMouse(model::ListModel& m) override;
+  void ResolveRowPress(model::ListModel& m, const render::PassGeometry& pass, render::RowPress& press,
+                       std::int32_t index, model::NodeRef row, std::int32_t top) override;
+  void RaiseRowPressEvents(model::ListModel& m, const render::RowPress& press) override;
 
   // Raises an event: the host's sink first, then the typed callback. Nothing
   // is raised once Terminate has been.

@@ -168,62 +168,59 @@ void PicMain_DblClick(Parts& p) {
   if (s == kShiftSynthesised) p.ctx.RaiseDblClick();
 }
 
-void ResolveRowPress(model::ListModel& m, PressState& press, RowPress& out, std::int32_t index,
-                     model::NodeRef row, std::int32_t top, std::int32_t rows_right, std::int32_t rows_bottom) {
-  if (m.mMouseAction != kActionPressed || press.resolved) return;
-  const std::int64_t bottom = std::int64_t{top} + m.mRowHeight - 1;
-  if (m.mDownY < top || m.mDownY > bottom || m.mDownY >= rows_bottom || m.mDownX > rows_right) return;
-  press.resolved = true;
+void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassGeometry& pass,
+                     render::RowPress& out, std::int32_t index, model::NodeRef row, std::int32_t top) {
+  if (m.mMouseAction != kActionPressed || state.resolved) return;
+  const render::RowSpan span = render::RowAt(top, m.mRowHeight);
+  // No test against the left edge.
+  if (m.mDownY < span.Top || m.mDownY > span.Bottom || m.mDownY >= pass.RowsBottom || m.mDownX > pass.RowsRight)
+    return;
+  state.resolved = true;
   model::Node& node = m.Store().At(row);
   std::int32_t flags = node.Flags;
   const bool multi = m.mMultiselect == model::kTrue;
-  out.row = index;
-  out.selection_hit = true;
-  out.check_hit = false;
-  out.multiselect = multi;
-  if (m.mHasCheckBox == model::kTrue) {
-    const render::CheckBoxSquare box = render::RowCheckBox(m, top);
-    if (box.Contains(m.mDownX, m.mDownY)) {
-      if (multi) out.selection_hit = false;
-      out.check_hit = true;
-      flags ^= model::RowFlagChecked;
-    }
+  out.Row = index;
+  out.SelectionHit = true;
+  out.CheckHit = false;
+  if (m.mHasCheckBox == model::kTrue && render::RowCheckBox(m, top).Contains(m.mDownX, m.mDownY)) {
+    // In multi-selection mode the box only checks; otherwise it checks and selects.
+    if (multi) out.SelectionHit = false;
+    out.CheckHit = true;
+    flags ^= model::RowFlagChecked;
   }
-  if (out.selection_hit) {
-    if (multi) {
-      if ((flags & model::RowFlagSelected) != 0) {
-        flags &= ~model::RowFlagSelected;
-        if (m.mSelectedNode == row) {
-          m.mSelectedNode = model::kNone;
-          m.mSelectedIndex = -1;
-        }
-      } else {
-        flags |= model::RowFlagSelected;
-        if (m.mSelectedNode == model::kNone || index < m.mSelectedIndex) {
-          m.mSelectedNode = row;
-          m.mSelectedIndex = index;
-        }
-      }
-    } else {
+  if (out.SelectionHit) {
+    if (!multi) {
       m.mSelectedNode = row;
       m.mSelectedIndex = index;
+    } else if ((flags & model::RowFlagSelected) != 0) {
+      flags &= ~model::RowFlagSelected;
+      if (m.mSelectedNode == row) {
+        // Forgotten even when other rows stay selected.
+        m.mSelectedNode = model::kNone;
+        m.mSelectedIndex = -1;
+      }
+    } else {
+      flags |= model::RowFlagSelected;
+      if (m.mSelectedNode == model::kNone || index < m.mSelectedIndex) {
+        m.mSelectedNode = row;
+        m.mSelectedIndex = index;
+      }
     }
   }
   node.Flags = flags;
-  out.flags = flags;
+  out.Flags = flags;
 }
 
-void EndRowPass(model::ListModel& m, PressState& press) {
-  if (m.mMouseAction == kActionPressed) press.resolved = true;
-}
-
-void RaiseRowPress(Context& ctx, const RowPress& press) {
-  if (press.row < 0) return;
-  if (press.selection_hit) {
-    const bool selected = !press.multiselect || (press.flags & model::RowFlagSelected) != 0;
-    ctx.RaiseItemClick(press.row, model::ToBool16(selected));
+void RaiseRowPressEvents(model::ListModel& m, PressState& state, Context& ctx, const render::RowPress& press) {
+  // Before the events: a handler's own repaints must not resolve it again.
+  // A pass without columns to show laid out no rows and leaves it pending.
+  if (m.mMouseAction == kActionPressed && m.mTotalColumnsWidth > 0) state.resolved = true;
+  if (press.Row < 0) return;
+  if (press.SelectionHit) {
+    const bool selected = m.mMultiselect != model::kTrue || (press.Flags & model::RowFlagSelected) != 0;
+    ctx.RaiseItemClick(press.Row, model::ToBool16(selected));
   }
-  if (press.check_hit) ctx.RaiseItemCheck(press.row, model::ToBool16((press.flags & model::RowFlagChecked) != 0));
+  if (press.CheckHit) ctx.RaiseItemCheck(press.Row, model::ToBool16((press.Flags & model::RowFlagChecked) != 0));
 }
 
 void DragColumnBorder(Parts& p) {

@@ -6,6 +6,8 @@
 
 #include "input/context.h"
 #include "model/rowstore.h"
+#include "render/geometry.h"
+#include "render/interaction_steps.h"
 
 namespace gm::input {
 
@@ -30,24 +32,14 @@ void PicMain_MouseUp(Parts& p, std::int16_t Button, std::int16_t Shift, float x,
 void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float x, float y);
 void PicMain_DblClick(Parts& p);
 
-// The row a repaint resolved the pending press on, kept for the whole pass.
-struct RowPress {
-  std::int32_t row = -1;  // -1: no row pressed in this pass
-  bool selection_hit = false;
-  bool check_hit = false;
-  std::int32_t flags = 0;  // the pressed row's Flags after the press
-  bool multiselect = false;
-};
-
-// Called by the repaint for each row it lays out, before drawing it. The
-// list area ends at rows_right and rows_bottom (inclusive).
-void ResolveRowPress(model::ListModel& m, PressState& press, RowPress& out, std::int32_t index,
-                     model::NodeRef row, std::int32_t top, std::int32_t rows_right, std::int32_t rows_bottom);
-// Called by the repaint when its row pass is over: a press the pass did not
-// land on a row is resolved all the same (to nothing).
-void EndRowPass(model::ListModel& m, PressState& press);
-// Called by the repaint after everything is drawn: ItemClick, then ItemCheck.
-void RaiseRowPress(Context& ctx, const RowPress& press);
+// Called by the repaint for each row it lays out, before drawing it: a
+// pending plain press on this row changes its Flags and the selection, and
+// is recorded in `out` for the pass.
+void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassGeometry& pass,
+                     render::RowPress& out, std::int32_t index, model::NodeRef row, std::int32_t top);
+// Called by the repaint once everything is drawn: ItemClick, then ItemCheck.
+// A pass that laid out rows has resolved the pending press, hit or miss.
+void RaiseRowPressEvents(model::ListModel& m, PressState& state, Context& ctx, const render::RowPress& press);
 
 // One step of a grabbed column border towards the mouse.
 void DragColumnBorder(Parts& p);
