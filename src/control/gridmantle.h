@@ -40,6 +40,7 @@ class Gridmantle : public model::ListModel,
   void UserControl_Show();
   void UserControl_Resize();  // the full repaint
   void UserControl_LostFocus();
+  void PicMain_Resize();  // raises Resize
   void SetExtent(std::int32_t width, std::int32_t height);  // inner area in pixels; repaints
   void ReadProperties(PropertyBag& bag);
   void WriteProperties(PropertyBag& bag);

@@ -51,10 +51,6 @@ void Gridmantle::Scroll_Vert(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefr
   input::Scroll_Vert(*this, IsIncrement, IsLarge);
   if (AutoRefresh == model::kTrue) UserControl_Resize();
 }
-std::int32_t Gridmantle::HSCROLL_VALUE() { return mHScrollValue; }
-std::int32_t Gridmantle::HSCROLL_MAX() { return mHScrollMax; }
-std::int32_t Gridmantle::VSCROLL_VALUE() { return mVScrollValue; }
-std::int32_t Gridmantle::VSCROLL_MAX() { return mVScrollMax; }
 
 std::int32_t Gridmantle::Hwnd() { return static_cast<std::int32_t>(PicMain.hWnd()); }
 std::int32_t Gridmantle::hDC() { return static_cast<std::int32_t>(PicMain.hDC()); }
