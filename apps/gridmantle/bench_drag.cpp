@@ -1,7 +1,8 @@
 // bench drag: the vertical thumb dragged from the top of the track to its
 // end in 400 mouse moves, each followed by one tick of TimerMouse (whose
 // repaint applies the thumb's position), on the data file's rows in a
-// 1280 x 800 control. One figure: seconds per step (move + tick + repaint).
+// 1280 x 800 control. One figure: seconds per step (move + tick + repaint),
+// with the bare repaint at the same positions beside it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -82,14 +83,29 @@ int BenchDrag(const std::string& file, int repeat, bool fixed) {
     reached_end = reached_end && c->VSCROLL_VALUE() == c->VSCROLL_MAX() && c->VSCROLL_MAX() > 0;
     c->PicMain.FireMouseUp(1, 0, x, static_cast<float>(y1));
   }
-  std::sort(steps.begin(), steps.end());
+  // For comparison: the bare repaint at the same scroll positions.
+  std::vector<double> paints;
+  const std::int32_t max = c->VSCROLL_MAX();
+  for (int s = 1; s <= kSteps; ++s) {
+    c->mVScrollValue = static_cast<std::int32_t>(std::int64_t{max} * s / kSteps);
+    const auto t0 = std::chrono::steady_clock::now();
+    c->Refresh();
+    paints.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  auto median_of = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : (n & 1) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  };
+  const double paint_median = median_of(paints);
+  const double median = median_of(steps);
   const std::size_t n = steps.size();
-  const double median = n == 0 ? 0 : (n & 1) ? steps[n / 2] : 0.5 * (steps[n / 2 - 1] + steps[n / 2]);
   std::printf(
       "{\"impl\":\"gridmantle\",\"scenario\":\"drag\",\"rows\":%zu,\"median\":%.9g,\"min\":%.9g,\"max\":%.9g,"
-      "\"unit\":\"s/step\",\"peak_rss_mb\":%.1f,\"samples\":%zu,\"paints\":%lld,\"reached_end\":%s}\n",
+      "\"unit\":\"s/step\",\"peak_rss_mb\":%.1f,\"samples\":%zu,\"reached_end\":%s,"
+      "\"repaint_median_s\":%.9g}\n",
       d.rows.size(), median, n ? steps.front() : 0.0, n ? steps.back() : 0.0, PeakRssKb() / 1024.0, n,
-      static_cast<long long>(c->PaintCount()), reached_end ? "true" : "false");
+      reached_end ? "true" : "false", paint_median);
   std::fflush(stdout);
   // The list and the parsed input are left to the system.
   std::_Exit(0);
