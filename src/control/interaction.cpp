@@ -7,10 +7,14 @@
 // live object (the teardown then runs when the entry returns).
 #include "control/gridmantle.h"
 
+#include <array>
+#include <new>
+
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/scroll.h"
 #include "input/wheel.h"
+#include "model/errors.h"
 
 namespace gm {
 
@@ -38,7 +42,19 @@ void Gridmantle::ConnectInput() {
   };
   PicMain.on.KeyPress = [entry](std::int16_t a) { entry([&](input::Parts& p) { input::PicMain_KeyPress(p, a); }); };
   PicMain.on.LostFocus = [entry] { entry([](input::Parts& p) { input::PicMain_LostFocus(p); }); };
-  TimerMouse->OnTick = [entry] { entry([](input::Parts& p) { input::TimerMouse_Timer(p); }); };
+  // A tick has nobody to report an error to: the error ends that tick's work,
+  // and the timer goes on.
+  TimerMouse->OnTick = [entry] {
+    entry([](input::Parts& p) {
+      try {
+        input::TimerMouse_Timer(p);
+      } catch (const RuntimeError&) {
+        p.timer.SetEnabled(true);
+      } catch (const std::bad_alloc&) {
+        p.timer.SetEnabled(true);
+      }
+    });
+  };
 }
 
 // ---- members -------------------------------------------------------------------

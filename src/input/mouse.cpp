@@ -233,7 +233,13 @@ void DragColumnBorder(Parts& p) {
   const std::int32_t width = c.Width();
   std::int64_t w = std::int64_t{m.mMouseX} - c.Span().Left + m.mResizeGrabOffset + (width > 0 ? 1 : 0);
   if (w < 0) w = 0;
-  const auto nw = static_cast<std::int32_t>(std::min<std::int64_t>(w, INT32_MAX));
+  // A mouse far beyond any surface must not make the columns' total width
+  // overflow, which would fail every later repaint.
+  std::int64_t others = 0;
+  for (std::int32_t i = 0; i < m.mColumnCount && i < static_cast<std::int32_t>(m.mColumns.size()); ++i)
+    if (i != col && m.mColumns[static_cast<std::size_t>(i)].Width > 0) others += m.mColumns[static_cast<std::size_t>(i)].Width;
+  const std::int64_t room = std::max<std::int64_t>(std::int64_t{INT32_MAX} - others, 0);
+  const auto nw = static_cast<std::int32_t>(std::min(w, room));
   if (nw == width) return;
   m.mColumns[static_cast<std::size_t>(col)].Width = nw;
   p.ctx.RaiseColumnResizing(col, nw);
