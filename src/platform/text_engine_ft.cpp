@@ -1086,22 +1086,23 @@ void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std
   const std::int32_t y1 = ClampI32(std::min<std::int64_t>(top + g.rows, c.bottom));
   if (x0 >= x1 || y0 >= y1) return;
   const std::uint8_t* cov = face.Coverage(g);
-  const std::uint32_t sr = color & 0xFF, sg = (color >> 8) & 0xFF, sb = (color >> 16) & 0xFF;
+  // Red and blue blend side by side in one word, green in another; each lane
+  // is (d * (255 - a) + s * a + 127) / 255, the division done exactly as
+  // (t + 1 + (t >> 8)) >> 8, which holds for every t a lane can reach. With
+  // no branch per pixel the loop vectorises; a = 0 and a = 255 come out as
+  // the destination and the colour themselves.
+  const std::uint32_t s_rb = color & 0xFF00FF, s_g = color & 0x00FF00;
+  const std::int32_t n = x1 - x0;
   for (std::int32_t y = y0; y < y1; ++y) {
     const std::uint8_t* src = cov + static_cast<std::size_t>(y - top) * g.width + (x0 - left);
     Color* dst = &t.At(x0, y);
-    for (std::int32_t x = x0; x < x1; ++x, ++src, ++dst) {
-      const std::uint32_t a = *src;
-      if (a == 0) continue;
-      if (a == 255) {
-        *dst = color & 0xFFFFFF;
-        continue;
-      }
-      const std::uint32_t d = *dst, na = 255 - a;
-      const std::uint32_t r = ((d & 0xFF) * na + sr * a + 127) / 255;
-      const std::uint32_t gg = (((d >> 8) & 0xFF) * na + sg * a + 127) / 255;
-      const std::uint32_t b = (((d >> 16) & 0xFF) * na + sb * a + 127) / 255;
-      *dst = r | (gg << 8) | (b << 16);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::uint32_t a = src[i], na = 255 - a, d = dst[i];
+      std::uint32_t rb = (d & 0xFF00FF) * na + s_rb * a + 0x007F007F;
+      std::uint32_t gg = ((d >> 8) & 0xFF) * na + (s_g >> 8) * a + 0x7F;
+      rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+      gg = ((gg + 1 + (gg >> 8)) >> 8) & 0xFF;
+      dst[i] = rb | (gg << 8);
     }
   }
 }
