@@ -1,8 +1,9 @@
 // bench drag: the vertical thumb dragged from the top of the track to its
 // end in 400 mouse moves, each followed by one tick of TimerMouse (whose
 // repaint applies the thumb's position), on the data file's rows in a
-// 1280 x 800 control. One figure: seconds per step (move + tick + repaint),
-// with the bare repaint at the same positions beside it.
+// 1280 x 800 control with the columns of bench paint (120 pixels each).
+// One figure: seconds per step (move + tick + repaint), with the bare
+// repaint at the same positions beside it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +61,9 @@ int BenchDrag(const std::string& file, int repeat, bool fixed) {
   for (std::size_t k = 0; k < d.header.size(); ++k)
     c->SetColumnheaderValue(static_cast<std::int32_t>(k), d.header[k], model::kFalse);
   for (BenchRow& r : d.rows) c->InsertItem(r.cells, -1, model::kFalse, r.flags);
+  // The view of bench paint: every column 120 pixels wide.
+  for (std::size_t k = 0; k < d.header.size(); ++k)
+    c->SetColumnheaderWidth(static_cast<std::int32_t>(k), 120, model::kFalse);
   c->SetExtent(kWidth, kHeight);
   c->UserControl_Show();
 
