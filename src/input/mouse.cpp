@@ -163,7 +163,7 @@ void PicMain_DblClick(Parts& p) {
   m.mLastShift = 0;
   const std::int16_t button = m.mLastButton;
   PicMain_MouseDown(p, button, s, static_cast<float>(m.mDownX), static_cast<float>(m.mDownY));
-  if (button == 1) m.mMouseAction = 0;
+  if (m.mLastButton == 1) m.mMouseAction = 0;
   // Not with a modifier held at the first press, nor after an auto-fit.
   if (s == kShiftSynthesised) p.ctx.RaiseDblClick();
 }
