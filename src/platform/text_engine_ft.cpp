@@ -29,6 +29,9 @@
 #include <hb.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -1086,17 +1089,52 @@ void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std
   const std::int32_t y1 = ClampI32(std::min<std::int64_t>(top + g.rows, c.bottom));
   if (x0 >= x1 || y0 >= y1) return;
   const std::uint8_t* cov = face.Coverage(g);
-  // Red and blue blend side by side in one word, green in another; each lane
-  // is (d * (255 - a) + s * a + 127) / 255, the division done exactly as
-  // (t + 1 + (t >> 8)) >> 8, which holds for every t a lane can reach. With
-  // no branch per pixel the loop vectorises; a = 0 and a = 255 come out as
-  // the destination and the colour themselves.
+  // Each channel is (d * (255 - a) + s * a + 127) / 255, the division done
+  // exactly as (t + 1 + (t >> 8)) >> 8, which holds for every t a channel can
+  // reach; a = 0 and a = 255 give the destination and the colour themselves,
+  // so no pixel needs a branch. Four pixels at a time in 16-bit lanes where
+  // SSE2 is there; the rest with red and blue side by side in one word.
   const std::uint32_t s_rb = color & 0xFF00FF, s_g = color & 0x00FF00;
   const std::int32_t n = x1 - x0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k127 = _mm_set1_epi16(127),
+                one = _mm_set1_epi16(1);
+  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color & 0xFFFFFF)), zero);
+  auto blend2 = [&](__m128i d16, __m128i a16) {  // two pixels, a16 = each pixel's coverage in its 4 lanes
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(k255, a16)), _mm_mullo_epi16(s16, a16));
+    t = _mm_add_epi16(t, k127);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+  };
+  const Color* const end = t.pixels.data() + t.pixels.size();
+#endif
   for (std::int32_t y = y0; y < y1; ++y) {
     const std::uint8_t* src = cov + static_cast<std::size_t>(y - top) * g.width + (x0 - left);
     Color* dst = &t.At(x0, y);
-    for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    // The last one to three pixels go the same way with the coverage of the
+    // pixels past the end set to 0, which leaves them as they are, as long as
+    // four pixels still lie inside the bitmap.
+    const std::int32_t vector_end = dst + n + 3 < end ? n + 3 : n;
+    for (; i < vector_end - 3; i += 4) {
+      std::uint32_t a4;
+      if (i + 4 <= n) {
+        std::memcpy(&a4, src + i, 4);
+      } else {
+        a4 = src[i];
+        if (i + 1 < n) a4 |= std::uint32_t{src[i + 1]} << 8;
+        if (i + 2 < n) a4 |= std::uint32_t{src[i + 2]} << 16;
+      }
+      if (a4 == 0) continue;
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+      __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a4)), zero);  // a0 a1 a2 a3 (16-bit)
+      a = _mm_unpacklo_epi16(a, a);                                                     // a0 a0 a1 a1 a2 a2 a3 a3
+      const __m128i lo = blend2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
+      const __m128i hi = blend2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
       const std::uint32_t a = src[i], na = 255 - a, d = dst[i];
       std::uint32_t rb = (d & 0xFF00FF) * na + s_rb * a + 0x007F007F;
       std::uint32_t gg = ((d >> 8) & 0xFF) * na + (s_g >> 8) * a + 0x7F;
