@@ -105,3 +105,6 @@ doubleclick 1 0 99 5
 peek mColumns[0].Width
 peek mMouseAction
 peek timer.enabled
+
+echo -- a double click inside a column: two clicks and DblClick
+doubleclick 1 0 150 5

@@ -221,3 +221,15 @@ click 1 0 5 199
 call HSCROLL_VALUE
 echo -- the corner square belongs to neither bar
 click 1 0 290 190
+
+echo -- a right press while an arrow is held ends the action; the timer ticks on, idle
+call VSCROLL_VALUE
+mousedown 1 0 290 170
+mousedown 2 0 290 170
+peek mMouseAction
+tick 600
+call VSCROLL_VALUE
+peek timer.enabled
+mouseup 2 0 290 170
+mouseup 1 0 290 170
+peek timer.enabled
