@@ -121,16 +121,6 @@ TEST_F(Invoke, MembersNotBuiltYetFailWith445) {
     std::vector<V> args;
   };
   const Case cases[] = {
-      {"Scroll_Horiz", K::Method, {V::Bool(true)}},
-      {"Scroll_Vert", K::Method, {V::Bool(true)}},
-      {"Hwnd", K::Get, {}},
-      {"hDC", K::Get, {}},
-      {"OrigWndproc", K::Get, {}},
-      {"HSCROLL_VALUE", K::Get, {}},
-      {"HSCROLL_MAX", K::Get, {}},
-      {"VSCROLL_VALUE", K::Get, {}},
-      {"VSCROLL_MAX", K::Get, {}},
-      {"WheelWindowProc", K::Method, {V::I4(0), V::I4(522), V::I4(0), V::I4(0)}},
       {"SaveCSV", K::Method, {V::Str(u"x.csv")}},
       {"LoadCSV", K::Method, {V::Str(u"x.csv")}},
   };
