@@ -26,6 +26,8 @@
 
 namespace gm::app {
 
+int BenchDrag(const std::string& file, int repeat, bool fixed);  // bench_drag.cpp
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -251,7 +253,7 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: gridmantle bench insert|sort|find|memory|walk|paint --file FILE [--repeat K] [--fixed-metrics]\n");
+               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag --file FILE [--repeat K] [--fixed-metrics]\n");
 }
 
 }  // namespace
@@ -282,6 +284,7 @@ int RunBench(int argc, char** argv) {
       return 2;
     }
   }
+  if (scenario == "drag" && !file.empty()) return BenchDrag(file, repeat, fixed);
   if (file.empty() ||
       (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk" && scenario != "paint")) {
     Usage();

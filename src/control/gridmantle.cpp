@@ -124,6 +124,8 @@ void Gridmantle::CreationSequence() {
   mSelectedNode = model::kNone;
   // 13. The window procedure Unhook will put back.
   mOrigWndproc = platform::GetWindowLongA(PicMain.hWnd(), platform::GWL_WNDPROC);
+  // The surface's input and the timer's ticks reach the interaction code.
+  ConnectInput();
 }
 
 Gridmantle::~Gridmantle() {

@@ -10,6 +10,7 @@
 
 #include "control/host.h"
 #include "control/variant.h"
+#include "input/context.h"
 #include "model/list_model.h"
 #include "platform/font.h"
 #include "platform/surface.h"
@@ -27,7 +28,8 @@ using model::StringArray;
 
 class Gridmantle : public model::ListModel,
                    protected render::InteractionSteps,
-                   public std::enable_shared_from_this<Gridmantle> {
+                   public std::enable_shared_from_this<Gridmantle>,
+                   private input::Context {
  public:
   // Creates an instance and runs the creation sequence. Throws RuntimeError
   // when a step fails.
@@ -148,6 +150,30 @@ class Gridmantle : public model::ListModel,
 
  private:
   void CreationSequence();
+  // Connects PicMain's input events and TimerMouse's tick to the handlers.
+  void ConnectInput();
+  input::Parts InputParts() { return {*this, PicMain, *TimerMouse, *this, press_}; }
+
+  // input::Context: the interaction code's events and the host's tooltip.
+  void RaiseMouseDown(std::int16_t Button, std::int16_t Shift, float x, float y) override;
+  void RaiseMouseUp(std::int16_t Button, std::int16_t Shift, float x, float y) override;
+  void RaiseMouseMove(std::int16_t Button, std::int16_t Shift, float x, float y) override;
+  void RaiseDblClick() override;
+  void RaiseItemClick(std::int32_t ItemIndex, Bool16 IsSelected) override;
+  void RaiseItemCheck(std::int32_t ItemIndex, Bool16 IsChecked) override;
+  void RaiseColumnClick(std::int32_t ColumnIndex) override;
+  void RaiseColumnArrange(std::int32_t ColumnIndex, std::int32_t newWidth) override;
+  void RaiseColumnResizing(std::int32_t ColumnIndex, std::int32_t newWidth) override;
+  void RaiseStartHorizScroll() override;
+  void RaiseEndHorizScroll() override;
+  void RaiseStartVertScroll() override;
+  void RaiseEndVertScroll() override;
+  void RaiseKeyDown(std::int16_t KeyCode, std::int16_t Shift) override;
+  void RaiseKeyPress(std::int16_t KeyAscii) override;
+  void RaiseKeyUp(std::int16_t KeyCode, std::int16_t Shift) override;
+  bool HostToolTipText(std::u16string* out) override;
+  input::PressState press_;
+
   void CallTypedEvent(EventId id, std::span<const Variant> args);
   // PicMain's realised font as DrawTextW measures in it; nullptr when it has none.
   platform::RealFont* MeasureFont();
