@@ -19,9 +19,24 @@ inline std::int32_t ClampScroll(std::int64_t value, std::int32_t min, std::int32
 // (mItemCount - 1) is provisional until the next repaint.
 inline std::int32_t CutToMax(std::int32_t value, std::int32_t max) { return value > max ? max : value; }
 
-// One step (negative moves back) from the current value, clamped.
+// One step (negative moves back) from the current value, clamped on both
+// sides: the public Scroll_Horiz and Scroll_Vert.
 inline std::int32_t StepScroll(std::int32_t value, std::int64_t step, std::int32_t min, std::int32_t max) {
   return ClampScroll(std::int64_t(value) + step, min, max);
+}
+
+// The keys, the wheel and a held arrow button or track: a step towards the
+// minimum is raised to the minimum and a step towards the maximum is cut to
+// the maximum, nothing more. A value that a list operation left beyond the
+// other limit (TrackVisible past the last page, -1 on an emptied list) stays
+// there until the next repaint brings it in line.
+inline std::int32_t StepBack(std::int32_t value, std::int64_t step, std::int32_t min) {
+  const std::int64_t v = std::int64_t(value) - step;
+  return ClampScroll(v < min ? min : v, INT32_MIN, INT32_MAX);
+}
+inline std::int32_t StepForward(std::int32_t value, std::int64_t step, std::int32_t max) {
+  const std::int64_t v = std::int64_t(value) + step;
+  return ClampScroll(v > max ? max : v, INT32_MIN, INT32_MAX);
 }
 
 inline void ClampHScrollValue(ControlState& s) {

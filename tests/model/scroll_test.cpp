@@ -18,6 +18,16 @@ TEST(Scroll, ClampAndStepStayInRange) {
   EXPECT_EQ(CutToMax(5, -1), -1);
 }
 
+TEST(Scroll, OneSidedStepsLeaveTheOtherLimitAlone) {
+  EXPECT_EQ(StepBack(9, 1, 0), 8);        // past a maximum of 6: stays past it
+  EXPECT_EQ(StepBack(1, 4, 0), 0);
+  EXPECT_EQ(StepForward(-1, 1, -1), -1);  // an emptied list's -1 stays
+  EXPECT_EQ(StepForward(3, 4, 6), 6);
+  EXPECT_EQ(StepForward(INT32_MAX, INT32_MAX, INT32_MAX), INT32_MAX);  // no wrap
+  EXPECT_EQ(StepBack(INT32_MIN, INT32_MAX, INT32_MIN), INT32_MIN);
+  EXPECT_EQ(StepBack(INT32_MAX, -1, 0), INT32_MAX);  // a negative step saturates
+}
+
 TEST(Scroll, RepaintLimitsFollowTheBars) {
   ControlState s;
   s.mHScrollSmallChange = s.mVScrollSmallChange = 1;
