@@ -46,8 +46,8 @@ void PublicStep(Axis a, model::Bool16 IsIncrement, model::Bool16 IsLarge) {
   const std::int64_t step = IsLarge == model::kTrue ? a.large : a.small;
   a.value = model::StepScroll(a.value, IsIncrement == model::kFalse ? -step : step, a.min, a.max);
 }
-void Back(Axis a, std::int64_t step) { a.value = model::StepBack(a.value, step, a.min); }
-void Forward(Axis a, std::int64_t step) { a.value = model::StepForward(a.value, step, a.max); }
+void Back(Axis a, std::int64_t step) { a.value = model::StepBack(a.value, step, a.min, a.max); }
+void Forward(Axis a, std::int64_t step) { a.value = model::StepForward(a.value, step, a.min, a.max); }
 void Step(Axis a, bool forward, std::int64_t step) { forward ? Forward(a, step) : Back(a, step); }
 
 // A fraction of the range (beyond [0, 1] for a mouse past the ends), kept

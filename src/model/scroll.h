@@ -29,14 +29,21 @@ inline std::int32_t StepScroll(std::int32_t value, std::int64_t step, std::int32
 // minimum is raised to the minimum and a step towards the maximum is cut to
 // the maximum, nothing more. A value that a list operation left beyond the
 // other limit (TrackVisible past the last page, -1 on an emptied list) stays
-// there until the next repaint brings it in line.
-inline std::int32_t StepBack(std::int32_t value, std::int64_t step, std::int32_t min) {
-  const std::int64_t v = std::int64_t(value) - step;
-  return ClampScroll(v < min ? min : v, INT32_MIN, INT32_MAX);
+// there until the next repaint brings it in line. A negative step (the page
+// of a surface lower than its header, where no whole row fits) moves the
+// other way and is held at the limit it moves towards, so a value in range
+// stays in range.
+inline std::int32_t StepTowards(std::int32_t value, std::int64_t delta, std::int32_t min, std::int32_t max) {
+  std::int64_t v = std::int64_t(value) + delta;
+  if (delta < 0 && v < min) v = min;
+  if (delta > 0 && v > max) v = max;
+  return ClampScroll(v, INT32_MIN, INT32_MAX);
 }
-inline std::int32_t StepForward(std::int32_t value, std::int64_t step, std::int32_t max) {
-  const std::int64_t v = std::int64_t(value) + step;
-  return ClampScroll(v > max ? max : v, INT32_MIN, INT32_MAX);
+inline std::int32_t StepForward(std::int32_t value, std::int64_t step, std::int32_t min, std::int32_t max) {
+  return StepTowards(value, step, min, max);
+}
+inline std::int32_t StepBack(std::int32_t value, std::int64_t step, std::int32_t min, std::int32_t max) {
+  return StepTowards(value, -step, min, max);
 }
 
 inline void ClampHScrollValue(ControlState& s) {

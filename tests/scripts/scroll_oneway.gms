@@ -68,3 +68,23 @@ call VSCROLL_VALUE
 echo -- a repaint with room brings it in line: no vertical bar, the minimum
 resize 300 100
 call VSCROLL_VALUE
+
+echo -- 30 high with both bars: the rows area is -6, so the page is -1 row and
+echo -- VSCROLL_MAX 4; a page then moves the other way and stops at that end
+new 300 30
+put ColumnCount 1
+call SetColumnheaderWidth 0 400
+call InsertItem ["r0"]
+call InsertItem ["r1"]
+call InsertItem ["r2"] -1 -1
+peek mVisibleRows
+peek mVScrollLargeChange
+call VSCROLL_MAX
+keydown 34 0
+call VSCROLL_VALUE
+keydown 40 0
+keydown 33 0
+call VSCROLL_VALUE
+keydown 35 0
+keydown 33 0
+call VSCROLL_VALUE
