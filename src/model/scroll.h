@@ -1,5 +1,6 @@
 // Scroll values and their limits. Every change of a scroll value goes
-// through ClampScroll, so no caller can leave a value outside its range.
+// through one of these: clamped on both sides (the public steps, a thumb,
+// the repaint) or on the side a step moves towards (keys, wheel, arrows).
 #pragma once
 #include <cstdint>
 
@@ -30,9 +31,9 @@ inline std::int32_t StepScroll(std::int32_t value, std::int64_t step, std::int32
 // the maximum, nothing more. A value that a list operation left beyond the
 // other limit (TrackVisible past the last page, -1 on an emptied list) stays
 // there until the next repaint brings it in line. A negative step (the page
-// of a surface lower than its header, where no whole row fits) moves the
-// other way and is held at the limit it moves towards, so a value in range
-// stays in range.
+// of a surface too low for its header and bar, where the visible rows are
+// negative) moves the other way and is held at the limit it moves towards,
+// so a value in range stays in range.
 inline std::int32_t StepTowards(std::int32_t value, std::int64_t delta, std::int32_t min, std::int32_t max) {
   std::int64_t v = std::int64_t(value) + delta;
   if (delta < 0 && v < min) v = min;
