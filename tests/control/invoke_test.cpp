@@ -157,8 +157,6 @@ TEST_F(Invoke, MembersNotBuiltYetFailWith445) {
       {"font", K::PutRef, {V::FontRef(platform::Font::CreateDefault())}},
       {"font", K::PutRef, {Null()}},  // a reference that is not set reaches the member
       {"WheelWindowProc", K::Method, {V::I4(0), V::I4(522), V::I4(0), V::I4(0)}},
-      {"SaveCSV", K::Method, {V::Str(u"x.csv")}},
-      {"LoadCSV", K::Method, {V::Str(u"x.csv")}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

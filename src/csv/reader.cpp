@@ -1,0 +1,355 @@
+// The CSV reader. Flow: open -> size (0: nothing to load) -> CLEAR -> in
+// UTF-16 mode the byte-order mark test -> chunks: read, decode onto the end
+// of the carried text, cut complete lines at CR LF, handle each (the first
+// non-empty one gives the columns, the others append rows) -> the last line
+// without CR LF -> True when every byte of the file was read.
+//
+// Decoding carries what a chunk cuts: in UTF-16 an odd byte waits for its
+// partner (one left at the very end becomes U+FFFD); in the narrow code page
+// a character whose bytes are split waits for the rest.
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "csv/csv.h"
+#include "csv/scan.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+
+namespace gm::csv {
+namespace {
+
+constexpr std::int32_t kMinChunk = 128;
+constexpr std::int32_t kMaxChunk = 1048576;
+// A header line with more fields than this makes column records beyond
+// what the control holds (as with ColumnCount): the load stops.
+constexpr std::size_t kMaxColumns = (std::size_t(256) << 20) / sizeof(model::ColumnInfo);
+
+// The splitting rules, over a vector of strings whose capacity is kept from
+// line to line. At most max_fields fields are made; the count of fields.
+std::size_t Split(std::u16string_view line, std::vector<std::u16string>& items, std::u16string_view sep,
+                  std::size_t max_fields) {
+  std::size_t count = 0;
+  auto next = [&]() -> std::u16string& {
+    if (count == items.size()) items.emplace_back();
+    return items[count++];
+  };
+  auto find_sep = [&](std::u16string_view rest) -> std::size_t {
+    if (sep.size() == 1) {
+      const std::size_t i = FindUnit(rest.data(), rest.size(), sep[0]);
+      return i == rest.size() ? std::u16string_view::npos : i;
+    }
+    return rest.find(sep);
+  };
+  // The rest after a separator's first unit, leading spaces removed.
+  auto after_sep = [](std::u16string_view rest, std::size_t at) {
+    rest.remove_prefix(at + 1);
+    std::size_t k = 0;
+    while (k < rest.size() && rest[k] == u' ') ++k;
+    rest.remove_prefix(k);
+    return rest;
+  };
+  std::u16string_view rest = line;
+  while (!rest.empty() && count < max_fields) {
+    std::u16string& field = next();
+    if (rest[0] != u'"') {
+      const std::size_t at = find_sep(rest);
+      if (at == std::u16string_view::npos) {
+        field.assign(rest);
+        rest = {};
+      } else {
+        field.assign(rest.substr(0, at));
+        rest = after_sep(rest, at);
+      }
+      continue;
+    }
+    // d: the 0-based index of the closing quote (or the last unit).
+    std::size_t d = 1 + FindUnit(rest.data() + 1, rest.size() - 1, u'"');
+    if (d == rest.size()) {
+      field.assign(rest);  // no closing quote: the opening one stays in the field
+      rest = {};
+      continue;
+    }
+    bool doubled = false;
+    while (d + 1 < rest.size() && rest[d + 1] == u'"') {
+      doubled = true;
+      const std::size_t from = d + 2;
+      const std::size_t q = from + FindUnit(rest.data() + from, rest.size() - from, u'"');
+      if (q == rest.size()) {
+        d = rest.size() - 1;
+        break;
+      }
+      d = q;
+    }
+    std::u16string_view body = rest.substr(1, d);  // after the opening quote, up to d
+    if (!body.empty() && body.back() == u'"') body.remove_suffix(1);
+    if (doubled) {
+      field.clear();
+      for (std::size_t k = 0; k < body.size(); ++k) {
+        field.push_back(body[k]);
+        if (body[k] == u'"' && k + 1 < body.size() && body[k + 1] == u'"') ++k;
+      }
+    } else {
+      field.assign(body);
+    }
+    rest.remove_prefix(d + 1);
+    const std::size_t at = find_sep(rest);
+    if (at != std::u16string_view::npos) rest = after_sep(rest, at);
+  }
+  return count;
+}
+
+// The decimal number at the start of a flags field (after spaces), rounded
+// to the nearest integer, halves to even; 0 when there is none. Throws
+// overflow when it does not fit an int32.
+std::int32_t LeadingNumber(std::u16string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == u' ') ++i;
+  const std::size_t start = i;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) ++i;
+  const std::size_t digits_from = i;
+  while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') ++i;
+  std::size_t int_digits = i - digits_from;
+  // The common case: a short integer.
+  if (int_digits > 0 && int_digits <= 9 && (i == s.size() || (s[i] != u'.' && s[i] != u'e' && s[i] != u'E'))) {
+    std::int32_t v = 0;
+    for (std::size_t k = digits_from; k < i; ++k) v = v * 10 + (s[k] - u'0');
+    return s[start] == u'-' ? -v : v;
+  }
+  std::size_t frac_digits = 0;
+  if (i < s.size() && s[i] == u'.') {
+    std::size_t k = i + 1;
+    while (k < s.size() && s[k] >= u'0' && s[k] <= u'9') ++k;
+    frac_digits = k - i - 1;
+    if (int_digits + frac_digits > 0) i = k;
+  }
+  if (int_digits + frac_digits == 0) return 0;
+  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    std::size_t k = i + 1;
+    if (k < s.size() && (s[k] == u'-' || s[k] == u'+')) ++k;
+    const std::size_t exp_from = k;
+    while (k < s.size() && s[k] >= u'0' && s[k] <= u'9') ++k;
+    if (k > exp_from) i = k;
+  }
+  std::string ascii(s.begin() + static_cast<std::ptrdiff_t>(start), s.begin() + static_cast<std::ptrdiff_t>(i));
+  const double v = std::nearbyint(std::strtod(ascii.c_str(), nullptr));  // the default mode: halves to even
+  if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw RuntimeError(kErrOverflow);
+  return static_cast<std::int32_t>(v);
+}
+
+class Loader {
+ public:
+  explicit Loader(model::ListModel& m) : m_(m) {}
+
+  // One line of the file, without its CR LF.
+  void Line(std::u16string_view line) {
+    if (line.empty()) return;
+    ++line_counter_;
+    if (line_counter_ == 0) {
+      Header(line);
+      return;
+    }
+    const auto columns = static_cast<std::size_t>(m_.mColumnCount);
+    const std::size_t count = Split(line, fields_.Items, u";", columns + 1);
+    if (count == 0) return;
+    std::int32_t check = 0;
+    if (count > columns) check = LeadingNumber(fields_.Items[columns]);
+    // InsertItem reads as many elements as the array has.
+    fields_.Items.resize(count);
+    m_.InsertItem(fields_, -1, model::kFalse, check);
+  }
+
+ private:
+  void Header(std::u16string_view line) {
+    const std::size_t count = Split(line, fields_.Items, u";", kMaxColumns + 1);
+    if (count == 0) return;
+    if (count > kMaxColumns) throw std::bad_alloc();
+    m_.mColumns.resize(count);
+    m_.mColumnCount = static_cast<std::int32_t>(count);
+    for (std::size_t l = 0; l < count; ++l) {
+      model::ColumnInfo& c = m_.mColumns[l];
+      c.HeaderValue = fields_.Items[l];
+      c.Width = -1;
+      c.MaxWidth = 0;
+    }
+  }
+
+  model::ListModel& m_;
+  StringArray fields_;
+  std::int32_t line_counter_ = -1;
+};
+
+// Decoded text not yet cut into lines, with the chunk being read at its end.
+class Reader {
+ public:
+  Reader(platform::FileHandle h, std::int32_t chunk, bool unicode, Loader& loader)
+      : h_(h), chunk_(static_cast<std::uint32_t>(chunk)), unicode_(unicode), loader_(loader) {}
+
+  // The whole file; the count of bytes read.
+  std::int64_t Run() {
+    if (unicode_) {
+      std::uint8_t mark[2];
+      const std::uint32_t got = Read(mark, 2);
+      if (got > 0) {
+        total_ += got;
+        if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+          little_endian_ = true;
+        } else if (got == 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+          little_endian_ = false;
+        } else {
+          little_endian_ = true;
+          AppendUnicode(mark, got);
+          CutLines();
+        }
+      }
+    } else {
+      raw_.resize(chunk_);
+    }
+    for (;;) {
+      std::uint32_t got;
+      if (unicode_) {
+        got = ReadUnicodeChunk();
+      } else {
+        got = Read(raw_.data(), chunk_);
+        if (got > 0) decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &text_);
+      }
+      if (got == 0) break;
+      total_ += got;
+      CutLines();
+    }
+    // The end: what a cut left over, then a last line without CR LF.
+    if (unicode_) {
+      if (odd_) text_.push_back(u'\uFFFD');
+    } else {
+      decoder_.Finish(&text_);
+    }
+    CutLines();
+    if (!text_.empty()) loader_.Line(text_);
+    return total_;
+  }
+
+ private:
+  std::uint32_t Read(void* buffer, std::uint32_t n) {
+    std::uint32_t got = 0;
+    if (!platform::ReadFile(h_, buffer, n, &got)) return 0;  // a read error ends the loop
+    return got;
+  }
+
+  bool Swapped() const { return little_endian_ != (std::endian::native == std::endian::little); }
+
+  // Reads one chunk straight onto the end of the text. The byte count.
+  std::uint32_t ReadUnicodeChunk() {
+    const std::size_t units = text_.size();
+    // Room for the chunk and a byte held from before.
+    text_.resize(units + chunk_ / 2 + 1);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(text_.data() + units);
+    std::size_t at = 0;
+    if (odd_) bytes[at++] = odd_byte_;
+    const std::uint32_t got = Read(bytes + at, chunk_);
+    const std::size_t have = at + got;
+    odd_ = (have & 1) != 0;
+    if (odd_) odd_byte_ = bytes[have - 1];
+    text_.resize(units + have / 2);
+    if (Swapped()) platform::SwapBytePairs({bytes, have & ~std::size_t(1)});
+    return got;
+  }
+
+  void AppendUnicode(const std::uint8_t* bytes, std::size_t n) {
+    std::uint8_t b[2];
+    if (n == 2) {
+      b[0] = bytes[0], b[1] = bytes[1];
+      if (Swapped()) platform::SwapBytePairs(b);
+      char16_t u;
+      std::memcpy(&u, b, 2);
+      text_.push_back(u);
+    } else if (n == 1) {
+      odd_ = true;
+      odd_byte_ = bytes[0];
+    }
+  }
+
+  // Hands every line that ends in CR LF to the loader; the rest stays.
+  void CutLines() {
+    const char16_t* p = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t start = 0;
+    // The carried text holds no CR LF, but may end in a CR.
+    std::size_t i = scan_from_;
+    while (i < n) {
+      const std::size_t cr = i + FindUnit(p + i, n - i, u'\r');
+      if (cr + 1 >= n) break;
+      if (p[cr + 1] == u'\n') {
+        loader_.Line(std::u16string_view(p + start, cr - start));
+        start = cr + 2;
+        i = start;
+      } else {
+        i = cr + 1;
+      }
+    }
+    if (start > 0) text_.erase(0, start);
+    scan_from_ = text_.empty() ? 0 : text_.size() - 1;
+  }
+
+  platform::FileHandle h_;
+  std::uint32_t chunk_;
+  bool unicode_;
+  Loader& loader_;
+  std::u16string text_;
+  std::size_t scan_from_ = 0;
+  std::vector<std::uint8_t> raw_;
+  platform::NarrowDecoder decoder_;
+  bool little_endian_ = false;
+  bool odd_ = false;
+  std::uint8_t odd_byte_ = 0;
+  std::int64_t total_ = 0;
+};
+
+}  // namespace
+
+std::int32_t ChunkSize(std::int32_t Buff_Size) {
+  std::int64_t n = Buff_Size;
+  if (n & 1) ++n;
+  if (n < kMinChunk) n = kMinChunk;
+  if (n > kMaxChunk) n = kMaxChunk;
+  return static_cast<std::int32_t>(n);
+}
+
+std::int32_t SplitCsvLine(std::u16string_view Line, StringArray& Fields, std::u16string_view Separator) {
+  if (Separator.empty() || Line.empty()) return 0;
+  Fields.LBound = 0;
+  const std::size_t count = Split(Line, Fields.Items, Separator, std::numeric_limits<std::size_t>::max());
+  Fields.Items.resize(count);
+  return static_cast<std::int32_t>(count);
+}
+
+Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Size, Bool16 IsUnicode) {
+  const std::int32_t chunk = ChunkSize(Buff_Size);
+  const platform::FileHandle h =
+      platform::OpenFileHandle(FN, model::kTrue, model::kFalse, model::kTrue, model::kTrue, platform::OPEN_EXISTING);
+  if (h == platform::INVALID_HANDLE_VALUE) return model::kFalse;
+  const std::int64_t size = platform::QueryFileSize(h);
+  if (size <= 0) {
+    platform::CloseHandle(h);
+    return model::kFalse;
+  }
+  m.CLEAR(model::kFalse);
+  bool ok;
+  try {
+    Loader loader(m);
+    Reader reader(h, chunk, IsUnicode == model::kTrue, loader);
+    ok = reader.Run() == size;
+  } catch (const RuntimeError&) {
+    ok = false;  // stopped where it was; the rows so far stay
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  } catch (const std::length_error&) {
+    ok = false;
+  }
+  platform::CloseHandle(h);
+  return model::ToBool16(ok);
+}
+
+}  // namespace gm::csv
