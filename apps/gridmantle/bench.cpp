@@ -25,6 +25,8 @@
 
 namespace gm::app {
 
+int BenchCsv(const std::string& scenario, const std::string& file, int repeat);  // bench_csv.cpp
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -281,6 +283,7 @@ int RunBench(int argc, char** argv) {
       return 2;
     }
   }
+  if ((scenario == "load" || scenario == "save") && !file.empty()) return BenchCsv(scenario, file, repeat);
   if (file.empty() ||
       (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk")) {
     Usage();

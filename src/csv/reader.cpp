@@ -102,6 +102,48 @@ std::size_t Split(std::u16string_view line, std::vector<std::u16string>& items, 
   return count;
 }
 
+constexpr std::size_t kHasQuote = static_cast<std::size_t>(-1);
+
+// Split with the separator ";" for a line without double quotes, the fields
+// as views into it; kHasQuote when the line holds one (Split then decides).
+// Reads up to `readable` units from the line's start, eight at a time.
+std::size_t SplitPlain(std::u16string_view line, std::size_t readable, std::u16string_view* out, std::size_t max_fields) {
+  const char16_t* p = line.data();
+  const std::size_t n = line.size();
+  std::size_t count = 0, start = 0;
+  // One field ends at the ';' at j; the next starts after it and its spaces.
+  // False when the fields are all there.
+  auto field_end = [&](std::size_t j) {
+    out[count++] = std::u16string_view(p + start, j - start);
+    if (count == max_fields) return false;
+    start = j + 1;
+    while (start < n && p[start] == u' ') ++start;
+    return start < n;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i semi = _mm_set1_epi16(u';'), quote = _mm_set1_epi16(u'"');
+  for (; i < n && i + 8 <= readable; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned keep = n - i >= 8 ? 0xFFFFu : (1u << (2 * (n - i))) - 1;
+    if (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, quote))) & keep) return kHasQuote;
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, semi))) & keep & 0x5555u;
+    while (bits != 0) {
+      const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
+      bits &= bits - 1;
+      if (j < start) continue;
+      if (!field_end(j)) return count;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == u'"') return kHasQuote;
+    if (p[i] == u';' && i >= start && !field_end(i)) return count;
+  }
+  if (start < n) out[count++] = std::u16string_view(p + start, n - start);
+  return count;
+}
+
 // The decimal number at the start of a flags field (after spaces), rounded
 // to the nearest integer, halves to even; 0 when there is none. Throws
 // overflow when it does not fit an int32.
@@ -144,8 +186,9 @@ class Loader {
  public:
   explicit Loader(model::ListModel& m) : m_(m) {}
 
-  // One line of the file, without its CR LF.
-  void Line(std::u16string_view line) {
+  // One line of the file, without its CR LF. `readable` units from the
+  // line's start may be read (the line and what follows it in the buffer).
+  void Line(std::u16string_view line, std::size_t readable) {
     if (line.empty()) return;
     ++line_counter_;
     if (line_counter_ == 0) {
@@ -153,6 +196,15 @@ class Loader {
       return;
     }
     const auto columns = static_cast<std::size_t>(m_.mColumnCount);
+    // Most lines hold no double quote: their fields are views into the line.
+    if (views_.size() < columns + 1) views_.resize(columns + 1);
+    const std::size_t fast = SplitPlain(line, readable, views_.data(), columns + 1);
+    if (fast != kHasQuote) {
+      if (fast == 0) return;
+      const std::int32_t check = fast > columns ? LeadingNumber(views_[columns]) : 0;
+      m_.AppendItem(std::span<const std::u16string_view>(views_.data(), fast), check);
+      return;
+    }
     const std::size_t count = Split(line, fields_.Items, u";", columns + 1);
     if (count == 0) return;
     std::int32_t check = 0;
@@ -179,6 +231,7 @@ class Loader {
 
   model::ListModel& m_;
   StringArray fields_;
+  std::vector<std::u16string_view> views_;
   std::int32_t line_counter_ = -1;
 };
 
@@ -227,7 +280,7 @@ class Reader {
       decoder_.Finish(&text_);
     }
     CutLines();
-    if (!text_.empty()) loader_.Line(text_);
+    if (!text_.empty()) loader_.Line(text_, text_.size());
     return total_;
   }
 
@@ -282,7 +335,7 @@ class Reader {
       const std::size_t cr = i + FindUnit(p + i, n - i, u'\r');
       if (cr + 1 >= n) break;
       if (p[cr + 1] == u'\n') {
-        loader_.Line(std::u16string_view(p + start, cr - start));
+        loader_.Line(std::u16string_view(p + start, cr - start), n - start);
         start = cr + 2;
         i = start;
       } else {
