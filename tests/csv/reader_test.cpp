@@ -85,6 +85,46 @@ TEST(SplitCsvLine, EveryRuleAsATable) {
   EXPECT_EQ(kept.Items, (Fields{u"a", u"|b"}));
 }
 
+TEST_F(CsvReader, RowsFollowSplitCsvLineForAnyLine) {
+  // Random lines of a, b, blanks, separators and quotes: each loaded row is
+  // what SplitCsvLine makes of its line, cut to the three columns.
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  const char16_t alphabet[] = {u'a', u'b', u' ', u' ', u';', u';', u';', u'"'};
+  std::u16string text = u"\"c0\";\"c1\";\"c2\"\r\n";
+  std::vector<std::u16string> lines;
+  for (int r = 0; r < 3000; ++r) {
+    std::u16string line;
+    const std::size_t len = next() % 40;
+    const bool quotes = next() % 3 == 0;
+    for (std::size_t k = 0; k < len; ++k) {
+      char16_t c = alphabet[next() % 8];
+      if (c == u'"' && !quotes) c = u'a';
+      line.push_back(c);
+    }
+    lines.push_back(line);
+    text += line + u"\r\n";
+  }
+  for (Bool16 unicode : {kTrue, kFalse}) {
+    TestModel m;
+    ASSERT_EQ(Load(m, unicode == kTrue ? Le(text) : platform::ToNarrow(text), 128, unicode), kTrue);
+    std::int32_t row = 0;
+    for (const std::u16string& line : lines) {
+      StringArray f;
+      const std::int32_t count = csv::SplitCsvLine(line, f, u";");
+      if (count == 0) continue;
+      SCOPED_TRACE(std::string(line.begin(), line.end()));
+      Fields want(3);
+      for (std::int32_t k = 0; k < std::min(count, 3); ++k) want[static_cast<std::size_t>(k)] = f.Items[static_cast<std::size_t>(k)];
+      ASSERT_LT(row, m.ItemCount());
+      ASSERT_EQ(m.Row(row), want);
+      ASSERT_EQ(m.Flags(row), 0);
+      ++row;
+    }
+    EXPECT_EQ(row, m.ItemCount());
+  }
+}
+
 TEST(CsvReaderRules, ChunkSizes) {
   struct Case { std::int32_t buff, chunk; } cases[] = {
       {0, 128}, {1, 128}, {127, 128}, {128, 128}, {129, 130}, {32768, 32768}, {32769, 32770},
