@@ -115,7 +115,7 @@ int Save(const std::string& file, int repeat) {
     std::fprintf(stderr, "bench save: LoadCSV of %s failed\n", file.c_str());
     return 2;
   }
-  const char* dirv = std::getenv("GM_SAVE_DIR"); const std::string out = std::string(dirv ? dirv : "/tmp") + "/gridmantle-bench-save-" + std::to_string(::getpid()) + ".csv";
+  const std::string out = "/tmp/gridmantle-bench-save-" + std::to_string(::getpid()) + ".csv";
   std::vector<double> t;
   long bytes = 0;
   for (int k = 0; k < repeat; ++k) {

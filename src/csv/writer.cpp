@@ -3,7 +3,9 @@
 // per row, the buffer flushed whenever a row leaves it at 4096 units or more
 // -> the last piece -> commit. A failed write stops the save: False, and
 // the old file stays.
+#include <algorithm>
 #include <bit>
+#include <memory>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,46 +20,92 @@ namespace {
 
 constexpr std::size_t kFlushUnits = 4096;
 
-// Column texts of one row as views into the store: the row node's text,
-// then one per cell node, at most mColumnCount; the rest stay empty.
-void RowTexts(const model::ListModel& m, model::NodeRef row, std::vector<std::u16string_view>& out) {
+// Calls f(text) for each column of one row that has a node, in column
+// order: the row node holds column 0, its chain of cell nodes the next
+// ones, at most mColumnCount. The count of texts given; the later columns
+// are empty.
+template <class F>
+std::int32_t ForEachRowText(const model::ListModel& m, model::NodeRef row, F&& f) {
   const model::RowStore& st = m.Store();
-  const auto count = static_cast<std::size_t>(m.mColumnCount > 0 ? m.mColumnCount : 0);
-  out.assign(count, std::u16string_view());
-  std::size_t k = 0;
-  for (model::NodeRef node = row; node != model::kNone && k < count; node = st.At(node).NextCell, ++k)
-    out[k] = st.Text(st.At(node).Text);
+  std::int32_t k = 0;
+  for (model::NodeRef node = row; node != model::kNone && k < m.mColumnCount; ++k) {
+    const model::Node& cell = st.At(node);
+    f(st.Text(cell.Text));
+    node = cell.NextCell;
+  }
+  return k;
 }
 
-void AppendDoubled(std::u16string& buf, std::u16string_view text) {
+// The text of the file being built, in code units, before it is flushed.
+// Room for a cell is made before it is written, so the writing itself
+// needs no checks.
+class Buffer {
+ public:
+  Buffer() { Grow(2 * kFlushUnits); }
+  char16_t* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+  // Room for n more units at end().
+  void Reserve(std::size_t n) {
+    if (capacity_ - size_ < n) Grow(size_ + n);
+  }
+  char16_t* end() { return data_.get() + size_; }
+  void SetEnd(char16_t* p) { size_ = static_cast<std::size_t>(p - data_.get()); }
+
+ private:
+  void Grow(std::size_t need) {
+    std::size_t cap = capacity_ ? capacity_ : 1;
+    while (cap < need) cap *= 2;
+    std::unique_ptr<char16_t[]> next(new char16_t[cap]);
+    if (size_ > 0) std::memcpy(next.get(), data_.get(), size_ * sizeof(char16_t));
+    data_ = std::move(next);
+    capacity_ = cap;
+  }
+  std::unique_ptr<char16_t[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Writes text between double quotes with every double quote doubled; the new end.
+char16_t* PutQuoted(char16_t* o, std::u16string_view text) {
+  *o++ = u'"';
   for (char16_t c : text) {
-    buf.push_back(c);
-    if (c == u'"') buf.push_back(u'"');
+    *o++ = c;
+    if (c == u'"') *o++ = u'"';
   }
+  *o++ = u'"';
+  return o;
 }
 
-void AppendHeaderField(std::u16string& buf, std::u16string_view text) {
-  buf.push_back(u'"');
-  AppendDoubled(buf, text);
-  buf.push_back(u'"');
-}
-
-void AppendCell(std::u16string& buf, std::u16string_view text) {
-  if (HasEither(text.data(), text.size(), u'"', u';')) {
-    buf.push_back(u'"');
-    if (FindUnit(text.data(), text.size(), u'"') < text.size()) {
-      AppendDoubled(buf, text);
-    } else {
-      buf.append(text);
-    }
-    buf.push_back(u'"');
-  } else {
-    buf.append(text);
+// One cell of a row line and its ";" (room for 2 * size + 3 units).
+char16_t* PutCell(char16_t* o, std::u16string_view text) {
+  const char16_t* t = text.data();
+  const std::size_t n = text.size();
+  // Copied as it is while looking for the two characters that need quotes:
+  // a loop without an early exit, which the compiler runs eight units at a time.
+  unsigned special = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const char16_t c = t[k];
+    o[k] = c;
+    special |= static_cast<unsigned>(c == u'"') | static_cast<unsigned>(c == u';');
   }
-  buf.push_back(u';');
+  if (special == 0) {
+    o[n] = u';';
+    return o + n + 1;
+  }
+  if (FindUnit(t, n, u'"') < n) {
+    o = PutQuoted(o, text);
+  } else {  // ";" alone: quoted, nothing else changed
+    *o++ = u'"';
+    std::memcpy(o, t, n * sizeof(char16_t));
+    o += n;
+    *o++ = u'"';
+  }
+  *o++ = u';';
+  return o;
 }
 
-void AppendFlags(std::u16string& buf, std::int32_t flags) {
+// The flags in decimal and CR LF (room for 13 units).
+char16_t* PutFlags(char16_t* o, std::int32_t flags) {
   char16_t digits[12];
   int n = 0;
   // In unsigned arithmetic, so the most negative value has its digits too.
@@ -66,8 +114,11 @@ void AppendFlags(std::u16string& buf, std::int32_t flags) {
     digits[n++] = static_cast<char16_t>(u'0' + v % 10);
     v /= 10;
   } while (v != 0);
-  if (flags < 0) buf.push_back(u'-');
-  while (n > 0) buf.push_back(digits[--n]);
+  if (flags < 0) *o++ = u'-';
+  while (n > 0) *o++ = digits[--n];
+  *o++ = u'\r';
+  *o++ = u'\n';
+  return o;
 }
 
 class Writer {
@@ -75,18 +126,19 @@ class Writer {
   Writer(platform::FileHandle h, bool unicode) : h_(h), unicode_(unicode) {}
 
   // Converts and writes the buffer, then empties it. False when not every byte was written.
-  bool Flush(std::u16string& buf) {
+  bool Flush(Buffer& buf) {
     bool ok;
+    const std::u16string_view text(buf.data(), buf.size());
     if (unicode_) {
       if constexpr (std::endian::native == std::endian::little) {
-        ok = Write(buf.data(), buf.size() * 2);
+        ok = Write(text.data(), text.size() * 2);
       } else {
-        std::u16string swapped(buf);
+        std::u16string swapped(text);
         for (char16_t& c : swapped) c = static_cast<char16_t>((c >> 8) | (c << 8));
         ok = Write(swapped.data(), swapped.size() * 2);
       }
     } else {
-      const std::string bytes = platform::ToNarrow(buf);
+      const std::string bytes = platform::ToNarrow(text);
       ok = Write(bytes.data(), bytes.size());
     }
     buf.clear();
@@ -111,34 +163,47 @@ class Writer {
 
 bool WriteAll(const model::ListModel& m, platform::FileHandle h, bool unicode, bool bom) {
   Writer writer(h, unicode);
-  std::u16string buf;
-  buf.reserve(kFlushUnits * 2);
-  if (unicode && bom) buf.push_back(u'\uFEFF');
+  Buffer buf;
+  if (unicode && bom) {
+    buf.Reserve(1);
+    *buf.end() = u'\uFEFF';
+    buf.SetEnd(buf.end() + 1);
+  }
   for (std::int32_t c = 0; c < m.mColumnCount; ++c) {
-    if (c > 0) buf.push_back(u';');
-    AppendHeaderField(buf, m.mColumns[static_cast<std::size_t>(c)].HeaderValue);
+    const std::u16string& header = m.mColumns[static_cast<std::size_t>(c)].HeaderValue;
+    buf.Reserve(2 * header.size() + 3);
+    char16_t* o = buf.end();
+    if (c > 0) *o++ = u';';
+    buf.SetEnd(PutQuoted(o, header));
   }
-  buf.append(u"\r\n");
+  buf.Reserve(2);
+  buf.SetEnd(std::copy_n(u"\r\n", 2, buf.end()));
   const model::RowStore& st = m.Store();
-  std::vector<std::u16string_view> texts;
-  for (model::NodeRef row = m.mFirstNode; row != model::kNone; row = st.At(row).Next) {
-    RowTexts(m, row, texts);
-    for (std::u16string_view t : texts) AppendCell(buf, t);
-    AppendFlags(buf, st.At(row).Flags);
-    buf.append(u"\r\n");
+  const std::int32_t columns = m.mColumnCount;
+  for (model::NodeRef row = m.mFirstNode; row != model::kNone;) {
+    const model::Node& r = st.At(row);
+    std::int32_t k = ForEachRowText(m, row, [&](std::u16string_view text) {
+      buf.Reserve(2 * text.size() + 3);
+      buf.SetEnd(PutCell(buf.end(), text));
+    });
+    buf.Reserve(static_cast<std::size_t>(columns - k) + 13);
+    char16_t* o = buf.end();
+    for (; k < columns; ++k) *o++ = u';';
+    buf.SetEnd(PutFlags(o, r.Flags));
     if (buf.size() >= kFlushUnits && !writer.Flush(buf)) return false;
+    row = r.Next;
   }
-  return buf.empty() || writer.Flush(buf);
+  return buf.size() == 0 || writer.Flush(buf);
 }
 
 }  // namespace
 
 bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Fields) {
   if (row == model::kNone) return false;
-  std::vector<std::u16string_view> texts;
-  RowTexts(m, row, texts);
   Fields.LBound = 0;
-  Fields.Items.assign(texts.begin(), texts.end());
+  Fields.Items.assign(static_cast<std::size_t>(std::max<std::int32_t>(m.mColumnCount, 0)), std::u16string());
+  std::size_t k = 0;
+  ForEachRowText(m, row, [&](std::u16string_view text) { Fields.Items[k++].assign(text); });
   return true;
 }
 
