@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/gridmantle/bench_data.h"
+#include "apps/gridmantle/bench_paint.h"
 #include "apps/gridmantle/commands.h"
 #include "control/gridmantle.h"
 #include "platform/text_engine.h"
@@ -25,6 +26,7 @@
 
 namespace gm::app {
 
+int BenchDrag(const std::string& file, int repeat, bool fixed);  // bench_drag.cpp
 int BenchCsv(const std::string& scenario, const std::string& file, int repeat);  // bench_csv.cpp
 
 namespace {
@@ -252,7 +254,7 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: gridmantle bench insert|sort|find|memory|walk --file FILE [--repeat K] [--fixed-metrics]\n");
+               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag --file FILE [--repeat K] [--fixed-metrics]\n");
 }
 
 }  // namespace
@@ -283,9 +285,10 @@ int RunBench(int argc, char** argv) {
       return 2;
     }
   }
+  if (scenario == "drag" && !file.empty()) return BenchDrag(file, repeat, fixed);
   if ((scenario == "load" || scenario == "save") && !file.empty()) return BenchCsv(scenario, file, repeat);
   if (file.empty() ||
-      (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk")) {
+      (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk" && scenario != "paint")) {
     Usage();
     return 2;
   }
@@ -306,6 +309,7 @@ int RunBench(int argc, char** argv) {
   if (scenario == "insert") Insert(host, d, repeat);
   else if (scenario == "sort") Sort(host, d, repeat);
   else if (scenario == "find") Find(host, d, repeat);
+  else if (scenario == "paint") BenchPaint(d, repeat);
   else Walk(host, d, repeat);
   std::fflush(stdout);
   // The lists are gone already; the parsed input is left to the system.
