@@ -7,6 +7,7 @@
 // Decoding carries what a chunk cuts: in UTF-16 an odd byte waits for its
 // partner (one left at the very end becomes U+FFFD); in the narrow code page
 // a character whose bytes are split waits for the rest.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -202,7 +203,9 @@ class Loader {
     if (fast != kHasQuote) {
       if (fast == 0) return;
       const std::int32_t check = fast > columns ? LeadingNumber(views_[columns]) : 0;
-      m_.AppendItem(std::span<const std::u16string_view>(views_.data(), fast), check);
+      const std::size_t texts = NonEmpty(views_.data(), std::min(fast, columns));
+      const std::size_t before = m_.Store().LiveTexts();
+      Stored(m_.AppendItem(std::span<const std::u16string_view>(views_.data(), fast), check), before, texts);
       return;
     }
     const std::size_t count = Split(line, fields_.Items, u";", columns + 1);
@@ -211,10 +214,25 @@ class Loader {
     if (count > columns) check = LeadingNumber(fields_.Items[columns]);
     // InsertItem reads as many elements as the array has.
     fields_.Items.resize(count);
-    m_.InsertItem(fields_, -1, model::kFalse, check);
+    const std::size_t texts = NonEmpty(fields_.Items.data(), std::min(count, columns));
+    const std::size_t before = m_.Store().LiveTexts();
+    Stored(m_.InsertItem(fields_, -1, model::kFalse, check), before, texts);
   }
 
  private:
+  template <class T>
+  static std::size_t NonEmpty(const T* fields, std::size_t n) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) k += !fields[i].empty();
+    return k;
+  }
+  // A row the list could not take (no memory for its node), or one that
+  // lost a text on the way (no memory for a block or a cell node), stops the
+  // load: going on would report a file as loaded that is not all there.
+  void Stored(Bool16 appended, std::size_t texts_before, std::size_t texts) {
+    if (appended != model::kTrue || m_.Store().LiveTexts() - texts_before != texts) throw std::bad_alloc();
+  }
+
   void Header(std::u16string_view line) {
     const std::size_t count = Split(line, fields_.Items, u";", kMaxColumns + 1);
     if (count == 0) return;

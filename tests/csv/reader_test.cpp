@@ -303,6 +303,29 @@ TEST_F(CsvReader, AFlagsFieldBeyondInt32StopsTheLoadWithFalse) {
   EXPECT_EQ(m.Row(0)[0], u"kept");
 }
 
+TEST_F(CsvReader, NoMemoryForARowOrATextStopsTheLoadWithFalse) {
+  const std::string file = "\"A\";\"B\"\r\nr0;x;1\r\nr1;y;1\r\nr2;z;1\r\n\"q\"\"\";w;1\r\n";
+  struct Case {
+    const char* what;
+    std::uint32_t node_after, text_after;  // successful allocations before the failing one
+    std::int32_t rows;                    // rows in the list afterwards
+  } cases[] = {
+      {"a row node", 4, 99, 2},    // rows 0 and 1 (a row node and a cell node each) stay
+      {"a cell node", 3, 99, 2},   // row 1 is there, without its second text
+      {"a text block", 99, 3, 2},  // row 1's second text
+      {"the quoted row's text", 99, 6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestModel m;
+    m.Store().FailNodeAllocations(c.node_after == 99 ? 0 : 8, c.node_after);
+    m.Store().FailTextAllocations(c.text_after == 99 ? 0 : 8, c.text_after);
+    EXPECT_EQ(Load(m, file), kFalse);
+    EXPECT_EQ(m.ItemCount(), c.rows);
+    EXPECT_EQ(m.Row(0), (Fields{u"r0", u"x"}));
+  }
+}
+
 TEST_F(CsvReader, FilesThatCannotBeLoaded) {
   TestModel m;
   m.Columns({u"A", u"B"});
