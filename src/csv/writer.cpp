@@ -5,8 +5,8 @@
 // the old file stays.
 #include <algorithm>
 #include <bit>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
