@@ -254,7 +254,7 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag --file FILE [--repeat K] [--fixed-metrics]\n");
+               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag|load|save --file FILE [--repeat K] [--fixed-metrics]\n");
 }
 
 }  // namespace
