@@ -45,6 +45,26 @@ bool KeepsAscii(iconv_t from) {
   for (int i = 0; i < 127; ++i) {
     if (out[i] != static_cast<char16_t>(i + 1)) return false;
   }
+  // Each byte alone keeps its meaning in the 7-bit stateful code pages too;
+  // their shift sequences (ISO-2022 escapes and shifts, UTF-7's "+", HZ's
+  // "~{") show that a run of ASCII bytes may still mean something else.
+  for (std::string_view probe : {std::string_view("\x1B$BF|\x1B(B"), std::string_view("\x1B$)C\x0E" "F|\x0F"),
+                                 std::string_view("+AGE-"), std::string_view("~{F|~}")}) {
+    char16_t wide[32];
+    char* pp = const_cast<char*>(probe.data());
+    std::size_t pl = probe.size();
+    char* wp = reinterpret_cast<char*>(wide);
+    std::size_t wl = sizeof wide;
+    iconv(from, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t r = iconv(from, &pp, &pl, &wp, &wl);
+    iconv(from, nullptr, nullptr, nullptr, nullptr);
+    if (r == static_cast<std::size_t>(-1) || pl != 0) continue;  // refused: not a shift here
+    const std::size_t units = (sizeof wide - wl) / sizeof(char16_t);
+    if (units != probe.size()) return false;
+    for (std::size_t i = 0; i < units; ++i) {
+      if (wide[i] != static_cast<unsigned char>(probe[i])) return false;
+    }
+  }
   return true;
 }
 

@@ -213,6 +213,23 @@ TEST_F(CsvReader, ShiftJisCharactersCutByAChunkStayWhole) {
   }
 }
 
+TEST_F(CsvReader, AStatefulCodePageKeepsItsShiftAcrossChunks) {
+  // ISO-2022-JP switches to Japanese with an escape sequence; a chunk that
+  // starts inside such a run must still be read as Japanese.
+  ASSERT_TRUE(platform::SetNarrowCodePage("ISO-2022-JP"));
+  std::u16string text = u"\"\u540d\"\r\n";
+  text += std::u16string(200, u'\u65e5') + u";1\r\nab;2\r\n";
+  const std::string bytes = platform::ToNarrow(text);
+  ASSERT_EQ(platform::FromNarrow(bytes), text);
+  for (std::int32_t buff = 128; buff <= 200; buff += 2) {
+    TestModel m;
+    ASSERT_EQ(Load(m, bytes, buff), kTrue);
+    ASSERT_EQ(m.ItemCount(), 2);
+    ASSERT_EQ(m.Row(0)[0], std::u16string(200, u'\u65e5')) << buff;
+    ASSERT_EQ(m.Row(1)[0], u"ab");
+  }
+}
+
 TEST_F(CsvReader, ByteOrderMarks) {
   const std::u16string text = u"\"A\"\r\n\u00e9x;1\r\n";
   struct Case {
