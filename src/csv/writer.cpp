@@ -56,7 +56,7 @@ class Buffer {
   void Grow(std::size_t need) {
     std::size_t cap = capacity_ ? capacity_ : 1;
     while (cap < need) cap *= 2;
-    std::unique_ptr<char16_t[]> next(new char16_t[cap]);
+    std::unique_ptr<char16_t[]> next(new char16_t[cap]());  // zeroed: the search may read past the text
     if (size_ > 0) std::memcpy(next.get(), data_.get(), size_ * sizeof(char16_t));
     data_ = std::move(next);
     capacity_ = cap;
@@ -76,19 +76,31 @@ char16_t* PutQuoted(char16_t* o, std::u16string_view text) {
   return o;
 }
 
-// One cell of a row line and its ";" (room for 2 * size + 3 units).
+// One cell of a row line and its ";". Needs room for 2 * size + 3 units
+// and 8 more that may be read (not kept).
 char16_t* PutCell(char16_t* o, std::u16string_view text) {
   const char16_t* t = text.data();
   const std::size_t n = text.size();
-  // Copied as it is while looking for the two characters that need quotes:
-  // a loop without an early exit, which the compiler runs eight units at a time.
-  unsigned special = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const char16_t c = t[k];
-    o[k] = c;
-    special |= static_cast<unsigned>(c == u'"') | static_cast<unsigned>(c == u';');
+  // Copied as it is, then the copy is searched for the two characters that
+  // need quotes, eight units at a time (the room after it may be read).
+  std::memcpy(o, t, n * sizeof(char16_t));
+  bool special;
+#if defined(__SSE2__)
+  special = false;
+  const __m128i quote = _mm_set1_epi16(u'"'), semi = _mm_set1_epi16(u';');
+  for (std::size_t i = 0; i < n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
+    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, semi))));
+    if (n - i < 8) hits &= (1u << (2 * (n - i))) - 1;
+    if (hits != 0) {
+      special = true;
+      break;
+    }
   }
-  if (special == 0) {
+#else
+  special = HasEither(t, n, u'"', u';');
+#endif
+  if (!special) {
     o[n] = u';';
     return o + n + 1;
   }
@@ -183,7 +195,7 @@ bool WriteAll(const model::ListModel& m, platform::FileHandle h, bool unicode, b
   for (model::NodeRef row = m.mFirstNode; row != model::kNone;) {
     const model::Node& r = st.At(row);
     std::int32_t k = ForEachRowText(m, row, [&](std::u16string_view text) {
-      buf.Reserve(2 * text.size() + 3);
+      buf.Reserve(2 * text.size() + 3 + 8);
       buf.SetEnd(PutCell(buf.end(), text));
     });
     buf.Reserve(static_cast<std::size_t>(columns - k) + 13);
