@@ -69,6 +69,39 @@ TEST(CsvWriter, QuotingOfHeadersAndCells) {
   }
 }
 
+TEST(CsvWriter, QuotingOfRandomTextsOfEveryLength) {
+  // Quotes and separators at every place in texts of 0 to 40 units, many
+  // rows deep, so they fall on both sides of every flush and search step.
+  std::uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  const char16_t alphabet[] = {u'a', u'b', u'c', u'd', u'e', u' ', u';', u'"'};
+  auto encode = [](const std::u16string& t) {  // the quoting rule, spelt out
+    if (t.find(u'"') != std::u16string::npos) {
+      std::u16string q = u"\"";
+      for (char16_t c : t) q += c == u'"' ? std::u16string(u"\"\"") : std::u16string(1, c);
+      return q + u"\"";
+    }
+    return t.find(u';') != std::u16string::npos ? u"\"" + t + u"\"" : t;
+  };
+  TestModel m;
+  m.Columns({u"A", u"B"});
+  std::u16string expect = u"\"A\";\"B\"\r\n";
+  for (int r = 0; r < 2000; ++r) {
+    std::u16string cells[2];
+    for (std::u16string& t : cells) {
+      const std::size_t len = next() % 41;
+      // Mostly plain, now and then one or two of the special characters.
+      for (std::size_t k = 0; k < len; ++k) t.push_back(alphabet[next() % (next() % 4 == 0 ? 8 : 6)]);
+    }
+    m.Add({cells[0], cells[1]}, r);
+    expect += encode(cells[0]) + u";" + encode(cells[1]) + u";" + U16(std::to_string(r)) + u"\r\n";
+  }
+  ScratchDir dir;
+  const std::string file = dir.Path("random.csv");
+  ASSERT_EQ(SaveCSV(m, WideName(file), kTrue, kFalse), kTrue);
+  EXPECT_EQ(ReadBytes(file), Le(expect));
+}
+
 TEST(CsvWriter, ShortRowsFlagsMaskedColumnsAndAnEmptyList) {
   ScratchDir dir;
   const std::string file = dir.Path("rows.csv");
