@@ -83,7 +83,7 @@ char16_t* PutCell(char16_t* o, std::u16string_view text) {
   const std::size_t n = text.size();
   // Copied as it is, then the copy is searched for the two characters that
   // need quotes, eight units at a time (the room after it may be read).
-  std::memcpy(o, t, n * sizeof(char16_t));
+  if (n > 0) std::memcpy(o, t, n * sizeof(char16_t));  // an empty text has no data
   bool special;
 #if defined(__SSE2__)
   special = false;
