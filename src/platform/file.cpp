@@ -215,6 +215,12 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
   const bool exists = ::lstat(path.c_str(), &old) == 0;
   if ((exists && !S_ISREG(old.st_mode)) || (!exists && errno != ENOENT))
     return OpenByPath(path, access, share, CREATE_ALWAYS);
+  // A file we may not write stays as it is, though its folder would let us
+  // put another in its place.
+  if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    t_last_error = ErrorFromErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
   std::lock_guard lock(g_mutex);
   if (exists && !SharingAllows(old.st_dev, old.st_ino, access, share)) {
     t_last_error = ERROR_SHARING_VIOLATION;

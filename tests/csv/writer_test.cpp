@@ -180,6 +180,37 @@ TEST(CsvWriter, ALinkIsWrittenThroughAndStaysALink) {
   EXPECT_EQ(ReadBytes(real), "\"H\"\r\n");
 }
 
+TEST(CsvWriter, AFileWithoutWritePermissionIsNotReplaced) {
+  // Its folder lets anyone add files, so only the file's own bits say no.
+  // As root the check runs in a child that has become another user.
+  ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string file = dir.Path("ro.csv");
+  WriteBytes(file, "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  auto attempt = [&] {
+    TestModel m;
+    m.Columns({u"H"});
+    return SaveCSV(m, WideName(file)) == kFalse && ReadBytes(file) == "old";
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(attempt());
+    return;
+  }
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(77);
+    _exit(attempt() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become another user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the read-only file was replaced";
+  EXPECT_EQ(ReadBytes(file), "old");
+}
+
 TEST(CsvWriter, AFileThatCannotBeCreatedGivesFalse) {
   ScratchDir dir;
   TestModel m;
