@@ -213,7 +213,9 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
   constexpr std::uint32_t access = GENERIC_WRITE;
   struct stat old;
   const bool exists = ::lstat(path.c_str(), &old) == 0;
-  if ((exists && !S_ISREG(old.st_mode)) || (!exists && errno != ENOENT))
+  // A file with other names (hard links) is written in place too, so that
+  // all its names keep showing one content, as a plain open would have it.
+  if ((exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) || (!exists && errno != ENOENT))
     return OpenByPath(path, access, share, CREATE_ALWAYS);
   // A file we may not write stays as it is, though its folder would let us
   // put another in its place.

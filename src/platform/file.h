@@ -79,8 +79,9 @@ void SwapBytePairs(std::span<std::uint8_t> bytes);
 // a regular file or does not exist is written through a temporary file in
 // its folder (with the old file's permission bits, or those a new file
 // gets) until CommitFile. Symbolic links, devices, pipes and other
-// non-regular targets are opened and truncated in place, as is a target
-// whose folder takes no new file.
+// non-regular targets are opened and truncated in place, as are a file with
+// more than one name (hard links) and a target whose folder takes no new
+// file.
 FileHandle OpenFileForReplace(std::u16string_view FileName, Bool16 ShareRead, Bool16 ShareWrite);
 // Closes a handle of OpenFileForReplace; the temporary file then takes the
 // target's place. False, and the target untouched, when a write on the

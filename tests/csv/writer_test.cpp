@@ -211,6 +211,18 @@ TEST(CsvWriter, AFileWithoutWritePermissionIsNotReplaced) {
   EXPECT_EQ(ReadBytes(file), "old");
 }
 
+TEST(CsvWriter, AFileWithTwoNamesIsWrittenInPlace) {
+  ScratchDir dir;
+  const std::string a = dir.Path("a.csv"), b = dir.Path("b.csv");
+  WriteBytes(a, "old");
+  ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+  TestModel m;
+  m.Columns({u"H"});
+  ASSERT_EQ(SaveCSV(m, WideName(a)), kTrue);
+  EXPECT_EQ(ReadBytes(a), "\"H\"\r\n");
+  EXPECT_EQ(ReadBytes(b), "\"H\"\r\n") << "both names still show one file";
+}
+
 TEST(CsvWriter, AFileThatCannotBeCreatedGivesFalse) {
   ScratchDir dir;
   TestModel m;
