@@ -7,6 +7,11 @@
 // Decoding carries what a chunk cuts: in UTF-16 an odd byte waits for its
 // partner (one left at the very end becomes U+FFFD); in the narrow code page
 // a character whose bytes are split waits for the rest.
+//
+// Terms: a row line without a double quote (nearly all) is cut from the
+// text and split into views in one pass (ScanRow) and stored by AppendItem;
+// the header, a line with a quote and a line carried over a chunk take the
+// long way (Line: SplitPlain, else the full rules of Split, and InsertItem).
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -145,6 +150,90 @@ std::size_t SplitPlain(std::u16string_view line, std::size_t readable, std::u16s
   return count;
 }
 
+constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
+
+// Where the first CR LF in p[0, n) starts, or kIncomplete.
+std::size_t FindLineEnd(const char16_t* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t cr = i + FindUnit(p + i, n - i, u'\r');
+    if (cr + 1 >= n) return kIncomplete;
+    if (p[cr + 1] == u'\n') return cr;
+    i = cr + 1;
+  }
+  return kIncomplete;
+}
+
+// SplitPlain and the search for the line's end in one pass, for a line that
+// starts at p and may end anywhere in p[0, avail): the count of fields with
+// the line's length in *len; kHasQuote when the line holds a double quote
+// before its last needed field ends; kIncomplete without a CR LF in reach.
+std::size_t ScanRow(const char16_t* p, std::size_t avail, std::u16string_view* out, std::size_t max_fields,
+                    std::size_t* len) {
+  std::size_t count = 0, start = 0;
+  // The field that started at `start` ends at the ';' at j. False when the
+  // fields are all there.
+  auto field_end = [&](std::size_t j) {
+    out[count++] = std::u16string_view(p + start, j - start);
+    if (count == max_fields) return false;
+    start = j + 1;
+    while (start < avail && p[start] == u' ') ++start;
+    return true;
+  };
+  // The line ends at the CR at j: the rest, if any, is its last field.
+  auto line_end = [&](std::size_t j) {
+    if (start < j) out[count++] = std::u16string_view(p + start, j - start);
+    *len = j;
+    return count;
+  };
+  // All fields are there: only the line's end is still wanted.
+  auto rest_of_line = [&](std::size_t from) {
+    const std::size_t e = FindLineEnd(p + from, avail - from);
+    if (e == kIncomplete) return kIncomplete;
+    *len = from + e;
+    return count;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i semi = _mm_set1_epi16(u';'), quote = _mm_set1_epi16(u'"'), cr = _mm_set1_epi16(u'\r');
+  for (; i + 8 <= avail; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
+                        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, semi), _mm_cmpeq_epi16(v, quote)),
+                                     _mm_cmpeq_epi16(v, cr)))) &
+                    0x5555u;
+    while (bits != 0) {
+      const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
+      bits &= bits - 1;
+      if (j < start) continue;
+      const char16_t c = p[j];
+      if (c == u';') {
+        if (!field_end(j)) return rest_of_line(j + 1);
+      } else if (c == u'"') {
+        return kHasQuote;
+      } else if (j + 1 >= avail) {
+        return kIncomplete;
+      } else if (p[j + 1] == u'\n') {
+        return line_end(j);
+      }  // a lone CR is text
+    }
+  }
+#endif
+  for (; i < avail; ++i) {
+    const char16_t c = p[i];
+    if (i < start) continue;
+    if (c == u';') {
+      if (!field_end(i)) return rest_of_line(i + 1);
+    } else if (c == u'"') {
+      return kHasQuote;
+    } else if (c == u'\r') {
+      if (i + 1 >= avail) return kIncomplete;
+      if (p[i + 1] == u'\n') return line_end(i);
+    }
+  }
+  return kIncomplete;
+}
+
 // The decimal number at the start of a flags field (after spaces), rounded
 // to the nearest integer, halves to even; 0 when there is none. Throws
 // overflow when it does not fit an int32.
@@ -201,11 +290,7 @@ class Loader {
     if (views_.size() < columns + 1) views_.resize(columns + 1);
     const std::size_t fast = SplitPlain(line, readable, views_.data(), columns + 1);
     if (fast != kHasQuote) {
-      if (fast == 0) return;
-      const std::int32_t check = fast > columns ? LeadingNumber(views_[columns]) : 0;
-      const std::size_t texts = NonEmpty(views_.data(), std::min(fast, columns));
-      const std::size_t before = m_.Store().LiveTexts();
-      Stored(m_.AppendItem(std::span<const std::u16string_view>(views_.data(), fast), check), before, texts);
+      if (fast > 0) Row(fast, columns);
       return;
     }
     const std::size_t count = Split(line, fields_.Items, u";", columns + 1);
@@ -219,7 +304,42 @@ class Loader {
     Stored(m_.InsertItem(fields_, -1, model::kFalse, check), before, texts);
   }
 
+  // Whole lines from p[0, avail), with their CR LF; the count of units
+  // taken. What is left is the start of a line not yet complete.
+  std::size_t Lines(const char16_t* p, std::size_t avail) {
+    std::size_t at = 0;
+    while (at < avail) {
+      const char16_t* q = p + at;
+      const std::size_t rest = avail - at;
+      std::size_t len = 0, fast = kHasQuote;
+      const auto columns = static_cast<std::size_t>(m_.mColumnCount);
+      if (line_counter_ >= 0) {  // the header goes the long way
+        if (views_.size() < columns + 1) views_.resize(columns + 1);
+        fast = ScanRow(q, rest, views_.data(), columns + 1, &len);
+        if (fast == kIncomplete) break;
+      }
+      if (fast == kHasQuote) {
+        len = FindLineEnd(q, rest);
+        if (len == kIncomplete) break;
+        Line(std::u16string_view(q, len), rest);
+      } else if (len > 0) {
+        ++line_counter_;
+        Row(fast, columns);
+      }
+      at += len + 2;
+    }
+    return at;
+  }
+
  private:
+  // A row whose fields are views_[0, count).
+  void Row(std::size_t count, std::size_t columns) {
+    const std::int32_t check = count > columns ? LeadingNumber(views_[columns]) : 0;
+    const std::size_t texts = NonEmpty(views_.data(), std::min(count, columns));
+    const std::size_t before = m_.Store().LiveTexts();
+    Stored(m_.AppendItem(std::span<const std::u16string_view>(views_.data(), count), check), before, texts);
+  }
+
   template <class T>
   static std::size_t NonEmpty(const T* fields, std::size_t n) {
     std::size_t k = 0;
@@ -347,19 +467,18 @@ class Reader {
     const char16_t* p = text_.data();
     const std::size_t n = text_.size();
     std::size_t start = 0;
-    // The carried text holds no CR LF, but may end in a CR.
-    std::size_t i = scan_from_;
-    while (i < n) {
-      const std::size_t cr = i + FindUnit(p + i, n - i, u'\r');
-      if (cr + 1 >= n) break;
-      if (p[cr + 1] == u'\n') {
-        loader_.Line(std::u16string_view(p + start, cr - start), n - start);
-        start = cr + 2;
-        i = start;
-      } else {
-        i = cr + 1;
+    if (scan_from_ > 0) {
+      // A line carried from before: it holds no CR LF up to scan_from_ (but
+      // may end in a CR), so only the rest is searched, however long it is.
+      const std::size_t e = FindLineEnd(p + scan_from_, n - scan_from_);
+      if (e == kIncomplete) {
+        scan_from_ = n - 1;
+        return;
       }
+      loader_.Line(std::u16string_view(p, scan_from_ + e), n);
+      start = scan_from_ + e + 2;
     }
+    start += loader_.Lines(p + start, n - start);
     if (start > 0) text_.erase(0, start);
     scan_from_ = text_.empty() ? 0 : text_.size() - 1;
   }

@@ -86,11 +86,11 @@ TEST(SplitCsvLine, EveryRuleAsATable) {
 }
 
 TEST_F(CsvReader, RowsFollowSplitCsvLineForAnyLine) {
-  // Random lines of a, b, blanks, separators and quotes: each loaded row is
+  // Random lines of a, b, blanks, separators, quotes and lone CR and LF: each loaded row is
   // what SplitCsvLine makes of its line, cut to the three columns.
   std::uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  const char16_t alphabet[] = {u'a', u'b', u' ', u' ', u';', u';', u';', u'"'};
+  const char16_t alphabet[] = {u'a', u'b', u' ', u' ', u';', u';', u';', u'"', u'\r', u'\n'};
   std::u16string text = u"\"c0\";\"c1\";\"c2\"\r\n";
   std::vector<std::u16string> lines;
   for (int r = 0; r < 3000; ++r) {
@@ -98,8 +98,9 @@ TEST_F(CsvReader, RowsFollowSplitCsvLineForAnyLine) {
     const std::size_t len = next() % 40;
     const bool quotes = next() % 3 == 0;
     for (std::size_t k = 0; k < len; ++k) {
-      char16_t c = alphabet[next() % 8];
+      char16_t c = alphabet[next() % 10];
       if (c == u'"' && !quotes) c = u'a';
+      if (c == u'\n' && !line.empty() && line.back() == u'\r') c = u'b';  // no line end inside
       line.push_back(c);
     }
     lines.push_back(line);
