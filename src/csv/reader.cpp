@@ -334,7 +334,12 @@ class Loader {
  private:
   // A row whose fields are views_[0, count).
   void Row(std::size_t count, std::size_t columns) {
-    const std::int32_t check = count > columns ? LeadingNumber(views_[columns]) : 0;
+    std::int32_t check = 0;
+    if (count > columns) {
+      // Flags are nearly always one digit.
+      const std::u16string_view f = views_[columns];
+      check = f.size() == 1 && f[0] >= u'0' && f[0] <= u'9' ? f[0] - u'0' : LeadingNumber(f);
+    }
     const std::size_t texts = NonEmpty(views_.data(), std::min(count, columns));
     const std::size_t before = m_.Store().LiveTexts();
     Stored(m_.AppendItem(std::span<const std::u16string_view>(views_.data(), count), check), before, texts);
@@ -405,7 +410,11 @@ class Reader {
         got = ReadUnicodeChunk();
       } else {
         got = Read(raw_.data(), chunk_);
-        if (got > 0) decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &text_);
+        if (got > 0) {
+          decoded_.clear();
+          decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &decoded_);
+          Append(decoded_);
+        }
       }
       if (got == 0) break;
       total_ += got;
@@ -413,12 +422,14 @@ class Reader {
     }
     // The end: what a cut left over, then a last line without CR LF.
     if (unicode_) {
-      if (odd_) text_.push_back(u'\uFFFD');
+      if (odd_) Append(u"\uFFFD");
     } else {
-      decoder_.Finish(&text_);
+      decoded_.clear();
+      decoder_.Finish(&decoded_);
+      Append(decoded_);
     }
     CutLines();
-    if (!text_.empty()) loader_.Line(text_, text_.size());
+    if (len_ > 0) loader_.Line(std::u16string_view(text_.data(), len_), len_);
     return total_;
   }
 
@@ -433,9 +444,10 @@ class Reader {
 
   // Reads one chunk straight onto the end of the text. The byte count.
   std::uint32_t ReadUnicodeChunk() {
-    const std::size_t units = text_.size();
-    // Room for the chunk and a byte held from before.
-    text_.resize(units + chunk_ / 2 + 1);
+    const std::size_t units = len_;
+    // Room for the chunk and a byte held from before (kept from chunk to
+    // chunk, so it is not cleared each time).
+    Room(chunk_ / 2 + 1);
     auto* bytes = reinterpret_cast<std::uint8_t*>(text_.data() + units);
     std::size_t at = 0;
     if (odd_) bytes[at++] = odd_byte_;
@@ -443,7 +455,7 @@ class Reader {
     const std::size_t have = at + got;
     odd_ = (have & 1) != 0;
     if (odd_) odd_byte_ = bytes[have - 1];
-    text_.resize(units + have / 2);
+    len_ = units + have / 2;
     if (Swapped()) platform::SwapBytePairs({bytes, have & ~std::size_t(1)});
     return got;
   }
@@ -455,7 +467,7 @@ class Reader {
       if (Swapped()) platform::SwapBytePairs(b);
       char16_t u;
       std::memcpy(&u, b, 2);
-      text_.push_back(u);
+      Append(std::u16string_view(&u, 1));
     } else if (n == 1) {
       odd_ = true;
       odd_byte_ = bytes[0];
@@ -465,7 +477,7 @@ class Reader {
   // Hands every line that ends in CR LF to the loader; the rest stays.
   void CutLines() {
     const char16_t* p = text_.data();
-    const std::size_t n = text_.size();
+    const std::size_t n = len_;
     std::size_t start = 0;
     if (scan_from_ > 0) {
       // A line carried from before: it holds no CR LF up to scan_from_ (but
@@ -479,15 +491,30 @@ class Reader {
       start = scan_from_ + e + 2;
     }
     start += loader_.Lines(p + start, n - start);
-    if (start > 0) text_.erase(0, start);
-    scan_from_ = text_.empty() ? 0 : text_.size() - 1;
+    if (start > 0) {
+      len_ -= start;
+      std::memmove(text_.data(), text_.data() + start, len_ * sizeof(char16_t));
+    }
+    scan_from_ = len_ == 0 ? 0 : len_ - 1;
+  }
+
+  // Room for n more units after the text.
+  void Room(std::size_t n) {
+    if (text_.size() < len_ + n) text_.resize(len_ + n);
+  }
+  void Append(std::u16string_view units) {
+    Room(units.size());
+    if (!units.empty()) std::memcpy(text_.data() + len_, units.data(), units.size() * sizeof(char16_t));
+    len_ += units.size();
   }
 
   platform::FileHandle h_;
   std::uint32_t chunk_;
   bool unicode_;
   Loader& loader_;
-  std::u16string text_;
+  std::u16string text_;  // the text is text_[0, len_); the rest is room
+  std::size_t len_ = 0;
+  std::u16string decoded_;  // one chunk in the narrow code page
   std::size_t scan_from_ = 0;
   std::vector<std::uint8_t> raw_;
   platform::NarrowDecoder decoder_;
