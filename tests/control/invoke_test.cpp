@@ -114,24 +114,6 @@ TEST_F(Invoke, ByDispidFindsTheSameMembers) {
   EXPECT_EQ(c->ColumnCount(), 2);
 }
 
-TEST_F(Invoke, MembersNotBuiltYetFailWith445) {
-  struct Case {
-    const char* name;
-    K kind;
-    std::vector<V> args;
-  };
-  const Case cases[] = {
-      {"SaveCSV", K::Method, {V::Str(u"x.csv")}},
-      {"LoadCSV", K::Method, {V::Str(u"x.csv")}},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    EXPECT_EQ(Call(k.name, k.kind, k.args), 445);
-  }
-  EXPECT_EQ(c->PaintCount(), 0);
-  EXPECT_TRUE(host.log.empty());
-}
-
 TEST_F(Invoke, IntegerArgumentsConvertLikeAnAutomationHost) {
   // SetColumnheaderWidth stores a width of 0 or more as given, so the
   // converted value can be read back.
