@@ -274,11 +274,12 @@ class Viewer {
   Uint32 last_motion_ = 0;
   int mouse_x_ = 0, mouse_y_ = 0;
   bool mouse_inside_ = false, tooltip_shown_ = false;
-  // Frames.
+  // Frames: a frame's time runs from the first event that led to it to its
+  // presentation (repaint, copy, window update).
   Steady::time_point start_ = Steady::now();
   std::int64_t frame_count_ = 0;
   double worst_frame_ms_ = 0, first_frame_ms_ = 0;
-  Steady::time_point work_start_;
+  Steady::time_point work_start_, last_frame_;
   bool working_ = false;
 };
 
@@ -571,11 +572,13 @@ void Viewer::Present() {
   tooltip_shown_ = tooltip;
   ++frame_count_;
   const double frame_ms = working_ ? MsSince(work_start_) : 0;
+  const double since_last = frame_count_ > 1 ? MsSince(last_frame_) : 0;
+  last_frame_ = Steady::now();
   if (frame_count_ == 1) first_frame_ms_ = MsSince(start_);
   else worst_frame_ms_ = std::max(worst_frame_ms_, frame_ms);
   if (o_.log_frames) {
     if (frame_count_ == 1) std::printf("frame 1 first %.1f ms after start\n", first_frame_ms_);
-    else std::printf("frame %lld %.2f ms\n", static_cast<long long>(frame_count_), frame_ms);
+    else std::printf("frame %lld %.2f ms, %.1f ms after the last\n", static_cast<long long>(frame_count_), frame_ms, since_last);
     std::fflush(stdout);
   }
   if (o_.frames > 0 && frame_count_ >= o_.frames) running_ = false;
