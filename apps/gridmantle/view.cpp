@@ -561,12 +561,14 @@ void Viewer::Present() {
     // The window changed size and the resize has not reached us yet.
     ctl_->SetExtent(out->w, out->h);
   }
+  const Steady::time_point present_start = Steady::now();
   if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
   SDL_ConvertPixels(px.width, px.height, SDL_PIXELFORMAT_XBGR8888, px.pixels.data(), px.width * 4,
                     out->format->format, out->pixels, out->pitch);
   if (tooltip) DrawTooltip(out);
   if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
   SDL_UpdateWindowSurface(window_);
+  const double present_ms = MsSince(present_start);
   presented_paints_ = ctl_->PaintCount();
   dirty_ = false;
   tooltip_shown_ = tooltip;
@@ -578,7 +580,9 @@ void Viewer::Present() {
   else worst_frame_ms_ = std::max(worst_frame_ms_, frame_ms);
   if (o_.log_frames) {
     if (frame_count_ == 1) std::printf("frame 1 first %.1f ms after start\n", first_frame_ms_);
-    else std::printf("frame %lld %.2f ms, %.1f ms after the last\n", static_cast<long long>(frame_count_), frame_ms, since_last);
+    else
+      std::printf("frame %lld %.2f ms (copy to the window %.2f ms), %.1f ms after the last\n",
+                  static_cast<long long>(frame_count_), frame_ms, present_ms, since_last);
     std::fflush(stdout);
   }
   if (o_.frames > 0 && frame_count_ >= o_.frames) running_ = false;
