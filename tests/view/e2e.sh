@@ -11,11 +11,13 @@
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -euo pipefail
 gm=$1
-data=$(realpath "$2")
+src=$(realpath "$2")
 out=$3
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
+cp "$src" small.csv  # the viewer saves into it
+data=$(realpath small.csv)
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
@@ -83,10 +85,28 @@ x mousemove 0 0  # out of the window: no tooltip on the screenshot
 x key Next
 sleep 0.5
 import -window "$wid" shot.png
+# The viewer's own keys, through the host's KeyDown handler.
+x key ctrl+f
+x type hedy
+x key Return
+title=$(xdotool getwindowname "$wid")
+case $title in *'"hedy" found in row 14'*) ;; *) fail "Ctrl+F hedy Enter: the title says '$title'" ;; esac
+x key F3
+title=$(xdotool getwindowname "$wid")
+case $title in *'"hedy" found in row 14'*) ;; *) fail "F3: the title says '$title'" ;; esac
+cp small.csv before-save.csv
+x key ctrl+s
+x key F5
+title=$(xdotool getwindowname "$wid")
+case $title in *'reloaded '*'small.csv: 30 rows'*) ;; *) fail "F5: the title says '$title'" ;; esac
 xdotool key ctrl+q
 for _ in $(seq 50); do kill -0 $vpid 2>/dev/null || break; sleep 0.1; done
 kill -0 $vpid 2>/dev/null && fail "Ctrl+Q did not end the viewer"
 wait $vpid || fail "the viewer ended with status $?: $(cat view.err)"
+
+# Ctrl+S wrote the list back: row 2 now checked (flags 2), nothing else changed.
+sed 's/^003;Edsger;Nuenen;0\r$/003;Edsger;Nuenen;2\r/' before-save.csv >want-saved.csv
+cmp -s small.csv want-saved.csv || fail "Ctrl+S: the saved file is not the list with row 2 checked: $(diff before-save.csv small.csv | head)"
 
 # The events, as the automation host prints them.
 for want in "event ItemClick 1 -1" "event ItemClick 2 -1" "event ItemCheck 2 -1" \
