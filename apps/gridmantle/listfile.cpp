@@ -210,6 +210,7 @@ bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::st
   const bool le_mark = got == 2 && head[0] == 0xFF && head[1] == 0xFE;
   const bool be_mark = got == 2 && head[0] == 0xFE && head[1] == 0xFF;
   result->unicode = o.unicode || le_mark || be_mark;
+  result->bom = le_mark || be_mark;
   if (le_mark) result->mode = "UTF-16 little-endian (byte-order mark FF FE)";
   else if (be_mark) result->mode = "UTF-16 big-endian (byte-order mark FE FF)";
   else if (o.unicode) result->mode = "UTF-16 little-endian (--unicode, no byte-order mark)";

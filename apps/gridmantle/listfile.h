@@ -62,6 +62,7 @@ const char* ListOptionsHelp();
 // How a file was read.
 struct LoadResult {
   bool unicode = false;
+  bool bom = false;  // it starts with a byte-order mark
   std::string mode;  // "UTF-16 (byte-order mark FF FE)", "narrow code page", ...
 };
 

@@ -374,15 +374,16 @@ void Viewer::OnFindChar(std::int16_t ch) {
 }
 
 // Ctrl+S: written beside the file first, then put in its place, so a failed
-// save leaves the file as it was. Same encoding as it was read in.
+// save leaves the file as it was. Same encoding as it was read in (UTF-16 is
+// always written little-endian).
 void Viewer::Save() {
   const std::string& file = o_.list.file;
   const std::string tmp = file + ".saving";
   std::u16string fn;
   Utf8ToUtf16(tmp, &fn);
-  const bool bom = loaded_.mode.find("byte-order mark") != std::string::npos;
   try {
-    if (ctl_->SaveCSV(fn, loaded_.unicode ? model::kTrue : model::kFalse, bom ? model::kTrue : model::kFalse) !=
+    if (ctl_->SaveCSV(fn, loaded_.unicode ? model::kTrue : model::kFalse,
+                     loaded_.bom ? model::kTrue : model::kFalse) !=
         model::kTrue) {
       Status("could not write " + tmp);
       return;
