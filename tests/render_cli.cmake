@@ -27,6 +27,7 @@ set(cases
 if(CSV_READY)
   list(APPEND cases
     "row beyond the list|${DATA}~-o~${png}~--select~100000|1|--select 100000: the file has [0-9]+ rows\n$"
+    "unwritable picture|${DATA}~-o~${WORKDIR}/no/such/dir/out.png|1|^gridmantle render: [^\n]*out.png[^\n]*\n$"
     "column beyond the list|${DATA}~-o~${png}~--password~99|1|--password 99: the file has [0-9]+ columns\n$")
 endif()
 file(WRITE ${WORKDIR}/empty.csv "")
