@@ -99,6 +99,13 @@ x key ctrl+s
 x key F5
 title=$(xdotool getwindowname "$wid")
 case $title in *'reloaded '*'small.csv: 30 rows'*) ;; *) fail "F5: the title says '$title'" ;; esac
+# The control's extent follows the window's size.
+resizes=$(grep -c '^event Resize' events.log || true)
+x windowsize "$wid" 360 200
+sleep 0.3
+import -window "$wid" small.png
+[ "$(identify -format %wx%h small.png)" = 360x200 ] || fail "the window did not become 360x200"
+[ "$(grep -c '^event Resize' events.log)" -gt "$resizes" ] || fail "no Resize when the window changed size"
 xdotool key ctrl+q
 for _ in $(seq 50); do kill -0 $vpid 2>/dev/null || break; sleep 0.1; done
 kill -0 $vpid 2>/dev/null && fail "Ctrl+Q did not end the viewer"
