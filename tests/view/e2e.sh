@@ -2,7 +2,7 @@
 # `gridmantle view` in a real X window: Xvfb gives the display, xdotool the
 # real mouse and key events, ImageMagick the screenshot and its comparison.
 # A row and a check box are clicked, the wheel is turned, a column border is
-# dragged and Page Down is pressed; then the events the viewer logged are
+# dragged and double-clicked, and Page Down is pressed; then the events the viewer logged are
 # checked, and its window is compared pixel by pixel with what the
 # automation host draws for the same input (both use fixed metrics, so no
 # font on the machine matters). The tooltip is looked for on the way.
@@ -81,6 +81,9 @@ x click 5  # one wheel notch towards the user
 x mousemove --window "$wid" $border_x $border_y mousedown 1
 x mousemove --window "$wid" $drag_to $border_y
 x mouseup 1
+sleep 0.6  # the drag's release and the next press are no double click
+# A double click on the dragged border gives the column back its automatic width.
+x click --repeat 2 --delay 120 1
 x mousemove 0 0  # out of the window: no tooltip on the screenshot
 x key Next
 sleep 0.5
@@ -117,11 +120,12 @@ cmp -s small.csv want-saved.csv || fail "Ctrl+S: the saved file is not the list 
 
 # The events, as the automation host prints them.
 for want in "event ItemClick 1 -1" "event ItemClick 2 -1" "event ItemCheck 2 -1" \
-            "event ColumnResizing 0 " "event KeyDown 34 0" "event KeyUp 34 0"; do
+            "event ColumnResizing 0 " "event ColumnArrange 0 $width0" "event KeyDown 34 0" "event KeyUp 34 0"; do
   grep -q "^$want" events.log || fail "no '$want' in the logged events (events.log):
 $(grep -v MouseMove events.log)"
 done
-grep -q "^event DblClick" events.log && fail "a DblClick was raised for two single clicks"
+# DblClick stays away: the clicks on rows were single, and the double click auto-fitted.
+grep -q "^event DblClick" events.log && fail "a DblClick was raised (events.log)"
 
 # The tooltip: its pale box (#FFFFE1) is on the window.
 tip=$(convert tooltip.png -fill black +opaque "#FFFFE1" -fill white -opaque "#FFFFE1" -format "%[fx:round(mean*w*h)]" info:)
@@ -143,6 +147,7 @@ tick 10
 mousemove 1 0 $drag_to $border_y
 tick 10
 mouseup 1 0 $drag_to $border_y
+doubleclick 1 0 $drag_to $border_y
 keydown 34 0
 snapshot expected.png
 EOF
