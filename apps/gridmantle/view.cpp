@@ -373,29 +373,24 @@ void Viewer::OnFindChar(std::int16_t ch) {
   }
 }
 
-// Ctrl+S: written beside the file first, then put in its place, so a failed
-// save leaves the file as it was. Same encoding as it was read in (UTF-16 is
-// always written little-endian).
+// Ctrl+S: the list back into its file, in the encoding it was read in
+// (UTF-16 is always written little-endian). The control's writer goes
+// through a file beside it, so a failed save leaves the old file whole.
 void Viewer::Save() {
   const std::string& file = o_.list.file;
-  const std::string tmp = file + ".saving";
   std::u16string fn;
-  Utf8ToUtf16(tmp, &fn);
+  Utf8ToUtf16(file, &fn);
   try {
     if (ctl_->SaveCSV(fn, loaded_.unicode ? model::kTrue : model::kFalse,
-                     loaded_.bom ? model::kTrue : model::kFalse) !=
-        model::kTrue) {
-      Status("could not write " + tmp);
+                      loaded_.bom ? model::kTrue : model::kFalse) != model::kTrue) {
+      Status("could not write " + file);
       return;
     }
   } catch (const RuntimeError& e) {
     Status(std::string("cannot save: ") + e.what());
     return;
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) Status("saved to " + tmp + ", could not replace " + file + ": " + ec.message());
-  else Status("saved " + file);
+  Status("saved " + file);
 }
 
 void Viewer::Reload() {
