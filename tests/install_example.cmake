@@ -1,9 +1,9 @@
 # Installs the build into a fresh prefix and builds the embedding example
 # against it as a separate project, twice: through find_package(Gridmantle)
 # and through pkg-config. Then runs it once without a display (SDL's dummy
-# video driver), replaying one click on the first row.
-# In: BUILD_DIR, SOURCE_DIR, WORKDIR, GENERATOR, CXX, EXPECT_CLICK (ON: the
-# click must raise ItemClick).
+# video driver), replaying one click on the first row, which must raise
+# ItemClick.
+# In: BUILD_DIR, SOURCE_DIR, WORKDIR, GENERATOR, CXX.
 set(prefix ${WORKDIR}/prefix)
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
@@ -36,7 +36,7 @@ run("build the example with pkg-config" ${CXX} -o ${WORKDIR}/embed-pc ${SOURCE_D
 set(ENV{SDL_VIDEODRIVER} dummy)
 foreach(exe ${WORKDIR}/build/embed ${WORKDIR}/embed-pc)
   run("run ${exe}" ${exe} --click 60 30)
-  if(EXPECT_CLICK AND NOT last_out MATCHES "ItemClick row 0 selected")
+  if(NOT last_out MATCHES "ItemClick row 0 selected")
     message(FATAL_ERROR "the click raised no ItemClick on row 0:\n${last_out}")
   endif()
 endforeach()

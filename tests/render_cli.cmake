@@ -1,7 +1,6 @@
 # `gridmantle render` from the command line: each bad input gives one line on
-# standard error and a non-zero status, and writes no picture; with
-# CSV_READY, a good file gives a picture of the asked size.
-# In: GM, DATA (a CSV file), WORKDIR, CSV_READY.
+# standard error and a non-zero status, and writes no picture; a good file
+# gives a picture of the asked size. In: GM, DATA (a CSV file), WORKDIR.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 set(png ${WORKDIR}/out.png)
@@ -23,13 +22,10 @@ set(cases
   "bad row|${DATA}~-o~${png}~--select~x|1|--select: expected a number"
   "unknown option|${DATA}~-o~${png}~--frobnicate|2|unknown option --frobnicate"
   "two files|${DATA}~${DATA}~-o~${png}|1|one CSV file only"
+  "unwritable picture|${DATA}~-o~${WORKDIR}/no/such/dir/out.png|1|^gridmantle render: [^\n]*out.png[^\n]*\n$"
+  "row beyond the list|${DATA}~-o~${png}~--select~100000|1|--select 100000: the file has [0-9]+ rows\n$"
+  "column beyond the list|${DATA}~-o~${png}~--password~99|1|--password 99: the file has [0-9]+ columns\n$"
 )
-if(CSV_READY)
-  list(APPEND cases
-    "row beyond the list|${DATA}~-o~${png}~--select~100000|1|--select 100000: the file has [0-9]+ rows\n$"
-    "unwritable picture|${DATA}~-o~${WORKDIR}/no/such/dir/out.png|1|^gridmantle render: [^\n]*out.png[^\n]*\n$"
-    "column beyond the list|${DATA}~-o~${png}~--password~99|1|--password 99: the file has [0-9]+ columns\n$")
-endif()
 file(WRITE ${WORKDIR}/empty.csv "")
 
 set(failures "")
@@ -52,17 +48,15 @@ foreach(c ${cases})
   endif()
 endforeach()
 
-if(CSV_READY)
-  execute_process(COMMAND ${GM} render ${DATA} -o ${png} --size 320x200 --fixed-metrics
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0 OR NOT EXISTS ${png} OR NOT out MATCHES "read as narrow code page")
-    string(APPEND failures "a good file: status ${status}, ${out}${err}\n")
-  else()
-    # The PNG's IHDR: width and height as 32-bit big-endian numbers at bytes 16 and 20.
-    file(READ ${png} ihdr OFFSET 16 LIMIT 8 HEX)
-    if(NOT ihdr STREQUAL "00000140000000c8")
-      string(APPEND failures "a good file: the picture is not 320x200 (IHDR ${ihdr})\n")
-    endif()
+execute_process(COMMAND ${GM} render ${DATA} -o ${png} --size 320x200 --fixed-metrics
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT EXISTS ${png} OR NOT out MATCHES "read as narrow code page")
+  string(APPEND failures "a good file: status ${status}, ${out}${err}\n")
+else()
+  # The PNG's IHDR: width and height as 32-bit big-endian numbers at bytes 16 and 20.
+  file(READ ${png} ihdr OFFSET 16 LIMIT 8 HEX)
+  if(NOT ihdr STREQUAL "00000140000000c8")
+    string(APPEND failures "a good file: the picture is not 320x200 (IHDR ${ihdr})\n")
   endif()
 endif()
 

@@ -1,7 +1,7 @@
 # `gridmantle view` without a display: a bad file or option is one line on
-# standard error and a non-zero status before any window opens; with
-# CSV_READY, SDL's dummy video driver shows the first frame of a good file and the
-# viewer ends by itself. In: GM, DATA, CSV_READY.
+# standard error and a non-zero status before any window opens; with SDL's
+# dummy video driver a good file shows its first frame and the viewer ends by
+# itself. In: GM, DATA.
 set(ENV{SDL_VIDEODRIVER} dummy)
 set(failures "")
 foreach(c "missing file|${DATA}.none|1|No such file or directory"
@@ -19,12 +19,10 @@ foreach(c "missing file|${DATA}.none|1|No such file or directory"
     string(APPEND failures "${name}: status ${status} (want ${want_status}), stderr: ${err}\n")
   endif()
 endforeach()
-if(CSV_READY)
-  execute_process(COMMAND ${GM} view ${DATA} --frames 1 --log-frames --fixed-metrics
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
-  if(NOT status EQUAL 0 OR NOT out MATCHES "frames 1 first [0-9.]+ ms worst [0-9.]+ ms\n$" OR NOT err MATCHES "30 rows")
-    string(APPEND failures "the first frame of a good file: status ${status}\n${out}${err}\n")
-  endif()
+execute_process(COMMAND ${GM} view ${DATA} --frames 1 --log-frames --fixed-metrics
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(NOT status EQUAL 0 OR NOT out MATCHES "frames 1 first [0-9.]+ ms worst [0-9.]+ ms\n$" OR NOT err MATCHES "30 rows")
+  string(APPEND failures "the first frame of a good file: status ${status}\n${out}${err}\n")
 endif()
 if(failures)
   message(FATAL_ERROR "${failures}")
