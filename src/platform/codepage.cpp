@@ -23,7 +23,18 @@ struct CodePage {
   iconv_t to_narrow = reinterpret_cast<iconv_t>(-1);
   iconv_t from_narrow = reinterpret_cast<iconv_t>(-1);
   bool ascii_identity = false;
+  bool c1_holes = false;
 };
+
+// Windows-1252 leaves five bytes unassigned; the system's own conversion
+// maps each to the C1 control of the same value and back, so a narrow file
+// holding them loads and saves unchanged. iconv refuses them.
+bool HasC1Holes(std::string name) {
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return name == "WINDOWS-1252" || name == "CP1252" || name == "MS-ANSI";
+}
+
+bool IsC1Hole(unsigned c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
 
 bool Valid(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
@@ -80,6 +91,7 @@ bool Open(const std::string& name, CodePage* cp) {
   cp->to_narrow = to;
   cp->from_narrow = from;
   cp->ascii_identity = KeepsAscii(from);
+  cp->c1_holes = HasC1Holes(name);
   return true;
 }
 
@@ -156,7 +168,9 @@ std::string ToNarrow(std::u16string_view text) {
     }
     skip = std::min(skip, il);
     if (done == out.size()) out.resize(out.size() * 2 + 16);
-    out[done++] = '?';
+    char16_t unit = 0;
+    if (il >= sizeof unit) std::memcpy(&unit, ip, sizeof unit);
+    out[done++] = cp.c1_holes && errno == EILSEQ && IsC1Hole(unit) ? static_cast<char>(unit) : '?';
     ip += skip;
     il -= skip;
   }
@@ -202,7 +216,8 @@ std::u16string FromNarrow(std::string_view bytes) {
     // An invalid byte, or a sequence cut off at the end: U+FFFD, then on
     // with the next byte.
     if (done == out.size()) out.resize(out.size() * 2 + 8);
-    out[done++] = u'\uFFFD';
+    const auto byte = static_cast<unsigned char>(*ip);
+    out[done++] = cp.c1_holes && errno == EILSEQ && IsC1Hole(byte) ? char16_t(byte) : u'\uFFFD';
     if (errno == EINVAL) break;
     ++ip;
     --il;
@@ -247,6 +262,7 @@ NarrowDecoder::NarrowDecoder() {
   iconv_t cd = iconv_open(kWide, name.c_str());
   cd_ = cd;
   if (Valid(cd)) ascii_identity_ = KeepsAscii(cd);
+  c1_holes_ = HasC1Holes(name);
   if (Valid(cd)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -300,7 +316,8 @@ void NarrowDecoder::Convert(const char* data, std::size_t size, std::u16string* 
     if (errno != EILSEQ && errno != EINVAL) break;
     // A byte that is not valid here: U+FFFD, then on with the next byte.
     if (done == out->size()) out->resize(out->size() + 16);
-    (*out)[done++] = u'\uFFFD';
+    const auto byte = static_cast<unsigned char>(*ip);
+    (*out)[done++] = c1_holes_ && errno == EILSEQ && IsC1Hole(byte) ? char16_t(byte) : u'\uFFFD';
     ++ip;
     --il;
   }

@@ -1,5 +1,6 @@
 // The narrow code page, both ways. Default windows-1252; a process setting
-// changes it. Characters the code page cannot hold become '?'.
+// changes it. Characters the code page cannot hold become '?'; the five
+// bytes windows-1252 leaves unassigned stand for the C1 controls of their value.
 #pragma once
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@ class NarrowDecoder {
   void Convert(const char* data, std::size_t size, std::u16string* out);
   void* cd_;
   bool ascii_identity_ = false;
+  bool c1_holes_ = false;
   char pending_[16];
   std::size_t pending_size_ = 0;
 };

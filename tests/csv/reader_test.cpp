@@ -410,4 +410,20 @@ TEST_F(CsvReader, RoundTripsInBothEncodings) {
 }
 
 }  // namespace
+TEST_F(CsvReader, ANarrowFileOfEveryHighByteSavesBackUnchanged) {
+  // Bytes 80..FF of windows-1252, unassigned ones included, in one cell and
+  // cut by chunks of 128: loading and saving gives the same file.
+  std::string cell;
+  for (int b = 0x80; b < 0x100; ++b) cell.push_back(static_cast<char>(b));
+  const std::string bytes = "\"H\";\"I\"\r\n" + cell + ";x;2\r\n";
+  const std::string in = dir_.Path("high.csv"), out = dir_.Path("high-out.csv");
+  WriteBytes(in, bytes);
+  TestModel m;
+  ASSERT_EQ(LoadCSV(m, WideName(in), 128), kTrue);
+  ASSERT_EQ(m.ItemCount(), 1);
+  EXPECT_EQ(m.Row(0)[0].size(), 128u);
+  ASSERT_EQ(SaveCSV(m, WideName(out)), kTrue);
+  EXPECT_EQ(ReadBytes(out), bytes);
+}
+
 }  // namespace gm::csv_test

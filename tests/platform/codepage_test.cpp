@@ -40,8 +40,20 @@ TEST_F(CodePageTest, UnrepresentableCharactersBecomeQuestionMarks) {
 }
 
 TEST_F(CodePageTest, InvalidBytesBecomeReplacementCharacters) {
-  // 0x81 and 0x8D are unassigned in windows-1252.
-  EXPECT_EQ(FromNarrow("a\x81" "b\x8D"), u"a\uFFFDb\uFFFD");
+  // The five bytes windows-1252 leaves unassigned stand for the C1 controls
+  // of the same value, both ways (as the system's conversion does), so a
+  // narrow file holding them keeps them.
+  EXPECT_EQ(FromNarrow("a\x81" "b\x8D\x8F\x90\x9D"), u"a\u0081b\u008D\u008F\u0090\u009D");
+  EXPECT_EQ(ToNarrow(u"a\u0081b\u008D\u008F\u0090\u009D"), "a\x81" "b\x8D\x8F\x90\x9D");
+  EXPECT_EQ(ToNarrow(u"\u0080\u0082"), "??") << "the other C1 controls have no byte";
+  std::string every_high_byte;
+  for (int b = 0x80; b < 0x100; ++b) every_high_byte.push_back(static_cast<char>(b));
+  EXPECT_EQ(ToNarrow(FromNarrow(every_high_byte)), every_high_byte);
+  NarrowDecoder pieces;
+  std::u16string decoded;
+  pieces.Decode("x\x9D", &decoded);
+  pieces.Finish(&decoded);
+  EXPECT_EQ(decoded, u"x\u009D");
   ASSERT_TRUE(SetNarrowCodePage("UTF-8"));
   EXPECT_EQ(FromNarrow("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(FromNarrow("a\xE2\x82"), u"a\uFFFD");  // cut off at the end
