@@ -67,3 +67,13 @@ readprops bag_one_column.json
 peek row[0].cells
 put ColumnCount 3
 call GetItem 0 []
+# The ratio of text heights is kept in single precision: 18 -> 21 is
+# 1.16666663 as a float, so 27 becomes 31 (31.4999989), not 32.
+new 200 100
+putref font {"Size":12.75}
+call InsertItem ["ab"]
+peek mColumns[0].MaxWidth
+putref font {"Size":15}
+peek mColumns[0].MaxWidth
+peek mRowHeight
+peek mListHeight
