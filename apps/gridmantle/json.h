@@ -33,6 +33,14 @@ bool ParseJson(std::string_view text, std::size_t* pos, JsonValue* out, std::str
 // Printing.
 void AppendJsonString(std::string& out, std::u16string_view s);
 std::string JsonString(std::u16string_view s);
+// A string as a name in a printed line: the same escapes, without the quotes.
+std::string EscapedText(std::u16string_view s);
+// Text of ours that may carry pieces of the input (messages): lone
+// surrogates and control characters escaped, anything not UTF-8 replaced,
+// so what we print is always UTF-8.
+std::string SafeText(std::string_view text);
+// Strict UTF-8: no encoded surrogates, nothing overlong.
+bool IsUtf8(std::string_view text);
 std::string FormatDouble(double d);
 std::string FormatFloat(float f);
 std::string FontJson(const platform::FontAttrs& a);
