@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libpng-dev libsdl2-dev
-      libgtest-dev libgmock-dev libbenchmark-dev
+      libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       fonts-dejavu-core fonts-noto-core fonts-noto-cjk)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -16,3 +16,5 @@ for kind in release asan; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir $dir --output-on-failure -j "$jobs" --timeout 300
 done
+# The fuzz targets, each for a short bounded time (skipped without clang).
+scripts/fuzz.sh

@@ -254,7 +254,7 @@ bool ParseValue(std::string_view t, std::size_t* p, JsonValue* out, std::string*
       ++*p;
       JsonValue v;
       if (!ParseValue(t, p, &v, why, depth + 1)) return false;
-      out->members.emplace_back(Utf16ToUtf8(key), std::move(v));
+      out->members.push_back(JsonMember{Utf16ToUtf8(key), std::move(v)});
       SkipBlanks(t, p);
       if (*p >= t.size()) { *why = "unterminated object"; return false; }
       if (t[*p] == ',') { ++*p; continue; }

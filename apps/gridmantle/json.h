@@ -13,6 +13,8 @@
 
 namespace gm::app {
 
+struct JsonMember;
+
 // A parsed JSON value. Numbers keep whether they were written as integers.
 struct JsonValue {
   enum class Kind : std::uint8_t { Null, Number, String, Array, Object };
@@ -23,7 +25,14 @@ struct JsonValue {
   bool hex = false;      // Number: written as 0x...
   std::u16string s;      // String
   std::vector<JsonValue> items;                            // Array
-  std::vector<std::pair<std::string, JsonValue>> members;  // Object, keys as written (UTF-8)
+  std::vector<JsonMember> members;  // Object, in the order written
+};
+
+// A member of an object (its own type: a std::pair of an incomplete
+// JsonValue is refused by some standard libraries).
+struct JsonMember {
+  std::string key;  // as written (UTF-8; lone surrogates encoded as themselves)
+  JsonValue value;
 };
 
 // Reads one value at text[*pos]; on success *pos is just past it. On failure

@@ -417,7 +417,6 @@ class Interpreter {
         inner = ParseCommand(std::move(verb), rest, text, line, o);
         break;
       }
-      std::string_view after;
       std::size_t q = 0;
       while (q < rest.size() && !IsBlank(rest[q])) ++q;
       if (q == 0) throw ParseError{"on: missing event name"};
