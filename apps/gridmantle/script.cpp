@@ -450,9 +450,8 @@ class Interpreter {
     cmd->verb = std::move(verb);
     const std::string& v = cmd->verb;
     cmd->row = FindVerb(v);
-    if (!cmd->row) throw ParseError{"unknown verb " + v};
-
-    switch (cmd->row->tail) {
+    // An unknown verb's arguments are read first: a bad value is named before the verb.
+    switch (cmd->row ? cmd->row->tail : Tail::Args) {
       case Tail::On: break;  // handled by ParseLine
       case Tail::Text: cmd->rest = std::string(rest); break;
       case Tail::File: {
@@ -505,6 +504,7 @@ class Interpreter {
         break;
       }
     }
+    if (!cmd->row) throw ParseError{"unknown verb " + v};
     if (cmd->row->check) cmd->row->check(*cmd, o);
     return cmd;
   }
