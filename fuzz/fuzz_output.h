@@ -2,6 +2,7 @@
 // every run's output must pass (exit status 0 or 2, all of it UTF-8, and
 // standard error empty or exactly one "error: line N: ..." line).
 #pragma once
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
