@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "apps/gridmantle/bench_data.h"
+#include "apps/gridmantle/bench_paint.h"
 #include "apps/gridmantle/commands.h"
 #include "control/gridmantle.h"
 #include "platform/text_engine.h"
 #include "platform/timer.h"
 
 namespace gm::app {
+
+int BenchDrag(const std::string& file, int repeat, bool fixed);  // bench_drag.cpp
 
 namespace {
 
@@ -250,7 +253,7 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: gridmantle bench insert|sort|find|memory|walk --file FILE [--repeat K] [--fixed-metrics]\n");
+               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag --file FILE [--repeat K] [--fixed-metrics]\n");
 }
 
 }  // namespace
@@ -281,8 +284,9 @@ int RunBench(int argc, char** argv) {
       return 2;
     }
   }
+  if (scenario == "drag" && !file.empty()) return BenchDrag(file, repeat, fixed);
   if (file.empty() ||
-      (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk")) {
+      (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk" && scenario != "paint")) {
     Usage();
     return 2;
   }
@@ -303,6 +307,7 @@ int RunBench(int argc, char** argv) {
   if (scenario == "insert") Insert(host, d, repeat);
   else if (scenario == "sort") Sort(host, d, repeat);
   else if (scenario == "find") Find(host, d, repeat);
+  else if (scenario == "paint") BenchPaint(d, repeat);
   else Walk(host, d, repeat);
   std::fflush(stdout);
   // The lists are gone already; the parsed input is left to the system.

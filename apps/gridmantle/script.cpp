@@ -181,11 +181,13 @@ using LayoutPeeker = std::int32_t model::ScrollBarLayout::*;
 #define GM_LAYOUT(name) {#name, &model::ScrollBarLayout::name}
 const std::map<std::string, LayoutPeeker>& LayoutFields() {
   static const std::map<std::string, LayoutPeeker> fields = {
-      GM_LAYOUT(Left), GM_LAYOUT(Top), GM_LAYOUT(Right), GM_LAYOUT(Bottom),
-      GM_LAYOUT(Btn1Left), GM_LAYOUT(Btn1Top), GM_LAYOUT(Btn1Right), GM_LAYOUT(Btn1Bottom),
-      GM_LAYOUT(Btn2Left), GM_LAYOUT(Btn2Top), GM_LAYOUT(Btn2Right), GM_LAYOUT(Btn2Bottom),
+      GM_LAYOUT(Length), GM_LAYOUT(ButtonSize),
+      GM_LAYOUT(Button1Left), GM_LAYOUT(Button1Top), GM_LAYOUT(Button1Right), GM_LAYOUT(Button1Bottom),
+      GM_LAYOUT(Button2Left), GM_LAYOUT(Button2Top), GM_LAYOUT(Button2Right), GM_LAYOUT(Button2Bottom),
       GM_LAYOUT(TrackLeft), GM_LAYOUT(TrackTop), GM_LAYOUT(TrackRight), GM_LAYOUT(TrackBottom),
+      GM_LAYOUT(TrackLength),
       GM_LAYOUT(ThumbLeft), GM_LAYOUT(ThumbTop), GM_LAYOUT(ThumbRight), GM_LAYOUT(ThumbBottom),
+      GM_LAYOUT(ThumbSize),
   };
   return fields;
 }

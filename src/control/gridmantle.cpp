@@ -10,6 +10,8 @@
 #include "platform/gdi.h"
 #include "platform/measure.h"
 #include "platform/text_engine.h"
+#include "render/repaint.h"
+#include "render/sprites.h"
 
 namespace gm {
 
@@ -54,11 +56,15 @@ std::shared_ptr<Gridmantle> Gridmantle::Create(Host& host) { return CreateAs<Gri
 void Gridmantle::CreationSequence() {
   // 1. Tooltip.
   PicMain.ToolTipText.clear();
-  // 2. Sprite surfaces: pixels, never shown.
+  // 2. Sprite surfaces: pixels, never shown, each holding its picture.
   for (platform::Surface* pic : {&PicCheckBox, &PicScrollButtons, &PicProgButt, &PicScrollCorner}) {
     pic->ScaleMode = 3;
     pic->Visible = false;
   }
+  // The pictures are part of the library; one that does not decode leaves
+  // its surface empty, and its copies draw nothing.
+  render::LoadSprites(PicCheckBox, PicScrollButtons, PicProgButt, PicScrollCorner);
+  PicMain.on.Resize = [this] { PicMain_Resize(); };
   // 3. The control's own surface.
   UserControl.ScaleMode = 3;
   UserControl.KeyPreview = true;
@@ -118,6 +124,8 @@ void Gridmantle::CreationSequence() {
   mSelectedNode = model::kNone;
   // 13. The window procedure Unhook will put back.
   mOrigWndproc = platform::GetWindowLongA(PicMain.hWnd(), platform::GWL_WNDPROC);
+  // The surface's input and the timer's ticks reach the interaction code.
+  ConnectInput();
 }
 
 Gridmantle::~Gridmantle() {
@@ -133,6 +141,7 @@ Gridmantle::~Gridmantle() {
   // The font object may outlive us in the host's hands: stop listening to it.
   if (mFont && font_subscription_ != 0) mFont->Unsubscribe(font_subscription_);
   if (TimerMouse) TimerMouse->OnTick = nullptr;
+  PicMain.on.Resize = nullptr;
 }
 
 void Gridmantle::Unhook() {
@@ -191,9 +200,14 @@ void Gridmantle::UserControl_Resize() {
   // Events raised while repainting may make the host drop its reference.
   const std::shared_ptr<Gridmantle> keep_alive = weak_from_this().lock();
   ++paints_;
-  // The drawing itself comes with the rendering work; until then a repaint
-  // is counted and nothing is drawn.
+  render::Repaint(*this,
+                  render::RepaintSurfaces{UserControl, PicMain, PicCheckBox, PicScrollButtons, PicProgButt,
+                                          PicScrollCorner},
+                  *this);
 }
+
+// PicMain changed its size: only the repaint's first step does that.
+void Gridmantle::PicMain_Resize() { Raise(EventId::Resize, {}); }
 
 void Gridmantle::UserControl_Show() { UserControl_Resize(); }
 
@@ -201,8 +215,7 @@ void Gridmantle::SetExtent(std::int32_t width, std::int32_t height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   UserControl.Resize(width, height);
-  PicMain.Resize(width, height);  // PicMain covers the control's inner area
-  UserControl_Resize();
+  UserControl_Resize();  // whose first step makes PicMain cover the control
 }
 
 // ---- members that are not the model's ----------------------------------------
@@ -214,6 +227,12 @@ std::int32_t Gridmantle::TextWidthU(std::int32_t hDC, std::u16string_view sStrin
 std::int32_t Gridmantle::TextHeightU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine) {
   return platform::TextHeightU(static_cast<platform::HDC>(hDC), sString, SingleLine == model::kTrue);
 }
+
+// The scroll values the repaint keeps in line.
+std::int32_t Gridmantle::HSCROLL_VALUE() { return mHScrollValue; }
+std::int32_t Gridmantle::HSCROLL_MAX() { return mHScrollMax; }
+std::int32_t Gridmantle::VSCROLL_VALUE() { return mVScrollValue; }
+std::int32_t Gridmantle::VSCROLL_MAX() { return mVScrollMax; }
 
 // ---- events --------------------------------------------------------------------
 

@@ -10,10 +10,12 @@
 
 #include "control/host.h"
 #include "control/variant.h"
+#include "input/context.h"
 #include "model/list_model.h"
 #include "platform/font.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
+#include "render/interaction_steps.h"
 
 namespace gm::platform {
 class RealFont;
@@ -24,7 +26,10 @@ namespace gm {
 using model::Bool16;
 using model::StringArray;
 
-class Gridmantle : public model::ListModel, public std::enable_shared_from_this<Gridmantle> {
+class Gridmantle : public model::ListModel,
+                   protected render::InteractionSteps,
+                   public std::enable_shared_from_this<Gridmantle>,
+                   private input::Context {
  public:
   // Creates an instance and runs the creation sequence. Throws RuntimeError
   // when a step fails.
@@ -35,6 +40,7 @@ class Gridmantle : public model::ListModel, public std::enable_shared_from_this<
   void UserControl_Show();
   void UserControl_Resize();  // the full repaint
   void UserControl_LostFocus();
+  void PicMain_Resize();  // raises Resize
   void SetExtent(std::int32_t width, std::int32_t height);  // inner area in pixels; repaints
   void ReadProperties(PropertyBag& bag);
   void WriteProperties(PropertyBag& bag);
@@ -129,6 +135,12 @@ class Gridmantle : public model::ListModel, public std::enable_shared_from_this<
   void Repaint() override;
   void PropertyChanged(std::u16string_view name) override;
 
+  // The interaction steps of the repaint (interaction_steps.cpp).
+  void ApplyScrollMouse(model::ListModel& m) override;
+  void ResolveRowPress(model::ListModel& m, const render::PassGeometry& pass, render::RowPress& press,
+                       std::int32_t index, model::NodeRef row, std::int32_t top) override;
+  void RaiseRowPressEvents(model::ListModel& m, const render::RowPress& press) override;
+
   // Raises an event: the host's sink first, then the typed callback. Nothing
   // is raised once Terminate has been.
   void Raise(EventId id, std::span<const Variant> args);
@@ -138,6 +150,30 @@ class Gridmantle : public model::ListModel, public std::enable_shared_from_this<
 
  private:
   void CreationSequence();
+  // Connects PicMain's input events and TimerMouse's tick to the handlers.
+  void ConnectInput();
+  input::Parts InputParts() { return {*this, PicMain, *TimerMouse, *this, press_}; }
+
+  // input::Context: the interaction code's events and the host's tooltip.
+  void RaiseMouseDown(std::int16_t Button, std::int16_t Shift, float x, float y) override;
+  void RaiseMouseUp(std::int16_t Button, std::int16_t Shift, float x, float y) override;
+  void RaiseMouseMove(std::int16_t Button, std::int16_t Shift, float x, float y) override;
+  void RaiseDblClick() override;
+  void RaiseItemClick(std::int32_t ItemIndex, Bool16 IsSelected) override;
+  void RaiseItemCheck(std::int32_t ItemIndex, Bool16 IsChecked) override;
+  void RaiseColumnClick(std::int32_t ColumnIndex) override;
+  void RaiseColumnArrange(std::int32_t ColumnIndex, std::int32_t newWidth) override;
+  void RaiseColumnResizing(std::int32_t ColumnIndex, std::int32_t newWidth) override;
+  void RaiseStartHorizScroll() override;
+  void RaiseEndHorizScroll() override;
+  void RaiseStartVertScroll() override;
+  void RaiseEndVertScroll() override;
+  void RaiseKeyDown(std::int16_t KeyCode, std::int16_t Shift) override;
+  void RaiseKeyPress(std::int16_t KeyAscii) override;
+  void RaiseKeyUp(std::int16_t KeyCode, std::int16_t Shift) override;
+  bool HostToolTipText(std::u16string* out) override;
+  input::PressState press_;
+
   void CallTypedEvent(EventId id, std::span<const Variant> args);
   // PicMain's realised font as DrawTextW measures in it; nullptr when it has none.
   platform::RealFont* MeasureFont();

@@ -1,8 +1,7 @@
 // Stand-ins for the members and notifications whose work comes with later
-// changes (scrolling, appearance, information, window messages, font,
-// stored properties, CSV files, focus). Each member fails with run-time
-// error 445, "Object doesn't support this action", so a host sees honestly
-// that it is not there yet. Whoever builds one removes it from here.
+// changes (appearance, information, font, stored properties, CSV files).
+// Each member fails with run-time error 445, "Object doesn't support this
+// action", so a host sees honestly that it is not there yet. Whoever builds one removes it from here.
 #include "control/gridmantle.h"
 #include "model/errors.h"
 
@@ -11,14 +10,6 @@ namespace gm {
 namespace {
 [[noreturn]] void NotYet() { throw RuntimeError(kErrNotSupported); }
 }  // namespace
-
-// Scrolling.
-void Gridmantle::Scroll_Horiz(Bool16, Bool16, Bool16) { NotYet(); }
-void Gridmantle::Scroll_Vert(Bool16, Bool16, Bool16) { NotYet(); }
-std::int32_t Gridmantle::HSCROLL_VALUE() { NotYet(); }
-std::int32_t Gridmantle::HSCROLL_MAX() { NotYet(); }
-std::int32_t Gridmantle::VSCROLL_VALUE() { NotYet(); }
-std::int32_t Gridmantle::VSCROLL_MAX() { NotYet(); }
 
 // Information.
 std::u16string Gridmantle::version() { NotYet(); }
@@ -47,14 +38,6 @@ void Gridmantle::HasCheckBox(Bool16) { NotYet(); }
 Bool16 Gridmantle::HasHorizBorder() { NotYet(); }
 void Gridmantle::HasHorizBorder(Bool16) { NotYet(); }
 
-// Window messages.
-std::int32_t Gridmantle::Hwnd() { NotYet(); }
-std::int32_t Gridmantle::hDC() { NotYet(); }
-std::int32_t Gridmantle::OrigWndproc() { NotYet(); }
-std::int32_t Gridmantle::WheelWindowProc(std::int32_t, std::int32_t, std::int32_t, std::int32_t, Bool16, Bool16) {
-  NotYet();
-}
-
 // Font.
 std::shared_ptr<platform::Font> Gridmantle::font() { NotYet(); }
 void Gridmantle::font(std::shared_ptr<platform::Font>) { NotYet(); }
@@ -69,8 +52,5 @@ Bool16 Gridmantle::LoadCSV(std::u16string_view, std::int32_t, Bool16) { NotYet()
 // Stored properties: a host that hands over a bag learns that it is not read yet.
 void Gridmantle::ReadProperties(PropertyBag&) { NotYet(); }
 void Gridmantle::WriteProperties(PropertyBag&) { NotYet(); }
-
-// Focus: losing it changes nothing until the keyboard work is in.
-void Gridmantle::UserControl_LostFocus() {}
 
 }  // namespace gm

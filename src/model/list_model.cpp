@@ -6,6 +6,7 @@
 // from an index to a row, and keeps a one-entry cursor so that walks over
 // consecutive indexes cost one step each.
 #include "model/list_model.h"
+#include "model/scroll.h"
 
 #include "platform/text_engine.h"
 
@@ -225,7 +226,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
   if (mItemCount == 0) SetDefaultColsMaxWidth();
   UpdateListHeight();
   mVScrollMax = mItemCount - 1;
-  if (mVScrollValue > mItemCount - 1) mVScrollValue = mItemCount - 1;
+  mVScrollValue = CutToMax(mVScrollValue, mVScrollMax);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }

@@ -21,14 +21,20 @@ struct ColumnInfo {
   Bool16 IsPassword = kFalse;
 };
 
-// Geometry of one scroll bar, rectangles inclusive.
+// Geometry of one scroll bar, 20 fields in this order; rectangles are
+// inclusive, "along" is x for the horizontal bar and y for the vertical one.
 struct ScrollBarLayout {
-  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  std::int32_t Btn1Left = 0, Btn1Top = 0, Btn1Right = 0, Btn1Bottom = 0;
-  std::int32_t Btn2Left = 0, Btn2Top = 0, Btn2Right = 0, Btn2Bottom = 0;
+  std::int32_t Length = 0;      // along the bar, corner square excluded
+  std::int32_t ButtonSize = 0;  // along the bar, each arrow button
+  std::int32_t Button1Left = 0, Button1Top = 0, Button1Right = 0, Button1Bottom = 0;  // left / top button
+  std::int32_t Button2Left = 0, Button2Top = 0, Button2Right = 0, Button2Bottom = 0;  // right / bottom button
   std::int32_t TrackLeft = 0, TrackTop = 0, TrackRight = 0, TrackBottom = 0;
+  std::int32_t TrackLength = 0;
   std::int32_t ThumbLeft = 0, ThumbTop = 0, ThumbRight = 0, ThumbBottom = 0;
+  std::int32_t ThumbSize = 0;  // 0 when the track has no room for a thumb
+  friend bool operator==(const ScrollBarLayout&, const ScrollBarLayout&) = default;
 };
+static_assert(sizeof(ScrollBarLayout) == 20 * sizeof(std::int32_t));
 
 struct ControlState {
   // Appearance

@@ -460,6 +460,25 @@ bool LineTo(HDC hdc, int x, int y) {
     i0 = std::max<std::int64_t>(i0, major0 - (major_limit - 1));
     i1 = std::min<std::int64_t>(i1, major0 + 1);
   }
+  if (dminor == 0) {
+    // Horizontal or vertical (the grid lines and separators): the same
+    // pixels as the general walk, as spans.
+    if (i0 >= i1) return true;
+    const std::int64_t first = step > 0 ? major0 + i0 : major0 - (i1 - 1), count = i1 - i0;
+    const std::int64_t k0 = std::max<std::int64_t>(minor0 + lo, 0), k1 = std::min<std::int64_t>(minor0 + lo + w, minor_limit);
+    if (k0 >= k1) return true;
+    if (x_major) {
+      for (std::int64_t mn = k0; mn < k1; ++mn) {
+        Color* row = &bmp.At(static_cast<std::int32_t>(first), static_cast<std::int32_t>(mn));
+        std::fill(row, row + count, color);
+      }
+    } else {
+      // Row by row, the pen's width within each row: one pass down the bitmap.
+      Color* p = &bmp.At(static_cast<std::int32_t>(k0), static_cast<std::int32_t>(first));
+      for (std::int64_t j = 0; j < count; ++j, p += bmp.width) std::fill(p, p + (k1 - k0), color);
+    }
+    return true;
+  }
   for (std::int64_t i = i0; i < i1; ++i) {
     const std::int64_t major = major0 + step * i;
     // Nearest minor coordinate, halves rounded up.

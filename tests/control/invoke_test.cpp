@@ -121,8 +121,6 @@ TEST_F(Invoke, MembersNotBuiltYetFailWith445) {
     std::vector<V> args;
   };
   const Case cases[] = {
-      {"Scroll_Horiz", K::Method, {V::Bool(true)}},
-      {"Scroll_Vert", K::Method, {V::Bool(true)}},
       {"version", K::Get, {}},
       {"Major", K::Get, {}},
       {"Minor", K::Get, {}},
@@ -140,13 +138,6 @@ TEST_F(Invoke, MembersNotBuiltYetFailWith445) {
       {"BackColor", K::Put, {V::R8(2147483653.0)}},  // a system colour, given unsigned
       {"Multiselect", K::Get, {}},
       {"Multiselect", K::Put, {V::Bool(true)}},
-      {"Hwnd", K::Get, {}},
-      {"hDC", K::Get, {}},
-      {"OrigWndproc", K::Get, {}},
-      {"HSCROLL_VALUE", K::Get, {}},
-      {"HSCROLL_MAX", K::Get, {}},
-      {"VSCROLL_VALUE", K::Get, {}},
-      {"VSCROLL_MAX", K::Get, {}},
       {"HasColumnheader", K::Get, {}},
       {"HasColumnheader", K::Put, {V::Bool(false)}},
       {"HasCheckBox", K::Get, {}},
@@ -156,7 +147,6 @@ TEST_F(Invoke, MembersNotBuiltYetFailWith445) {
       {"font", K::Get, {}},
       {"font", K::PutRef, {V::FontRef(platform::Font::CreateDefault())}},
       {"font", K::PutRef, {Null()}},  // a reference that is not set reaches the member
-      {"WheelWindowProc", K::Method, {V::I4(0), V::I4(522), V::I4(0), V::I4(0)}},
       {"SaveCSV", K::Method, {V::Str(u"x.csv")}},
       {"LoadCSV", K::Method, {V::Str(u"x.csv")}},
   };

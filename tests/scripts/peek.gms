@@ -26,7 +26,7 @@ peek mVScrollSmallChange
 peek mVScrollLargeChange
 peek mHScrollLargeChange
 peek mHScrollLayout.ThumbLeft
-peek mVScrollLayout.Bottom
+peek mVScrollLayout.ThumbSize
 peek mMouseAction
 peek timer.enabled
 peek timer.interval

@@ -1,0 +1,126 @@
+// The control's side of the interaction: PicMain's input events and
+// TimerMouse's tick forwarded to src/input, the members of scrolling, focus
+// and window messages, and the events the interaction code raises.
+//
+// Every entry holds a reference to the control while it runs: a host
+// handler may release the control, and the handler must still finish on a
+// live object (the teardown then runs when the entry returns).
+#include "control/gridmantle.h"
+
+#include <array>
+#include <new>
+
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "input/scroll.h"
+#include "input/wheel.h"
+#include "model/errors.h"
+
+namespace gm {
+
+void Gridmantle::ConnectInput() {
+  auto entry = [this](auto&& fn) {
+    const std::shared_ptr<Gridmantle> keep_alive = weak_from_this().lock();
+    input::Parts p = InputParts();
+    fn(p);
+  };
+  PicMain.on.MouseDown = [this, entry](std::int16_t b, std::int16_t s, float x, float y) {
+    entry([&](input::Parts& p) { input::PicMain_MouseDown(p, b, s, x, y); });
+  };
+  PicMain.on.MouseUp = [entry](std::int16_t b, std::int16_t s, float x, float y) {
+    entry([&](input::Parts& p) { input::PicMain_MouseUp(p, b, s, x, y); });
+  };
+  PicMain.on.MouseMove = [entry](std::int16_t b, std::int16_t s, float x, float y) {
+    entry([&](input::Parts& p) { input::PicMain_MouseMove(p, b, s, x, y); });
+  };
+  PicMain.on.DblClick = [entry] { entry([](input::Parts& p) { input::PicMain_DblClick(p); }); };
+  PicMain.on.KeyDown = [entry](std::int16_t k, std::int16_t s) {
+    entry([&](input::Parts& p) { input::PicMain_KeyDown(p, k, s); });
+  };
+  PicMain.on.KeyUp = [entry](std::int16_t k, std::int16_t s) {
+    entry([&](input::Parts& p) { input::PicMain_KeyUp(p, k, s); });
+  };
+  PicMain.on.KeyPress = [entry](std::int16_t a) { entry([&](input::Parts& p) { input::PicMain_KeyPress(p, a); }); };
+  PicMain.on.LostFocus = [entry] { entry([](input::Parts& p) { input::PicMain_LostFocus(p); }); };
+  // A tick has nobody to report an error to: the error ends that tick's work,
+  // and the timer goes on.
+  TimerMouse->OnTick = [entry] {
+    entry([](input::Parts& p) {
+      try {
+        input::TimerMouse_Timer(p);
+      } catch (const RuntimeError&) {
+        p.timer.SetEnabled(true);
+      } catch (const std::bad_alloc&) {
+        p.timer.SetEnabled(true);
+      }
+    });
+  };
+}
+
+// ---- members -------------------------------------------------------------------
+
+void Gridmantle::Scroll_Horiz(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
+  input::Scroll_Horiz(*this, IsIncrement, IsLarge);
+  if (AutoRefresh == model::kTrue) UserControl_Resize();
+}
+void Gridmantle::Scroll_Vert(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
+  input::Scroll_Vert(*this, IsIncrement, IsLarge);
+  if (AutoRefresh == model::kTrue) UserControl_Resize();
+}
+
+std::int32_t Gridmantle::Hwnd() { return static_cast<std::int32_t>(PicMain.hWnd()); }
+std::int32_t Gridmantle::hDC() { return static_cast<std::int32_t>(PicMain.hDC()); }
+std::int32_t Gridmantle::OrigWndproc() { return mOrigWndproc; }
+std::int32_t Gridmantle::WheelWindowProc(std::int32_t Hwnd, std::int32_t uMsg, std::int32_t wParam,
+                                         std::int32_t lParam, Bool16 IsLarge, Bool16 AutoRefresh) {
+  return input::WheelWindowProc(*this, PicMain.hWnd(), Hwnd, uMsg, wParam, lParam, IsLarge, AutoRefresh);
+}
+
+// The control's own loss of focus is PicMain's.
+void Gridmantle::UserControl_LostFocus() { PicMain.FireLostFocus(); }
+
+// ---- events of the interaction code ----------------------------------------------
+
+namespace {
+std::array<Variant, 4> MouseArgs(std::int16_t b, std::int16_t s, float x, float y) {
+  return {Variant::I2(b), Variant::I2(s), Variant::R4(x), Variant::R4(y)};
+}
+}  // namespace
+
+void Gridmantle::RaiseMouseDown(std::int16_t b, std::int16_t s, float x, float y) {
+  Raise(EventId::MouseDown, MouseArgs(b, s, x, y));
+}
+void Gridmantle::RaiseMouseUp(std::int16_t b, std::int16_t s, float x, float y) {
+  Raise(EventId::MouseUp, MouseArgs(b, s, x, y));
+}
+void Gridmantle::RaiseMouseMove(std::int16_t b, std::int16_t s, float x, float y) {
+  Raise(EventId::MouseMove, MouseArgs(b, s, x, y));
+}
+void Gridmantle::RaiseDblClick() { Raise(EventId::DblClick, {}); }
+void Gridmantle::RaiseItemClick(std::int32_t i, Bool16 v) {
+  Raise(EventId::ItemClick, std::array{Variant::I4(i), Variant::Bool(v == model::kTrue)});
+}
+void Gridmantle::RaiseItemCheck(std::int32_t i, Bool16 v) {
+  Raise(EventId::ItemCheck, std::array{Variant::I4(i), Variant::Bool(v == model::kTrue)});
+}
+void Gridmantle::RaiseColumnClick(std::int32_t c) { Raise(EventId::ColumnClick, std::array{Variant::I4(c)}); }
+void Gridmantle::RaiseColumnArrange(std::int32_t c, std::int32_t w) {
+  Raise(EventId::ColumnArrange, std::array{Variant::I4(c), Variant::I4(w)});
+}
+void Gridmantle::RaiseColumnResizing(std::int32_t c, std::int32_t w) {
+  Raise(EventId::ColumnResizing, std::array{Variant::I4(c), Variant::I4(w)});
+}
+void Gridmantle::RaiseStartHorizScroll() { Raise(EventId::StartHorizScroll, {}); }
+void Gridmantle::RaiseEndHorizScroll() { Raise(EventId::EndHorizScroll, {}); }
+void Gridmantle::RaiseStartVertScroll() { Raise(EventId::StartVertScroll, {}); }
+void Gridmantle::RaiseEndVertScroll() { Raise(EventId::EndVertScroll, {}); }
+void Gridmantle::RaiseKeyDown(std::int16_t k, std::int16_t s) {
+  Raise(EventId::KeyDown, std::array{Variant::I2(k), Variant::I2(s)});
+}
+void Gridmantle::RaiseKeyPress(std::int16_t a) { Raise(EventId::KeyPress, std::array{Variant::I2(a)}); }
+void Gridmantle::RaiseKeyUp(std::int16_t k, std::int16_t s) {
+  Raise(EventId::KeyUp, std::array{Variant::I2(k), Variant::I2(s)});
+}
+bool Gridmantle::HostToolTipText(std::u16string* out) { return host_.ToolTipText(out); }
+
+}  // namespace gm

@@ -1,0 +1,208 @@
+// The full repaint, from scratch every time; nothing is drawn incrementally.
+//
+//  1  PicMain covers the control (its Resize event, if the size changed)
+//  2  no columns: stop, nothing drawn
+//  3  clear to the back colour
+//  4  row height from "Ay"; the header takes the first row
+//  5  total width of the columns that take room
+//  6  which bars show: vertical first, then horizontal (which may bring the
+//     vertical); rows right / rows bottom; whole rows that fit
+//  7  no room: "Size too small" and stop
+//  8  scroll limits; 9 a held button on a bar, then the bars' layout
+//  10 stretch mode for the sprites; 11 the row pass (press, fill, cells,
+//     grid line), from the first visible row until one starts below the list
+//  12 header background; 13 separators and bold header texts, until the
+//     first column past the right edge; 14 the header's bottom line
+//  15 bars and corner over everything; 16 ItemClick / ItemCheck of the press
+//
+// Later steps draw over earlier ones; rows and cells are not cut at the list's
+// edges, the bars cover what lies under them. The pass costs what is visible:
+// the first row comes from the cursor-cached lookup and cells are read in
+// place.
+#include "render/repaint.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "model/scroll.h"
+#include "platform/gdi.h"
+#include "platform/measure.h"
+#include "render/primitives.h"
+#include "render/scrollbar_layout.h"
+#include "render/sprites.h"
+
+namespace gm::render {
+
+namespace {
+
+using model::kNone;
+using model::kTrue;
+using model::NodeRef;
+
+constexpr std::u16string_view kPasswordText = u"*****";
+
+std::int32_t RoundPixels(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+
+// The text a cell shows, read in place; a text with line breaks is turned
+// into one line in `scratch`.
+std::u16string_view CellText(const model::ListModel& m, const model::ColumnInfo& column, model::TextRef text,
+                             std::u16string& scratch) {
+  if (column.IsPassword == kTrue) return kPasswordText;
+  const std::u16string_view stored = m.TextView(text);
+  if (!model::ListModel::HasLineBreak(stored)) return stored;
+  scratch = model::ListModel::SingleLineText(stored);
+  return scratch;
+}
+
+class Pass {
+ public:
+  Pass(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps, const PassGeometry& g)
+      : m_(m), s_(s), steps_(steps), g_(g) {}
+
+  void Rows(RowPress& press);
+  void Header();
+
+ private:
+  void Cell(const model::ColumnInfo& column, model::TextRef text, std::int64_t left, std::int32_t top,
+            std::int32_t width) {
+    const std::u16string_view shown = CellText(m_, column, text, scratch_);
+    DrawTextBox(s_.PicMain, shown, static_cast<std::int32_t>(left), top, width, g_.TextHeight, HAlign::Left,
+                VAlign::Top, m_.mFontColor);
+  }
+
+  model::ListModel& m_;
+  const RepaintSurfaces& s_;
+  InteractionSteps& steps_;
+  const PassGeometry& g_;
+  std::u16string scratch_;
+};
+
+void Pass::Rows(RowPress& press) {
+  model::RowStore& store = m_.Store();
+  std::int32_t index = m_.mVScrollValue;
+  NodeRef row = m_.FindRowNode(index);
+  if (row == kNone) {
+    row = m_.mFirstNode;
+    index = 0;
+  }
+  const bool multi = m_.mMultiselect == kTrue;
+  std::int64_t y = g_.RowsTop;
+  while (row != kNone && y <= g_.RowsBottom) {
+    const RowSpan span = RowAt(static_cast<std::int32_t>(y), m_.mRowHeight);
+    steps_.ResolveRowPress(m_, g_, press, index, row, span.Top);
+    const model::Node& node = store.At(row);
+    const bool selected = multi ? (node.Flags & model::RowFlagSelected) != 0 : row == m_.mSelectedNode;
+    if (selected) FillBox(s_.PicMain, 0, span.Top, g_.RowsRight, span.Bottom, m_.mSelectionColor);
+
+    ColumnEdges col(m_);
+    // Column 0: the row node's own text, after the check box.
+    if (!col.Done()) {
+      const ColumnSpan& c = col.Span();
+      std::int64_t text_left = c.Left + kTextInset;
+      std::int32_t text_width = c.TakesRoom ? col.Width() - kCellPadding : 0;
+      if (text_width > 0 && c.Visible(g_.RowsRight)) {
+        if (m_.mHasCheckBox == kTrue) {
+          const CheckBoxSquare box = RowCheckBox(m_, span.Top);
+          DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected);
+          text_left += g_.TextHeight + 2;
+          text_width -= g_.TextHeight + 2;
+        }
+        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span.Top + kTextInset, text_width);
+      }
+      col.Next();
+    }
+    // Columns 1 on: the cell chain, in step with the columns; past its end the text is empty.
+    NodeRef cell = node.NextCell;
+    for (; !col.Done(); col.Next()) {
+      const ColumnSpan& c = col.Span();
+      if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - kCellPadding > 0) {
+        Cell(m_.mColumns[col.Index()], cell != kNone ? store.At(cell).Text : kNone, c.Left + kTextInset,
+             span.Top + kTextInset, col.Width() - kCellPadding);
+      }
+      if (cell != kNone) cell = store.At(cell).NextCell;
+    }
+    if (m_.mHasHorizBorder == kTrue) {
+      DrawLine(s_.PicMain, 0, span.Bottom, g_.RowsRight, span.Bottom, 2, m_.mBorderColor);
+      DrawLine(s_.PicMain, 0, span.Bottom, g_.RowsRight, span.Bottom, 1, m_.mBackColor);
+    }
+    y = std::int64_t(span.Bottom) + 1;
+    ++index;
+    row = store.At(row).Next;
+  }
+}
+
+void Pass::Header() {
+  platform::Surface& pic = s_.PicMain;
+  // Header texts are bold whatever the font says; the font is put back as it was.
+  const bool bold = pic.FontAttributes().Bold;
+  const std::int16_t weight = pic.FontAttributes().Weight;
+  pic.SetFontBold(true);
+  int drawn = 0;
+  for (ColumnEdges col(m_); !col.Done(); col.Next()) {
+    const ColumnSpan& c = col.Span();
+    if (!c.TakesRoom) continue;
+    if (c.Visible(g_.RowsRight)) {
+      const auto right = static_cast<std::int32_t>(c.Right);
+      DrawLine(pic, right, 0, right, g_.RowsBottom, 2, m_.mBorderColor);
+      DrawLine(pic, right, 0, right, g_.RowsBottom, 1, m_.mBackColor);
+      if (m_.mHasColumnheader == kTrue && col.Width() - kCellPadding > 0) {
+        DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + kTextInset),
+                    kTextInset, col.Width() - kCellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
+                    m_.mFontColor);
+      }
+      ++drawn;
+    } else if (drawn > 0) {
+      break;  // the first column past the right edge
+    }
+  }
+  pic.SetFontWeight(weight);
+  if (pic.FontAttributes().Bold != bold) pic.SetFontBold(bold);
+}
+
+}  // namespace
+
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps) {
+  platform::Surface& pic = s.PicMain;
+  // 1. PicMain covers the control; a change of size raises its Resize event here.
+  s.UserControl.ScaleMode = 3;
+  pic.ScaleMode = 3;
+  pic.Resize(s.UserControl.Width(), s.UserControl.Height());
+  // 2.
+  if (m.mColumnCount <= 0) return;
+  // 3.
+  pic.SetBackColor(m.mBackColor);
+  pic.Cls();
+  // 4.-6.
+  m.mRowHeight = platform::TextHeightU(pic.hDC(), u"Ay", false) + 6;
+  const PassGeometry g = LayOutPass(m, RoundPixels(pic.ScaleWidth()), RoundPixels(pic.ScaleHeight()));
+  // 7.
+  if (g.AvailableWidth <= 0 || g.ListHeight <= 0) {
+    DrawSizeTooSmall(m, pic);
+    return;
+  }
+  // 8., 9.
+  model::BringScrollInLine(m, g.HScrollVisible, g.VScrollVisible, g.AvailableWidth);
+  if (g.HScrollVisible || g.VScrollVisible) {
+    steps.ApplyScrollMouse(m);
+    ComputeScrollBarLayouts(m, pic.ScaleWidth(), pic.ScaleHeight());
+  }
+  // 10.
+  platform::SetStretchBltMode(pic.hDC(), platform::COLORONCOLOR);
+  Pass pass(m, s, steps, g);
+  RowPress press;
+  // 11.
+  if (m.mTotalColumnsWidth > 0) pass.Rows(press);
+  // 12.
+  if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
+  // 13.
+  pass.Header();
+  // 14.
+  if (m.mHasColumnheader == kTrue) DrawLine(pic, 0, g.RowsTop, g.RowsRight, g.RowsTop, 2, m.mBorderColor);
+  // 15.
+  DrawScrollBars(m, s);
+  // 16.
+  steps.RaiseRowPressEvents(m, press);
+}
+
+}  // namespace gm::render

@@ -1,0 +1,26 @@
+// The full repaint: lays the control out from its state and redraws the
+// whole of PicMain. The control's UserControl_Resize calls it.
+#pragma once
+#include "model/list_model.h"
+#include "platform/surface.h"
+#include "render/geometry.h"
+#include "render/interaction_steps.h"
+
+namespace gm::render {
+
+// The control's surfaces as the repaint uses them.
+struct RepaintSurfaces {
+  platform::Surface& UserControl;  // PicMain is made to cover its inner area
+  platform::Surface& PicMain;
+  platform::Surface& PicCheckBox;
+  platform::Surface& PicScrollButtons;
+  platform::Surface& PicProgButt;
+  platform::Surface& PicScrollCorner;
+};
+
+// One full pass. PicMain raises its Resize event from the first step when its
+// size changes, before anything is drawn. Errors of the surface or of a host
+// handler end the pass where they happen and propagate.
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps);
+
+}  // namespace gm::render

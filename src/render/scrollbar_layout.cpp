@@ -1,0 +1,82 @@
+// Scroll-bar geometry. The bars are 17 pixels thick, the horizontal one along
+// the bottom, the vertical one along the right edge; each leaves the 17 x 17
+// corner square free. Buttons are 17 long when the bar has room for both
+// (34), else they share it; the thumb exists only when the track is longer
+// than a button, and its leading edge moves in proportion to the value.
+#include "render/scrollbar_layout.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace gm::render {
+
+namespace {
+
+constexpr double kThickness = 17.0;
+
+// Nearest integer, halves to even (the current rounding mode).
+std::int32_t Round(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+
+// Length, ButtonSize, TrackLength and ThumbSize from the length along the bar.
+void Sizes(model::ScrollBarLayout& L, std::int32_t length) {
+  L.Length = length;
+  L.ButtonSize = length >= 34 ? 17 : (length >= 0 ? length / 2 : -((-length + 1) / 2));  // rounded down
+  L.TrackLength = length - 2 * L.ButtonSize;
+  L.ThumbSize = L.TrackLength > L.ButtonSize ? L.ButtonSize : 0;
+}
+
+// The thumb's leading edge: the value's place in [min, max], as a float32
+// ratio, across the room the thumb can move in.
+std::int32_t ThumbLead(const model::ScrollBarLayout& L, std::int32_t min, std::int32_t value, std::int32_t max,
+                       std::int32_t track_lead) {
+  float r = 0.0f;
+  if (max != min) r = static_cast<float>((double(value) - min) / (double(max) - min));
+  return Round(double(r) * (double(L.TrackLength) - L.ThumbSize) + track_lead);
+}
+
+}  // namespace
+
+void ComputeScrollBarLayouts(model::ControlState& s, double width, double height) {
+  const std::int32_t h17 = Round(height - kThickness), w17 = Round(width - kThickness);
+  const std::int32_t h1 = Round(height - 1.0), w1 = Round(width - 1.0);
+
+  model::ScrollBarLayout& H = s.mHScrollLayout;
+  Sizes(H, w17);
+  H.Button1Left = 0;
+  H.Button1Top = h17;
+  H.Button1Right = H.ButtonSize - 1;
+  H.Button1Bottom = h1;
+  H.TrackLeft = H.Button1Right + 1;
+  H.TrackTop = H.Button1Top;
+  H.Button2Left = Round(width - kThickness - H.ButtonSize);
+  H.Button2Top = H.Button1Top;
+  H.Button2Right = H.Button2Left + H.ButtonSize - 1;
+  H.Button2Bottom = H.Button1Bottom;
+  H.TrackRight = H.Button2Left - 1;
+  H.TrackBottom = H.Button1Bottom;
+  H.ThumbLeft = ThumbLead(H, s.mHScrollMin, s.mHScrollValue, s.mHScrollMax, H.TrackLeft);
+  H.ThumbTop = H.Button1Top;
+  H.ThumbRight = H.ThumbLeft + H.ThumbSize - 1;
+  H.ThumbBottom = H.Button1Bottom;
+
+  model::ScrollBarLayout& V = s.mVScrollLayout;
+  Sizes(V, h17);
+  V.Button1Left = w17;
+  V.Button1Top = 0;
+  V.Button1Right = w1;
+  V.Button1Bottom = V.ButtonSize - 1;
+  V.TrackLeft = V.Button1Left;
+  V.TrackTop = V.Button1Bottom + 1;
+  V.Button2Left = V.Button1Left;
+  V.Button2Top = Round(height - kThickness - V.ButtonSize);
+  V.Button2Right = V.Button1Right;
+  V.Button2Bottom = V.Button2Top + V.ButtonSize - 1;
+  V.TrackRight = V.Button1Right;
+  V.TrackBottom = V.Button2Top - 1;
+  V.ThumbLeft = V.Button1Left;
+  V.ThumbTop = ThumbLead(V, s.mVScrollMin, s.mVScrollValue, s.mVScrollMax, V.TrackTop);
+  V.ThumbRight = V.Button1Right;
+  V.ThumbBottom = V.ThumbTop + V.ThumbSize - 1;
+}
+
+}  // namespace gm::render

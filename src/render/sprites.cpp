@@ -1,0 +1,115 @@
+// Sprite pictures and their copies. Every copy is a StretchBlt from the
+// picture's own cells, measured through the picture's own size, so a
+// picture of another size fills the same places.
+#include "render/sprites.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "platform/gdi.h"
+#include "render/primitives.h"
+#include "render/repaint.h"
+
+namespace gm::resources {
+bool Find(std::string_view name, const std::uint8_t** data, std::size_t* size);  // generated at build time
+}
+
+namespace gm::render {
+
+using platform::Surface;
+
+namespace {
+
+constexpr platform::Color kTrackColor = 0x444444;
+
+// Half of a picture's side, halves to even.
+std::int32_t Half(std::int32_t side) { return static_cast<std::int32_t>(std::nearbyint(side / 2.0)); }
+
+void Copy(Surface& dest, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
+          std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh) {
+  platform::StretchBlt(dest.hDC(), x, y, w, h, src.hDC(), sx, sy, sw, sh, platform::SRCCOPY);
+}
+
+bool LoadOne(Surface& pic, const char* name, std::string* error) {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  if (!resources::Find(name, &data, &size)) {
+    if (error) *error = std::string("no embedded picture ") + name;
+    return false;
+  }
+  platform::Bitmap bmp;
+  std::string why;
+  if (!platform::DecodePng(data, size, &bmp, &why)) {
+    if (error) *error = std::string(name) + ": " + why;
+    return false;
+  }
+  pic.SetPicture(bmp);
+  return true;
+}
+
+}  // namespace
+
+bool LoadSprites(Surface& check_box, Surface& scroll_buttons, Surface& prog_butt, Surface& scroll_corner,
+                 std::string* error) {
+  bool ok = LoadOne(check_box, "checkbox.png", error);
+  ok = LoadOne(scroll_buttons, "scrollbuttons.png", error) && ok;
+  ok = LoadOne(prog_butt, "progbutt.png", error) && ok;
+  ok = LoadOne(scroll_corner, "scrollcorner.png", error) && ok;
+  return ok;
+}
+
+void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, const CheckBoxSquare& box,
+                     bool checked, bool selected) {
+  Surface& pic = s.PicCheckBox;
+  const std::int32_t half = Half(pic.Width());
+  const auto left = static_cast<std::int32_t>(box.Left);
+  Copy(s.PicMain, left, box.Top, box.Side, box.Side, pic, checked ? 0 : half, 0, half, pic.Height());
+  if (box.VisibleWidth < box.Side) {
+    // Wider than column 0's text area: only the part inside it stays.
+    FillBox(s.PicMain, left + box.VisibleWidth, box.Top, left + box.Side - 1, box.Top + box.Side - 1,
+            selected ? m.mSelectionColor : m.mBackColor);
+  }
+}
+
+void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s) {
+  Surface& arrows = s.PicScrollButtons;
+  const std::int32_t cell = Half(arrows.Width());
+  int drawn = 0;
+  if (m.mHScrollVisible == model::kTrue) {
+    const model::ScrollBarLayout& L = m.mHScrollLayout;
+    ++drawn;
+    FillBox(s.PicMain, L.TrackLeft, L.TrackTop, L.TrackRight, L.TrackBottom, kTrackColor);
+    Copy(s.PicMain, L.Button1Left, L.Button1Top, L.ButtonSize, kScrollBarThickness, arrows, 0, 0, cell, cell);
+    Copy(s.PicMain, L.Button2Left, L.Button2Top, L.ButtonSize, kScrollBarThickness, arrows, cell, 0, cell, cell);
+    if (L.ThumbSize > 0)
+      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, 17, 17, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
+           s.PicProgButt.Height());
+  }
+  if (m.mVScrollVisible == model::kTrue) {
+    const model::ScrollBarLayout& L = m.mVScrollLayout;
+    ++drawn;
+    FillBox(s.PicMain, L.TrackLeft, L.TrackTop, L.TrackRight, L.TrackBottom, kTrackColor);
+    Copy(s.PicMain, L.Button1Left, L.Button1Top, kScrollBarThickness, L.ButtonSize, arrows, 0, cell, cell, cell);
+    Copy(s.PicMain, L.Button2Left, L.Button2Top, kScrollBarThickness, L.ButtonSize, arrows, cell, cell, cell, cell);
+    if (L.ThumbSize > 0)
+      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, 17, 17, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
+           s.PicProgButt.Height());
+  }
+  if (drawn > 0) {
+    const auto x = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleWidth() - 17.0));
+    const auto y = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleHeight() - 17.0));
+    Copy(s.PicMain, x, y, 17, 17, s.PicScrollCorner, 0, 0, s.PicScrollCorner.Width(), s.PicScrollCorner.Height());
+  }
+}
+
+void DrawSizeTooSmall(const model::ControlState& m, Surface& pic_main) {
+  const std::int64_t size = pic_main.FontAttributes().Size;
+  // Points with four decimals, as the font keeps its size.
+  const double points = pic_main.PixelsToPoints(pic_main.ScaleHeight());
+  pic_main.SetFontSize(std::llround(points * static_cast<double>(platform::kSizeScale)));
+  DrawTextBox(pic_main, u"Size too small", 0, 0, pic_main.Width(), pic_main.Height(), HAlign::Center,
+              VAlign::Center, m.mFontColor);
+  pic_main.SetFontSize(size);
+}
+
+}  // namespace gm::render

@@ -1,0 +1,35 @@
+// The four sprite pictures (embedded PNG files) and the repaint steps that
+// copy them: a row's check box, the scroll bars with their corner, and the
+// message shown instead of the list when it has no room.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "model/state.h"
+#include "platform/surface.h"
+#include "render/geometry.h"
+
+namespace gm::render {
+
+struct RepaintSurfaces;
+
+// Decodes the embedded pictures into the four picture surfaces. False, with
+// a reason in *error, when one is missing or undecodable; that surface stays
+// as it was and its copies draw nothing.
+bool LoadSprites(platform::Surface& check_box, platform::Surface& scroll_buttons, platform::Surface& prog_butt,
+                 platform::Surface& scroll_corner, std::string* error = nullptr);
+
+// The row's check box at its square, cut to column 0's text area; the cut
+// part is painted in the row's background colour.
+void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, const CheckBoxSquare& box,
+                     bool checked, bool selected);
+
+// Tracks, arrow buttons and thumbs of the shown bars, then the corner picture
+// once when any bar is shown.
+void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s);
+
+// "Size too small", centred, in a font as tall as the surface; the font's
+// size is put back afterwards.
+void DrawSizeTooSmall(const model::ControlState& m, platform::Surface& pic_main);
+
+}  // namespace gm::render

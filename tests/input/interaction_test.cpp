@@ -1,0 +1,194 @@
+// The interaction of a whole control, driven through PicMain's events and
+// the virtual clock: multi-selection presses (whose switch has no setter
+// here yet, so the state is set directly), hosts that release the control
+// from inside its events, and the window-message members.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/gridmantle.h"
+#include "control/recording_host.h"
+#include "platform/gdi.h"
+#include "platform/text_engine.h"
+
+namespace gm {
+namespace {
+
+// The events of the host's record from `from` on, as "Name arg arg".
+std::vector<std::string> Since(const test::RecordingHost& host, std::size_t from) {
+  std::vector<std::string> out;
+  for (std::size_t k = from; k < host.events.size(); ++k) {
+    std::string s = EventName(host.events[k].id);
+    for (const Variant& v : host.events[k].args) {
+      const std::int64_t n = v.type == Variant::Type::R4 ? static_cast<std::int64_t>(v.d) : v.i;
+      s.push_back(' ');
+      s.append(std::to_string(n));
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+using Lines = std::vector<std::string>;
+
+// 300 x 200, two columns of 100, five rows: row i spans y 19 + 19 i ..
+// 37 + 19 i, its check box x 2..14 from 2 pixels below its top.
+class Interaction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetFixedMetrics(true);
+    c = Gridmantle::Create(host);
+    c->ColumnCount(2);
+    c->SetColumnheaderWidth(0, 100);
+    c->SetColumnheaderWidth(1, 100);
+    for (const char16_t* name : {u"r0", u"r1", u"r2", u"r3", u"r4"}) {
+      model::StringArray cols{name, u"x"};
+      c->InsertItem(cols);
+    }
+    c->SetExtent(300, 200);
+  }
+  static float RowY(int i) { return static_cast<float>(19 + 19 * i + 5); }
+  Lines Click(float x, float y) {
+    const std::size_t from = host.events.size();
+    c->PicMain.FireMouseDown(1, 0, x, y);
+    c->PicMain.FireMouseUp(1, 0, x, y);
+    Lines all = Since(host, from), rows;
+    for (const std::string& s : all)
+      if (s.rfind("Item", 0) == 0) rows.push_back(s);
+    return rows;
+  }
+  test::RecordingHost host;
+  std::shared_ptr<Gridmantle> c;
+};
+
+TEST_F(Interaction, MultiSelectionTogglesRowsAndRemembersTheLowestNewlySelected) {
+  c->mMultiselect = model::kTrue;
+  EXPECT_EQ(Click(50, RowY(1)), (Lines{"ItemClick 1 -1"}));
+  EXPECT_EQ(Click(50, RowY(3)), (Lines{"ItemClick 3 -1"}));
+  EXPECT_EQ(c->mSelectedIndex, 1);  // 3 is not below the remembered row
+  EXPECT_EQ(Click(50, RowY(0)), (Lines{"ItemClick 0 -1"}));
+  EXPECT_EQ(c->mSelectedIndex, 0);
+  // Deselecting the remembered row forgets it, though 1 and 3 stay selected.
+  EXPECT_EQ(Click(50, RowY(0)), (Lines{"ItemClick 0 0"}));
+  EXPECT_EQ(c->mSelectedIndex, -1);
+  EXPECT_EQ(c->mSelectedNode, model::kNone);
+  EXPECT_EQ(c->GetFirstSelectedItemID(), 1);
+  // Deselecting a row that is not the remembered one keeps what is remembered.
+  EXPECT_EQ(Click(50, RowY(3)), (Lines{"ItemClick 3 0"}));
+  EXPECT_EQ(c->GetItemSelected(1), model::kTrue);
+  // The box only checks in this mode.
+  EXPECT_EQ(Click(5, RowY(2)), (Lines{"ItemCheck 2 -1"}));
+  EXPECT_EQ(c->GetItemSelected(2), model::kFalse);
+  EXPECT_EQ(c->GetItemCheckbox(2), model::kTrue);
+  // Below the rows nothing is cleared in this mode.
+  EXPECT_EQ(Click(50, 190), Lines{});
+  EXPECT_EQ(c->GetItemSelected(1), model::kTrue);
+}
+
+TEST_F(Interaction, DoubleClickInMultiSelectionEndsInTheFirstState) {
+  c->mMultiselect = model::kTrue;
+  const std::size_t from = host.events.size();
+  auto dbl = [&](float x, float y) {
+    c->PicMain.FireMouseDown(1, 0, x, y);
+    c->PicMain.FireMouseUp(1, 0, x, y);
+    c->PicMain.FireDblClick();
+    c->PicMain.FireMouseUp(1, 0, x, y);
+  };
+  dbl(50, RowY(2));
+  EXPECT_EQ(c->GetItemSelected(2), model::kFalse);
+  dbl(5, RowY(4));
+  EXPECT_EQ(c->GetItemCheckbox(4), model::kFalse);
+  EXPECT_EQ(Since(host, from),
+            (Lines{"MouseDown 1 0 50 62", "ItemClick 2 -1", "MouseUp 1 0 50 62", "MouseDown 1 0 50 62",
+                   "ItemClick 2 0", "DblClick", "MouseUp 1 0 50 62", "MouseDown 1 0 5 100", "ItemCheck 4 -1",
+                   "MouseUp 1 0 5 100", "MouseDown 1 0 5 100", "ItemCheck 4 0", "DblClick", "MouseUp 1 0 5 100"}));
+}
+
+// The host drops its only reference from inside an event: the input that
+// raised it finishes on a live control, the teardown follows when it returns.
+TEST_F(Interaction, ReleasingTheControlFromItsEventsIsSafe) {
+  struct Case {
+    EventId on;
+    float x, y;
+    bool tick;  // the drop comes from a tick of TimerMouse
+    Lines want;
+  } cases[] = {
+      {EventId::ItemClick, 5, RowY(1), false, {"MouseDown 1 0 5 43", "ItemClick 1 -1", "ItemCheck 1 -1", "Terminate"}},
+      {EventId::ItemCheck, 5, RowY(1), false, {"MouseDown 1 0 5 43", "ItemClick 1 -1", "ItemCheck 1 -1", "Terminate"}},
+      {EventId::MouseDown, 50, RowY(1), false, {"MouseDown 1 0 50 43", "ItemClick 1 -1", "Terminate"}},
+      {EventId::ColumnClick, 50, 5, false, {"MouseDown 1 0 50 5", "ColumnClick 0", "Terminate"}},
+      {EventId::ColumnResizing, 99, 5, true, {"MouseDown 1 0 99 5", "MouseMove 1 0 150 5", "ColumnResizing 0 151", "Terminate"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(EventName(k.on));
+    SetUp();
+    host.events.clear();
+    Gridmantle* raw = c.get();
+    host.on_event = [&](EventId id) {
+      if (id == k.on) c.reset();
+    };
+    raw->PicMain.FireMouseDown(1, 0, k.x, k.y);
+    if (k.tick) {
+      raw->PicMain.FireMouseMove(1, 0, 150, k.y);
+      host.clock.Advance(10);
+    }
+    ASSERT_EQ(c, nullptr);
+    EXPECT_EQ(Since(host, 0), k.want);
+    host.on_event = nullptr;
+  }
+}
+
+TEST_F(Interaction, RemovingThePressedRowInItsClickRaisesNoSecondEvent) {
+  host.on_event = [&](EventId id) {
+    if (id == EventId::ItemClick) c->RemoveItem(1, model::kTrue);
+  };
+  EXPECT_EQ(Click(5, RowY(1)), (Lines{"ItemClick 1 -1", "ItemCheck 1 -1"}));
+  EXPECT_EQ(c->ItemCount(), 4);
+  host.on_event = [&](EventId id) {
+    if (id == EventId::ItemCheck) c->CLEAR(model::kTrue);
+  };
+  EXPECT_EQ(Click(5, RowY(3)), (Lines{"ItemClick 3 -1", "ItemCheck 3 -1"}));
+  EXPECT_EQ(c->ItemCount(), 0);
+  EXPECT_EQ(c->mSelectedIndex, -1);
+}
+
+TEST_F(Interaction, WindowMessageMembers) {
+  EXPECT_EQ(static_cast<platform::HWND>(c->Hwnd()), c->PicMain.hWnd());
+  EXPECT_NE(c->Hwnd(), 0);
+  EXPECT_EQ(static_cast<platform::HDC>(c->hDC()), c->PicMain.hDC());
+  const std::int32_t own = platform::GetWindowLongA(c->PicMain.hWnd(), platform::GWL_WNDPROC);
+  EXPECT_EQ(c->OrigWndproc(), own);
+  EXPECT_NE(own, 0);
+
+  // 5 rows fit: stretch the list so the wheel has a range.
+  c->SetExtent(300, 60);  // 2 rows fit: 0..3
+  ASSERT_EQ(c->VSCROLL_MAX(), 3);
+  const std::int64_t paints = c->PaintCount();
+  const std::int32_t down = static_cast<std::int32_t>(0xFF880000u);  // distance -120, no keys
+  struct Case {
+    std::int32_t hwnd, msg, wparam;
+    model::Bool16 large, refresh;
+    std::int32_t result, value;
+  } cases[] = {
+      {c->Hwnd(), 522, down, 0, 0, 0, 1},          // a step, no repaint asked
+      {c->Hwnd(), 522, down, -1, 0, 0, 3},         // IsLarge: the 2 visible rows
+      {c->Hwnd(), 522, down, -1, 0, 0, 3},         // cut to the maximum
+      {c->Hwnd(), 513, down, 0, -1, 0, 3},         // another message: 0, nothing
+      {c->Hwnd() + 1, 522, 120 << 16, 0, -1, -1, 3},  // another window: -1, nothing
+      {c->Hwnd(), 522, 120 << 16, 1, 0, 0, 2},     // IsLarge 1 is not True
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(c->WheelWindowProc(k.hwnd, k.msg, k.wparam, 0, k.large, k.refresh), k.result);
+    EXPECT_EQ(c->VSCROLL_VALUE(), k.value);
+  }
+  EXPECT_EQ(c->PaintCount(), paints);
+  EXPECT_EQ(c->WheelWindowProc(c->Hwnd(), 522, 120 << 16, 0, 0, -1), 0);
+  EXPECT_EQ(c->VSCROLL_VALUE(), 1);
+  EXPECT_EQ(c->PaintCount(), paints + 1);
+  // Nothing was installed, so Unhook leaves the window's procedure as it was.
+  c->Unhook();
+  EXPECT_EQ(platform::GetWindowLongA(c->PicMain.hWnd(), platform::GWL_WNDPROC), own);
+}
+
+}  // namespace
+}  // namespace gm

@@ -1,0 +1,161 @@
+// Golden pictures of whole repaints on small surfaces. A missing reference
+// in tests/render/golden/ is written (look at it before committing it); a
+// picture that differs from its reference is written beside it as
+// NAME_err.png, and the test fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/gdi.h"
+#include "platform/measure.h"
+#include "platform/text_engine.h"
+#include "platform/text_engine_ft.h"
+#include "render/render_test_util.h"
+
+namespace gm {
+namespace {
+
+const std::string kGoldenDir = std::string(GM_SOURCE_DIR) + "/tests/render/golden/";
+
+::testing::AssertionResult MatchesGolden(const platform::Bitmap& shown, const std::string& name) {
+  const std::string ref = kGoldenDir + name + ".png", err = kGoldenDir + name + "_err.png";
+  std::string why;
+  if (!std::filesystem::exists(ref)) {
+    if (!platform::WritePng(shown, ref, &why)) return ::testing::AssertionFailure() << "cannot write " << ref << ": " << why;
+    std::printf("wrote the new reference %s\n", ref.c_str());
+    return ::testing::AssertionSuccess();
+  }
+  platform::Bitmap want;
+  if (!platform::ReadPngFile(ref, &want, &why)) return ::testing::AssertionFailure() << "cannot read " << ref << ": " << why;
+  int differ = 0, fx = -1, fy = -1;
+  if (want.width == shown.width && want.height == shown.height) {
+    for (int y = 0; y < want.height; ++y)
+      for (int x = 0; x < want.width; ++x)
+        if ((want.At(x, y) & 0xFFFFFF) != (shown.At(x, y) & 0xFFFFFF) && differ++ == 0) fx = x, fy = y;
+  } else {
+    differ = -1;
+  }
+  if (differ == 0) {
+    std::filesystem::remove(err);
+    return ::testing::AssertionSuccess();
+  }
+  platform::WritePng(shown, err, &why);
+  auto fail = ::testing::AssertionFailure() << name << " differs from its reference (see " << err << "): ";
+  if (differ < 0) return fail << "size " << shown.width << "x" << shown.height << ", reference " << want.width << "x" << want.height;
+  return fail << differ << " pixels, first at (" << fx << ", " << fy << ")";
+}
+
+class Golden : public test::RepaintTest {
+ protected:
+  // Three named columns and four rows, the second checked.
+  void People(std::int32_t w, std::int32_t h, std::vector<std::int32_t> widths = {60, 56, 40}) {
+    Columns(widths, w, h);
+    c->SetColumnheaderValue(0, u"Name");
+    c->SetColumnheaderValue(1, u"City");
+    c->SetColumnheaderValue(2, u"Qty");
+    const char16_t* rows[][3] = {{u"Ada", u"Oslo", u"3"}, {u"Bob", u"Rome", u"12"}, {u"Cy", u"Kyiv", u"7"},
+                                 {u"Dee", u"Lima", u"40"}};
+    int i = 0;
+    for (auto& r : rows) {
+      StringArray cols{r[0], r[1], r[2]};
+      c->InsertItem(cols, -1, model::kFalse, i++ == 1 ? 2 : 0);
+    }
+  }
+  const platform::Bitmap& Shown() { return c->PicMain.Pixels(); }
+};
+
+TEST_F(Golden, EmptyList) {
+  Columns({50, 70}, 160, 80);
+  c->SetColumnheaderValue(0, u"Name");
+  c->SetColumnheaderValue(1, u"City", model::kTrue);
+  EXPECT_TRUE(MatchesGolden(Shown(), "empty"));
+}
+
+TEST_F(Golden, SingleSelection) {
+  People(170, 110);
+  c->SetItemSelected(2, model::kTrue, model::kTrue);
+  EXPECT_TRUE(MatchesGolden(Shown(), "single_selection"));
+}
+
+TEST_F(Golden, MultiSelection) {
+  People(170, 110);
+  c->mMultiselect = model::kTrue;
+  c->SetItemSelected(0, model::kTrue);
+  c->SetItemSelected(2, model::kTrue, model::kTrue);
+  EXPECT_TRUE(MatchesGolden(Shown(), "multi_selection"));
+}
+
+TEST_F(Golden, GridLinesOff) {
+  People(170, 110);
+  c->mHasHorizBorder = model::kFalse;
+  c->SetItemSelected(1, model::kTrue, model::kTrue);
+  EXPECT_TRUE(MatchesGolden(Shown(), "grid_off"));
+}
+
+TEST_F(Golden, PasswordColumn) {
+  People(170, 110);
+  c->SetColumnPassword(1, model::kTrue, model::kTrue);
+  EXPECT_TRUE(MatchesGolden(Shown(), "password"));
+}
+
+TEST_F(Golden, BothBarsAndCorner) {
+  People(130, 80, {60, 56, 40});
+  c->mHScrollValue = 20;
+  c->TrackVisible(1, model::kTrue);
+  ASSERT_EQ(c->mHScrollVisible, model::kTrue);
+  ASSERT_EQ(c->mVScrollVisible, model::kTrue);
+  EXPECT_TRUE(MatchesGolden(Shown(), "both_bars"));
+}
+
+TEST_F(Golden, HeaderOff) {
+  People(170, 100);
+  c->mHasColumnheader = model::kFalse;
+  c->Refresh();
+  EXPECT_TRUE(MatchesGolden(Shown(), "header_off"));
+}
+
+TEST_F(Golden, SizeTooSmall) {
+  People(170, 110);
+  c->SetExtent(30, 24);  // a vertical bar is needed and leaves 13 pixels, a horizontal one 7
+  c->SetExtent(160, 12);  // the header alone is taller than that; the rows still need the bars
+  EXPECT_TRUE(MatchesGolden(Shown(), "too_small"));
+}
+
+// The real text engine on the DejaVu Sans file of fonts-dejavu-core.
+TEST(GoldenRealFont, DejaVuSans) {
+  const std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(regular)) GTEST_SKIP() << "fonts-dejavu-core is not installed (" << regular << ")";
+  const bool previous = platform::FixedMetrics();
+  platform::SetFixedMetrics(false);
+  test::RecordingHost host;
+  {
+    std::shared_ptr<Gridmantle> c = Gridmantle::Create(host);
+    platform::RealFont* font = platform::LookupDC(c->PicMain.hDC())->CurrentFont();
+    if (font == nullptr || platform::MainFaceFile(*font) != regular) {
+      platform::SetFixedMetrics(previous);
+      GTEST_SKIP() << "fontconfig does not give " << regular << " for \"DejaVu Sans\"";
+    }
+    c->ColumnCount(3);
+    c->SetColumnheaderValue(0, u"Name");
+    c->SetColumnheaderValue(1, u"Stadt");
+    c->SetColumnheaderValue(2, u"Menge");
+    const char16_t* rows[][3] = {{u"Ada Lovelace", u"Zürich", u"3.50"}, {u"Grace & Co", u"Kraków", u"12"},
+                                 {u"Émile", u"Łódź", u"7"}};
+    int i = 0;
+    for (auto& r : rows) {
+      StringArray cols{r[0], r[1], r[2]};
+      c->InsertItem(cols, -1, model::kFalse, i++ == 0 ? 2 : 0);
+    }
+    for (int k = 0; k < 3; ++k) c->SetColumnheaderWidth(k, -1);
+    c->SetItemSelected(1, model::kTrue);
+    c->SetExtent(220, 90);
+    EXPECT_EQ(c->mRowHeight, platform::TextHeightU(c->PicMain.hDC(), u"Ay", false) + 6);
+    EXPECT_TRUE(MatchesGolden(c->PicMain.Pixels(), "dejavu"));
+  }
+  platform::SetFixedMetrics(previous);
+}
+
+}  // namespace
+}  // namespace gm

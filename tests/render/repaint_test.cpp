@@ -1,0 +1,298 @@
+// The full repaint under the fixed-metrics engine: the worked examples member
+// by member and on pixels, the row and header passes, the check box, the
+// too-small message, the Resize event and repaints nested in its handler.
+#include <gtest/gtest.h>
+
+#include "render/render_test_util.h"
+
+namespace gm {
+namespace {
+
+using test::kBack;
+using test::kBorder;
+using test::kHeaderBack;
+using test::kInk;
+using test::kSelection;
+using test::kTrack;
+
+class Repaint : public test::RepaintTest {};
+
+TEST_F(Repaint, TwentyRowsShowTheVerticalBar) {
+  Columns({250}, 300, 200);
+  Rows(20);
+  c->Refresh();
+  EXPECT_EQ(c->mRowHeight, 19);
+  EXPECT_EQ(c->mVScrollVisible, model::kTrue);
+  EXPECT_EQ(c->mHScrollVisible, model::kFalse);
+  EXPECT_EQ(c->mVisibleRows, 9);
+  EXPECT_EQ(c->VSCROLL_MAX(), 11);
+  EXPECT_EQ(c->mVScrollLargeChange, 9);
+  EXPECT_EQ(c->mHScrollLargeChange, 10);  // the creation value: no horizontal bar yet
+
+  // Grid lines: at each row's bottom the back colour, the border colour above it.
+  for (int top = 19; top <= 171; top += 19) {
+    EXPECT_EQ(Pixel(200, top + 17), kBorder) << top;
+    EXPECT_EQ(Pixel(200, top + 18), kBack) << top;
+  }
+  // The row at 190 is laid out and cut by the edge: its check box shows.
+  EXPECT_EQ(Pixel(8, 198), 0xFFFFFF);
+  // Header: its background, then the bottom line two pixels thick on y 18 and 19.
+  EXPECT_EQ(Pixel(200, 10), kHeaderBack);
+  EXPECT_EQ(Pixel(200, 18), kBorder);
+  EXPECT_EQ(Pixel(200, 19), kBorder);
+  // The separator of column 0 at x 249, through header and rows.
+  EXPECT_EQ(Pixel(248, 5), kBorder);
+  EXPECT_EQ(Pixel(249, 5), kBack);
+  EXPECT_EQ(Pixel(248, 150), kBorder);
+  // Header, rows and lines end at x 282; the vertical bar: buttons, track, thumb at the top.
+  EXPECT_EQ(Pixel(282, 10), kHeaderBack);
+  EXPECT_EQ(Pixel(291, 100), kTrack);
+  EXPECT_EQ(Pixel(291, 25), 0x646464);  // the thumb's face
+  EXPECT_NE(Pixel(291, 8), kTrack);     // the top button
+  EXPECT_EQ(Pixel(291, 191), 0x00D7FF);  // the corner's smiley, below the bar
+}
+
+TEST_F(Repaint, WideColumnsScrollHorizontally) {
+  Columns({100, 0, 150, 120}, 300, 200);
+  Rows(5);
+  c->mHScrollValue = 70;
+  c->Refresh();
+  EXPECT_EQ(c->mVScrollVisible, model::kFalse);
+  EXPECT_EQ(c->mHScrollVisible, model::kTrue);
+  EXPECT_EQ(c->mTotalColumnsWidth, 370);
+  EXPECT_EQ(c->mVisibleRows, 8);
+  EXPECT_EQ(c->HSCROLL_MAX(), 70);
+  EXPECT_EQ(c->HSCROLL_VALUE(), 70);
+  EXPECT_EQ(c->mHScrollLargeChange, 7);
+  // Separators at 29, 179 and 299 (none for the column of width 0), below the rows.
+  for (int x : {29, 179, 299}) {
+    EXPECT_EQ(Pixel(x - 1, 150), kBorder) << x;
+    EXPECT_EQ(Pixel(x, 150), kBack) << x;
+  }
+  EXPECT_EQ(Pixel(27, 150), kBack);
+  EXPECT_EQ(Pixel(30, 150), kBack);
+  EXPECT_EQ(Pixel(31, 150), kBack);
+  // Column 2 starts at 30: its header text box at 32, bold (8-pixel advance, 7-wide blocks).
+  EXPECT_EQ(Pixel(32, 3), kInk);
+  EXPECT_EQ(Pixel(38, 3), kInk);
+  EXPECT_EQ(Pixel(39, 3), kHeaderBack);
+  // Its first row's text "x" at 32, one pixel below the text top 21.
+  EXPECT_EQ(Pixel(32, 22), kInk);
+  EXPECT_EQ(Pixel(37, 22), kInk);
+  EXPECT_EQ(Pixel(38, 22), kBack);
+  // Horizontal bar: track, thumb at the end of the track (value = max), corner.
+  EXPECT_EQ(Pixel(100, 191), kTrack);
+  EXPECT_EQ(Pixel(257, 191), 0x646464);
+  EXPECT_EQ(Pixel(291, 191), 0x00D7FF);
+}
+
+TEST_F(Repaint, ScrollValuesComeBackInLine) {
+  Columns({100}, 300, 200);
+  Rows(100);
+  c->TrackVisible(99);
+  c->Refresh();
+  EXPECT_EQ(c->VSCROLL_MAX(), 100 - 9);
+  EXPECT_EQ(c->VSCROLL_VALUE(), 91);
+  // The first row drawn is row 91 ("rn"): after the box, "r" then "n" blocks.
+  std::u16string text;
+  c->GetItemCol(91, 0, text);
+  EXPECT_EQ(text, u"rn");
+  c->CLEAR();
+  Rows(3);
+  c->Refresh();
+  EXPECT_EQ(c->mVScrollVisible, model::kFalse);
+  EXPECT_EQ(c->VSCROLL_VALUE(), 0);
+  EXPECT_EQ(c->HSCROLL_VALUE(), 0);
+}
+
+TEST_F(Repaint, FirstVisibleRowComesFromTheCursor) {
+  Columns({100}, 300, 200);
+  Rows(3000);
+  c->TrackVisible(1500, model::kTrue);
+  c->TrackVisible(1501, model::kTrue);
+  EXPECT_EQ(c->LastWalkFrom(), model::ListModel::WalkFrom::Cursor);
+}
+
+TEST_F(Repaint, SelectionFillFollowsTheMode) {
+  Columns({60, 60}, 200, 120);
+  Rows(3);
+  // Single selection: mSelectedNode only, whatever the bits say.
+  c->SetItemSelected(1, model::kTrue);
+  c->Store().At(c->FindRowNode(2)).Flags |= model::RowFlagSelected;
+  c->Refresh();
+  EXPECT_EQ(Pixel(150, 38 + 10), kSelection);  // row 1 across the whole width
+  EXPECT_EQ(Pixel(150, 57 + 10), kBack);
+  EXPECT_EQ(Pixel(150, 19 + 10), kBack);
+  // Multi-selection: the bits only.
+  c->mMultiselect = model::kTrue;
+  c->Store().At(c->FindRowNode(1)).Flags |= model::RowFlagSelected;
+  c->Refresh();
+  EXPECT_EQ(Pixel(150, 38 + 10), kSelection);
+  EXPECT_EQ(Pixel(150, 57 + 10), kSelection);
+  c->Store().At(c->FindRowNode(1)).Flags &= ~model::RowFlagSelected;
+  c->Refresh();
+  EXPECT_EQ(Pixel(150, 38 + 10), kBack);  // still mSelectedNode, but its bit is clear
+}
+
+TEST_F(Repaint, CheckBoxShowsTheMarkAndIsCutToColumnZero) {
+  Columns({100, 15}, 200, 120);
+  StringArray a{u"a", u"b"}, b{u"c", u"d"};
+  c->InsertItem(a, -1, model::kFalse, 2);  // checked
+  c->InsertItem(b);
+  c->SetItemSelected(1, model::kTrue);
+  c->Refresh();
+  // Row 0: the ticked left half, a 13-pixel square at (2, 21); the tick's ink near the middle.
+  EXPECT_EQ(Pixel(2, 21), 0x5A5A5A);   // frame
+  EXPECT_EQ(Pixel(4, 24), 0xFFFFFF);   // paper
+  EXPECT_EQ(Pixel(7, 30), 0x000000);   // tick
+  // Row 1: the empty right half; text after the box at 2 + 13 + 2.
+  EXPECT_EQ(Pixel(7, 49), 0xFFFFFF);
+  EXPECT_EQ(Pixel(17, 41), kInk);
+  EXPECT_EQ(Pixel(16, 41), kSelection);
+  // Column 0 of width 15: the box is cut after 9 pixels, painted in the row's
+  // background (selection for row 1), and no text is drawn.
+  c->SetColumnheaderWidth(0, 15);
+  c->Refresh();
+  EXPECT_EQ(Pixel(10, 24), 0xFFFFFF);
+  EXPECT_EQ(Pixel(11, 24), kBack);
+  EXPECT_EQ(Pixel(11, 43), kSelection);
+  for (int x = 11; x < 13; ++x) EXPECT_NE(Pixel(x, 22), kInk);
+  // A column 6 pixels wide shows neither box nor text; one of width 0 takes no room.
+  c->SetColumnheaderWidth(0, 6);
+  c->Refresh();
+  for (int x = 0; x < 6; ++x) EXPECT_NE(Pixel(x, 24), 0xFFFFFF) << x;
+  c->SetColumnheaderWidth(0, 0);
+  c->Refresh();
+  EXPECT_EQ(Pixel(2, 3), kInk);    // column 1's header text starts at 0 + 2
+  EXPECT_EQ(Pixel(2, 22), kInk);   // and its cell "b"
+  EXPECT_EQ(Pixel(13, 100), kBorder);  // its separator at 14
+}
+
+TEST_F(Repaint, CellTextsPasswordsAndLineBreaks) {
+  Columns({100, 100}, 250, 100);
+  c->mHasCheckBox = model::kFalse;
+  StringArray a{u"a\r\nb", u"secret"}, b{u"c"};
+  c->InsertItem(a);
+  c->InsertItem(b);  // no cell for column 1
+  c->SetColumnPassword(1, model::kTrue);
+  c->Refresh();
+  // "a b" on one line, three units (a space is a block like any other);
+  // drawn with its CR LF the first line would hold one.
+  EXPECT_EQ(Pixel(2, 22), kInk);
+  EXPECT_EQ(Pixel(9, 22), kInk);
+  EXPECT_EQ(Pixel(16, 22), kInk);
+  EXPECT_EQ(Pixel(23, 22), kBack);
+  // Five asterisks in both rows, the row without a cell too: blocks at 102 + 7k.
+  for (int top : {19, 38}) {
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(Pixel(102 + 7 * k, top + 3), kInk) << top << " " << k;
+    EXPECT_EQ(Pixel(102 + 35, top + 3), kBack);
+  }
+}
+
+TEST_F(Repaint, HeaderOffLeavesSeparatorsFromTheTop) {
+  Columns({50, 50}, 150, 80);
+  Rows(2);
+  c->mHasColumnheader = model::kFalse;
+  c->Refresh();
+  EXPECT_EQ(Pixel(48, 0), kBorder);
+  EXPECT_EQ(Pixel(40, 5), kBack);     // no header background
+  EXPECT_EQ(Pixel(17, 3), kInk);      // row 0 at the top: "ra", after the box
+  EXPECT_EQ(Pixel(98, 78), kBorder);  // the separator ends at rows bottom (79, not drawn)
+  EXPECT_EQ(Pixel(98, 79), kBack);
+}
+
+TEST_F(Repaint, BoldHeaderLeavesTheFontAsItWas) {
+  Columns({50}, 150, 80);
+  EXPECT_FALSE(c->PicMain.FontAttributes().Bold);
+  c->PicMain.SetFontWeight(300);
+  c->Refresh();
+  EXPECT_FALSE(c->PicMain.FontAttributes().Bold);
+  EXPECT_EQ(c->PicMain.FontAttributes().Weight, 300);
+  c->PicMain.SetFontBold(true);
+  c->Refresh();
+  EXPECT_TRUE(c->PicMain.FontAttributes().Bold);
+  EXPECT_EQ(c->PicMain.FontAttributes().Weight, 700);
+}
+
+TEST_F(Repaint, TooSmallShowsOnlyTheMessage) {
+  Columns({50}, 150, 80);
+  Rows(10);  // needs the vertical bar
+  c->SetExtent(17, 80);
+  EXPECT_EQ(c->PicMain.FontAttributes().Size, 90000);
+  int ink = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 17; ++x) {
+      const platform::Color p = Pixel(x, y);
+      EXPECT_TRUE(p == kBack || p == kInk) << x << "," << y;  // no header, no bar, no corner
+      ink += p == kInk;
+    }
+  EXPECT_GT(ink, 0);
+  // The scroll members keep their values from the last pass that had room.
+  c->SetExtent(150, 80);
+  const std::int32_t max = c->mVScrollMax;
+  c->SetExtent(17, 80);
+  EXPECT_EQ(c->mVScrollMax, max);
+  // A fractional size in points comes back exactly.
+  c->PicMain.SetFontSize(92500);
+  c->Refresh();
+  EXPECT_EQ(c->PicMain.FontAttributes().Size, 92500);
+}
+
+TEST_F(Repaint, NoColumnsDrawNothing) {
+  Columns({50}, 100, 60);
+  const platform::Color header = Pixel(20, 5);
+  c->mColumnCount = 0;
+  c->mBackColor = 0x123456;
+  c->Refresh();
+  EXPECT_EQ(Pixel(20, 5), header);  // not even cleared
+  c->mColumnCount = 1;
+}
+
+TEST_F(Repaint, ResizeIsRaisedOnlyWhenTheSizeChanges) {
+  Columns({50}, 100, 60);
+  host.events.clear();
+  c->Refresh();
+  c->SetExtent(100, 60);
+  EXPECT_EQ(host.Count(EventId::Resize), 0);
+  bool drawn_before = true;
+  host.on_event = [&](EventId id) {
+    // Raised before this pass draws: the enlarged part is still uncleared back colour only.
+    if (id == EventId::Resize) drawn_before = Pixel(150, 5) == kHeaderBack;
+  };
+  c->mBackColor = kBack;
+  c->SetExtent(200, 60);
+  EXPECT_EQ(host.Count(EventId::Resize), 1);
+  EXPECT_FALSE(drawn_before);
+  EXPECT_EQ(Pixel(150, 5), kHeaderBack);
+}
+
+TEST_F(Repaint, ResizeHandlerMayRepaint) {
+  Columns({50}, 100, 60);
+  Rows(3);
+  int nested = 0;
+  host.on_event = [&](EventId id) {
+    if (id != EventId::Resize) return;
+    ++nested;
+    StringArray more{u"n"};
+    c->InsertItem(more, 0, model::kTrue);  // repaints inside the outer repaint's first step
+    c->SetColumnheaderWidth(0, 80, model::kTrue);
+  };
+  const std::int64_t paints = c->PaintCount();
+  c->SetExtent(120, 70);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(c->PaintCount(), paints + 3);
+  EXPECT_EQ(c->ItemCount(), 4);
+  EXPECT_EQ(Pixel(78, 30), kBorder);  // the outer pass drew the new width
+  // A handler that drops the host's only reference: the repaint keeps the control alive.
+  host.on_event = [&](EventId id) {
+    if (id == EventId::Resize) c.reset();
+  };
+  std::shared_ptr<Gridmantle> keep = c;
+  Gridmantle* raw = keep.get();
+  keep.reset();
+  raw->SetExtent(90, 50);
+  EXPECT_EQ(c, nullptr);
+}
+
+}  // namespace
+}  // namespace gm
