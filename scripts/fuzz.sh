@@ -24,7 +24,9 @@ fi
 dir=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGM_BUILD_FUZZ=ON -DGM_BUILD_TESTS=OFF -DGM_BUILD_BENCH=OFF >/dev/null
-cmake --build $dir -j "$(nproc)"
+# Only the targets (and what they link), not the programs.
+targets=$(for src in fuzz/*_fuzz.cpp; do basename "$src" .cpp; done)
+cmake --build $dir -j "$(nproc)" --target $targets
 mkdir -p $dir/findings
 status=0
 for src in fuzz/*_fuzz.cpp; do
