@@ -539,7 +539,17 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   const std::int64_t ix0 = std::max<std::int64_t>(0, -ax.d0), ix1 = std::min<std::int64_t>(ax.dn, dst.width - ax.d0);
   const std::int64_t iy0 = std::max<std::int64_t>(0, -ay.d0), iy1 = std::min<std::int64_t>(ay.dn, dst.height - ay.d0);
   if (ix0 >= ix1 || iy0 >= iy1) return true;
-  std::vector<std::int64_t> columns(static_cast<std::size_t>(ix1 - ix0));
+  // The source column of each destination column; small copies (sprites)
+  // keep the table on the stack.
+  constexpr std::size_t kSmall = 128;
+  std::int64_t small[kSmall];
+  std::vector<std::int64_t> big;
+  const auto ncols = static_cast<std::size_t>(ix1 - ix0);
+  std::int64_t* columns = small;
+  if (ncols > kSmall) {
+    big.resize(ncols);
+    columns = big.data();
+  }
   for (std::int64_t i = ix0; i < ix1; ++i) columns[static_cast<std::size_t>(i - ix0)] = source_of(ax, i);
   for (std::int64_t i = iy0; i < iy1; ++i) {
     const std::int64_t srow = source_of(ay, i);

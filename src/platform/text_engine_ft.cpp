@@ -293,6 +293,8 @@ class Face {
     return slots_[i];
   }
 
+  // A glyph's coverage, row by row; at least kCoveragePad readable bytes follow it.
+  static constexpr std::size_t kCoveragePad = 8;
   const std::uint8_t* Coverage(const GlyphBitmap& g) const { return pool_.data() + g.offset; }
 
  private:
@@ -367,7 +369,9 @@ class Face {
     g.top = s->bitmap_top;
     g.width = static_cast<std::int32_t>(b.width);
     g.rows = static_cast<std::int32_t>(b.rows);
-    pool_.resize(g.offset + static_cast<std::size_t>(g.width) * g.rows);
+    // Eight zero bytes after each glyph, so that blending may read eight
+    // coverage bytes from any pixel of it.
+    pool_.resize(g.offset + static_cast<std::size_t>(g.width) * g.rows + kCoveragePad);
     std::uint8_t* out = pool_.data() + g.offset;
     const int levels = b.num_grays > 1 ? b.num_grays - 1 : 255;
     for (std::int32_t y = 0; y < g.rows; ++y) {
@@ -1116,14 +1120,14 @@ inline void BlendScalar(Color* dst, const std::uint8_t* src, std::int32_t i, std
   }
 }
 
-// Up to `want` coverage bytes of a row from i as one word, zeros past n.
-inline std::uint64_t CoverageWord(const std::uint8_t* src, std::int32_t i, std::int32_t n, int want) {
+// `want` (4 or 8) coverage bytes of a row from i as one word, zeros past n.
+// Reading past the row is safe: the glyph's padding follows its last row.
+template <int kWant>
+inline std::uint64_t CoverageWord(const std::uint8_t* src, std::int32_t i, std::int32_t n) {
   std::uint64_t a = 0;
-  if (i + want <= n) {
-    std::memcpy(&a, src + i, static_cast<std::size_t>(want));
-  } else {
-    for (std::int32_t k = i; k < n; ++k) a |= std::uint64_t{src[k]} << (8 * (k - i));
-  }
+  std::memcpy(&a, src + i, kWant);
+  const std::int32_t left = n - i;
+  if (left < kWant) a &= (std::uint64_t{1} << (8 * left)) - 1;
   return a;
 }
 
@@ -1147,7 +1151,7 @@ void BlendSse2(const BlendJob& j) {
     const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(j.color)), zero);
     const std::int32_t vector_end = dst + j.n + 3 < j.end ? j.n + 3 : j.n;
     for (; i < vector_end - 3; i += 4) {
-      const auto a4 = static_cast<std::uint32_t>(CoverageWord(src, i, j.n, 4));
+      const auto a4 = static_cast<std::uint32_t>(CoverageWord<4>(src, i, j.n));
       if (a4 == 0) continue;
       const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
       __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a4)), zero);  // a0 a1 a2 a3
@@ -1179,7 +1183,7 @@ __attribute__((target("avx2"))) void BlendAvx2(const BlendJob& j) {
     std::int32_t i = 0;
     const std::int32_t vector_end = dst + j.n + 7 < j.end ? j.n + 7 : j.n;
     for (; i < vector_end - 7; i += 8) {
-      const std::uint64_t a8 = CoverageWord(src, i, j.n, 8);
+      const std::uint64_t a8 = CoverageWord<8>(src, i, j.n);
       if (a8 == 0) continue;
       const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
       const __m128i w = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(a8)), _mm_setzero_si128());

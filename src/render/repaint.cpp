@@ -134,9 +134,17 @@ void Pass::Rows(RowPress& press) {
 
 void Pass::Header() {
   platform::Surface& pic = s_.PicMain;
-  // Header texts are bold whatever the font says; the font is put back as it was.
-  const bool bold = pic.FontAttributes().Bold;
-  const std::int16_t weight = pic.FontAttributes().Weight;
+  // Header texts are bold whatever the font says; the font is put back as it
+  // was (Bold and the Weight that goes with it), whatever happens in between.
+  struct RestoreBold {
+    platform::Surface& pic;
+    bool bold;
+    std::int16_t weight;
+    ~RestoreBold() {
+      pic.SetFontWeight(weight);
+      if (pic.FontAttributes().Bold != bold) pic.SetFontBold(bold);
+    }
+  } restore{pic, pic.FontAttributes().Bold, pic.FontAttributes().Weight};
   pic.SetFontBold(true);
   int drawn = 0;
   for (ColumnEdges col(m_); !col.Done(); col.Next()) {
@@ -156,8 +164,6 @@ void Pass::Header() {
       break;  // the first column past the right edge
     }
   }
-  pic.SetFontWeight(weight);
-  if (pic.FontAttributes().Bold != bold) pic.SetFontBold(bold);
 }
 
 }  // namespace

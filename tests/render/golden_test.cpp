@@ -118,8 +118,9 @@ TEST_F(Golden, HeaderOff) {
 
 TEST_F(Golden, SizeTooSmall) {
   People(170, 110);
-  c->SetExtent(30, 24);  // a vertical bar is needed and leaves 13 pixels, a horizontal one 7
-  c->SetExtent(160, 12);  // the header alone is taller than that; the rows still need the bars
+  // 12 pixels high: the rows need the vertical bar, the columns then the
+  // horizontal one, which leaves the list no height.
+  c->SetExtent(160, 12);
   EXPECT_TRUE(MatchesGolden(Shown(), "too_small"));
 }
 

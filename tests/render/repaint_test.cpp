@@ -296,3 +296,43 @@ TEST_F(Repaint, ResizeHandlerMayRepaint) {
 
 }  // namespace
 }  // namespace gm
+
+namespace gm {
+namespace {
+
+class Sprites : public test::RepaintTest {};
+
+TEST_F(Sprites, PicturesHaveTheirSizesAndReplacementsOfAnotherSizeFillTheSamePlaces) {
+  EXPECT_EQ(c->PicCheckBox.Width(), 100);
+  EXPECT_EQ(c->PicCheckBox.Height(), 50);
+  EXPECT_EQ(c->PicScrollButtons.Width(), 34);
+  EXPECT_EQ(c->PicScrollButtons.Height(), 34);
+  EXPECT_EQ(c->PicProgButt.Width(), 17);
+  EXPECT_EQ(c->PicScrollCorner.Height(), 17);
+
+  // Two-colour stand-ins: a 20 x 10 check-box sheet (ticked half red, empty
+  // half blue) and a 6 x 6 corner of green.
+  platform::Bitmap boxes, corner;
+  boxes.Resize(20, 10, 0x0000FF);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 10; x < 20; ++x) boxes.At(x, y) = 0xFF0000;
+  corner.Resize(6, 6, 0x00FF00);
+  c->PicCheckBox.SetPicture(boxes);
+  c->PicScrollCorner.SetPicture(corner);
+  Columns({100}, 200, 60);
+  StringArray a{u"a"}, b{u"b"};
+  c->InsertItem(a, -1, model::kFalse, 2);
+  c->InsertItem(b);
+  c->InsertItem(b);
+  c->Refresh();
+  ASSERT_EQ(c->mVScrollVisible, model::kTrue);
+  for (int k = 0; k < 13; ++k) {
+    EXPECT_EQ(Pixel(2 + k, 21 + k), 0x0000FFu) << k;  // the whole square from the ticked half
+    EXPECT_EQ(Pixel(2 + k, 40 + k), 0xFF0000u) << k;
+  }
+  EXPECT_EQ(Pixel(183, 43), 0x00FF00u);  // the corner, stretched to 17 x 17
+  EXPECT_EQ(Pixel(199, 59), 0x00FF00u);
+}
+
+}  // namespace
+}  // namespace gm
