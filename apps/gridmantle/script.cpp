@@ -40,6 +40,7 @@ namespace gm::app {
 namespace {
 
 constexpr std::uint32_t kWmMouseWheel = 522;
+constexpr std::size_t kMaxBagBytes = std::size_t{1} << 20;  // a property-bag file for readprops
 
 // ---- commands -------------------------------------------------------------------
 
@@ -945,11 +946,16 @@ class Interpreter {
   void RunReadProps(const Command& c, Gridmantle& ctl) {
     std::ifstream f(MapPath(c.rest), std::ios::binary);
     if (!f) Fail(c, "readprops: cannot open " + c.rest);
-    std::stringstream ss;
-    ss << f.rdbuf();
+    // Bags are a few hundred bytes; a bound keeps a device or a huge file
+    // from exhausting memory.
+    std::string text(kMaxBagBytes + 1, '\0');
+    f.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(f.gcount()));
+    if (text.size() > kMaxBagBytes)
+      Fail(c, "readprops: " + c.rest + " is larger than " + std::to_string(kMaxBagBytes) + " bytes");
     JsonPropertyBag bag;
     std::string why;
-    if (!bag.Load(ss.str(), &why)) Fail(c, "readprops: " + c.rest + ": " + why);
+    if (!bag.Load(text, &why)) Fail(c, "readprops: " + c.rest + ": " + why);
     bool ok = false;
     Guarded("readprops", [&] {
       ctl.ReadProperties(bag);
