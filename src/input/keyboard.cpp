@@ -15,14 +15,14 @@ enum : std::int16_t {
 // Applies a navigation key to the scroll values; false for any other key.
 bool Navigate(model::ListModel& m, std::int16_t key) {
   switch (key) {
-    case kPageUp: StepVert(m, -m.mVScrollLargeChange); return true;
-    case kPageDown: StepVert(m, m.mVScrollLargeChange); return true;
+    case kPageUp: StepVert(m, false, m.mVScrollLargeChange); return true;
+    case kPageDown: StepVert(m, true, m.mVScrollLargeChange); return true;
     case kEnd: m.mVScrollValue = m.mVScrollMax; return true;
     case kHome: m.mVScrollValue = m.mVScrollMin; return true;
-    case kLeft: StepHoriz(m, -m.mHScrollSmallChange); return true;
-    case kUp: StepVert(m, -m.mVScrollSmallChange); return true;
-    case kRight: StepHoriz(m, m.mHScrollSmallChange); return true;
-    case kDown: StepVert(m, m.mVScrollSmallChange); return true;
+    case kLeft: StepHoriz(m, false, m.mHScrollSmallChange); return true;
+    case kUp: StepVert(m, false, m.mVScrollSmallChange); return true;
+    case kRight: StepHoriz(m, true, m.mHScrollSmallChange); return true;
+    case kDown: StepVert(m, true, m.mVScrollSmallChange); return true;
     default: return false;
   }
 }

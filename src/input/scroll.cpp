@@ -40,12 +40,15 @@ Axis Vertical(model::ListModel& m) {
   return {m.mVScrollValue, m.mVScrollMin, m.mVScrollMax, m.mVScrollSmallChange, m.mVScrollLargeChange};
 }
 
-void Step(Axis a, std::int64_t delta) { a.value = model::StepScroll(a.value, delta, a.min, a.max); }
-
+// The public operations clamp on both sides; the keys, the wheel and the
+// arrow buttons and track only on the side they move towards.
 void PublicStep(Axis a, model::Bool16 IsIncrement, model::Bool16 IsLarge) {
   const std::int64_t step = IsLarge == model::kTrue ? a.large : a.small;
-  Step(a, IsIncrement == model::kFalse ? -step : step);
+  a.value = model::StepScroll(a.value, IsIncrement == model::kFalse ? -step : step, a.min, a.max);
 }
+void Back(Axis a, std::int64_t step) { a.value = model::StepBack(a.value, step, a.min, a.max); }
+void Forward(Axis a, std::int64_t step) { a.value = model::StepForward(a.value, step, a.min, a.max); }
+void Step(Axis a, bool forward, std::int64_t step) { forward ? Forward(a, step) : Back(a, step); }
 
 // A fraction of the range (beyond [0, 1] for a mouse past the ends), kept
 // as float32 as the bars compute it, then clamped to the range.
@@ -69,13 +72,13 @@ void ApplyAlong(Axis a, const Along& L, std::int32_t p, bool thumb_grabbed) {
     const double offset = double(p) - L.track_start - std::floor(L.thumb_size / 2.0);
     SetProportional(a, offset / double(room));
   } else if (p <= L.button1_end) {
-    Step(a, -std::int64_t{a.small});
+    Back(a, a.small);
   } else if (p >= L.button2_start) {
-    Step(a, a.small);
+    Forward(a, a.small);
   } else if (L.thumb_size > 0) {
     // Track: page towards the mouse until the thumb covers it.
-    if (p < L.thumb_start) Step(a, -std::int64_t{a.large});
-    else if (p > L.thumb_end) Step(a, a.large);
+    if (p < L.thumb_start) Back(a, a.large);
+    else if (p > L.thumb_end) Forward(a, a.large);
   } else if (L.track_length - 1 > 0) {
     // A bar too short for a thumb: the track position sets the value.
     SetProportional(a, (double(p) - L.track_start) / double(L.track_length - 1));
@@ -91,8 +94,8 @@ void Scroll_Vert(model::ListModel& m, model::Bool16 IsIncrement, model::Bool16 I
   PublicStep(Vertical(m), IsIncrement, IsLarge);
 }
 
-void StepHoriz(model::ListModel& m, std::int32_t delta) { Step(Horizontal(m), delta); }
-void StepVert(model::ListModel& m, std::int32_t delta) { Step(Vertical(m), delta); }
+void StepHoriz(model::ListModel& m, bool forward, std::int32_t step) { Step(Horizontal(m), forward, step); }
+void StepVert(model::ListModel& m, bool forward, std::int32_t step) { Step(Vertical(m), forward, step); }
 
 void ApplyScrollMouse(model::ListModel& m) {
   const std::int32_t action = m.mMouseAction;

@@ -12,9 +12,10 @@ namespace gm::input {
 void Scroll_Horiz(model::ListModel& m, model::Bool16 IsIncrement, model::Bool16 IsLarge);
 void Scroll_Vert(model::ListModel& m, model::Bool16 IsIncrement, model::Bool16 IsLarge);
 
-// A step of the keys and the wheel (negative moves back), clamped to the range.
-void StepHoriz(model::ListModel& m, std::int32_t delta);
-void StepVert(model::ListModel& m, std::int32_t delta);
+// A step of the keys and the wheel: back towards the minimum (raised to it)
+// or forward towards the maximum (cut to it).
+void StepHoriz(model::ListModel& m, bool forward, std::int32_t step);
+void StepVert(model::ListModel& m, bool forward, std::int32_t step);
 
 // The held mouse button on a scroll bar, run by the repaint before the bars
 // are laid out. Changes only the scroll value of the bar that was pressed.

@@ -17,8 +17,7 @@ std::int32_t WheelWindowProc(model::ListModel& m, platform::HWND own, std::int32
     const std::int32_t step = IsLarge == model::kTrue ? m.mVScrollLargeChange : m.mVScrollSmallChange;
     const auto delta = static_cast<std::int16_t>(w >> 16);
     // Towards the user scrolls down the list.
-    if (delta < 0) StepVert(m, step);
-    else StepVert(m, -step);
+    StepVert(m, delta < 0, step);
     if (AutoRefresh == model::kTrue) m.Refresh();
   }
   return 0;

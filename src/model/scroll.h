@@ -1,5 +1,6 @@
 // Scroll values and their limits. Every change of a scroll value goes
-// through ClampScroll, so no caller can leave a value outside its range.
+// through one of these: clamped on both sides (the public steps, a thumb,
+// the repaint) or on the side a step moves towards (keys, wheel, arrows).
 #pragma once
 #include <cstdint>
 
@@ -19,9 +20,31 @@ inline std::int32_t ClampScroll(std::int64_t value, std::int32_t min, std::int32
 // (mItemCount - 1) is provisional until the next repaint.
 inline std::int32_t CutToMax(std::int32_t value, std::int32_t max) { return value > max ? max : value; }
 
-// One step (negative moves back) from the current value, clamped.
+// One step (negative moves back) from the current value, clamped on both
+// sides: the public Scroll_Horiz and Scroll_Vert.
 inline std::int32_t StepScroll(std::int32_t value, std::int64_t step, std::int32_t min, std::int32_t max) {
   return ClampScroll(std::int64_t(value) + step, min, max);
+}
+
+// The keys, the wheel and a held arrow button or track: a step towards the
+// minimum is raised to the minimum and a step towards the maximum is cut to
+// the maximum, nothing more. A value that a list operation left beyond the
+// other limit (TrackVisible past the last page, -1 on an emptied list) stays
+// there until the next repaint brings it in line. A negative step (the page
+// of a surface too low for its header and bar, where the visible rows are
+// negative) moves the other way and is held at the limit it moves towards,
+// so a value in range stays in range.
+inline std::int32_t StepTowards(std::int32_t value, std::int64_t delta, std::int32_t min, std::int32_t max) {
+  std::int64_t v = std::int64_t(value) + delta;
+  if (delta < 0 && v < min) v = min;
+  if (delta > 0 && v > max) v = max;
+  return ClampScroll(v, INT32_MIN, INT32_MAX);
+}
+inline std::int32_t StepForward(std::int32_t value, std::int64_t step, std::int32_t min, std::int32_t max) {
+  return StepTowards(value, step, min, max);
+}
+inline std::int32_t StepBack(std::int32_t value, std::int64_t step, std::int32_t min, std::int32_t max) {
+  return StepTowards(value, -step, min, max);
 }
 
 inline void ClampHScrollValue(ControlState& s) {

@@ -104,6 +104,33 @@ TEST_F(Interaction, DoubleClickInMultiSelectionEndsInTheFirstState) {
                    "MouseUp 1 0 5 100", "MouseDown 1 0 5 100", "ItemCheck 4 0", "DblClick", "MouseUp 1 0 5 100"}));
 }
 
+// Without the header the rows start at y 0 and a press there is a plain
+// press, border or not; without check boxes the box's square only selects.
+TEST_F(Interaction, WithoutHeaderOrCheckBoxesEveryPressIsOnARow) {
+  c->mHasColumnheader = model::kFalse;
+  c->Refresh();
+  EXPECT_EQ(Click(50, 5), (Lines{"ItemClick 0 -1"}));
+  c->PicMain.FireMouseDown(1, 0, 99, 5);  // column 0's border
+  EXPECT_EQ(c->mMouseAction, 1);
+  EXPECT_EQ(c->mResizeColumn, -1);
+  EXPECT_FALSE(c->TimerMouse->Enabled());
+  c->PicMain.FireMouseUp(1, 0, 99, 5);
+  c->PicMain.FireMouseMove(0, 0, 99, 5);
+  EXPECT_EQ(c->PicMain.MousePointer, 0);
+  // Row 1 now spans y 19..37; its box x 2..14, y 21..33.
+  EXPECT_EQ(Click(5, 25), (Lines{"ItemClick 1 -1", "ItemCheck 1 -1"}));
+
+  c->mHasColumnheader = model::kTrue;
+  c->mHasCheckBox = model::kFalse;
+  c->Refresh();
+  EXPECT_EQ(Click(5, RowY(2)), (Lines{"ItemClick 2 -1"}));
+  EXPECT_EQ(c->GetItemCheckbox(2), model::kFalse);
+  c->mMultiselect = model::kTrue;
+  EXPECT_EQ(Click(5, RowY(3)), (Lines{"ItemClick 3 -1"}));
+  EXPECT_EQ(c->GetItemSelected(3), model::kTrue);
+  EXPECT_EQ(c->GetItemCheckbox(3), model::kFalse);
+}
+
 // The host drops its only reference from inside an event: the input that
 // raised it finishes on a live control, the teardown follows when it returns.
 TEST_F(Interaction, ReleasingTheControlFromItsEventsIsSafe) {

@@ -18,6 +18,18 @@ TEST(Scroll, ClampAndStepStayInRange) {
   EXPECT_EQ(CutToMax(5, -1), -1);
 }
 
+TEST(Scroll, OneSidedStepsLeaveTheOtherLimitAlone) {
+  EXPECT_EQ(StepBack(9, 1, 0, 6), 8);         // past a maximum of 6: stays past it
+  EXPECT_EQ(StepBack(1, 4, 0, 6), 0);
+  EXPECT_EQ(StepForward(-1, 1, 0, -1), -1);   // an emptied list's -1 stays
+  EXPECT_EQ(StepForward(3, 4, 0, 6), 6);
+  EXPECT_EQ(StepForward(0, -1, 0, 8), 0);     // a negative page moves back: held at the minimum
+  EXPECT_EQ(StepBack(8, -1, 0, 8), 8);        // and forward: held at the maximum
+  EXPECT_EQ(StepForward(5, -1, 0, 8), 4);
+  EXPECT_EQ(StepForward(INT32_MAX, INT32_MAX, 0, INT32_MAX), INT32_MAX);  // no wrap
+  EXPECT_EQ(StepBack(INT32_MIN, INT32_MAX, INT32_MIN, 0), INT32_MIN);
+}
+
 TEST(Scroll, RepaintLimitsFollowTheBars) {
   ControlState s;
   s.mHScrollSmallChange = s.mVScrollSmallChange = 1;

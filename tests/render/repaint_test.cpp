@@ -168,6 +168,26 @@ TEST_F(Repaint, CheckBoxShowsTheMarkAndIsCutToColumnZero) {
   EXPECT_EQ(Pixel(13, 100), kBorder);  // its separator at 14
 }
 
+TEST_F(Repaint, CheckBoxInMultiSelectionTakesTheRowsSelectedBit) {
+  Columns({15, 60}, 200, 120);
+  c->mMultiselect = model::kTrue;
+  StringArray a{u"a", u"b"}, b{u"c", u"d"};
+  c->InsertItem(a, -1, model::kFalse, 2 | model::RowFlagSelected);  // checked, its bit selected
+  c->InsertItem(b);
+  c->mSelectedNode = c->FindRowNode(1);  // remembered, but without its bit
+  c->mSelectedIndex = 1;
+  c->Refresh();
+  // Row 0: the ticked half, cut after 9 pixels, the cut part in the selection colour.
+  EXPECT_EQ(Pixel(7, 30), 0x000000);
+  EXPECT_EQ(Pixel(10, 24), 0xFFFFFF);
+  EXPECT_EQ(Pixel(11, 24), kSelection);
+  EXPECT_EQ(Pixel(150, 29), kSelection);
+  // Row 1: the empty half; not selected in this mode, so the cut part is the back colour.
+  EXPECT_EQ(Pixel(7, 49), 0xFFFFFF);
+  EXPECT_EQ(Pixel(11, 43), kBack);
+  EXPECT_EQ(Pixel(150, 48), kBack);
+}
+
 TEST_F(Repaint, CellTextsPasswordsAndLineBreaks) {
   Columns({100, 100}, 250, 100);
   c->mHasCheckBox = model::kFalse;
