@@ -27,6 +27,7 @@
 namespace gm::app {
 
 int BenchDrag(const std::string& file, int repeat, bool fixed);  // bench_drag.cpp
+int BenchCsv(const std::string& scenario, const std::string& file, int repeat);  // bench_csv.cpp
 
 namespace {
 
@@ -253,7 +254,7 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag --file FILE [--repeat K] [--fixed-metrics]\n");
+               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag|load|save --file FILE [--repeat K] [--fixed-metrics]\n");
 }
 
 }  // namespace
@@ -285,6 +286,7 @@ int RunBench(int argc, char** argv) {
     }
   }
   if (scenario == "drag" && !file.empty()) return BenchDrag(file, repeat, fixed);
+  if ((scenario == "load" || scenario == "save") && !file.empty()) return BenchCsv(scenario, file, repeat);
   if (file.empty() ||
       (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk" && scenario != "paint")) {
     Usage();

@@ -24,7 +24,7 @@ void Gridmantle::ConnectInput() {
     input::Parts p = InputParts();
     fn(p);
   };
-  PicMain.on.MouseDown = [this, entry](std::int16_t b, std::int16_t s, float x, float y) {
+  PicMain.on.MouseDown = [entry](std::int16_t b, std::int16_t s, float x, float y) {
     entry([&](input::Parts& p) { input::PicMain_MouseDown(p, b, s, x, y); });
   };
   PicMain.on.MouseUp = [entry](std::int16_t b, std::int16_t s, float x, float y) {

@@ -1,7 +1,7 @@
 // Stand-ins for the members and notifications whose work comes with later
-// changes (appearance, information, font, stored properties, CSV files).
-// Each member fails with run-time error 445, "Object doesn't support this
-// action", so a host sees honestly that it is not there yet. Whoever builds one removes it from here.
+// changes (appearance, information, font, stored properties). Each member
+// fails with run-time error 445, "Object doesn't support this action", so a
+// host sees honestly that it is not there yet. Whoever builds one removes it from here.
 #include "control/gridmantle.h"
 #include "model/errors.h"
 
@@ -44,10 +44,6 @@ void Gridmantle::font(std::shared_ptr<platform::Font>) { NotYet(); }
 // The control follows its font object's changes once the font work is in;
 // until then a change is not applied.
 void Gridmantle::mFont_FontChanged(std::u16string_view) {}
-
-// CSV files.
-Bool16 Gridmantle::SaveCSV(std::u16string_view, Bool16, Bool16) { NotYet(); }
-Bool16 Gridmantle::LoadCSV(std::u16string_view, std::int32_t, Bool16) { NotYet(); }
 
 // Stored properties: a host that hands over a bag learns that it is not read yet.
 void Gridmantle::ReadProperties(PropertyBag&) { NotYet(); }

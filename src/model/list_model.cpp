@@ -124,7 +124,7 @@ void ListModel::UpdateListHeight() {
   mListHeight = static_cast<std::int32_t>(h);
 }
 
-Bool16 ListModel::AppendRow(StringArray& Cols, std::int32_t CheckVal) {
+Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal) {
   Node* row;
   const NodeRef node = NewRowNode(CheckVal, row);
   if (node == kNone) return kFalse;
@@ -146,7 +146,7 @@ Bool16 ListModel::AppendRow(StringArray& Cols, std::int32_t CheckVal) {
 Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
   Bool16 result;
   if (mItemCount == 0 || RowID >= mItemCount || RowID < 0) {
-    result = AppendRow(Cols, CheckVal);
+    result = AppendRow(CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound}, CheckVal);
   } else {
     const NodeRef target = FindRowNode(RowID);
     if (target == kNone) return kFalse;
@@ -172,6 +172,10 @@ Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoR
   }
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
   return result;
+}
+
+Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal) {
+  return AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal);
 }
 
 void ListModel::FreeChainFrom(NodeRef node) {
@@ -289,6 +293,10 @@ void ListModel::StoreText(NodeRef node, std::u16string_view text, std::uint32_t 
 }
 
 bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
+  return CreateCols(row, CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound});
+}
+
+bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols) {
   // A run-time error while storing (measuring included) ends the storing; what is stored stays.
   try {
     return StoreCols(row, Cols);
@@ -297,14 +305,14 @@ bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
   }
 }
 
-bool ListModel::StoreCols(NodeRef row, const StringArray& Cols) {
+bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols) {
   if (row == kNone) return false;
   // Reading the upper bound of an array without elements fails, and so does
   // element 0 of an array based above 0: both end here with nothing stored.
-  if (Cols.Empty()) return false;
+  if (Cols.count == 0) return false;
   RowStore& st = *store_;
-  const std::int64_t ubound = std::int64_t(Cols.LBound) + static_cast<std::int64_t>(Cols.Items.size()) - 1;
-  const std::u16string* items = Cols.Items.data();
+  const std::int64_t ubound = std::int64_t(Cols.LBound) + static_cast<std::int64_t>(Cols.count) - 1;
+  const CellTexts& items = Cols;
   const std::size_t base = static_cast<std::size_t>(-static_cast<std::int64_t>(Cols.LBound));
   ColumnInfo* columns = mColumns.data();
   // Nothing changes the surface's font while a row is stored, so the font is asked for once.

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,16 @@ struct StringArray {
   friend bool operator==(const StringArray&, const StringArray&) = default;
 };
 
+// The texts of one row as the row operations read them: a host's array of
+// strings, or views (the CSV reader's fields), with the array's lower bound.
+struct CellTexts {
+  const std::u16string* strings = nullptr;
+  const std::u16string_view* views = nullptr;
+  std::size_t count = 0;
+  std::int32_t LBound = 0;
+  std::u16string_view operator[](std::size_t i) const { return strings ? std::u16string_view(strings[i]) : views[i]; }
+};
+
 class ListModel : public ControlState {
  public:
   ListModel();
@@ -50,6 +61,8 @@ class ListModel : public ControlState {
                     std::int32_t CheckVal = 0);
   Bool16 RemoveItem(std::int32_t RowID, Bool16 AutoRefresh = kFalse);
   void CLEAR(Bool16 AutoRefresh = kFalse);
+  // InsertItem(Cols, -1, False, CheckVal) with the texts given as views.
+  Bool16 AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal = 0);
   std::int32_t ItemCount() const { return mItemCount; }
 
   // Cell texts
@@ -127,9 +140,10 @@ class ListModel : public ControlState {
   virtual void PropertyChanged(std::u16string_view name) = 0;
 
  private:
-  Bool16 AppendRow(StringArray& Cols, std::int32_t CheckVal);
+  Bool16 AppendRow(const CellTexts& Cols, std::int32_t CheckVal);
   bool CreateCols(NodeRef row, const StringArray& Cols);
-  bool StoreCols(NodeRef row, const StringArray& Cols);
+  bool CreateCols(NodeRef row, const CellTexts& Cols);
+  bool StoreCols(NodeRef row, const CellTexts& Cols);
   void StoreText(NodeRef node, std::u16string_view text, std::uint32_t lane = 0);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);

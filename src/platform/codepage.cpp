@@ -45,6 +45,26 @@ bool KeepsAscii(iconv_t from) {
   for (int i = 0; i < 127; ++i) {
     if (out[i] != static_cast<char16_t>(i + 1)) return false;
   }
+  // Each byte alone keeps its meaning in the 7-bit stateful code pages too;
+  // their shift sequences (ISO-2022 escapes and shifts, UTF-7's "+", HZ's
+  // "~{") show that a run of ASCII bytes may still mean something else.
+  for (std::string_view probe : {std::string_view("\x1B$BF|\x1B(B"), std::string_view("\x1B$)C\x0E" "F|\x0F"),
+                                 std::string_view("+AGE-"), std::string_view("~{F|~}")}) {
+    char16_t wide[32];
+    char* pp = const_cast<char*>(probe.data());
+    std::size_t pl = probe.size();
+    char* wp = reinterpret_cast<char*>(wide);
+    std::size_t wl = sizeof wide;
+    iconv(from, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t r = iconv(from, &pp, &pl, &wp, &wl);
+    iconv(from, nullptr, nullptr, nullptr, nullptr);
+    if (r == static_cast<std::size_t>(-1) || pl != 0) continue;  // refused: not a shift here
+    const std::size_t units = (sizeof wide - wl) / sizeof(char16_t);
+    if (units != probe.size()) return false;
+    for (std::size_t i = 0; i < units; ++i) {
+      if (wide[i] != static_cast<unsigned char>(probe[i])) return false;
+    }
+  }
   return true;
 }
 
@@ -189,6 +209,116 @@ std::u16string FromNarrow(std::string_view bytes) {
   }
   out.resize(done);
   return out;
+}
+
+}  // namespace gm::platform
+
+namespace gm::platform {
+
+bool ToNarrowExact(std::u16string_view text, std::string* out) {
+  std::lock_guard lock(g_mutex);
+  CodePage& cp = Current();
+  out->clear();
+  if (cp.ascii_identity && IsAscii(text)) {
+    out->assign(text.begin(), text.end());
+    return true;
+  }
+  if (!Valid(cp.to_narrow)) return false;
+  if (text.empty()) return true;
+  out->resize(text.size() * 4 + 16);
+  char* ip = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+  std::size_t il = text.size() * sizeof(char16_t);
+  char* op = out->data();
+  std::size_t ol = out->size();
+  iconv(cp.to_narrow, nullptr, nullptr, nullptr, nullptr);
+  // glibc counts characters it had to replace or drop in the result.
+  if (iconv(cp.to_narrow, &ip, &il, &op, &ol) != 0 || il != 0) return false;
+  if (iconv(cp.to_narrow, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1)) return false;
+  out->resize(out->size() - ol);
+  return true;
+}
+
+NarrowDecoder::NarrowDecoder() {
+  std::string name;
+  {
+    std::lock_guard lock(g_mutex);
+    name = Current().name;
+  }
+  iconv_t cd = iconv_open(kWide, name.c_str());
+  cd_ = cd;
+  if (Valid(cd)) ascii_identity_ = KeepsAscii(cd);
+  if (Valid(cd)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+}
+
+NarrowDecoder::~NarrowDecoder() {
+  if (Valid(static_cast<iconv_t>(cd_))) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+void NarrowDecoder::Decode(std::string_view bytes, std::u16string* out) {
+  if (pending_size_ > 0) {
+    // The cut character's bytes go in front of the new ones.
+    std::string joined(pending_, pending_size_);
+    joined.append(bytes);
+    pending_size_ = 0;
+    Convert(joined.data(), joined.size(), out);
+    return;
+  }
+  Convert(bytes.data(), bytes.size(), out);
+}
+
+void NarrowDecoder::Convert(const char* data, std::size_t size, std::u16string* out) {
+  if (size == 0) return;
+  if (ascii_identity_ && IsAscii(std::string_view(data, size))) {
+    const std::size_t at = out->size();
+    out->resize(at + size);
+    char16_t* o = out->data() + at;
+    for (std::size_t i = 0; i < size; ++i) o[i] = static_cast<unsigned char>(data[i]);
+    return;
+  }
+  iconv_t cd = static_cast<iconv_t>(cd_);
+  if (!Valid(cd)) return;
+  std::size_t done = out->size();
+  out->resize(done + size + 8);
+  char* ip = const_cast<char*>(data);
+  std::size_t il = size;
+  while (il > 0) {
+    char* op = reinterpret_cast<char*>(out->data() + done);
+    std::size_t ol = (out->size() - done) * sizeof(char16_t);
+    const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+    done = out->size() - ol / sizeof(char16_t);
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out->resize(out->size() + il + 16);
+      continue;
+    }
+    if (errno == EINVAL && il <= sizeof pending_) {
+      // A character cut off by the end of this piece: the next piece completes it.
+      std::memcpy(pending_, ip, il);
+      pending_size_ = il;
+      break;
+    }
+    if (errno != EILSEQ && errno != EINVAL) break;
+    // A byte that is not valid here: U+FFFD, then on with the next byte.
+    if (done == out->size()) out->resize(out->size() + 16);
+    (*out)[done++] = u'\uFFFD';
+    ++ip;
+    --il;
+  }
+  out->resize(done);
+}
+
+void NarrowDecoder::Finish(std::u16string* out) {
+  if (pending_size_ > 0) {
+    out->push_back(u'\uFFFD');
+    pending_size_ = 0;
+  }
+  iconv_t cd = static_cast<iconv_t>(cd_);
+  if (!Valid(cd)) return;
+  char16_t tail[16];
+  char* op = reinterpret_cast<char*>(tail);
+  std::size_t ol = sizeof tail;
+  iconv(cd, nullptr, nullptr, &op, &ol);
+  out->append(tail, (sizeof tail - ol) / sizeof(char16_t));
 }
 
 }  // namespace gm::platform

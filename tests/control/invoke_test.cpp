@@ -147,8 +147,6 @@ TEST_F(Invoke, MembersNotBuiltYetFailWith445) {
       {"font", K::Get, {}},
       {"font", K::PutRef, {V::FontRef(platform::Font::CreateDefault())}},
       {"font", K::PutRef, {Null()}},  // a reference that is not set reaches the member
-      {"SaveCSV", K::Method, {V::Str(u"x.csv")}},
-      {"LoadCSV", K::Method, {V::Str(u"x.csv")}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

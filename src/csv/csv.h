@@ -1,0 +1,40 @@
+// The CSV files: the writer, which defines the format, and the reader.
+//
+// Format: semicolon-separated, CR LF after every line. A header line of the
+// column texts, each in double quotes (inner quotes doubled); then per row
+// each column's text followed by ";" (quoted only when it holds a double
+// quote or ";"), then the row's flags in decimal. Narrow code page, or
+// UTF-16 little-endian with an optional byte-order mark.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "model/list_model.h"
+
+namespace gm::csv {
+
+using model::Bool16;
+using model::StringArray;
+
+// Writes the whole list to FN. False when the file cannot be created or not
+// every byte reached it; then an existing regular file keeps its old content.
+Bool16 SaveCSV(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode = model::kFalse,
+               Bool16 IsBOM = model::kFalse);
+// One row's texts, one element per column (empty where the row has no cell).
+// False, and Fields unchanged, for no row.
+bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Fields);
+
+// Replaces the rows and columns with the file's content, read in chunks of
+// ChunkSize(Buff_Size) bytes. False when the file cannot be opened, is
+// empty, was not read to its end, or the load stopped on a failure (the rows
+// appended before it stay).
+Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Size = 32768,
+               Bool16 IsUnicode = model::kFalse);
+// Buff_Size made even, then kept within 128 .. 1048576.
+std::int32_t ChunkSize(std::int32_t Buff_Size);
+// Splits one line into fields; the count of fields. 0, and Fields untouched,
+// when Line or Separator is empty.
+std::int32_t SplitCsvLine(std::u16string_view Line, StringArray& Fields, std::u16string_view Separator);
+
+}  // namespace gm::csv

@@ -1,0 +1,572 @@
+// The CSV reader. Flow: open -> size (0: nothing to load) -> CLEAR -> in
+// UTF-16 mode the byte-order mark test -> chunks: read, decode onto the end
+// of the carried text, cut complete lines at CR LF, handle each (the first
+// non-empty one gives the columns, the others append rows) -> the last line
+// without CR LF -> True when every byte of the file was read.
+//
+// Decoding carries what a chunk cuts: in UTF-16 an odd byte waits for its
+// partner (one left at the very end becomes U+FFFD); in the narrow code page
+// a character whose bytes are split waits for the rest.
+//
+// Terms: a row line without a double quote (nearly all) is cut from the
+// text and split into views in one pass (ScanRow) and stored by AppendItem;
+// the header, a line with a quote and a line carried over a chunk take the
+// long way (Line: SplitPlain, else the full rules of Split, and InsertItem).
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "csv/csv.h"
+#include "csv/scan.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+
+namespace gm::csv {
+namespace {
+
+constexpr std::int32_t kMinChunk = 128;
+constexpr std::int32_t kMaxChunk = 1048576;
+// A header line with more fields than this makes column records beyond
+// what the control holds (as with ColumnCount): the load stops.
+constexpr std::size_t kMaxColumns = (std::size_t(256) << 20) / sizeof(model::ColumnInfo);
+
+// The splitting rules, over a vector of strings whose capacity is kept from
+// line to line. At most max_fields fields are made; the count of fields.
+std::size_t Split(std::u16string_view line, std::vector<std::u16string>& items, std::u16string_view sep,
+                  std::size_t max_fields) {
+  std::size_t count = 0;
+  auto next = [&]() -> std::u16string& {
+    if (count == items.size()) items.emplace_back();
+    return items[count++];
+  };
+  auto find_sep = [&](std::u16string_view rest) -> std::size_t {
+    if (sep.size() == 1) {
+      const std::size_t i = FindUnit(rest.data(), rest.size(), sep[0]);
+      return i == rest.size() ? std::u16string_view::npos : i;
+    }
+    return rest.find(sep);
+  };
+  // The rest after a separator's first unit, leading spaces removed.
+  auto after_sep = [](std::u16string_view rest, std::size_t at) {
+    rest.remove_prefix(at + 1);
+    std::size_t k = 0;
+    while (k < rest.size() && rest[k] == u' ') ++k;
+    rest.remove_prefix(k);
+    return rest;
+  };
+  std::u16string_view rest = line;
+  while (!rest.empty() && count < max_fields) {
+    std::u16string& field = next();
+    if (rest[0] != u'"') {
+      const std::size_t at = find_sep(rest);
+      if (at == std::u16string_view::npos) {
+        field.assign(rest);
+        rest = {};
+      } else {
+        field.assign(rest.substr(0, at));
+        rest = after_sep(rest, at);
+      }
+      continue;
+    }
+    // d: the 0-based index of the closing quote (or the last unit).
+    std::size_t d = 1 + FindUnit(rest.data() + 1, rest.size() - 1, u'"');
+    if (d == rest.size()) {
+      field.assign(rest);  // no closing quote: the opening one stays in the field
+      rest = {};
+      continue;
+    }
+    bool doubled = false;
+    while (d + 1 < rest.size() && rest[d + 1] == u'"') {
+      doubled = true;
+      const std::size_t from = d + 2;
+      const std::size_t q = from + FindUnit(rest.data() + from, rest.size() - from, u'"');
+      if (q == rest.size()) {
+        d = rest.size() - 1;
+        break;
+      }
+      d = q;
+    }
+    std::u16string_view body = rest.substr(1, d);  // after the opening quote, up to d
+    if (!body.empty() && body.back() == u'"') body.remove_suffix(1);
+    if (doubled) {
+      field.clear();
+      for (std::size_t k = 0; k < body.size(); ++k) {
+        field.push_back(body[k]);
+        if (body[k] == u'"' && k + 1 < body.size() && body[k + 1] == u'"') ++k;
+      }
+    } else {
+      field.assign(body);
+    }
+    rest.remove_prefix(d + 1);
+    const std::size_t at = find_sep(rest);
+    if (at != std::u16string_view::npos) rest = after_sep(rest, at);
+  }
+  return count;
+}
+
+constexpr std::size_t kHasQuote = static_cast<std::size_t>(-1);
+
+// Split with the separator ";" for a line without double quotes, the fields
+// as views into it; kHasQuote when the line holds one (Split then decides).
+// Reads up to `readable` units from the line's start, eight at a time.
+std::size_t SplitPlain(std::u16string_view line, std::size_t readable, std::u16string_view* out, std::size_t max_fields) {
+  const char16_t* p = line.data();
+  const std::size_t n = line.size();
+  std::size_t count = 0, start = 0;
+  // One field ends at the ';' at j; the next starts after it and its spaces.
+  // False when the fields are all there.
+  auto field_end = [&](std::size_t j) {
+    out[count++] = std::u16string_view(p + start, j - start);
+    if (count == max_fields) return false;
+    start = j + 1;
+    while (start < n && p[start] == u' ') ++start;
+    return start < n;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i semi = _mm_set1_epi16(u';'), quote = _mm_set1_epi16(u'"');
+  for (; i < n && i + 8 <= readable; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned keep = n - i >= 8 ? 0xFFFFu : (1u << (2 * (n - i))) - 1;
+    if (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, quote))) & keep) return kHasQuote;
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, semi))) & keep & 0x5555u;
+    while (bits != 0) {
+      const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
+      bits &= bits - 1;
+      if (j < start) continue;
+      if (!field_end(j)) return count;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == u'"') return kHasQuote;
+    if (p[i] == u';' && i >= start && !field_end(i)) return count;
+  }
+  if (start < n) out[count++] = std::u16string_view(p + start, n - start);
+  return count;
+}
+
+constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
+
+// Where the first CR LF in p[0, n) starts, or kIncomplete.
+std::size_t FindLineEnd(const char16_t* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t cr = i + FindUnit(p + i, n - i, u'\r');
+    if (cr + 1 >= n) return kIncomplete;
+    if (p[cr + 1] == u'\n') return cr;
+    i = cr + 1;
+  }
+  return kIncomplete;
+}
+
+// SplitPlain and the search for the line's end in one pass, for a line that
+// starts at p and may end anywhere in p[0, avail): the count of fields with
+// the line's length in *len; kHasQuote when the line holds a double quote
+// before its last needed field ends; kIncomplete without a CR LF in reach.
+std::size_t ScanRow(const char16_t* p, std::size_t avail, std::u16string_view* out, std::size_t max_fields,
+                    std::size_t* len) {
+  std::size_t count = 0, start = 0;
+  // The field that started at `start` ends at the ';' at j. False when the
+  // fields are all there.
+  auto field_end = [&](std::size_t j) {
+    out[count++] = std::u16string_view(p + start, j - start);
+    if (count == max_fields) return false;
+    start = j + 1;
+    while (start < avail && p[start] == u' ') ++start;
+    return true;
+  };
+  // The line ends at the CR at j: the rest, if any, is its last field.
+  auto line_end = [&](std::size_t j) {
+    if (start < j) out[count++] = std::u16string_view(p + start, j - start);
+    *len = j;
+    return count;
+  };
+  // All fields are there: only the line's end is still wanted.
+  auto rest_of_line = [&](std::size_t from) {
+    const std::size_t e = FindLineEnd(p + from, avail - from);
+    if (e == kIncomplete) return kIncomplete;
+    *len = from + e;
+    return count;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i semi = _mm_set1_epi16(u';'), quote = _mm_set1_epi16(u'"'), cr = _mm_set1_epi16(u'\r');
+  for (; i + 8 <= avail; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
+                        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, semi), _mm_cmpeq_epi16(v, quote)),
+                                     _mm_cmpeq_epi16(v, cr)))) &
+                    0x5555u;
+    while (bits != 0) {
+      const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
+      bits &= bits - 1;
+      if (j < start) continue;
+      const char16_t c = p[j];
+      if (c == u';') {
+        if (!field_end(j)) return rest_of_line(j + 1);
+      } else if (c == u'"') {
+        return kHasQuote;
+      } else if (j + 1 >= avail) {
+        return kIncomplete;
+      } else if (p[j + 1] == u'\n') {
+        return line_end(j);
+      }  // a lone CR is text
+    }
+  }
+#endif
+  for (; i < avail; ++i) {
+    const char16_t c = p[i];
+    if (i < start) continue;
+    if (c == u';') {
+      if (!field_end(i)) return rest_of_line(i + 1);
+    } else if (c == u'"') {
+      return kHasQuote;
+    } else if (c == u'\r') {
+      if (i + 1 >= avail) return kIncomplete;
+      if (p[i + 1] == u'\n') return line_end(i);
+    }
+  }
+  return kIncomplete;
+}
+
+// The decimal number at the start of a flags field (after spaces), rounded
+// to the nearest integer, halves to even; 0 when there is none. Throws
+// overflow when it does not fit an int32.
+std::int32_t LeadingNumber(std::u16string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == u' ') ++i;
+  const std::size_t start = i;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) ++i;
+  const std::size_t digits_from = i;
+  while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') ++i;
+  std::size_t int_digits = i - digits_from;
+  // The common case: a short integer.
+  if (int_digits > 0 && int_digits <= 9 && (i == s.size() || (s[i] != u'.' && s[i] != u'e' && s[i] != u'E'))) {
+    std::int32_t v = 0;
+    for (std::size_t k = digits_from; k < i; ++k) v = v * 10 + (s[k] - u'0');
+    return s[start] == u'-' ? -v : v;
+  }
+  std::size_t frac_digits = 0;
+  if (i < s.size() && s[i] == u'.') {
+    std::size_t k = i + 1;
+    while (k < s.size() && s[k] >= u'0' && s[k] <= u'9') ++k;
+    frac_digits = k - i - 1;
+    if (int_digits + frac_digits > 0) i = k;
+  }
+  if (int_digits + frac_digits == 0) return 0;
+  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    std::size_t k = i + 1;
+    if (k < s.size() && (s[k] == u'-' || s[k] == u'+')) ++k;
+    const std::size_t exp_from = k;
+    while (k < s.size() && s[k] >= u'0' && s[k] <= u'9') ++k;
+    if (k > exp_from) i = k;
+  }
+  std::string ascii(s.begin() + static_cast<std::ptrdiff_t>(start), s.begin() + static_cast<std::ptrdiff_t>(i));
+  const double v = std::nearbyint(std::strtod(ascii.c_str(), nullptr));  // the default mode: halves to even
+  if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw RuntimeError(kErrOverflow);
+  return static_cast<std::int32_t>(v);
+}
+
+class Loader {
+ public:
+  explicit Loader(model::ListModel& m) : m_(m) {}
+
+  // One line of the file, without its CR LF. `readable` units from the
+  // line's start may be read (the line and what follows it in the buffer).
+  void Line(std::u16string_view line, std::size_t readable) {
+    if (line.empty()) return;
+    ++line_counter_;
+    if (line_counter_ == 0) {
+      Header(line);
+      return;
+    }
+    const auto columns = static_cast<std::size_t>(m_.mColumnCount);
+    // Most lines hold no double quote: their fields are views into the line.
+    if (views_.size() < columns + 1) views_.resize(columns + 1);
+    const std::size_t fast = SplitPlain(line, readable, views_.data(), columns + 1);
+    if (fast != kHasQuote) {
+      if (fast > 0) Row(fast, columns);
+      return;
+    }
+    const std::size_t count = Split(line, fields_.Items, u";", columns + 1);
+    if (count == 0) return;
+    std::int32_t check = 0;
+    if (count > columns) check = LeadingNumber(fields_.Items[columns]);
+    // InsertItem reads as many elements as the array has.
+    fields_.Items.resize(count);
+    const std::size_t texts = NonEmpty(fields_.Items.data(), std::min(count, columns));
+    const std::size_t before = m_.Store().LiveTexts();
+    Stored(m_.InsertItem(fields_, -1, model::kFalse, check), before, texts);
+  }
+
+  // Whole lines from p[0, avail), with their CR LF; the count of units
+  // taken. What is left is the start of a line not yet complete.
+  std::size_t Lines(const char16_t* p, std::size_t avail) {
+    std::size_t at = 0;
+    while (at < avail) {
+      const char16_t* q = p + at;
+      const std::size_t rest = avail - at;
+      std::size_t len = 0, fast = kHasQuote;
+      const auto columns = static_cast<std::size_t>(m_.mColumnCount);
+      if (line_counter_ >= 0) {  // the header goes the long way
+        if (views_.size() < columns + 1) views_.resize(columns + 1);
+        fast = ScanRow(q, rest, views_.data(), columns + 1, &len);
+        if (fast == kIncomplete) break;
+      }
+      if (fast == kHasQuote) {
+        len = FindLineEnd(q, rest);
+        if (len == kIncomplete) break;
+        Line(std::u16string_view(q, len), rest);
+      } else if (len > 0) {
+        ++line_counter_;
+        Row(fast, columns);
+      }
+      at += len + 2;
+    }
+    return at;
+  }
+
+ private:
+  // A row whose fields are views_[0, count).
+  void Row(std::size_t count, std::size_t columns) {
+    std::int32_t check = 0;
+    if (count > columns) {
+      // Flags are nearly always one digit.
+      const std::u16string_view f = views_[columns];
+      check = f.size() == 1 && f[0] >= u'0' && f[0] <= u'9' ? f[0] - u'0' : LeadingNumber(f);
+    }
+    const std::size_t texts = NonEmpty(views_.data(), std::min(count, columns));
+    const std::size_t before = m_.Store().LiveTexts();
+    Stored(m_.AppendItem(std::span<const std::u16string_view>(views_.data(), count), check), before, texts);
+  }
+
+  template <class T>
+  static std::size_t NonEmpty(const T* fields, std::size_t n) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) k += !fields[i].empty();
+    return k;
+  }
+  // A row the list could not take (no memory for its node), or one that
+  // lost a text on the way (no memory for a block or a cell node), stops the
+  // load: going on would report a file as loaded that is not all there.
+  void Stored(Bool16 appended, std::size_t texts_before, std::size_t texts) {
+    if (appended != model::kTrue || m_.Store().LiveTexts() - texts_before != texts) throw std::bad_alloc();
+  }
+
+  void Header(std::u16string_view line) {
+    const std::size_t count = Split(line, fields_.Items, u";", kMaxColumns + 1);
+    if (count == 0) return;
+    if (count > kMaxColumns) throw std::bad_alloc();
+    m_.mColumns.resize(count);
+    m_.mColumnCount = static_cast<std::int32_t>(count);
+    for (std::size_t l = 0; l < count; ++l) {
+      model::ColumnInfo& c = m_.mColumns[l];
+      c.HeaderValue = fields_.Items[l];
+      c.Width = -1;
+      c.MaxWidth = 0;
+    }
+  }
+
+  model::ListModel& m_;
+  StringArray fields_;
+  std::vector<std::u16string_view> views_;
+  std::int32_t line_counter_ = -1;
+};
+
+// Decoded text not yet cut into lines, with the chunk being read at its end.
+class Reader {
+ public:
+  Reader(platform::FileHandle h, std::int32_t chunk, bool unicode, Loader& loader)
+      : h_(h), chunk_(static_cast<std::uint32_t>(chunk)), unicode_(unicode), loader_(loader) {}
+
+  // The whole file; the count of bytes read.
+  std::int64_t Run() {
+    if (unicode_) {
+      std::uint8_t mark[2];
+      const std::uint32_t got = Read(mark, 2);
+      if (got > 0) {
+        total_ += got;
+        if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+          little_endian_ = true;
+        } else if (got == 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+          little_endian_ = false;
+        } else {
+          little_endian_ = true;
+          AppendUnicode(mark, got);
+          CutLines();
+        }
+      }
+    } else {
+      raw_.resize(chunk_);
+    }
+    for (;;) {
+      std::uint32_t got;
+      if (unicode_) {
+        got = ReadUnicodeChunk();
+      } else {
+        got = Read(raw_.data(), chunk_);
+        if (got > 0) {
+          decoded_.clear();
+          decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &decoded_);
+          Append(decoded_);
+        }
+      }
+      if (got == 0) break;
+      total_ += got;
+      CutLines();
+    }
+    // The end: what a cut left over, then a last line without CR LF.
+    if (unicode_) {
+      if (odd_) Append(u"\uFFFD");
+    } else {
+      decoded_.clear();
+      decoder_.Finish(&decoded_);
+      Append(decoded_);
+    }
+    CutLines();
+    if (len_ > 0) loader_.Line(std::u16string_view(text_.data(), len_), len_);
+    return total_;
+  }
+
+ private:
+  std::uint32_t Read(void* buffer, std::uint32_t n) {
+    std::uint32_t got = 0;
+    if (!platform::ReadFile(h_, buffer, n, &got)) return 0;  // a read error ends the loop
+    return got;
+  }
+
+  bool Swapped() const { return little_endian_ != (std::endian::native == std::endian::little); }
+
+  // Reads one chunk straight onto the end of the text. The byte count.
+  std::uint32_t ReadUnicodeChunk() {
+    const std::size_t units = len_;
+    // Room for the chunk and a byte held from before (kept from chunk to
+    // chunk, so it is not cleared each time).
+    Room(chunk_ / 2 + 1);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(text_.data() + units);
+    std::size_t at = 0;
+    if (odd_) bytes[at++] = odd_byte_;
+    const std::uint32_t got = Read(bytes + at, chunk_);
+    const std::size_t have = at + got;
+    odd_ = (have & 1) != 0;
+    if (odd_) odd_byte_ = bytes[have - 1];
+    len_ = units + have / 2;
+    if (Swapped()) platform::SwapBytePairs({bytes, have & ~std::size_t(1)});
+    return got;
+  }
+
+  void AppendUnicode(const std::uint8_t* bytes, std::size_t n) {
+    std::uint8_t b[2];
+    if (n == 2) {
+      b[0] = bytes[0], b[1] = bytes[1];
+      if (Swapped()) platform::SwapBytePairs(b);
+      char16_t u;
+      std::memcpy(&u, b, 2);
+      Append(std::u16string_view(&u, 1));
+    } else if (n == 1) {
+      odd_ = true;
+      odd_byte_ = bytes[0];
+    }
+  }
+
+  // Hands every line that ends in CR LF to the loader; the rest stays.
+  void CutLines() {
+    const char16_t* p = text_.data();
+    const std::size_t n = len_;
+    std::size_t start = 0;
+    if (scan_from_ > 0) {
+      // A line carried from before: it holds no CR LF up to scan_from_ (but
+      // may end in a CR), so only the rest is searched, however long it is.
+      const std::size_t e = FindLineEnd(p + scan_from_, n - scan_from_);
+      if (e == kIncomplete) {
+        scan_from_ = n - 1;
+        return;
+      }
+      loader_.Line(std::u16string_view(p, scan_from_ + e), n);
+      start = scan_from_ + e + 2;
+    }
+    start += loader_.Lines(p + start, n - start);
+    if (start > 0) {
+      len_ -= start;
+      std::memmove(text_.data(), text_.data() + start, len_ * sizeof(char16_t));
+    }
+    scan_from_ = len_ == 0 ? 0 : len_ - 1;
+  }
+
+  // Room for n more units after the text.
+  void Room(std::size_t n) {
+    if (text_.size() < len_ + n) text_.resize(len_ + n);
+  }
+  void Append(std::u16string_view units) {
+    Room(units.size());
+    if (!units.empty()) std::memcpy(text_.data() + len_, units.data(), units.size() * sizeof(char16_t));
+    len_ += units.size();
+  }
+
+  platform::FileHandle h_;
+  std::uint32_t chunk_;
+  bool unicode_;
+  Loader& loader_;
+  std::u16string text_;  // the text is text_[0, len_); the rest is room
+  std::size_t len_ = 0;
+  std::u16string decoded_;  // one chunk in the narrow code page
+  std::size_t scan_from_ = 0;
+  std::vector<std::uint8_t> raw_;
+  platform::NarrowDecoder decoder_;
+  bool little_endian_ = false;
+  bool odd_ = false;
+  std::uint8_t odd_byte_ = 0;
+  std::int64_t total_ = 0;
+};
+
+}  // namespace
+
+std::int32_t ChunkSize(std::int32_t Buff_Size) {
+  std::int64_t n = Buff_Size;
+  if (n & 1) ++n;
+  if (n < kMinChunk) n = kMinChunk;
+  if (n > kMaxChunk) n = kMaxChunk;
+  return static_cast<std::int32_t>(n);
+}
+
+std::int32_t SplitCsvLine(std::u16string_view Line, StringArray& Fields, std::u16string_view Separator) {
+  if (Separator.empty() || Line.empty()) return 0;
+  Fields.LBound = 0;
+  const std::size_t count = Split(Line, Fields.Items, Separator, std::numeric_limits<std::size_t>::max());
+  Fields.Items.resize(count);
+  return static_cast<std::int32_t>(count);
+}
+
+Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Size, Bool16 IsUnicode) {
+  const std::int32_t chunk = ChunkSize(Buff_Size);
+  const platform::FileHandle h =
+      platform::OpenFileHandle(FN, model::kTrue, model::kFalse, model::kTrue, model::kTrue, platform::OPEN_EXISTING);
+  if (h == platform::INVALID_HANDLE_VALUE) return model::kFalse;
+  const std::int64_t size = platform::QueryFileSize(h);
+  if (size <= 0) {
+    platform::CloseHandle(h);
+    return model::kFalse;
+  }
+  m.CLEAR(model::kFalse);
+  bool ok;
+  try {
+    Loader loader(m);
+    Reader reader(h, chunk, IsUnicode == model::kTrue, loader);
+    ok = reader.Run() == size;
+  } catch (const RuntimeError&) {
+    ok = false;  // stopped where it was; the rows so far stay
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  } catch (const std::length_error&) {
+    ok = false;
+  }
+  platform::CloseHandle(h);
+  return model::ToBool16(ok);
+}
+
+}  // namespace gm::csv
