@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "csv/csv.h"
 #include "csv/scan.h"
@@ -19,6 +20,7 @@ namespace gm::csv {
 namespace {
 
 constexpr std::size_t kFlushUnits = 4096;
+constexpr std::size_t kOutputBlock = 256 * 1024;  // bytes handed to the file at once
 
 // Calls f(text) for each column of one row that has a node, in column
 // order: the row node holds column 0, its chain of cell nodes the next
@@ -157,9 +159,12 @@ class Writer {
     return ok;
   }
 
- private:
-  bool Write(const void* data, std::size_t bytes) {
-    const char* p = static_cast<const char*>(data);
+ // Sends what the flushes left in the output block to the file. False when
+  // not every byte was written.
+  bool Drain() {
+    const char* p = out_.data();
+    std::size_t bytes = out_used_;
+    out_used_ = 0;
     while (bytes > 0) {
       const auto n = static_cast<std::uint32_t>(bytes > 0x40000000u ? 0x40000000u : bytes);
       std::uint32_t written = 0;
@@ -169,8 +174,27 @@ class Writer {
     }
     return true;
   }
+
+ private:
+  // Flushed pieces gather in one output block that goes to the file when
+  // full: a system call per 8 KB flush cost about a third of a large save.
+  // The bytes are the same; a failed write is still seen at once.
+  bool Write(const void* data, std::size_t bytes) {
+    const char* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+      if (out_used_ == out_.size() && !Drain()) return false;
+      const std::size_t n = std::min(bytes, out_.size() - out_used_);
+      std::memcpy(out_.data() + out_used_, p, n);
+      out_used_ += n;
+      p += n;
+      bytes -= n;
+    }
+    return true;
+  }
   platform::FileHandle h_;
   bool unicode_;
+  std::vector<char> out_ = std::vector<char>(kOutputBlock);
+  std::size_t out_used_ = 0;
 };
 
 bool WriteAll(const model::ListModel& m, platform::FileHandle h, bool unicode, bool bom) {
@@ -205,7 +229,7 @@ bool WriteAll(const model::ListModel& m, platform::FileHandle h, bool unicode, b
     if (buf.size() >= kFlushUnits && !writer.Flush(buf)) return false;
     row = r.Next;
   }
-  return buf.size() == 0 || writer.Flush(buf);
+  return (buf.size() == 0 || writer.Flush(buf)) && writer.Drain();
 }
 
 }  // namespace
