@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the fonts need, only
+# Installs the Debian packages the build, the tests and the fonts need (and
+# Xvfb, xdotool and ImageMagick for the real-window test of the viewer), only
 # those that are missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libpng-dev libsdl2-dev
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-      fonts-dejavu-core fonts-noto-core fonts-noto-cjk)
+      fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+      xvfb xdotool imagemagick)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

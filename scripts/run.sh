@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the demo script against a
-# control: its output is every member result and event; the surface is
-# written to build/release/demo.png.
+# The main job: installs what is missing, builds, and shows the control on
+# the example file: in a window (`gridmantle view`) when there is a display,
+# otherwise as a picture written by `gridmantle render`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)"
-cd build/release
-./gridmantle script ../../examples/demo.gms
-echo "picture: build/release/demo.png"
+example=examples/cities.csv
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && build/release/gridmantle view "$example"; then
+  exit 0
+fi
+echo "no window here: drawing the list to a picture instead" >&2
+build/release/gridmantle render "$example" -o build/release/cities.png --size 640x400
+echo "picture: build/release/cities.png"

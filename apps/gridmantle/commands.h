@@ -4,4 +4,6 @@
 namespace gm::app {
 int RunScript(int argc, char** argv);
 int RunBench(int argc, char** argv);
+int RunRender(int argc, char** argv);
+int RunView(int argc, char** argv);
 }  // namespace gm::app

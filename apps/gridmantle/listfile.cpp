@@ -1,0 +1,286 @@
+// Options, loading and event lines shared by `render` and `view`.
+#include "apps/gridmantle/listfile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "apps/gridmantle/json.h"
+#include "model/errors.h"
+#include "platform/codepage.h"
+
+namespace gm::app {
+
+namespace {
+
+bool ParseInt(std::string_view s, std::int64_t* out) {
+  if (s.empty()) return false;
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, *out);
+  return ec == std::errc() && p == end;
+}
+
+// 0xBBGGRR (the control's own order, system colours included), a decimal
+// number, or #RRGGBB as web colours are written.
+bool ParseColor(std::string_view s, std::uint32_t* out) {
+  std::uint64_t v = 0;
+  const char* end = s.data() + s.size();
+  if (s.size() == 7 && s[0] == '#') {
+    auto [p, ec] = std::from_chars(s.data() + 1, end, v, 16);
+    if (ec != std::errc() || p != end) return false;
+    *out = static_cast<std::uint32_t>(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
+    return true;
+  }
+  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  const char* begin = s.data() + (hex ? 2 : 0);
+  if (begin == end) return false;
+  auto [p, ec] = std::from_chars(begin, end, v, hex ? 16 : 10);
+  if (ec != std::errc() || p != end || v > 0xFFFFFFFFull) return false;
+  *out = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+std::string RuntimeWhy(const RuntimeError& e) {
+  if (e.number() == kErrNotSupported)
+    return "this build of the control does not support it yet (run-time error 445)";
+  return "run-time error " + std::to_string(e.number());
+}
+
+// Reads the first bytes: the file must exist, be a file, be readable and not empty.
+bool ProbeFile(const std::string& file, unsigned char head[2], std::size_t* got, std::string* why) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    *why = file + ": is a directory, not a CSV file";
+    return false;
+  }
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) {
+    *why = file + ": " + std::strerror(errno);
+    return false;
+  }
+  *got = std::fread(head, 1, 2, f);
+  std::fclose(f);
+  if (*got == 0) {
+    *why = file + ": the file is empty";
+    return false;
+  }
+  return true;
+}
+
+bool Load(Gridmantle& ctl, const std::string& file, bool unicode, std::string* why) {
+  std::u16string fn;
+  if (!Utf8ToUtf16(file, &fn)) {
+    *why = file + ": the file name is not UTF-8";
+    return false;
+  }
+  try {
+    if (ctl.LoadCSV(fn, 1 << 20, unicode ? model::kTrue : model::kFalse) != model::kTrue) {
+      *why = file + ": could not be read to its end (" + std::to_string(ctl.ItemCount()) + " rows read)";
+      return false;
+    }
+    ctl.SetDefWidthAllCol(model::kFalse);
+  } catch (const RuntimeError& e) {
+    *why = file + ": cannot load it: " + RuntimeWhy(e);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* ListOptionsHelp() {
+  return "  --unicode             read the file as UTF-16 (found by itself when it has a byte-order mark)\n"
+         "  --size WxH            size in pixels (render 640x400, view 800x600)\n"
+         "  --font \"NAME\" SIZE    font name and size in points\n"
+         "  --colors B,F,H,R      back, font, header and border colours: 0xBBGGRR or #RRGGBB;\n"
+         "                        an empty place keeps the default\n"
+         "  --multiselect         multiple selection\n"
+         "  --no-checkbox         no check boxes\n"
+         "  --no-header           no column header\n"
+         "  --password COL        mask a column's texts (may be repeated)\n"
+         "  --select ROW          select a row (may be repeated)\n"
+         "  --scroll ROW          make ROW the first row shown\n"
+         "  --fixed-metrics       the fixed-metrics text engine instead of the real fonts\n";
+}
+
+bool ParseListOption(int argc, char** argv, int* k, ListOptions* o, std::string* why) {
+  const std::string_view a = argv[*k];
+  auto value = [&](std::string_view* out) {
+    if (*k + 1 >= argc) {
+      *why = std::string(a) + ": a value is missing";
+      return false;
+    }
+    *out = argv[++*k];
+    return true;
+  };
+  auto row_like = [&](std::int32_t* out) {
+    std::string_view v;
+    if (!value(&v)) return false;
+    std::int64_t n = 0;
+    if (!ParseInt(v, &n) || n < 0 || n > INT32_MAX) {
+      *why = std::string(a) + ": expected a number from 0 up, got '" + std::string(v) + "'";
+      return false;
+    }
+    *out = static_cast<std::int32_t>(n);
+    return true;
+  };
+  std::string_view v;
+  if (a == "--unicode") {
+    o->unicode = true;
+  } else if (a == "--fixed-metrics") {
+    o->fixed_metrics = true;
+  } else if (a == "--multiselect") {
+    o->multiselect = true;
+  } else if (a == "--no-checkbox") {
+    o->no_checkbox = true;
+  } else if (a == "--no-header") {
+    o->no_header = true;
+  } else if (a == "--size") {
+    if (!value(&v)) return true;
+    const std::size_t x = v.find('x');
+    std::int64_t w = 0, h = 0;
+    if (x == std::string_view::npos || !ParseInt(v.substr(0, x), &w) || !ParseInt(v.substr(x + 1), &h) || w < 1 ||
+        h < 1 || w > 16384 || h > 16384) {
+      *why = "--size: expected WIDTHxHEIGHT, each from 1 to 16384, got '" + std::string(v) + "'";
+      return true;
+    }
+    o->width = static_cast<std::int32_t>(w);
+    o->height = static_cast<std::int32_t>(h);
+  } else if (a == "--font") {
+    std::string_view size;
+    if (!value(&v) || !value(&size)) return true;
+    std::u16string name;
+    if (v.empty() || !Utf8ToUtf16(v, &name)) {
+      *why = "--font: expected a font name (UTF-8) and a size";
+      return true;
+    }
+    double pt = 0;
+    auto [p, ec] = std::from_chars(size.data(), size.data() + size.size(), pt);
+    if (ec != std::errc() || p != size.data() + size.size() || !(pt > 0) || pt > 1000) {
+      *why = "--font: the size must be a number of points above 0 and up to 1000, got '" + std::string(size) + "'";
+      return true;
+    }
+    o->font_name = name;
+    o->font_size = pt;
+  } else if (a == "--colors") {
+    if (!value(&v)) return true;
+    std::optional<std::uint32_t>* slots[] = {&o->back, &o->fore, &o->header, &o->border};
+    std::size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+      const std::size_t comma = v.find(',', start);
+      const bool last = comma == std::string_view::npos;
+      if (last != (i == 3)) {
+        *why = "--colors: expected four places, back,font,header,border, got '" + std::string(v) + "'";
+        return true;
+      }
+      const std::string_view item = v.substr(start, last ? std::string_view::npos : comma - start);
+      std::uint32_t c = 0;
+      if (!item.empty()) {
+        if (!ParseColor(item, &c)) {
+          *why = "--colors: '" + std::string(item) + "' is not a colour (0xBBGGRR or #RRGGBB)";
+          return true;
+        }
+        *slots[i] = c;
+      }
+      start = comma + 1;
+    }
+  } else if (a == "--password") {
+    std::int32_t col = 0;
+    if (row_like(&col)) o->password_cols.push_back(col);
+  } else if (a == "--select") {
+    std::int32_t row = 0;
+    if (row_like(&row)) o->select_rows.push_back(row);
+  } else if (a == "--scroll") {
+    std::int32_t row = 0;
+    if (row_like(&row)) o->scroll_row = row;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::string* why) {
+  unsigned char head[2] = {0, 0};
+  std::size_t got = 0;
+  if (!ProbeFile(o.file, head, &got, why)) return false;
+  const bool le_mark = got == 2 && head[0] == 0xFF && head[1] == 0xFE;
+  const bool be_mark = got == 2 && head[0] == 0xFE && head[1] == 0xFF;
+  result->unicode = o.unicode || le_mark || be_mark;
+  result->bom = le_mark || be_mark;
+  if (le_mark) result->mode = "UTF-16 little-endian (byte-order mark FF FE)";
+  else if (be_mark) result->mode = "UTF-16 big-endian (byte-order mark FE FF)";
+  else if (o.unicode) result->mode = "UTF-16 little-endian (--unicode, no byte-order mark)";
+  else result->mode = "narrow code page " + platform::NarrowCodePage();
+
+  const char* step = "";
+  try {
+    step = "--font";
+    if (o.font_name) {
+      std::shared_ptr<platform::Font> f = ctl.font();
+      f->SetName(*o.font_name);
+      f->SetSize(std::llround(*o.font_size * platform::kSizeScale));
+    }
+    step = "--colors";
+    if (o.back) ctl.BackColor(*o.back);
+    if (o.fore) ctl.FontColor(*o.fore);
+    if (o.header) ctl.HeaderBckColor(*o.header);
+    if (o.border) ctl.BorderColor(*o.border);
+    step = "--multiselect";
+    if (o.multiselect) ctl.Multiselect(model::kTrue);
+    step = "--no-checkbox";
+    if (o.no_checkbox) ctl.HasCheckBox(model::kFalse);
+    step = "--no-header";
+    if (o.no_header) ctl.HasColumnheader(model::kFalse);
+  } catch (const RuntimeError& e) {
+    *why = std::string(step) + ": " + RuntimeWhy(e);
+    return false;
+  }
+
+  if (!Load(ctl, o.file, result->unicode, why)) return false;
+
+  for (std::int32_t col : o.password_cols) {
+    if (col >= ctl.ColumnCount()) {
+      *why = "--password " + std::to_string(col) + ": the file has " + std::to_string(ctl.ColumnCount()) + " columns";
+      return false;
+    }
+    ctl.SetColumnPassword(col, model::kTrue, model::kFalse);
+  }
+  for (std::int32_t row : o.select_rows) {
+    if (row >= ctl.ItemCount()) {
+      *why = "--select " + std::to_string(row) + ": the file has " + std::to_string(ctl.ItemCount()) + " rows";
+      return false;
+    }
+    ctl.SetItemSelected(row, model::kTrue, model::kFalse);
+  }
+  if (o.scroll_row) {
+    if (*o.scroll_row >= ctl.ItemCount()) {
+      *why = "--scroll " + std::to_string(*o.scroll_row) + ": the file has " + std::to_string(ctl.ItemCount()) + " rows";
+      return false;
+    }
+    ctl.TrackVisible(*o.scroll_row, model::kFalse);
+  }
+  return true;
+}
+
+bool ReloadList(Gridmantle& ctl, const std::string& file, bool unicode, std::string* why) {
+  unsigned char head[2];
+  std::size_t got = 0;
+  if (!ProbeFile(file, head, &got, why)) return false;
+  return Load(ctl, file, unicode, why);
+}
+
+std::string EventLine(EventId id, std::span<const Variant> args) {
+  std::string line = "event ";
+  line += EventName(id);
+  for (const Variant& v : args) {
+    line += ' ';
+    line += VariantJson(v);
+  }
+  return line;
+}
+
+}  // namespace gm::app

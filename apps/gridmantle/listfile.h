@@ -1,0 +1,80 @@
+// What `render` and `view` share: a host for one control, the options that
+// shape the list (size, font, colours, switches, selection), loading a CSV
+// file with its encoding worked out, and the event line both can log.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "control/gridmantle.h"
+#include "control/host.h"
+#include "platform/timer.h"
+
+namespace gm::app {
+
+// A host for a program that shows one control: events go to a callback, the
+// timer runs on whatever clock the program gives.
+class ProgramHost : public Host {
+ public:
+  explicit ProgramHost(platform::Clock& clock) : clock_(clock) {}
+  std::function<void(EventId, std::span<const Variant>)> on_event;
+  std::u16string tooltip;
+
+  void RaiseEvent(EventId id, std::span<const Variant> args) override {
+    if (on_event) on_event(id, args);
+  }
+  void PropertyChanged(std::u16string_view) override {}
+  std::shared_ptr<platform::Font> AmbientFont() override { return platform::Font::CreateDefault(); }
+  bool ToolTipText(std::u16string* out) override {
+    *out = tooltip;
+    return true;
+  }
+  platform::Clock& Clock() override { return clock_; }
+
+ private:
+  platform::Clock& clock_;
+};
+
+struct ListOptions {
+  std::string file;
+  bool unicode = false;  // --unicode: UTF-16 whatever the file starts with
+  bool fixed_metrics = false;
+  std::int32_t width = 640, height = 400;
+  std::optional<std::u16string> font_name;
+  std::optional<double> font_size;
+  // --colors back,font,header,border; an empty place keeps the default.
+  std::optional<std::uint32_t> back, fore, header, border;
+  bool multiselect = false, no_checkbox = false, no_header = false;
+  std::vector<std::int32_t> password_cols, select_rows;
+  std::optional<std::int32_t> scroll_row;
+};
+
+// Takes the option at argv[*k] (and its values) when it is one of the list
+// options; returns false when it is not. On a bad value sets *why.
+bool ParseListOption(int argc, char** argv, int* k, ListOptions* o, std::string* why);
+// The help text of those options, for a usage message.
+const char* ListOptionsHelp();
+
+// How a file was read.
+struct LoadResult {
+  bool unicode = false;
+  bool bom = false;  // it starts with a byte-order mark
+  std::string mode;  // "UTF-16 (byte-order mark FF FE)", "narrow code page", ...
+};
+
+// Applies the options that must come before the rows (font, colours,
+// switches), loads the file, sizes the columns, then the options that need
+// the rows (masked columns, selection, first row). Does not repaint. False
+// with a one-line *why on any failure.
+bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::string* why);
+// Loads the file again (F5), keeping the appearance.
+bool ReloadList(Gridmantle& ctl, const std::string& file, bool unicode, std::string* why);
+
+// An event as the automation host prints it: event NAME ARG...
+std::string EventLine(EventId id, std::span<const Variant> args);
+
+}  // namespace gm::app

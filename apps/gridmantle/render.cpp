@@ -1,0 +1,73 @@
+// gridmantle render FILE.csv -o OUT.png [options]: a CSV file to a picture of
+// the control showing it. The control is made, shaped by the options, filled
+// from the file, sized, shown once, and its surface written as a PNG.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "apps/gridmantle/commands.h"
+#include "apps/gridmantle/listfile.h"
+#include "model/errors.h"
+#include "platform/bitmap.h"
+#include "platform/text_engine.h"
+
+namespace gm::app {
+
+namespace {
+void RenderUsage() {
+  std::fprintf(stderr, "usage: gridmantle render FILE.csv -o OUT.png [options]\n%s", ListOptionsHelp());
+}
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "gridmantle render: %s\n", why.c_str());
+  return 1;
+}
+}  // namespace
+
+int RunRender(int argc, char** argv) {
+  ListOptions o;
+  std::string out;
+  for (int k = 0; k < argc; ++k) {
+    const std::string_view a = argv[k];
+    std::string why;
+    if (a == "-o" || a == "--output") {
+      if (k + 1 >= argc) return Fail("-o: the output file name is missing");
+      out = argv[++k];
+    } else if (a == "-h" || a == "--help") {
+      RenderUsage();
+      return 0;
+    } else if (ParseListOption(argc, argv, &k, &o, &why)) {
+      if (!why.empty()) return Fail(why);
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "gridmantle render: unknown option %s\n", argv[k]);
+      RenderUsage();
+      return 2;
+    } else if (o.file.empty()) {
+      o.file = argv[k];
+    } else {
+      return Fail("one CSV file only ('" + o.file + "' and '" + std::string(a) + "')");
+    }
+  }
+  if (o.file.empty() || out.empty()) {
+    std::fprintf(stderr, "gridmantle render: %s is missing (render --help)\n", o.file.empty() ? "FILE.csv" : "-o OUT.png");
+    return 2;
+  }
+  if (o.fixed_metrics) platform::SetFixedMetrics(true);
+
+  platform::VirtualClock clock;
+  ProgramHost host(clock);
+  try {
+    std::shared_ptr<Gridmantle> ctl = Gridmantle::Create(host);
+    LoadResult loaded;
+    std::string why;
+    if (!LoadList(*ctl, o, &loaded, &why)) return Fail(why);
+    ctl->SetExtent(o.width, o.height);  // the full repaint at this size
+    if (!platform::WritePng(ctl->PicMain.Pixels(), out, &why)) return Fail(why);
+    std::printf("%s: %d rows, %d columns, read as %s; %dx%d picture written to %s\n", o.file.c_str(),
+                ctl->ItemCount(), ctl->ColumnCount(), loaded.mode.c_str(), o.width, o.height, out.c_str());
+  } catch (const RuntimeError& e) {
+    return Fail(std::string("the control failed: ") + e.what());
+  }
+  return 0;
+}
+
+}  // namespace gm::app

@@ -1,0 +1,42 @@
+# Installs the build into a fresh prefix and builds the embedding example
+# against it as a separate project, twice: through find_package(Gridmantle)
+# and through pkg-config. Then runs it once without a display (SDL's dummy
+# video driver), replaying one click on the first row, which must raise
+# ItemClick.
+# In: BUILD_DIR, SOURCE_DIR, WORKDIR, GENERATOR, CXX.
+set(prefix ${WORKDIR}/prefix)
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${out}\n${err}")
+  endif()
+  set(last_out "${out}" PARENT_SCOPE)
+endfunction()
+
+run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(f lib/libgridmantle.a include/gridmantle/control/gridmantle.h lib/pkgconfig/gridmantle.pc
+          lib/cmake/Gridmantle/GridmantleConfig.cmake bin/gridmantle)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+
+run("configure the example" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/embed -B ${WORKDIR}/build -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
+run("build the example" ${CMAKE_COMMAND} --build ${WORKDIR}/build)
+
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run("pkg-config" pkg-config --cflags --libs gridmantle sdl2)
+separate_arguments(flags UNIX_COMMAND "${last_out}")
+run("build the example with pkg-config" ${CXX} -o ${WORKDIR}/embed-pc ${SOURCE_DIR}/examples/embed/main.cpp ${flags})
+
+set(ENV{SDL_VIDEODRIVER} dummy)
+foreach(exe ${WORKDIR}/build/embed ${WORKDIR}/embed-pc)
+  run("run ${exe}" ${exe} --click 60 30)
+  if(NOT last_out MATCHES "ItemClick row 0 selected")
+    message(FATAL_ERROR "the click raised no ItemClick on row 0:\n${last_out}")
+  endif()
+endforeach()

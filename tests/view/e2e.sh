@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# `gridmantle view` in a real X window: Xvfb gives the display, xdotool the
+# real mouse and key events, ImageMagick the screenshot and its comparison.
+# A row and a check box are clicked, the wheel is turned, a column border is
+# dragged and double-clicked, and Page Down is pressed; then the events the viewer logged are
+# checked, and its window is compared pixel by pixel with what the
+# automation host draws for the same input (both use fixed metrics, so no
+# font on the machine matters). The tooltip is looked for on the way.
+#
+#   e2e.sh GRIDMANTLE DATA.csv WORKDIR
+# Exit status 77 (skipped) only when Xvfb cannot start.
+set -euo pipefail
+gm=$1
+src=$(realpath "$2")
+out=$3
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out"
+cp "$src" small.csv  # the viewer saves into it
+data=$(realpath small.csv)
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*"; exit 1; }
+
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/deps.sh installs it)"
+for tool in xdotool import compare; do
+  command -v $tool >/dev/null || fail "$tool is missing: run scripts/deps.sh"
+done
+
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+  [ -s display ] && break
+  kill -0 "${pids[0]}" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s display ] || skip "Xvfb cannot start here: $(tail -n 3 xvfb.log | tr '\n' ' ')"
+export DISPLAY=":$(head -n 1 display)"
+
+# Where things are with fixed metrics: rows are 19 pixels high, the header is
+# the first row; a row's check box is the square 2..14 from its top-left.
+W=480 H=260
+row_x=60 row_y=47       # row 1, in its text
+check_x=8 check_y=65    # row 2's check box
+wheel_x=200 wheel_y=120
+# Column 0's right border, from the width the control gives it.
+cat >probe.gms <<EOF
+new $W $H
+call LoadCSV "$data" 32768 0
+call SetDefWidthAllCol
+call GetColumnheaderWidth 0
+EOF
+width0=$("$gm" script --fixed-metrics probe.gms | sed -n 's/^GetColumnheaderWidth = \([0-9]*\)$/\1/p')
+[ -n "$width0" ] || fail "the automation host gives no width for column 0: $("$gm" script --fixed-metrics probe.gms 2>&1 | tail -n 3)"
+border_x=$((width0 - 1)) border_y=9 drag_to=$((width0 - 1 + 40))
+
+"$gm" view "$data" --fixed-metrics --size ${W}x${H} --log-events --tooltip "e2e tooltip" >events.log 2>view.err &
+vpid=$!
+pids+=($vpid)
+wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^small\.csv' | head -n 1) ||
+  fail "the viewer's window did not appear: $(cat view.err)"
+
+x() { xdotool "$@"; sleep 0.3; }
+x windowfocus --sync "$wid"
+x mousemove --window "$wid" $row_x $row_y click 1
+sleep 0.4  # no double click with the next press
+x mousemove --window "$wid" $check_x $check_y click 1
+x mousemove --window "$wid" $wheel_x $wheel_y
+sleep 1    # the mouse rests: the tooltip shows
+import -window "$wid" tooltip.png
+x click 5  # one wheel notch towards the user
+x mousemove --window "$wid" $border_x $border_y mousedown 1
+x mousemove --window "$wid" $drag_to $border_y
+x mouseup 1
+sleep 0.6  # the drag's release and the next press are no double click
+# A double click on the dragged border gives the column back its automatic width.
+x click --repeat 2 --delay 120 1
+x mousemove 0 0  # out of the window: no tooltip on the screenshot
+x key Next
+sleep 0.5
+import -window "$wid" shot.png
+# The viewer's own keys, through the host's KeyDown handler.
+x key ctrl+f
+x type hedy
+x key Return
+title=$(xdotool getwindowname "$wid")
+case $title in *'"hedy" found in row 14'*) ;; *) fail "Ctrl+F hedy Enter: the title says '$title'" ;; esac
+x key F3
+title=$(xdotool getwindowname "$wid")
+case $title in *'"hedy" found in row 14'*) ;; *) fail "F3: the title says '$title'" ;; esac
+cp small.csv before-save.csv
+x key ctrl+s
+x key F5
+title=$(xdotool getwindowname "$wid")
+case $title in *'reloaded '*'small.csv: 30 rows'*) ;; *) fail "F5: the title says '$title'" ;; esac
+# The control's extent follows the window's size.
+resizes=$(grep -c '^event Resize' events.log || true)
+x windowsize "$wid" 360 200
+sleep 0.3
+import -window "$wid" small.png
+[ "$(identify -format %wx%h small.png)" = 360x200 ] || fail "the window did not become 360x200"
+[ "$(grep -c '^event Resize' events.log)" -gt "$resizes" ] || fail "no Resize when the window changed size"
+xdotool key ctrl+q
+for _ in $(seq 50); do kill -0 $vpid 2>/dev/null || break; sleep 0.1; done
+kill -0 $vpid 2>/dev/null && fail "Ctrl+Q did not end the viewer"
+wait $vpid || fail "the viewer ended with status $?: $(cat view.err)"
+
+# Ctrl+S wrote the list back: row 2 now checked (flags 2), nothing else changed.
+sed 's/^003;Edsger;Nuenen;0\r$/003;Edsger;Nuenen;2\r/' before-save.csv >want-saved.csv
+cmp -s small.csv want-saved.csv || fail "Ctrl+S: the saved file is not the list with row 2 checked: $(diff before-save.csv small.csv | head)"
+
+# The events, as the automation host prints them.
+for want in "event ItemClick 1 -1" "event ItemClick 2 -1" "event ItemCheck 2 -1" \
+            "event ColumnResizing 0 " "event ColumnArrange 0 $width0" "event KeyDown 34 0" "event KeyUp 34 0"; do
+  grep -q "^$want" events.log || fail "no '$want' in the logged events (events.log):
+$(grep -v MouseMove events.log)"
+done
+# DblClick stays away: the clicks on rows were single, and the double click auto-fitted.
+grep -q "^event DblClick" events.log && fail "a DblClick was raised (events.log)"
+
+# The tooltip: its pale box (#FFFFE1) is on the window.
+tip=$(convert tooltip.png -fill black +opaque "#FFFFE1" -fill white -opaque "#FFFFE1" -format "%[fx:round(mean*w*h)]" info:)
+[ "$tip" -gt 100 ] || fail "no tooltip on the window while the mouse rested (tooltip.png)"
+
+# The same input through the automation host.
+cat >expected.gms <<EOF
+new $W $H
+call LoadCSV "$data" 32768 0
+call SetDefWidthAllCol
+call Refresh
+host tooltip "e2e tooltip"
+click 1 0 $row_x $row_y
+click 1 0 $check_x $check_y
+hookwheel 0
+wheel -120 0
+mousedown 1 0 $border_x $border_y
+tick 10
+mousemove 1 0 $drag_to $border_y
+tick 10
+mouseup 1 0 $drag_to $border_y
+doubleclick 1 0 $drag_to $border_y
+keydown 34 0
+snapshot expected.png
+EOF
+"$gm" script --fixed-metrics expected.gms >expected.out
+differ=$(compare -metric AE shot.png expected.png diff.png 2>&1 || true)
+if [ "$differ" != "0" ]; then
+  cp shot.png view_err.png
+  fail "the window differs from the automation host's picture in $differ pixels (view_err.png, expected.png, diff.png in $out)"
+fi
+echo "passed"

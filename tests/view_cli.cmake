@@ -1,0 +1,29 @@
+# `gridmantle view` without a display: a bad file or option is one line on
+# standard error and a non-zero status before any window opens; with SDL's
+# dummy video driver a good file shows its first frame and the viewer ends by
+# itself. In: GM, DATA.
+set(ENV{SDL_VIDEODRIVER} dummy)
+set(failures "")
+foreach(c "missing file|${DATA}.none|1|No such file or directory"
+          "bad size|${DATA}~--size~3|1|--size: expected WIDTHxHEIGHT"
+          "bad frame count|${DATA}~--frames~0|2|--frames: expected a number from 1 up"
+          "unknown option|${DATA}~--frobnicate|2|unknown option --frobnicate")
+  string(REPLACE "|" ";" parts "${c}")
+  list(GET parts 0 name)
+  list(GET parts 1 args)
+  list(GET parts 2 want_status)
+  list(GET parts 3 want_err)
+  string(REPLACE "~" ";" args "${args}")
+  execute_process(COMMAND ${GM} view ${args} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL want_status OR NOT err MATCHES "^gridmantle view: [^\n]*${want_err}")
+    string(APPEND failures "${name}: status ${status} (want ${want_status}), stderr: ${err}\n")
+  endif()
+endforeach()
+execute_process(COMMAND ${GM} view ${DATA} --frames 1 --log-frames --fixed-metrics
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(NOT status EQUAL 0 OR NOT out MATCHES "frames 1 first [0-9.]+ ms worst [0-9.]+ ms\n$" OR NOT err MATCHES "30 rows")
+  string(APPEND failures "the first frame of a good file: status ${status}\n${out}${err}\n")
+endif()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
