@@ -1,4 +1,5 @@
-# Runs one automation-host script and compares its output with NAME.out.
+# Runs one automation-host script and compares its output with NAME.out,
+# in a working folder that also holds the files of NAME.files, if any.
 # A first line "# args: ..." gives extra arguments (such as --fixed-metrics);
 # a line "# status: N" the expected exit status (default 0). Standard error
 # is compared too when NAME.err exists.
@@ -15,6 +16,10 @@ foreach(line ${header})
   endif()
 endforeach()
 file(MAKE_DIRECTORY ${WORKDIR})
+# Files the script reads (NAME.files/*) are copied into the working folder first.
+if(IS_DIRECTORY ${dir}/${name}.files)
+  file(COPY ${dir}/${name}.files/ DESTINATION ${WORKDIR})
+endif()
 execute_process(COMMAND ${GM} script ${args} ${SCRIPT}
                 WORKING_DIRECTORY ${WORKDIR}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)

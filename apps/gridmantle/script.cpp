@@ -40,7 +40,26 @@ namespace gm::app {
 namespace {
 
 constexpr std::uint32_t kWmMouseWheel = 522;
-constexpr std::size_t kMaxBagBytes = std::size_t{1} << 20;  // a property-bag file for readprops
+// Property-bag files: what a host reports when it cannot use one.
+constexpr std::int32_t kErrFileNotFound = 53;
+constexpr std::int32_t kErrFileAccess = 75;
+constexpr std::int32_t kErrBadFileFormat = 321;
+constexpr std::uintmax_t kMaxBagFileBytes = 1 << 20;  // bags are a few hundred bytes
+
+// The whole of a property-bag file: 0, 53 when it cannot be opened, 321 when
+// it is far too large to be a bag or cannot be read.
+std::int32_t ReadBagFile(const std::string& path, std::string* text) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return kErrFileNotFound;
+  std::string buf(kMaxBagFileBytes + 1, '\0');
+  f.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+  if (f.bad()) return kErrBadFileFormat;
+  const auto got = static_cast<std::size_t>(f.gcount());
+  if (got > kMaxBagFileBytes) return kErrBadFileFormat;
+  buf.resize(got);
+  *text = std::move(buf);
+  return 0;
+}
 
 // ---- commands -------------------------------------------------------------------
 
@@ -934,28 +953,26 @@ class Interpreter {
       ok = true;
     });
     if (!ok) return;
-    const std::string path = MapPath(c.rest);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    // A file that cannot be written is the host's failure, as it would
+    // be when saving a form: reported like a member's, and the run goes on.
+    std::FILE* f = std::fopen(MapPath(c.rest).c_str(), "wb");
     const std::string text = bag.Serialise();
-    const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) Fail(c, "writeprops: cannot write " + c.rest);
-    if (!written) Fail(c, "writeprops: cannot write " + c.rest + ": " + std::strerror(errno));
-    Print("writeprops = null");
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) written = false;
+    Print(written ? "writeprops = null" : "writeprops ! " + std::to_string(kErrFileAccess));
   }
 
   void RunReadProps(const Command& c, Gridmantle& ctl) {
-    std::ifstream f(MapPath(c.rest), std::ios::binary);
-    if (!f) Fail(c, "readprops: cannot open " + c.rest);
-    // Bags are a few hundred bytes; a bound keeps a device or a huge file
-    // from exhausting memory.
-    std::string text(kMaxBagBytes + 1, '\0');
-    f.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(f.gcount()));
-    if (text.size() > kMaxBagBytes)
-      Fail(c, "readprops: " + c.rest + " is larger than " + std::to_string(kMaxBagBytes) + " bytes");
+    // A missing file, or one that is not a property bag, fails like a
+    // member; values of the wrong type are the control's to refuse.
+    std::string text;
+    const std::int32_t status = ReadBagFile(MapPath(c.rest), &text);
     JsonPropertyBag bag;
     std::string why;
-    if (!bag.Load(text, &why)) Fail(c, "readprops: " + c.rest + ": " + why);
+    if (status != 0 || !bag.Load(text, &why)) {
+      Print("readprops ! " + std::to_string(status != 0 ? status : kErrBadFileFormat));
+      return;
+    }
     bool ok = false;
     Guarded("readprops", [&] {
       ctl.ReadProperties(bag);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "persist/font.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
 #include "platform/text_engine.h"
@@ -47,7 +48,15 @@ const char* EventName(EventId id) {
   return "";
 }
 
-Gridmantle::Gridmantle(Host& host) : host_(host) {}
+Gridmantle::Gridmantle(Host& host)
+    : host_(host),
+      props_{*this,
+             PicMain,
+             mFont,
+             font_subscription_,
+             [this](std::u16string_view attribute) { mFont_FontChanged(attribute); },
+             [this] { UserControl_Resize(); },
+             [this](std::u16string_view name) { PropertyChanged(name); }} {}
 
 // A failing step of the creation sequence throws; the half-made instance is
 // dropped without a teardown (it never reached the host).
@@ -81,8 +90,7 @@ void Gridmantle::CreationSequence() {
   // 5. Row list and columns.
   InitRowsAndColumns();
   // 6. Font: a new default object, followed by PicMain's font attribute by attribute.
-  mFont = platform::Font::CreateDefault();
-  font_subscription_ = mFont->Subscribe([this](std::u16string_view attribute) { mFont_FontChanged(attribute); });
+  persist::HoldFont(props_, platform::Font::CreateDefault());
   const platform::FontAttrs& f = mFont->Attrs();
   PicMain.SetFontName(f.Name);
   PicMain.SetFontWeight(f.Weight);

@@ -12,6 +12,7 @@
 #include "control/variant.h"
 #include "input/context.h"
 #include "model/list_model.h"
+#include "persist/context.h"
 #include "platform/font.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
@@ -180,6 +181,7 @@ class Gridmantle : public model::ListModel,
   Host& host_;
   std::int64_t paints_ = 0;
   int font_subscription_ = 0;
+  persist::Context props_;  // what the property members hand to src/persist
   bool created_ = false;     // the creation sequence ran to its end: the teardown is owed
   bool terminated_ = false;  // Terminate was raised
   // MeasureFont's cache, valid for one font generation of PicMain and one text engine.

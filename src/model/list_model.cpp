@@ -435,20 +435,26 @@ Bool16 ListModel::GetItem(std::int32_t RowID, StringArray& Cols) {
 void ListModel::ColumnCount(std::int32_t value) {
   if (value < 1) value = 1;
   if (value == mColumnCount) return;
-  if (static_cast<std::size_t>(value) > kMaxColumnBytes / sizeof(ColumnInfo)) throw RuntimeError(kErrOutOfMemory);
   const std::int32_t old = mColumnCount;
+  ResizeColumns(value, ColumnInfo{});
+  if (value < old) TrimRowCells();
+  Refresh();
+  PropertyChanged(u"ColumnCount");
+  Repaint();
+}
+
+void ListModel::ResizeColumns(std::int32_t count, const ColumnInfo& added) {
+  if (count < 1 || static_cast<std::size_t>(count) > kMaxColumnBytes / sizeof(ColumnInfo))
+    throw RuntimeError(count < 1 ? kErrSubscript : kErrOutOfMemory);
+  // resize gives the strong guarantee here, so a failure leaves the columns whole.
   try {
-    mColumns.resize(static_cast<std::size_t>(value));
+    mColumns.resize(static_cast<std::size_t>(count), added);
   } catch (const std::bad_alloc&) {
     throw RuntimeError(kErrOutOfMemory);
   } catch (const std::length_error&) {
     throw RuntimeError(kErrOutOfMemory);
   }
-  mColumnCount = value;
-  if (value < old) TrimRowCells();
-  Refresh();
-  PropertyChanged(u"ColumnCount");
-  Repaint();
+  mColumnCount = count;
 }
 
 void ListModel::TrimRowCells() {

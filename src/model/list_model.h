@@ -75,6 +75,11 @@ class ListModel : public ControlState {
   // Columns
   std::int32_t ColumnCount() const { return mColumnCount; }
   void ColumnCount(std::int32_t value);
+  // Re-dimensions mColumns to `count` entries (1 or more), keeping those that
+  // exist; entries added are copies of `added`. Error 7 when the count is more
+  // than the columns may take; nothing changes then. Cells and the screen are
+  // left alone.
+  void ResizeColumns(std::int32_t count, const ColumnInfo& added);
   Bool16 RemoveCol(std::int32_t ColID, Bool16 AutoRefresh = kFalse);
   Bool16 SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_view ColumnValue,
                               Bool16 AutoRefresh = kFalse);

@@ -114,48 +114,6 @@ TEST_F(Invoke, ByDispidFindsTheSameMembers) {
   EXPECT_EQ(c->ColumnCount(), 2);
 }
 
-TEST_F(Invoke, MembersNotBuiltYetFailWith445) {
-  struct Case {
-    const char* name;
-    K kind;
-    std::vector<V> args;
-  };
-  const Case cases[] = {
-      {"version", K::Get, {}},
-      {"Major", K::Get, {}},
-      {"Minor", K::Get, {}},
-      {"Revision", K::Get, {}},
-      {"Creator", K::Get, {}},
-      {"Email", K::Get, {}},
-      {"WebPage", K::Get, {}},
-      {"HeaderBckColor", K::Get, {}},
-      {"HeaderBckColor", K::Put, {V::I4(1)}},
-      {"BorderColor", K::Get, {}},
-      {"BorderColor", K::Put, {V::I4(1)}},
-      {"FontColor", K::Get, {}},
-      {"FontColor", K::Put, {V::I4(1)}},
-      {"BackColor", K::Get, {}},
-      {"BackColor", K::Put, {V::R8(2147483653.0)}},  // a system colour, given unsigned
-      {"Multiselect", K::Get, {}},
-      {"Multiselect", K::Put, {V::Bool(true)}},
-      {"HasColumnheader", K::Get, {}},
-      {"HasColumnheader", K::Put, {V::Bool(false)}},
-      {"HasCheckBox", K::Get, {}},
-      {"HasCheckBox", K::Put, {V::Bool(false)}},
-      {"HasHorizBorder", K::Get, {}},
-      {"HasHorizBorder", K::Put, {V::Bool(false)}},
-      {"font", K::Get, {}},
-      {"font", K::PutRef, {V::FontRef(platform::Font::CreateDefault())}},
-      {"font", K::PutRef, {Null()}},  // a reference that is not set reaches the member
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    EXPECT_EQ(Call(k.name, k.kind, k.args), 445);
-  }
-  EXPECT_EQ(c->PaintCount(), 0);
-  EXPECT_TRUE(host.log.empty());
-}
-
 TEST_F(Invoke, IntegerArgumentsConvertLikeAnAutomationHost) {
   // SetColumnheaderWidth stores a width of 0 or more as given, so the
   // converted value can be read back.

@@ -1,7 +1,7 @@
 # args: --fixed-metrics
 # Members by name and by DISPID: spelling as in the member table, in/out
-# parameters, statuses 438 / 450 / 13, AutoRefresh and repaints, members not
-# built yet (445).
+# parameters, statuses 438 / 450 / 13, AutoRefresh and repaints, a property
+# put and a font putref (91 for a font that is not set).
 new 120 80
 peek paints
 call itemcount
@@ -52,3 +52,4 @@ put BackColor 0x80000005
 putref font null
 putref font {"Name":"DejaVu Serif","Size":12.5,"Bold":-1}
 call font
+peek paints
