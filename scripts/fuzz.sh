@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/NAME_fuzz.cpp) with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer in build/fuzz, and runs each for a bounded
-# time on a copy of its seed corpus (fuzz/corpus/NAME/). A crash, leak, hang
+# time on a copy of its seed corpus (fuzz/corpus/NAME/), with the words of
+# fuzz/NAME.dict when there is one. A crash, leak, hang
 # over a second or failed check fails the run; the input is kept in
 # build/fuzz/findings/. Skipped, with a message, where clang or libFuzzer is
 # missing. GM_FUZZ_SECONDS sets the time per target (default 20).
@@ -34,10 +35,12 @@ for src in fuzz/*_fuzz.cpp; do
   corpus=$work/corpus-$name
   mkdir -p "$corpus"
   [ -d fuzz/corpus/$name ] && cp fuzz/corpus/$name/* "$corpus"/ 2>/dev/null || true
+  dict=()
+  [ -f fuzz/$name.dict ] && dict=(-dict="$root/fuzz/$name.dict")
   echo "== fuzz: $target for ${secs}s"
   if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "$root/$dir/fuzz/$target" -max_total_time="$secs" -timeout=1 -rss_limit_mb=2048 -max_len=4096 \
-        -artifact_prefix="$root/$dir/findings/$target-" -print_final_stats=1 "$corpus" >"$work/$target.log" 2>&1); then
+        -artifact_prefix="$root/$dir/findings/$target-" -print_final_stats=1 "${dict[@]}" "$corpus" >"$work/$target.log" 2>&1); then
     tail -n 60 "$work/$target.log"
     echo "== fuzz: $target FOUND A PROBLEM (input kept in $dir/findings/)"
     status=1

@@ -112,7 +112,10 @@ bool ParseString(std::string_view t, std::size_t* p, std::u16string* out, std::s
           out->push_back(static_cast<char16_t>(v));  // one code unit, paired or not
           break;
         }
-        default: *why = std::string("bad escape \\") + e; return false;
+        default:
+          // Named only when it is printable ASCII: a byte of a longer character is no text by itself.
+          *why = e > ' ' && e < 0x7F ? std::string("bad escape \\") + e : std::string("bad escape");
+          return false;
       }
       continue;
     }
@@ -130,22 +133,26 @@ bool ParseNumber(std::string_view t, std::size_t* p, JsonValue* out, std::string
   out->kind = JsonValue::Kind::Number;
   if (k + 1 < t.size() && t[k] == '0' && (t[k + 1] == 'x' || t[k + 1] == 'X')) {
     k += 2;
-    std::uint64_t v = 0;
-    std::size_t digits = 0;
-    bool big = false;
-    while (k < t.size() && HexDigit(t[k]) >= 0) {
-      if (v > (std::numeric_limits<std::uint64_t>::max() >> 4)) big = true;
-      v = v * 16 + static_cast<unsigned>(HexDigit(t[k]));
-      ++k, ++digits;
-    }
-    if (digits == 0) { *why = "bad hexadecimal number"; return false; }
+    const std::size_t first = k;
+    while (k < t.size() && HexDigit(t[k]) >= 0) ++k;
+    if (k == first) { *why = "bad hexadecimal number"; return false; }
     out->hex = true;
-    if (!big && v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    // Exact while it fits 64 bits; beyond, the nearest double, as a decimal
+    // literal of that size gets. Never wrapped.
+    std::uint64_t v = 0;
+    const auto r = std::from_chars(t.data() + first, t.data() + k, v, 16);
+    constexpr std::uint64_t kMag = std::uint64_t{1} << 63;  // |INT64_MIN|
+    if (r.ec == std::errc() && (v < kMag || (neg && v == kMag))) {
       out->is_int = true;
-      out->i = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+      out->i = v == kMag ? std::numeric_limits<std::int64_t>::min()
+                         : (neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
       out->d = static_cast<double>(out->i);
     } else {
-      out->d = neg ? -static_cast<double>(v) : static_cast<double>(v);
+      double d;
+      const auto rd = std::from_chars(t.data() + first, t.data() + k, d, std::chars_format::hex);
+      if (rd.ec == std::errc::result_out_of_range) { *why = "number out of range"; return false; }
+      if (rd.ec != std::errc() || rd.ptr != t.data() + k) { *why = "bad hexadecimal number"; return false; }
+      out->d = neg ? -d : d;
     }
     *p = k;
     return true;
@@ -247,7 +254,7 @@ bool ParseValue(std::string_view t, std::size_t* p, JsonValue* out, std::string*
       ++*p;
       JsonValue v;
       if (!ParseValue(t, p, &v, why, depth + 1)) return false;
-      out->members.emplace_back(Utf16ToUtf8(key), std::move(v));
+      out->members.push_back(JsonMember{Utf16ToUtf8(key), std::move(v)});
       SkipBlanks(t, p);
       if (*p >= t.size()) { *why = "unterminated object"; return false; }
       if (t[*p] == ',') { ++*p; continue; }
@@ -304,7 +311,11 @@ std::string Utf16ToUtf8(std::u16string_view in) {
   return out;
 }
 
-void AppendJsonString(std::string& out, std::u16string_view s) {
+namespace {
+
+// The escaping rules of printed strings; `all` adds \" and \\ (a string
+// between quotes, or a name shown in a result line).
+void AppendEscaped(std::string& out, std::u16string_view s, bool all) {
   static const char* kHex = "0123456789abcdef";
   auto escape_unit = [&](char16_t u) {
     out += "\\u";
@@ -313,12 +324,11 @@ void AppendJsonString(std::string& out, std::u16string_view s) {
     out.push_back(kHex[(u >> 4) & 0xF]);
     out.push_back(kHex[u & 0xF]);
   };
-  out.push_back('"');
   for (std::size_t k = 0; k < s.size(); ++k) {
     const char16_t u = s[k];
     switch (u) {
-      case u'"': out += "\\\""; continue;
-      case u'\\': out += "\\\\"; continue;
+      case u'"': out += all ? "\\\"" : "\""; continue;
+      case u'\\': out += all ? "\\\\" : "\\"; continue;
       case u'\b': out += "\\b"; continue;
       case u'\f': out += "\\f"; continue;
       case u'\n': out += "\\n"; continue;
@@ -339,7 +349,46 @@ void AppendJsonString(std::string& out, std::u16string_view s) {
     if (u >= 0xDC00 && u <= 0xDFFF) { escape_unit(u); continue; }
     AppendUtf8(out, u);
   }
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::u16string_view s) {
   out.push_back('"');
+  AppendEscaped(out, s, true);
+  out.push_back('"');
+}
+
+std::string EscapedText(std::u16string_view s) {
+  std::string out;
+  AppendEscaped(out, s, true);
+  return out;
+}
+
+std::string SafeText(std::string_view text) {
+  std::u16string units;
+  std::string out;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    char32_t cp;
+    if (DecodeUtf8(text, &p, &cp)) {
+      AppendUtf16(units, cp);
+    } else {
+      units.push_back(u'\uFFFD');
+      ++p;
+    }
+  }
+  AppendEscaped(out, units, false);
+  return out;
+}
+
+bool IsUtf8(std::string_view text) {
+  std::size_t p = 0;
+  while (p < text.size()) {
+    char32_t cp;
+    if (!DecodeUtf8(text, &p, &cp) || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  }
+  return true;
 }
 
 std::string JsonString(std::u16string_view s) {
@@ -439,12 +488,12 @@ bool SetFontAttribute(platform::Font& font, std::string_view attr, const JsonVal
     return true;
   }
   if (EqualNoCase(attr, "Weight") || EqualNoCase(attr, "Charset")) {
-    if (!IntIn(value, INT16_MIN, INT16_MAX, &n)) { *why = "font " + std::string(attr) + " must be a 16-bit integer"; return false; }
+    if (!IntIn(value, INT16_MIN, INT16_MAX, &n)) { *why = "font " + SafeText(attr) + " must be a 16-bit integer"; return false; }
     if (EqualNoCase(attr, "Weight")) font.SetWeight(static_cast<std::int16_t>(n));
     else font.SetCharset(static_cast<std::int16_t>(n));
     return true;
   }
-  *why = "unknown font attribute " + std::string(attr);
+  *why = "unknown font attribute " + SafeText(attr);
   return false;
 }
 

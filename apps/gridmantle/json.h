@@ -13,6 +13,8 @@
 
 namespace gm::app {
 
+struct JsonMember;
+
 // A parsed JSON value. Numbers keep whether they were written as integers.
 struct JsonValue {
   enum class Kind : std::uint8_t { Null, Number, String, Array, Object };
@@ -23,7 +25,14 @@ struct JsonValue {
   bool hex = false;      // Number: written as 0x...
   std::u16string s;      // String
   std::vector<JsonValue> items;                            // Array
-  std::vector<std::pair<std::string, JsonValue>> members;  // Object, keys as written (UTF-8)
+  std::vector<JsonMember> members;  // Object, in the order written
+};
+
+// A member of an object (its own type: a std::pair of an incomplete
+// JsonValue is refused by some standard libraries).
+struct JsonMember {
+  std::string key;  // as written (UTF-8; lone surrogates encoded as themselves)
+  JsonValue value;
 };
 
 // Reads one value at text[*pos]; on success *pos is just past it. On failure
@@ -33,6 +42,14 @@ bool ParseJson(std::string_view text, std::size_t* pos, JsonValue* out, std::str
 // Printing.
 void AppendJsonString(std::string& out, std::u16string_view s);
 std::string JsonString(std::u16string_view s);
+// A string as a name in a printed line: the same escapes, without the quotes.
+std::string EscapedText(std::u16string_view s);
+// Text of ours that may carry pieces of the input (messages): lone
+// surrogates and control characters escaped, anything not UTF-8 replaced,
+// so what we print is always UTF-8.
+std::string SafeText(std::string_view text);
+// Strict UTF-8: no encoded surrogates, nothing overlong.
+bool IsUtf8(std::string_view text);
 std::string FormatDouble(double d);
 std::string FormatFloat(float f);
 std::string FontJson(const platform::FontAttrs& a);

@@ -1,12 +1,15 @@
 // gridmantle script: the automation host.
 //
-// Flow: read a line -> parse it into a Command (verb + tokens, checked
-// against the verb's arguments) -> run it against the current control ->
-// everything the control raises meanwhile is printed by the host's sink,
-// which then runs the script's `on` handler for it (a Command parsed when
-// the `on` line was read). A parse error, an unknown verb or a verb used
+// Flow: read a line (at most kMaxLineBytes) -> parse it once into a Command
+// (its verb's row of the verb table, the tokens checked by that row; an `on`
+// line is a chain of Commands, one per `on`, the innermost the handler) ->
+// run the row's action against the current control -> everything the
+// control raises meanwhile is printed by the host's sink, which then runs the
+// script's `on` handler for it. A parse error, an unknown verb or a verb used
 // without a control ends the run with exit status 2; a member's failure is
-// printed and the run goes on.
+// printed and the run goes on. A handler that fails stops the output where
+// it is; the control finishes what it was doing, silently, and the run ends
+// with the error once control is back at the script's line.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +26,7 @@
 
 #include "apps/gridmantle/commands.h"
 #include "apps/gridmantle/json.h"
+#include "apps/gridmantle/script.h"
 #include "apps/gridmantle/script_host.h"
 #include "control/dispatch.h"
 #include "control/gridmantle.h"
@@ -35,8 +39,6 @@ namespace gm::app {
 
 namespace {
 
-constexpr int kMaxHandlerDepth = 64;      // handlers raising events that run handlers ...
-constexpr std::int64_t kMaxExtent = 8192;  // pixels per side: refuses sizes that would exhaust memory
 constexpr std::uint32_t kWmMouseWheel = 522;
 // Property-bag files: what a host reports when it cannot use one.
 constexpr std::int32_t kErrFileNotFound = 53;
@@ -67,8 +69,11 @@ struct Token {
   JsonValue value;
 };
 
+struct VerbRow;
+
 struct Command {
   int line = 0;
+  const VerbRow* row = nullptr;
   std::string verb;
   std::vector<Token> toks;
   std::string rest;                // echo: the text; snapshot / writeprops / readprops: the file
@@ -116,7 +121,8 @@ std::string NameArg(const Command& c, std::size_t k, const char* what) {
   if (k >= c.toks.size()) throw ParseError{c.verb + ": missing " + what};
   const Token& t = c.toks[k];
   if (!t.is_json) return t.word;
-  if (t.value.kind == JsonValue::Kind::String) return Utf16ToUtf8(t.value.s);
+  // Escaped as printed: the name goes into result lines and messages as it is.
+  if (t.value.kind == JsonValue::Kind::String) return EscapedText(t.value.s);
   throw ParseError{c.verb + ": " + what + " must be a name, not " + t.word};
 }
 
@@ -274,9 +280,83 @@ struct ScriptFail {
   std::string why;
 };
 
+// How a verb reads the rest of its line.
+enum class Tail : std::uint8_t {
+  Args,  // blank-separated tokens: JSON values, or bare words for names
+  Text,  // echo: the text as it stands
+  File,  // a file name as it stands, or as one JSON string
+  On,    // on: an event, then the handler (itself a line of this format)
+};
+
+class Interpreter;
+
+// One row per verb: how its line is read, what its arguments must be (checked
+// when the line is read; throws ParseError), and what it does.
+struct VerbRow {
+  const char* name;
+  Tail tail;
+  bool needs_control;  // the action runs with the current control, else the line fails
+  void (*check)(const Command& c, const ScriptOptions& o);
+  void (*run)(Interpreter& in, const Command& c, Gridmantle* ctl);
+};
+
+// Reads one line at a time, refusing lines longer than kMaxLineBytes
+// without holding more than that.
+class LineReader {
+ public:
+  explicit LineReader(std::istream& in) : buf_(in.rdbuf()) {}
+  enum class Got { Line, End, TooLong };
+  Got Next(std::string* out) {
+    out->clear();
+    if (!buf_) return Got::End;
+    int ch = buf_->sbumpc();
+    if (ch == std::char_traits<char>::eof()) return Got::End;
+    while (ch != std::char_traits<char>::eof() && ch != '\n') {
+      if (out->size() == kMaxLineBytes) return Got::TooLong;
+      out->push_back(static_cast<char>(ch));
+      ch = buf_->sbumpc();
+    }
+    return Got::Line;
+  }
+
+ private:
+  std::streambuf* buf_;
+};
+
+class StdOutput : public ScriptOutput {
+ public:
+  void Out(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+  void Err(std::string_view text) override {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+};
+
+// The end of the UTF-8 character that starts at s[k] (s is valid UTF-8).
+std::size_t CharEnd(std::string_view s, std::size_t k) {
+  if (k >= s.size()) return s.size();
+  ++k;
+  while (k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) ++k;
+  return k;
+}
+
+bool HasLoneSurrogate(std::u16string_view s) {
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const char16_t u = s[k];
+    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < s.size() && s[k + 1] >= 0xDC00 && s[k + 1] <= 0xDFFF) {
+      ++k;
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) return true;
+  }
+  return false;
+}
+
 class Interpreter {
  public:
-  Interpreter() {
+  explicit Interpreter(const ScriptOptions& options) : opts_(options) {
+    out_ = opts_.output ? opts_.output : &std_out_;
     host_.on_event = [this](EventId id, std::span<const Variant> args) { OnEvent(id, args); };
     host_.on_property_changed = [this](std::u16string_view name) { OnPropertyChanged(name); };
   }
@@ -286,31 +366,41 @@ class Interpreter {
     muted_ = true;
     control_.reset();
     for (std::int32_t proc : procs_) platform::UnregisterWndProc(proc);
-    std::fflush(stdout);
+    if (!opts_.output) std::fflush(stdout);
   }
 
-  // Returns the exit status.
-  int Run(std::istream& in) {
+  // Returns the exit status. With `run` false the lines are only read.
+  int Run(std::istream& in, bool run) {
+    LineReader reader(in);
     std::string text;
     int line = 0;
     try {
-      while (std::getline(in, text)) {
+      while (true) {
+        const LineReader::Got got = reader.Next(&text);
+        if (got == LineReader::Got::End) break;
         ++line;
+        if (got == LineReader::Got::TooLong)
+          throw ScriptFail{line, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes"};
         if (line == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
         std::shared_ptr<Command> cmd;
         try {
-          cmd = ParseLine(text, line);
+          cmd = ParseLine(text, line, opts_);
         } catch (const ParseError& e) {
           throw ScriptFail{line, e.why};
         }
-        if (cmd) Execute(*cmd);
+        if (cmd && run) {
+          Execute(*cmd);
+          ThrowPending();
+        }
       }
       // The host closes: the control still alive is torn down like any other,
       // and the events of its teardown are printed.
-      if (control_) DropControl();
+      if (control_) {
+        DropControl();
+        ThrowPending();
+      }
     } catch (const ScriptFail& f) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "error: line %d: %s\n", f.line, f.why.c_str());
+      out_->Err("error: line " + std::to_string(f.line) + ": " + SafeText(f.why) + "\n");
       return 2;
     }
     return 0;
@@ -318,167 +408,315 @@ class Interpreter {
 
  private:
   // ---- reading -----------------------------------------------------------------
-  static std::shared_ptr<Command> ParseLine(std::string_view text, int line) {
-    std::string_view s = TrimBlanks(text);
-    if (s.empty() || s.front() == '#') return nullptr;
-    std::u16string check;
-    if (!Utf8ToUtf16(s, &check)) throw ParseError{"the line is not valid UTF-8"};
-    auto cmd = std::make_shared<Command>();
-    cmd->line = line;
+  static const VerbRow* FindVerb(std::string_view name) {
+    for (const VerbRow& row : Verbs())
+      if (name == row.name) return &row;
+    return nullptr;
+  }
+
+  // The first word of s (lower case) and what follows it, trimmed.
+  static std::string SplitWord(std::string_view s, std::string_view* rest) {
     std::size_t p = 0;
     while (p < s.size() && !IsBlank(s[p])) ++p;
-    cmd->verb = Lower(s.substr(0, p));
-    std::string_view rest = TrimBlanks(s.substr(p));
-    const std::string& v = cmd->verb;
+    *rest = TrimBlanks(s.substr(p));
+    return Lower(s.substr(0, p));
+  }
 
-    if (v == "echo") {
-      cmd->rest = std::string(rest);
-      return cmd;
-    }
-    if (v == "on") {
+  // One line, read once: each `on EVENT` in front of the handler is peeled
+  // off in a loop (linear in the line's length), up to kMaxOnNesting of them.
+  static std::shared_ptr<Command> ParseLine(std::string_view text, int line, const ScriptOptions& o) {
+    std::string_view s = TrimBlanks(text);
+    if (s.empty() || s.front() == '#') return nullptr;
+    if (!IsUtf8(s)) throw ParseError{"the line is not valid UTF-8"};
+    static const VerbRow* const kOn = FindVerb("on");
+
+    std::vector<std::string> events;  // the `on`s in front, outermost first
+    std::shared_ptr<Command> inner;
+    while (true) {
+      std::string_view rest;
+      std::string verb = SplitWord(s, &rest);
+      if (verb != "on") {
+        inner = ParseCommand(std::move(verb), rest, text, line, o);
+        break;
+      }
       std::size_t q = 0;
       while (q < rest.size() && !IsBlank(rest[q])) ++q;
       if (q == 0) throw ParseError{"on: missing event name"};
-      cmd->event = Lower(rest.substr(0, q));
-      if (!OneOf(cmd->event, kEventNames)) throw ParseError{"on: no such event " + std::string(rest.substr(0, q))};
-      cmd->sub = ParseLine(rest.substr(q), line);
-      return cmd;
+      std::string event = Lower(rest.substr(0, q));
+      if (!OneOf(event, kEventNames)) throw ParseError{"on: no such event " + std::string(rest.substr(0, q))};
+      if (events.size() == static_cast<std::size_t>(kMaxOnNesting))
+        throw ParseError{"on: handlers nested more than " + std::to_string(kMaxOnNesting) + " deep"};
+      events.push_back(std::move(event));
+      s = TrimBlanks(rest.substr(q));
+      // `on EVENT` alone (or followed by a comment) removes the handler.
+      if (s.empty() || s.front() == '#') break;
     }
-    if (v == "snapshot" || v == "writeprops" || v == "readprops") {
-      // A file name as it stands, or as a JSON string.
-      if (rest.empty()) throw ParseError{v + ": missing file name"};
-      if (rest.front() == '"') {
-        std::size_t q = 0;
-        JsonValue val;
-        std::string why;
-        if (!ParseJson(rest, &q, &val, &why)) throw ParseError{v + ": " + why};
-        if (val.kind != JsonValue::Kind::String || !TrimBlanks(rest.substr(q)).empty())
-          throw ParseError{v + ": the file name is one string"};
-        cmd->rest = Utf16ToUtf8(val.s);
-      } else {
-        cmd->rest = std::string(rest);
-      }
-      if (cmd->rest.empty() || cmd->rest.find('\0') != std::string::npos) throw ParseError{v + ": bad file name"};
-      return cmd;
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+      auto cmd = std::make_shared<Command>();
+      cmd->line = line;
+      cmd->row = kOn;
+      cmd->verb = "on";
+      cmd->event = std::move(*it);
+      cmd->sub = std::move(inner);
+      inner = std::move(cmd);
     }
+    return inner;
+  }
 
-    // Tokens: JSON values, or bare words for names.
-    std::size_t q = 0;
-    while (true) {
-      while (q < rest.size() && IsBlank(rest[q])) ++q;
-      if (q >= rest.size()) break;
-      Token t;
-      const std::size_t start = q;
-      const char c = rest[q];
-      const bool json = c == '"' || c == '[' || c == '{' || c == '-' || (c >= '0' && c <= '9') ||
-                        (rest.substr(q, 4) == "null" && (q + 4 == rest.size() || IsBlank(rest[q + 4])));
-      if (json) {
-        std::string why;
-        if (!ParseJson(rest, &q, &t.value, &why))
-          throw ParseError{why + " at column " + std::to_string(rest.data() - text.data() + start + 1)};
-        if (q < rest.size() && !IsBlank(rest[q]))
-          throw ParseError{"unexpected text after a value: " + std::string(rest.substr(start, q - start + 1))};
-        t.is_json = true;
-      } else {
-        while (q < rest.size() && !IsBlank(rest[q])) ++q;
-        // A bare word is a name: letters, digits, '_', '.', '[', ']'.
-        for (std::size_t k = start; k < q; ++k) {
-          const char w = rest[k];
-          if (!(std::isalnum(static_cast<unsigned char>(w)) || w == '_' || w == '.' || w == '[' || w == ']'))
-            throw ParseError{"unexpected text: " + std::string(rest.substr(start, q - start))};
+  // A line's verb (not `on`) and the rest of it; `text` is the whole line,
+  // for the columns of messages.
+  static std::shared_ptr<Command> ParseCommand(std::string verb, std::string_view rest, std::string_view text,
+                                               int line, const ScriptOptions& o) {
+    auto cmd = std::make_shared<Command>();
+    cmd->line = line;
+    cmd->verb = std::move(verb);
+    const std::string& v = cmd->verb;
+    cmd->row = FindVerb(v);
+    // An unknown verb's arguments are read first: a bad value is named before the verb.
+    switch (cmd->row ? cmd->row->tail : Tail::Args) {
+      case Tail::On: break;  // handled by ParseLine
+      case Tail::Text: cmd->rest = std::string(rest); break;
+      case Tail::File: {
+        // A file name as it stands, or as a JSON string.
+        if (rest.empty()) throw ParseError{v + ": missing file name"};
+        if (rest.front() == '"') {
+          std::size_t q = 0;
+          JsonValue val;
+          std::string why;
+          if (!ParseJson(rest, &q, &val, &why)) throw ParseError{v + ": " + why};
+          if (val.kind != JsonValue::Kind::String || !TrimBlanks(rest.substr(q)).empty())
+            throw ParseError{v + ": the file name is one string"};
+          if (HasLoneSurrogate(val.s)) throw ParseError{v + ": bad file name"};
+          cmd->rest = Utf16ToUtf8(val.s);
+        } else {
+          cmd->rest = std::string(rest);
         }
+        if (cmd->rest.empty() || cmd->rest.find('\0') != std::string::npos) throw ParseError{v + ": bad file name"};
+        break;
       }
-      t.word = std::string(rest.substr(start, q - start));
-      cmd->toks.push_back(std::move(t));
+      case Tail::Args: {
+        std::size_t q = 0;
+        while (true) {
+          while (q < rest.size() && IsBlank(rest[q])) ++q;
+          if (q >= rest.size()) break;
+          Token t;
+          const std::size_t start = q;
+          const char c = rest[q];
+          const bool json = c == '"' || c == '[' || c == '{' || c == '-' || (c >= '0' && c <= '9') ||
+                            (rest.substr(q, 4) == "null" && (q + 4 == rest.size() || IsBlank(rest[q + 4])));
+          if (json) {
+            std::string why;
+            if (!ParseJson(rest, &q, &t.value, &why))
+              throw ParseError{why + " at column " + std::to_string(rest.data() - text.data() + start + 1)};
+            if (q < rest.size() && !IsBlank(rest[q]))
+              throw ParseError{"unexpected text after a value: " + std::string(rest.substr(start, CharEnd(rest, q) - start))};
+            t.is_json = true;
+          } else {
+            while (q < rest.size() && !IsBlank(rest[q])) ++q;
+            // A bare word is a name: letters, digits, '_', '.', '[', ']'.
+            for (std::size_t k = start; k < q; ++k) {
+              const char w = rest[k];
+              if (!(std::isalnum(static_cast<unsigned char>(w)) || w == '_' || w == '.' || w == '[' || w == ']'))
+                throw ParseError{"unexpected text: " + std::string(rest.substr(start, q - start))};
+            }
+          }
+          t.word = std::string(rest.substr(start, q - start));
+          cmd->toks.push_back(std::move(t));
+        }
+        break;
+      }
     }
-    Check(*cmd);
+    if (!cmd->row) throw ParseError{"unknown verb " + v};
+    if (cmd->row->check) cmd->row->check(*cmd, o);
     return cmd;
   }
 
-  static void Check(Command& c) {
-    const std::string& v = c.verb;
-    if (v == "new" || v == "resize") {
-      ArgCount(c, 2, 2);
-      IntArg(c, 0, 0, kMaxExtent, "width");
-      IntArg(c, 1, 0, kMaxExtent, "height");
-    } else if (v == "destroy" || v == "lostfocus" || v == "dblclick") {
-      ArgCount(c, 0, 0);
-    } else if (v == "call") {
-      if (c.toks.empty()) throw ParseError{"call: missing member name"};
-      NameArg(c, 0, "member name");
-      MemberArgs(c, 1, false);
-    } else if (v == "put" || v == "putref") {
-      if (c.toks.empty()) throw ParseError{v + ": missing member name"};
-      NameArg(c, 0, "member name");
-      MemberArgs(c, 1, v == "putref");
-    } else if (v == "invoke") {
-      if (c.toks.size() < 2) throw ParseError{"invoke: KIND and DISPID expected"};
-      const std::string kind = Lower(NameArg(c, 0, "kind"));
-      if (kind != "method" && kind != "get" && kind != "put" && kind != "putref")
-        throw ParseError{"invoke: kind must be method, get, put or putref"};
-      IntArg(c, 1, INT32_MIN, UINT32_MAX, "DISPID");
-      MemberArgs(c, 2, kind == "putref");
-    } else if (v == "fontattr") {
-      ArgCount(c, 2, 2);
-      const std::string attr = NameArg(c, 0, "attribute");
-      if (!c.toks[1].is_json) throw ParseError{"fontattr: the value must be a JSON value"};
-      platform::Font scratch;
-      std::string why;
-      if (!SetFontAttribute(scratch, attr, c.toks[1].value, &why)) throw ParseError{"fontattr: " + why};
-    } else if (v == "mousedown" || v == "mouseup" || v == "mousemove" || v == "click" || v == "doubleclick") {
-      ArgCount(c, 4, 4);
-      IntArg(c, 0, INT16_MIN, INT16_MAX, "button");
-      IntArg(c, 1, INT16_MIN, INT16_MAX, "shift");
-      NumArg(c, 2, "x");
-      NumArg(c, 3, "y");
-    } else if (v == "keydown" || v == "keyup") {
-      ArgCount(c, 2, 2);
-      IntArg(c, 0, INT16_MIN, INT16_MAX, "key code");
-      IntArg(c, 1, INT16_MIN, INT16_MAX, "shift");
-    } else if (v == "keypress") {
-      ArgCount(c, 1, 1);
-      IntArg(c, 0, INT16_MIN, INT16_MAX, "key");
-    } else if (v == "hookwheel") {
-      ArgCount(c, 1, 1);
-      IntArg(c, 0, INT16_MIN, INT16_MAX, "ISLARGE");
-    } else if (v == "wheel") {
-      ArgCount(c, 2, 2);
-      IntArg(c, 0, INT16_MIN, INT16_MAX, "delta");
-      IntArg(c, 1, 0, 0xFFFF, "keys");
-    } else if (v == "tick") {
-      ArgCount(c, 1, 1);
-      IntArg(c, 0, 0, INT32_MAX, "milliseconds");
-    } else if (v == "peek") {
-      ArgCount(c, 1, 1);
-      ParsePeekName(NameArg(c, 0, "name"));
-    } else if (v == "pixel") {
-      ArgCount(c, 2, 2);
-      IntArg(c, 0, 0, kMaxExtent, "x");
-      IntArg(c, 1, 0, kMaxExtent, "y");
-    } else if (v == "host") {
-      if (c.toks.empty()) throw ParseError{"host: tooltip or ambientfont expected"};
-      const std::string what = Lower(NameArg(c, 0, "setting"));
-      ArgCount(c, 2, 2);
-      const Token& t = c.toks[1];
-      if (what == "tooltip") {
-        if (!t.is_json || (t.value.kind != JsonValue::Kind::String && t.value.kind != JsonValue::Kind::Null))
-          throw ParseError{"host tooltip: a string (or null) expected"};
-      } else if (what == "ambientfont") {
-        if (!t.is_json || t.value.kind != JsonValue::Kind::Object) throw ParseError{"host ambientfont: a font object expected"};
-        MemberArgs(c, 1, true);
-      } else {
-        throw ParseError{"host: tooltip or ambientfont expected, not " + what};
-      }
+  // ---- argument checks of the verb table ----------------------------------------
+  static void CheckNone(const Command& c, const ScriptOptions&) { ArgCount(c, 0, 0); }
+  static void CheckExtent(const Command& c, const ScriptOptions& o) {
+    ArgCount(c, 2, 2);
+    IntArg(c, 0, 0, o.max_extent, "width");
+    IntArg(c, 1, 0, o.max_extent, "height");
+  }
+  static void CheckCall(const Command& c, const ScriptOptions&) {
+    if (c.toks.empty()) throw ParseError{"call: missing member name"};
+    NameArg(c, 0, "member name");
+    MemberArgs(c, 1, false);
+  }
+  static void CheckPut(const Command& c, const ScriptOptions&) {
+    if (c.toks.empty()) throw ParseError{c.verb + ": missing member name"};
+    NameArg(c, 0, "member name");
+    MemberArgs(c, 1, c.verb == "putref");
+  }
+  static void CheckInvoke(const Command& c, const ScriptOptions&) {
+    if (c.toks.size() < 2) throw ParseError{"invoke: KIND and DISPID expected"};
+    const std::string kind = Lower(NameArg(c, 0, "kind"));
+    if (kind != "method" && kind != "get" && kind != "put" && kind != "putref")
+      throw ParseError{"invoke: kind must be method, get, put or putref"};
+    IntArg(c, 1, INT32_MIN, UINT32_MAX, "DISPID");
+    MemberArgs(c, 2, kind == "putref");
+  }
+  static void CheckFontAttr(const Command& c, const ScriptOptions&) {
+    ArgCount(c, 2, 2);
+    const std::string attr = NameArg(c, 0, "attribute");
+    if (!c.toks[1].is_json) throw ParseError{"fontattr: the value must be a JSON value"};
+    platform::Font scratch;
+    std::string why;
+    if (!SetFontAttribute(scratch, attr, c.toks[1].value, &why)) throw ParseError{"fontattr: " + why};
+  }
+  static void CheckMouse(const Command& c, const ScriptOptions&) {
+    ArgCount(c, 4, 4);
+    IntArg(c, 0, INT16_MIN, INT16_MAX, "button");
+    IntArg(c, 1, INT16_MIN, INT16_MAX, "shift");
+    NumArg(c, 2, "x");
+    NumArg(c, 3, "y");
+  }
+  static void CheckKey(const Command& c, const ScriptOptions&) {
+    ArgCount(c, 2, 2);
+    IntArg(c, 0, INT16_MIN, INT16_MAX, "key code");
+    IntArg(c, 1, INT16_MIN, INT16_MAX, "shift");
+  }
+  static void CheckKeyPress(const Command& c, const ScriptOptions&) {
+    ArgCount(c, 1, 1);
+    IntArg(c, 0, INT16_MIN, INT16_MAX, "key");
+  }
+  static void CheckHookWheel(const Command& c, const ScriptOptions&) {
+    ArgCount(c, 1, 1);
+    IntArg(c, 0, INT16_MIN, INT16_MAX, "ISLARGE");
+  }
+  static void CheckWheel(const Command& c, const ScriptOptions&) {
+    ArgCount(c, 2, 2);
+    IntArg(c, 0, INT16_MIN, INT16_MAX, "delta");
+    IntArg(c, 1, 0, 0xFFFF, "keys");
+  }
+  static void CheckTick(const Command& c, const ScriptOptions& o) {
+    ArgCount(c, 1, 1);
+    IntArg(c, 0, 0, o.max_tick, "milliseconds");
+  }
+  static void CheckPeek(const Command& c, const ScriptOptions&) {
+    ArgCount(c, 1, 1);
+    ParsePeekName(NameArg(c, 0, "name"));
+  }
+  static void CheckPixel(const Command& c, const ScriptOptions& o) {
+    ArgCount(c, 2, 2);
+    IntArg(c, 0, 0, o.max_extent, "x");
+    IntArg(c, 1, 0, o.max_extent, "y");
+  }
+  static void CheckHost(const Command& c, const ScriptOptions&) {
+    if (c.toks.empty()) throw ParseError{"host: tooltip or ambientfont expected"};
+    const std::string what = Lower(NameArg(c, 0, "setting"));
+    ArgCount(c, 2, 2);
+    const Token& t = c.toks[1];
+    if (what == "tooltip") {
+      if (!t.is_json || (t.value.kind != JsonValue::Kind::String && t.value.kind != JsonValue::Kind::Null))
+        throw ParseError{"host tooltip: a string (or null) expected"};
+    } else if (what == "ambientfont") {
+      if (!t.is_json || t.value.kind != JsonValue::Kind::Object) throw ParseError{"host ambientfont: a font object expected"};
+      MemberArgs(c, 1, true);
     } else {
-      throw ParseError{"unknown verb " + v};
+      throw ParseError{"host: tooltip or ambientfont expected, not " + what};
     }
+  }
+
+  // ---- the verb table ---------------------------------------------------------------
+  // New verbs are new rows; none of these may change its meaning.
+  static std::span<const VerbRow> Verbs() {
+    using I = Interpreter;
+    using C = const Command&;
+    static const VerbRow kRows[] = {
+        // reading and the host side
+        {"echo", Tail::Text, false, nullptr, [](I& in, C c, Gridmantle*) { in.Print(c.rest); }},
+        {"on", Tail::On, false, nullptr, [](I& in, C c, Gridmantle*) { in.RunOn(c); }},
+        {"host", Tail::Args, false, CheckHost, [](I& in, C c, Gridmantle*) { in.RunHost(c); }},
+        {"tick", Tail::Args, false, CheckTick, [](I& in, C c, Gridmantle*) { in.host_.clock.Advance(c.toks[0].value.i); }},
+        // control life
+        {"new", Tail::Args, false, CheckExtent, [](I& in, C c, Gridmantle*) { in.RunNew(c); }},
+        {"destroy", Tail::Args, true, CheckNone, [](I& in, C, Gridmantle*) { in.DropControl(); }},
+        {"resize", Tail::Args, true, CheckExtent, [](I& in, C c, Gridmantle* ctl) {
+           in.Guarded("resize", [&] { ctl->SetExtent(static_cast<std::int32_t>(c.toks[0].value.i), static_cast<std::int32_t>(c.toks[1].value.i)); });
+         }},
+        {"lostfocus", Tail::Args, true, CheckNone, [](I& in, C, Gridmantle* ctl) {
+           in.Guarded("lostfocus", [&] { ctl->UserControl_LostFocus(); });
+         }},
+        // members
+        {"call", Tail::Args, true, CheckCall, [](I& in, C c, Gridmantle* ctl) { in.RunCall(c, *ctl); }},
+        {"put", Tail::Args, true, CheckPut, [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::Put); }},
+        {"putref", Tail::Args, true, CheckPut, [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::PutRef); }},
+        {"invoke", Tail::Args, true, CheckInvoke, [](I& in, C c, Gridmantle* ctl) { in.RunInvoke(c, *ctl); }},
+        {"fontattr", Tail::Args, true, CheckFontAttr, [](I&, C c, Gridmantle* ctl) {
+           if (!ctl->mFont) return;
+           std::string why;
+           SetFontAttribute(*ctl->mFont, NameArg(c, 0, ""), c.toks[1].value, &why);  // checked when read
+         }},
+        // input
+        {"mousedown", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseDown(b, s, x, y); });
+         }},
+        {"mouseup", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseUp(b, s, x, y); });
+         }},
+        {"mousemove", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseMove(b, s, x, y); });
+         }},
+        {"click", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) {
+             p.FireMouseDown(b, s, x, y);
+             p.FireMouseUp(b, s, x, y);
+           });
+         }},
+        {"doubleclick", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+           // What a surface delivers for a double click.
+           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) {
+             p.FireMouseDown(b, s, x, y);
+             p.FireMouseUp(b, s, x, y);
+             p.FireDblClick();
+             p.FireMouseUp(b, s, x, y);
+           });
+         }},
+        {"dblclick", Tail::Args, true, CheckNone, [](I& in, C, Gridmantle* ctl) {
+           in.Guarded("dblclick", [&] { ctl->PicMain.FireDblClick(); });
+         }},
+        {"keydown", Tail::Args, true, CheckKey, [](I& in, C c, Gridmantle* ctl) {
+           const auto k = static_cast<std::int16_t>(c.toks[0].value.i);
+           const auto s = static_cast<std::int16_t>(c.toks[1].value.i);
+           in.Guarded("keydown", [&] { ctl->PicMain.FireKeyDown(k, s); });
+         }},
+        {"keyup", Tail::Args, true, CheckKey, [](I& in, C c, Gridmantle* ctl) {
+           const auto k = static_cast<std::int16_t>(c.toks[0].value.i);
+           const auto s = static_cast<std::int16_t>(c.toks[1].value.i);
+           in.Guarded("keyup", [&] { ctl->PicMain.FireKeyUp(k, s); });
+         }},
+        {"keypress", Tail::Args, true, CheckKeyPress, [](I& in, C c, Gridmantle* ctl) {
+           in.Guarded("keypress", [&] { ctl->PicMain.FireKeyPress(static_cast<std::int16_t>(c.toks[0].value.i)); });
+         }},
+        {"hookwheel", Tail::Args, true, CheckHookWheel, [](I& in, C c, Gridmantle* ctl) {
+           in.HookWheel(*ctl, static_cast<std::int16_t>(c.toks[0].value.i));
+         }},
+        {"wheel", Tail::Args, true, CheckWheel, [](I& in, C c, Gridmantle* ctl) {
+           const auto delta = static_cast<std::uint32_t>(static_cast<std::uint16_t>(c.toks[0].value.i));
+           const auto keys = static_cast<std::uint32_t>(c.toks[1].value.i);
+           const auto wparam = static_cast<std::int32_t>((delta << 16) | keys);
+           in.Guarded("wheel", [&] { platform::SendMessageA(ctl->PicMain.hWnd(), kWmMouseWheel, wparam, 0); });
+         }},
+        // looking
+        {"peek", Tail::Args, true, CheckPeek, [](I& in, C c, Gridmantle* ctl) { in.Peek(c, *ctl); }},
+        {"pixel", Tail::Args, true, CheckPixel, [](I& in, C c, Gridmantle* ctl) { in.RunPixel(c, *ctl); }},
+        {"snapshot", Tail::File, true, nullptr, [](I& in, C c, Gridmantle* ctl) {
+           std::string error;
+           if (!platform::WritePng(ctl->PicMain.Pixels(), in.MapPath(c.rest), &error)) in.Fail(c, "snapshot: " + error);
+         }},
+        {"writeprops", Tail::File, true, nullptr, [](I& in, C c, Gridmantle* ctl) { in.RunWriteProps(c, *ctl); }},
+        {"readprops", Tail::File, true, nullptr, [](I& in, C c, Gridmantle* ctl) { in.RunReadProps(c, *ctl); }},
+    };
+    return kRows;
   }
 
   // ---- printing -------------------------------------------------------------------
   void Print(const std::string& line) {
     if (muted_) return;
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    std::string text = line;
+    text.push_back('\n');
+    out_->Out(text);
   }
 
   void OnEvent(EventId id, std::span<const Variant> args) {
@@ -499,32 +737,41 @@ class Interpreter {
     RunHandler("propertychanged");
   }
 
+  // The control's code is on the stack below a handler: a failure is kept
+  // and the output stops; the control then finishes, and the run ends with
+  // the failure when the script's line is done (ThrowPending).
   void RunHandler(const std::string& event) {
+    if (pending_) return;
     const auto it = handlers_.find(event);
     if (it == handlers_.end()) return;
     const std::shared_ptr<Command> cmd = it->second;  // the handler may replace itself
-    if (depth_ >= kMaxHandlerDepth) Fail(*cmd, "handlers nested too deeply");
+    if (depth_ >= kMaxHandlerDepth) return Keep(ScriptFail{cmd->line, "handlers nested too deeply"});
     ++depth_;
-    Execute(*cmd);
+    try {
+      Execute(*cmd);
+    } catch (const ScriptFail& f) {
+      Keep(f);
+    }
     --depth_;
   }
 
-  // Inside a handler the control's code is on the stack: stop right here
-  // rather than unwind through it.
-  [[noreturn]] void Fail(const Command& c, const std::string& why) {
-    if (depth_ > 0) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "error: line %d: %s\n", c.line, why.c_str());
-      std::fflush(stderr);
-      std::_Exit(2);
-    }
-    throw ScriptFail{c.line, why};
+  void Keep(const ScriptFail& f) {
+    if (!pending_) pending_ = std::make_unique<ScriptFail>(f);
+    muted_ = true;
   }
+
+  void ThrowPending() {
+    if (pending_) throw ScriptFail(*pending_);
+  }
+
+  [[noreturn]] void Fail(const Command& c, const std::string& why) { throw ScriptFail{c.line, why}; }
 
   std::shared_ptr<Gridmantle> Need(const Command& c) {
     if (!control_) Fail(c, c.verb + " without a control");
     return control_;
   }
+
+  std::string MapPath(const std::string& name) const { return opts_.map_path ? opts_.map_path(name) : name; }
 
   // ---- members ---------------------------------------------------------------------
   static const MemberInfo* Spelling(std::string_view name) {
@@ -564,6 +811,15 @@ class Interpreter {
       Print(shown + " ! " + std::to_string(kErrNoSuchMember));
       return;
     }
+    if (opts_.map_path) {
+      // The sandbox also holds the files that members open (their "FN").
+      for (std::size_t k = 0; k < m->params.size() && k < args.size(); ++k) {
+        if (std::string_view(m->params[k].name) != "FN" || args[k].type != Variant::Type::String) continue;
+        std::u16string mapped;
+        Utf8ToUtf16(MapPath(Utf16ToUtf8(args[k].s)), &mapped);
+        args[k].s = std::move(mapped);
+      }
+    }
     Variant result;
     const std::int32_t status = Invoke(c, *m, args, &result);
     std::string line = shown;
@@ -579,188 +835,150 @@ class Interpreter {
     Print(line);
   }
 
-  // ---- verbs -----------------------------------------------------------------------
+  // ---- actions ---------------------------------------------------------------------
   void Execute(const Command& c) {
-    const std::string& v = c.verb;
-    if (v == "echo") return Print(c.rest);
-    if (v == "on") {
-      if (c.sub) handlers_[c.event] = c.sub;
-      else handlers_.erase(c.event);
-      return;
+    try {
+      if (!c.row->needs_control) return c.row->run(*this, c, nullptr);
+      // The local reference keeps the control alive while the verb runs,
+      // even if a handler drops it.
+      const std::shared_ptr<Gridmantle> keep = Need(c);
+      c.row->run(*this, c, keep.get());
+    } catch (const ParseError& e) {
+      Fail(c, e.why);
     }
-    if (v == "tick") {
-      host_.clock.Advance(c.toks[0].value.i);
-      return;
-    }
-    if (v == "host") {
-      const Token& t = c.toks[1];
-      if (Lower(NameArg(c, 0, "")) == "tooltip") {
-        host_.has_tooltip = t.value.kind == JsonValue::Kind::String;
-        host_.tooltip = t.value.s;
-      } else {
-        auto font = platform::Font::CreateDefault();
-        std::string why;
-        ApplyFontObject(t.value, *font, &why);
-        host_.ambient_font = std::move(font);
-      }
-      return;
-    }
-    if (v == "new") {
-      DropControl();
-      try {
-        std::shared_ptr<Gridmantle> made = Gridmantle::Create(host_);
-        control_ = made;
-        made->SetExtent(static_cast<std::int32_t>(c.toks[0].value.i), static_cast<std::int32_t>(c.toks[1].value.i));
-        made->UserControl_Show();
-      } catch (const RuntimeError& e) {
-        Print("new ! " + std::to_string(e.number()));
-      } catch (const std::bad_alloc&) {
-        Print("new ! " + std::to_string(kErrOutOfMemory));
-      }
-      return;
-    }
+  }
 
-    // Everything below needs a control; the local reference keeps it alive
-    // while the verb runs, even if a handler drops it.
-    const std::shared_ptr<Gridmantle> keep = Need(c);
-    Gridmantle& ctl = *keep;
-    auto guarded = [&](const char* what, auto&& fn) {
-      try {
-        fn();
-      } catch (const RuntimeError& e) {
-        Print(std::string(what) + " ! " + std::to_string(e.number()));
-      } catch (const std::bad_alloc&) {
-        Print(std::string(what) + " ! " + std::to_string(kErrOutOfMemory));
-      }
-    };
+  template <typename Fn>
+  void Guarded(const char* what, Fn&& fn) {
+    try {
+      fn();
+    } catch (const RuntimeError& e) {
+      Print(std::string(what) + " ! " + std::to_string(e.number()));
+    } catch (const std::bad_alloc&) {
+      Print(std::string(what) + " ! " + std::to_string(kErrOutOfMemory));
+    }
+  }
 
-    if (v == "destroy") {
-      DropControl();
-    } else if (v == "resize") {
-      guarded("resize", [&] {
-        ctl.SetExtent(static_cast<std::int32_t>(c.toks[0].value.i), static_cast<std::int32_t>(c.toks[1].value.i));
-      });
-    } else if (v == "lostfocus") {
-      guarded("lostfocus", [&] { ctl.UserControl_LostFocus(); });
-    } else if (v == "call") {
-      const std::string name = NameArg(c, 0, "");
-      const MemberInfo* m = FindMember(name, MemberKind::Method);
-      if (!m) m = FindMember(name, MemberKind::Get);
-      const MemberInfo* spelt = Spelling(name);
-      std::vector<Variant> args = Args(c, 1);
-      CallMember(ctl, spelt ? spelt->name : name, m, args);
-    } else if (v == "put" || v == "putref") {
-      const std::string name = NameArg(c, 0, "");
-      const MemberInfo* m = FindMember(name, v == "put" ? MemberKind::Put : MemberKind::PutRef);
-      const MemberInfo* spelt = Spelling(name);
-      std::vector<Variant> args = Args(c, 1);
-      CallMember(ctl, spelt ? spelt->name : name, m, args);
-    } else if (v == "invoke") {
-      const std::string kind = Lower(NameArg(c, 0, ""));
-      const MemberKind k = kind == "method" ? MemberKind::Method
-                           : kind == "get"  ? MemberKind::Get
-                           : kind == "put"  ? MemberKind::Put
-                                            : MemberKind::PutRef;
-      const auto dispid = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.toks[1].value.i));
-      const MemberInfo* m = FindMember(dispid, k);
-      const MemberInfo* spelt = m;
-      for (const MemberInfo& any : MemberTable())
-        if (!spelt && any.dispid == dispid) spelt = &any;
-      std::vector<Variant> args = Args(c, 2);
-      CallMember(ctl, spelt ? spelt->name : c.toks[1].word, m, args);
-    } else if (v == "fontattr") {
-      if (ctl.mFont) {
-        std::string why;
-        SetFontAttribute(*ctl.mFont, NameArg(c, 0, ""), c.toks[1].value, &why);
-      }
-    } else if (v == "mousedown" || v == "mouseup" || v == "mousemove" || v == "click" || v == "doubleclick") {
-      const auto b = static_cast<std::int16_t>(c.toks[0].value.i);
-      const auto s = static_cast<std::int16_t>(c.toks[1].value.i);
-      const auto x = static_cast<float>(c.toks[2].value.d);
-      const auto y = static_cast<float>(c.toks[3].value.d);
-      platform::Surface& pic = ctl.PicMain;
-      guarded(v.c_str(), [&] {
-        if (v == "mousedown") pic.FireMouseDown(b, s, x, y);
-        else if (v == "mouseup") pic.FireMouseUp(b, s, x, y);
-        else if (v == "mousemove") pic.FireMouseMove(b, s, x, y);
-        else if (v == "click") {
-          pic.FireMouseDown(b, s, x, y);
-          pic.FireMouseUp(b, s, x, y);
-        } else {
-          // What a surface delivers for a double click.
-          pic.FireMouseDown(b, s, x, y);
-          pic.FireMouseUp(b, s, x, y);
-          pic.FireDblClick();
-          pic.FireMouseUp(b, s, x, y);
-        }
-      });
-    } else if (v == "dblclick") {
-      guarded("dblclick", [&] { ctl.PicMain.FireDblClick(); });
-    } else if (v == "keydown" || v == "keyup") {
-      const auto k = static_cast<std::int16_t>(c.toks[0].value.i);
-      const auto s = static_cast<std::int16_t>(c.toks[1].value.i);
-      guarded(v.c_str(), [&] {
-        if (v == "keydown") ctl.PicMain.FireKeyDown(k, s);
-        else ctl.PicMain.FireKeyUp(k, s);
-      });
-    } else if (v == "keypress") {
-      guarded("keypress", [&] { ctl.PicMain.FireKeyPress(static_cast<std::int16_t>(c.toks[0].value.i)); });
-    } else if (v == "hookwheel") {
-      HookWheel(ctl, static_cast<std::int16_t>(c.toks[0].value.i));
-    } else if (v == "wheel") {
-      const auto delta = static_cast<std::uint32_t>(static_cast<std::uint16_t>(c.toks[0].value.i));
-      const auto keys = static_cast<std::uint32_t>(c.toks[1].value.i);
-      const auto wparam = static_cast<std::int32_t>((delta << 16) | keys);
-      guarded("wheel", [&] { platform::SendMessageA(ctl.PicMain.hWnd(), kWmMouseWheel, wparam, 0); });
-    } else if (v == "peek") {
-      Peek(c, ctl);
-    } else if (v == "pixel") {
-      const auto x = static_cast<std::int32_t>(c.toks[0].value.i);
-      const auto y = static_cast<std::int32_t>(c.toks[1].value.i);
-      const platform::Bitmap& bmp = ctl.PicMain.Pixels();
-      if (!bmp.Contains(x, y))
-        Fail(c, "pixel " + std::to_string(x) + " " + std::to_string(y) + " is outside the " +
-                    std::to_string(bmp.width) + "x" + std::to_string(bmp.height) + " surface");
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "0x%06X", static_cast<unsigned>(bmp.At(x, y) & 0xFFFFFF));
-      Print("pixel " + std::to_string(x) + " " + std::to_string(y) + " = " + buf);
-    } else if (v == "snapshot") {
-      std::string error;
-      if (!platform::WritePng(ctl.PicMain.Pixels(), c.rest, &error)) Fail(c, "snapshot: " + error);
-    } else if (v == "writeprops") {
-      JsonPropertyBag bag;
-      bool ok = false;
-      guarded("writeprops", [&] {
-        ctl.WriteProperties(bag);
-        ok = true;
-      });
-      if (ok) {
-        // A file that cannot be written is the host's failure, as it would
-        // be when saving a form: reported like a member's, and the run goes on.
-        std::FILE* f = std::fopen(c.rest.c_str(), "wb");
-        const std::string text = bag.Serialise();
-        bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        if (f && std::fclose(f) != 0) written = false;
-        Print(written ? "writeprops = null" : "writeprops ! " + std::to_string(kErrFileAccess));
-      }
-    } else if (v == "readprops") {
-      // A missing file, or one that is not a property bag, fails like a
-      // member; values of the wrong type are the control's to refuse.
-      std::string text;
-      const std::int32_t status = ReadBagFile(c.rest, &text);
-      JsonPropertyBag bag;
+  template <typename Fn>
+  void Mouse(const Command& c, Gridmantle& ctl, Fn fn) {
+    const auto b = static_cast<std::int16_t>(c.toks[0].value.i);
+    const auto s = static_cast<std::int16_t>(c.toks[1].value.i);
+    const auto x = static_cast<float>(c.toks[2].value.d);
+    const auto y = static_cast<float>(c.toks[3].value.d);
+    platform::Surface& pic = ctl.PicMain;
+    Guarded(c.verb.c_str(), [&] { fn(pic, b, s, x, y); });
+  }
+
+  void RunOn(const Command& c) {
+    if (c.sub) handlers_[c.event] = c.sub;
+    else handlers_.erase(c.event);
+  }
+
+  void RunHost(const Command& c) {
+    const Token& t = c.toks[1];
+    if (Lower(NameArg(c, 0, "")) == "tooltip") {
+      host_.has_tooltip = t.value.kind == JsonValue::Kind::String;
+      host_.tooltip = t.value.s;
+    } else {
+      auto font = platform::Font::CreateDefault();
       std::string why;
-      if (status != 0 || !bag.Load(text, &why)) {
-        Print("readprops ! " + std::to_string(status != 0 ? status : kErrBadFileFormat));
-        return;
-      }
-      bool ok = false;
-      guarded("readprops", [&] {
-        ctl.ReadProperties(bag);
-        ok = true;
-      });
-      if (ok) Print("readprops = null");
+      ApplyFontObject(t.value, *font, &why);
+      host_.ambient_font = std::move(font);
     }
+  }
+
+  void RunNew(const Command& c) {
+    DropControl();
+    try {
+      std::shared_ptr<Gridmantle> made = Gridmantle::Create(host_);
+      control_ = made;
+      made->SetExtent(static_cast<std::int32_t>(c.toks[0].value.i), static_cast<std::int32_t>(c.toks[1].value.i));
+      made->UserControl_Show();
+    } catch (const RuntimeError& e) {
+      Print("new ! " + std::to_string(e.number()));
+    } catch (const std::bad_alloc&) {
+      Print("new ! " + std::to_string(kErrOutOfMemory));
+    }
+  }
+
+  void RunCall(const Command& c, Gridmantle& ctl) {
+    const std::string name = NameArg(c, 0, "");
+    const MemberInfo* m = FindMember(name, MemberKind::Method);
+    if (!m) m = FindMember(name, MemberKind::Get);
+    const MemberInfo* spelt = Spelling(name);
+    std::vector<Variant> args = Args(c, 1);
+    CallMember(ctl, spelt ? spelt->name : name, m, args);
+  }
+
+  void RunPut(const Command& c, Gridmantle& ctl, MemberKind kind) {
+    const std::string name = NameArg(c, 0, "");
+    const MemberInfo* m = FindMember(name, kind);
+    const MemberInfo* spelt = Spelling(name);
+    std::vector<Variant> args = Args(c, 1);
+    CallMember(ctl, spelt ? spelt->name : name, m, args);
+  }
+
+  void RunInvoke(const Command& c, Gridmantle& ctl) {
+    const std::string kind = Lower(NameArg(c, 0, ""));
+    const MemberKind k = kind == "method" ? MemberKind::Method
+                         : kind == "get"  ? MemberKind::Get
+                         : kind == "put"  ? MemberKind::Put
+                                          : MemberKind::PutRef;
+    const auto dispid = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.toks[1].value.i));
+    const MemberInfo* m = FindMember(dispid, k);
+    const MemberInfo* spelt = m;
+    for (const MemberInfo& any : MemberTable())
+      if (!spelt && any.dispid == dispid) spelt = &any;
+    std::vector<Variant> args = Args(c, 2);
+    CallMember(ctl, spelt ? spelt->name : c.toks[1].word, m, args);
+  }
+
+  void RunPixel(const Command& c, Gridmantle& ctl) {
+    const auto x = static_cast<std::int32_t>(c.toks[0].value.i);
+    const auto y = static_cast<std::int32_t>(c.toks[1].value.i);
+    const platform::Bitmap& bmp = ctl.PicMain.Pixels();
+    if (!bmp.Contains(x, y))
+      Fail(c, "pixel " + std::to_string(x) + " " + std::to_string(y) + " is outside the " +
+                  std::to_string(bmp.width) + "x" + std::to_string(bmp.height) + " surface");
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%06X", static_cast<unsigned>(bmp.At(x, y) & 0xFFFFFF));
+    Print("pixel " + std::to_string(x) + " " + std::to_string(y) + " = " + buf);
+  }
+
+  void RunWriteProps(const Command& c, Gridmantle& ctl) {
+    JsonPropertyBag bag;
+    bool ok = false;
+    Guarded("writeprops", [&] {
+      ctl.WriteProperties(bag);
+      ok = true;
+    });
+    if (!ok) return;
+    // A file that cannot be written is the host's failure, as it would
+    // be when saving a form: reported like a member's, and the run goes on.
+    std::FILE* f = std::fopen(MapPath(c.rest).c_str(), "wb");
+    const std::string text = bag.Serialise();
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) written = false;
+    Print(written ? "writeprops = null" : "writeprops ! " + std::to_string(kErrFileAccess));
+  }
+
+  void RunReadProps(const Command& c, Gridmantle& ctl) {
+    // A missing file, or one that is not a property bag, fails like a
+    // member; values of the wrong type are the control's to refuse.
+    std::string text;
+    const std::int32_t status = ReadBagFile(MapPath(c.rest), &text);
+    JsonPropertyBag bag;
+    std::string why;
+    if (status != 0 || !bag.Load(text, &why)) {
+      Print("readprops ! " + std::to_string(status != 0 ? status : kErrBadFileFormat));
+      return;
+    }
+    bool ok = false;
+    Guarded("readprops", [&] {
+      ctl.ReadProperties(bag);
+      ok = true;
+    });
+    if (ok) Print("readprops = null");
   }
 
   // The teardown of the current control (printed), unless something else
@@ -853,15 +1071,29 @@ class Interpreter {
     Print(name + " = " + value);
   }
 
+  ScriptOptions opts_;
+  StdOutput std_out_;
+  ScriptOutput* out_ = nullptr;
   RecordingHost host_;
   std::shared_ptr<Gridmantle> control_;
   std::map<std::string, std::shared_ptr<Command>> handlers_;
   std::vector<std::int32_t> procs_;
   int depth_ = 0;
   bool muted_ = false;
+  std::unique_ptr<ScriptFail> pending_;  // a handler's failure, reported when its line is done
 };
 
 }  // namespace
+
+int RunScriptStream(std::istream& in, const ScriptOptions& options) {
+  Interpreter interp(options);
+  return interp.Run(in, true);
+}
+
+int CheckScriptStream(std::istream& in, const ScriptOptions& options) {
+  Interpreter interp(options);
+  return interp.Run(in, false);
+}
 
 int RunScript(int argc, char** argv) {
   bool fixed = false;
@@ -894,11 +1126,7 @@ int RunScript(int argc, char** argv) {
     }
     src = &in;
   }
-  int status;
-  {
-    Interpreter interp;
-    status = interp.Run(*src);
-  }
+  const int status = RunScriptStream(*src, ScriptOptions{});
   std::fflush(stdout);
   return status;
 }

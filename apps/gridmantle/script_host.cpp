@@ -80,7 +80,7 @@ bool JsonPropertyBag::Load(std::string_view text, std::string* why) {
         break;
       }
       case JsonValue::Kind::Array:
-        *why = "key \"" + key + "\": a value is a number, a string or a font object";
+        *why = "key \"" + SafeText(key) + "\": a value is a number, a string or a font object";
         return false;
     }
     WriteProperty(k, v, Variant{});

@@ -80,6 +80,8 @@ class ListModel : public ControlState {
   // than the columns may take; nothing changes then. Cells and the screen are
   // left alone.
   void ResizeColumns(std::int32_t count, const ColumnInfo& added);
+  // Frees every row's cells of the columns at or above mColumnCount.
+  void TrimRowCells();
   Bool16 RemoveCol(std::int32_t ColID, Bool16 AutoRefresh = kFalse);
   Bool16 SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_view ColumnValue,
                               Bool16 AutoRefresh = kFalse);
@@ -154,7 +156,6 @@ class ListModel : public ControlState {
   void WidenColumn(std::int32_t col, std::u16string_view text);
   void FreeChainFrom(NodeRef node);
   void FreeRow(NodeRef row);
-  void TrimRowCells();
   void AutoWidth(std::int32_t col);
   void UpdateListHeight();
   std::int32_t NextSerial() const;

@@ -99,8 +99,12 @@ void ReadProperties(Context& ctx, const ReadProperty& read, const std::shared_pt
   // 5-6. Columns added here are all zero, Width 0 included: not drawn until
   // a width is set. The control never stores a count below 1; such a count
   // keeps one column, so that mColumnCount always matches mColumns.
+  // Fewer columns than before drop the rows' cells beyond them, as the
+  // ColumnCount property does: no text of a dropped column comes back later.
   const std::int32_t count = read_int(u"ColumnCount", Variant::I2(1));
+  const std::int32_t old_count = s.mColumnCount;
   s.ResizeColumns(count < 1 ? 1 : count, model::ColumnInfo{u"", 0, 0, model::kFalse});
+  if (s.mColumnCount < old_count) s.TrimRowCells();
   // 7-10. The two colours reach PicMain and the selection fill at once.
   s.mBackColor = static_cast<std::uint32_t>(read_int(u"BackColor", Variant::I4(kDefBackColor)));
   s.mFontColor = static_cast<std::uint32_t>(read_int(u"FontColor", Variant::I4(kDefFontColor)));

@@ -1,0 +1,7 @@
+# status: 2
+# One `on` more than the limit is refused when the line is read, before
+# anything of it runs.
+new 100 50
+on propertychanged echo installed
+on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged echo never
+put ColumnCount 2

@@ -1,0 +1,73 @@
+# args: --fixed-metrics
+# Handlers nested through `on`: each level installs the next when its event
+# comes; a line is read once, and at most 64 `on` may stand in front of a
+# handler. Here 64: the line installs the first level, the next 63 changes
+# peel one level each, and the 64th change runs the innermost handler.
+new 100 50
+on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged on propertychanged echo deepest
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+put ColumnCount 2
+put ColumnCount 3
+on propertychanged
+put ColumnCount 1
