@@ -8,10 +8,8 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -19,10 +17,10 @@
 
 #include "apps/gridmantle/bench_data.h"
 #include "apps/gridmantle/bench_paint.h"
+#include "apps/gridmantle/bench_util.h"
 #include "apps/gridmantle/commands.h"
 #include "control/gridmantle.h"
 #include "platform/text_engine.h"
-#include "platform/timer.h"
 
 namespace gm::app {
 
@@ -30,71 +28,6 @@ int BenchDrag(const std::string& file, int repeat, bool fixed);  // bench_drag.c
 int BenchCsv(const std::string& scenario, const std::string& file, int repeat);  // bench_csv.cpp
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// A /proc/self/status field in kB (VmRSS, VmHWM); -1 when absent.
-long StatusKb(const char* key) {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long v = -1;
-  const std::size_t kl = std::strlen(key);
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, key, kl) == 0 && line[kl] == ':') {
-      v = std::strtol(line + kl + 1, nullptr, 10);
-      break;
-    }
-  }
-  std::fclose(f);
-  return v;
-}
-double Mb(long kb) { return kb / 1024.0; }
-
-// The host of a benchmark: nobody listens.
-class QuietHost : public Host {
- public:
-  void RaiseEvent(EventId, std::span<const Variant>) override {}
-  void PropertyChanged(std::u16string_view) override {}
-  std::shared_ptr<platform::Font> AmbientFont() override { return platform::Font::CreateDefault(); }
-  bool ToolTipText(std::u16string*) override { return false; }
-  platform::Clock& Clock() override { return clock_; }
-
- private:
-  platform::VirtualClock clock_;
-};
-
-struct Stats {
-  double median = 0, min = 0, max = 0;
-};
-Stats Summarise(std::vector<double> v) {
-  Stats s;
-  if (v.empty()) return s;
-  std::sort(v.begin(), v.end());
-  s.min = v.front();
-  s.max = v.back();
-  const std::size_t n = v.size();
-  s.median = (n & 1) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-  return s;
-}
-
-void Report(const char* scenario, std::size_t rows, const std::vector<double>& samples, const char* unit,
-            const std::string& extra = {}) {
-  const Stats s = Summarise(samples);
-  std::printf(
-      "{\"impl\":\"gridmantle\",\"scenario\":\"%s\",\"rows\":%zu,\"median\":%.9g,\"min\":%.9g,\"max\":%.9g,"
-      "\"unit\":\"%s\",\"peak_rss_mb\":%.1f,\"samples\":%zu%s}\n",
-      scenario, rows, s.median, s.min, s.max, unit, Mb(StatusKb("VmHWM")), samples.size(), extra.c_str());
-  std::fflush(stdout);
-}
-
-std::string Field(const char* name, double v, const char* fmt = "%.6g") {
-  char num[64];
-  std::snprintf(num, sizeof num, fmt, v);
-  return std::string(",\"") + name + "\":" + num;
-}
 
 // A control with the data's columns and header, nothing else.
 std::shared_ptr<Gridmantle> NewList(QuietHost& host, const BenchData& d) {

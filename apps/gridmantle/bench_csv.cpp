@@ -6,74 +6,18 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/gridmantle/bench_util.h"
 #include "control/gridmantle.h"
-#include "platform/timer.h"
 
 namespace gm::app {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-long StatusKb(const char* key) {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long v = -1;
-  const std::size_t kl = std::strlen(key);
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, key, kl) == 0 && line[kl] == ':') {
-      v = std::strtol(line + kl + 1, nullptr, 10);
-      break;
-    }
-  }
-  std::fclose(f);
-  return v;
-}
-
-class QuietHost : public Host {
- public:
-  void RaiseEvent(EventId, std::span<const Variant>) override {}
-  void PropertyChanged(std::u16string_view) override {}
-  std::shared_ptr<platform::Font> AmbientFont() override { return platform::Font::CreateDefault(); }
-  bool ToolTipText(std::u16string*) override { return false; }
-  platform::Clock& Clock() override { return clock_; }
-
- private:
-  platform::VirtualClock clock_;
-};
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0 : (n & 1) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-void Report(const char* scenario, std::size_t rows, const std::vector<double>& t, const std::string& extra) {
-  std::printf(
-      "{\"impl\":\"gridmantle\",\"scenario\":\"%s\",\"rows\":%zu,\"median\":%.9g,\"min\":%.9g,\"max\":%.9g,"
-      "\"unit\":\"s\",\"peak_rss_mb\":%.1f,\"samples\":%zu%s}\n",
-      scenario, rows, Median(t), *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()),
-      StatusKb("VmHWM") / 1024.0, t.size(), extra.c_str());
-  std::fflush(stdout);
-}
-
-std::string Field(const char* name, double v) {
-  char num[64];
-  std::snprintf(num, sizeof num, "%.4g", v);
-  return std::string(",\"") + name + "\":" + num;
-}
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -101,10 +45,12 @@ int Load(const std::string& file, int repeat) {
       peak = StatusKb("VmHWM");
     }
   }
-  Report("load", rows, t,
-         Field("rss_before_mb", before / 1024.0) + Field("rss_after_mb", after / 1024.0) +
-             Field("peak_during_first_mb", peak / 1024.0) + Field("list_mb", (after - before) / 1024.0) +
-             Field("peak_over_list_mb", (peak - after) / 1024.0) + ",\"chunk_bytes\":32768");
+  // Four significant figures are plenty for these.
+  constexpr const char* k4 = "%.4g";
+  Report("load", rows, t, "s",
+         Field("rss_before_mb", Mb(before), k4) + Field("rss_after_mb", Mb(after), k4) +
+             Field("peak_during_first_mb", Mb(peak), k4) + Field("list_mb", Mb(after - before), k4) +
+             Field("peak_over_list_mb", Mb(peak - after), k4) + ",\"chunk_bytes\":32768");
   return 0;
 }
 
@@ -134,8 +80,9 @@ int Save(const std::string& file, int repeat) {
     }
   }
   ::unlink(out.c_str());
-  Report("save", static_cast<std::size_t>(c->ItemCount()), t,
-         Field("bytes", static_cast<double>(bytes)) + Field("mb_per_s", bytes / 1048576.0 / Median(t)));
+  Report("save", static_cast<std::size_t>(c->ItemCount()), t, "s",
+         Field("bytes", static_cast<double>(bytes), "%.4g") +
+             Field("mb_per_s", bytes / 1048576.0 / Summarise(t).median, "%.4g"));
   return 0;
 }
 

@@ -4,43 +4,21 @@
 // 1280 x 800 control with the columns of bench paint (120 pixels each).
 // One figure: seconds per step (move + tick + repaint), with the bare
 // repaint at the same positions beside it.
-#include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "apps/gridmantle/bench_data.h"
+#include "apps/gridmantle/bench_util.h"
 #include "control/gridmantle.h"
 #include "platform/text_engine.h"
-#include "platform/timer.h"
 
 namespace gm::app {
 
 namespace {
-
-class DragHost : public Host {
- public:
-  void RaiseEvent(EventId, std::span<const Variant>) override {}
-  void PropertyChanged(std::u16string_view) override {}
-  std::shared_ptr<platform::Font> AmbientFont() override { return platform::Font::CreateDefault(); }
-  bool ToolTipText(std::u16string*) override { return false; }
-  platform::Clock& Clock() override { return clock; }
-  platform::VirtualClock clock;
-};
-
-long PeakRssKb() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long v = -1;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, "VmHWM:", 6) == 0) v = std::strtol(line + 6, nullptr, 10);
-  }
-  std::fclose(f);
-  return v;
-}
 
 constexpr int kSteps = 400;
 constexpr std::int32_t kWidth = 1280, kHeight = 800;
@@ -55,7 +33,7 @@ int BenchDrag(const std::string& file, int repeat, bool fixed) {
     std::fprintf(stderr, "bench: %s\n", why.c_str());
     return 2;
   }
-  DragHost host;
+  QuietHost host;
   std::shared_ptr<Gridmantle> c = Gridmantle::Create(host);
   c->ColumnCount(static_cast<std::int32_t>(d.header.size()));
   for (std::size_t k = 0; k < d.header.size(); ++k)
@@ -79,10 +57,10 @@ int BenchDrag(const std::string& file, int repeat, bool fixed) {
     c->PicMain.FireMouseDown(1, 0, x, static_cast<float>(y0));
     for (int s = 1; s <= kSteps; ++s) {
       const float y = static_cast<float>(y0 + (y1 - y0) * s / kSteps);
-      const auto t0 = std::chrono::steady_clock::now();
+      const auto t0 = Clock::now();
       c->PicMain.FireMouseMove(1, 0, x, y);
       host.clock.Advance(10);
-      steps.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      steps.push_back(Seconds(t0, Clock::now()));
     }
     reached_end = reached_end && c->VSCROLL_VALUE() == c->VSCROLL_MAX() && c->VSCROLL_MAX() > 0;
     c->PicMain.FireMouseUp(1, 0, x, static_cast<float>(y1));
@@ -92,24 +70,13 @@ int BenchDrag(const std::string& file, int repeat, bool fixed) {
   const std::int32_t max = c->VSCROLL_MAX();
   for (int s = 1; s <= kSteps; ++s) {
     c->mVScrollValue = static_cast<std::int32_t>(std::int64_t{max} * s / kSteps);
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = Clock::now();
     c->Refresh();
-    paints.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    paints.push_back(Seconds(t0, Clock::now()));
   }
-  auto median_of = [](std::vector<double>& v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0.0 : (n & 1) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-  };
-  const double paint_median = median_of(paints);
-  const double median = median_of(steps);
-  const std::size_t n = steps.size();
-  std::printf(
-      "{\"impl\":\"gridmantle\",\"scenario\":\"drag\",\"rows\":%zu,\"median\":%.9g,\"min\":%.9g,\"max\":%.9g,"
-      "\"unit\":\"s/step\",\"peak_rss_mb\":%.1f,\"samples\":%zu,\"reached_end\":%s,"
-      "\"repaint_median_s\":%.9g}\n",
-      d.rows.size(), median, n ? steps.front() : 0.0, n ? steps.back() : 0.0, PeakRssKb() / 1024.0, n,
-      reached_end ? "true" : "false", paint_median);
+  Report("drag", d.rows.size(), steps, "s/step",
+         std::string(",\"reached_end\":") + (reached_end ? "true" : "false") +
+             Field("repaint_median_s", Summarise(paints).median, "%.9g"));
   std::fflush(stdout);
   // The list and the parsed input are left to the system.
   std::_Exit(0);

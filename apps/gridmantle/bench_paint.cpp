@@ -5,66 +5,24 @@
 #include "apps/gridmantle/bench_paint.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/gridmantle/bench_util.h"
 #include "control/gridmantle.h"
-#include "platform/font.h"
-#include "platform/timer.h"
 
 namespace gm::app {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 200;
 constexpr std::int32_t kWidth = 1280, kHeight = 800, kColumnWidth = 120;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return (n & 1) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-long PeakRssKb() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long v = -1;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, "VmHWM:", 6) == 0) {
-      v = std::strtol(line + 6, nullptr, 10);
-      break;
-    }
-  }
-  std::fclose(f);
-  return v;
-}
-
-// Nobody listens.
-class PaintHost : public Host {
- public:
-  void RaiseEvent(EventId, std::span<const Variant>) override {}
-  void PropertyChanged(std::u16string_view) override {}
-  std::shared_ptr<platform::Font> AmbientFont() override { return platform::Font::CreateDefault(); }
-  bool ToolTipText(std::u16string*) override { return false; }
-  platform::Clock& Clock() override { return clock_; }
-
- private:
-  platform::VirtualClock clock_;
-};
 
 }  // namespace
 
 void BenchPaint(BenchData& d, int repeat) {
-  PaintHost host;
+  QuietHost host;
   std::shared_ptr<Gridmantle> c = Gridmantle::Create(host);
   const auto cols = static_cast<std::int32_t>(d.header.size());
   c->ColumnCount(cols);
@@ -93,18 +51,14 @@ void BenchPaint(BenchData& d, int repeat) {
       clear.push_back(Seconds(t0, Clock::now()));
     }
   }
-  std::vector<double> sorted = t;
-  std::sort(sorted.begin(), sorted.end());
-  const double median = Median(t), clear_median = Median(clear);
-  std::printf(
-      "{\"impl\":\"gridmantle\",\"scenario\":\"paint\",\"rows\":%zu,\"median\":%.9g,\"min\":%.9g,\"max\":%.9g,"
-      "\"unit\":\"s/frame\",\"peak_rss_mb\":%.1f,\"samples\":%zu,\"frames\":%zu,\"first_frame_s\":%.6g,"
-      "\"row_height_px\":%d,\"visible_rows\":%d,\"clear_median_s\":%.6g,\"ratio_to_clear\":%.3g,"
-      "\"render\":\"full repaint of PicMain %dx%d\"}\n",
-      d.rows.size(), median, sorted.empty() ? 0 : sorted.front(), sorted.empty() ? 0 : sorted.back(),
-      PeakRssKb() / 1024.0, t.size(), t.size(), first, c->mRowHeight, c->mVisibleRows, clear_median,
-      clear_median > 0 ? median / clear_median : 0.0, kWidth, kHeight);
-  std::fflush(stdout);
+  const double median = Summarise(t).median, clear_median = Summarise(clear).median;
+  Report("paint", d.rows.size(), t, "s/frame",
+         Field("frames", static_cast<double>(t.size()), "%.0f") + Field("first_frame_s", first) +
+             Field("row_height_px", c->mRowHeight, "%.0f") + Field("visible_rows", c->mVisibleRows, "%.0f") +
+             Field("clear_median_s", clear_median) +
+             Field("ratio_to_clear", clear_median > 0 ? median / clear_median : 0.0, "%.3g") +
+             ",\"render\":\"full repaint of PicMain " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+             "\"");
 }
 
 }  // namespace gm::app
