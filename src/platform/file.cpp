@@ -422,18 +422,23 @@ bool WriteFile(FileHandle h, const void* data, std::uint32_t n, std::uint32_t* w
   return true;
 }
 
+// Moves the handle's entry out of the table, freeing its slot; false (with
+// ERROR_INVALID_HANDLE) for a handle that is not open.
+static bool TakeEntry(FileHandle h, Entry* out) {
+  std::lock_guard lock(g_mutex);
+  Entry* found = Find(h);
+  if (!found) {
+    t_last_error = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  *out = std::move(*found);
+  *found = Entry{};
+  return true;
+}
+
 bool CloseHandle(FileHandle h) {
   Entry e;
-  {
-    std::lock_guard lock(g_mutex);
-    Entry* found = Find(h);
-    if (!found) {
-      t_last_error = ERROR_INVALID_HANDLE;
-      return false;
-    }
-    e = std::move(*found);
-    *found = Entry{};
-  }
+  if (!TakeEntry(h, &e)) return false;
   const bool closed = ::close(e.fd) == 0 || errno == EINTR;
   // A replacing handle closed without CommitFile leaves the target as it was.
   if (!e.temp_path.empty()) ::unlink(e.temp_path.c_str());
@@ -443,16 +448,7 @@ bool CloseHandle(FileHandle h) {
 
 bool CommitFile(FileHandle h) {
   Entry e;
-  {
-    std::lock_guard lock(g_mutex);
-    Entry* found = Find(h);
-    if (!found) {
-      t_last_error = ERROR_INVALID_HANDLE;
-      return false;
-    }
-    e = std::move(*found);
-    *found = Entry{};
-  }
+  if (!TakeEntry(h, &e)) return false;
   // close(2) may report a write error the writes did not (on network file systems).
   const bool closed = ::close(e.fd) == 0 || errno == EINTR;
   const int close_error = errno;
