@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the fonts need (and
-# Xvfb, xdotool and ImageMagick for the real-window test of the viewer), only
+# Xvfb, xdotool and ImageMagick for the real-window test of the viewer; the
+# Unicode conformance files; doxygen; ATK, AT-SPI and pyatspi for the
+# accessibility test), only
 # those that are missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libpng-dev libsdl2-dev
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-      fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+      fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji unicode-data
+      doxygen libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi
       xvfb xdotool imagemagick)
 missing=()
 for p in "${pkgs[@]}"; do
