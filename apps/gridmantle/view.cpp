@@ -49,6 +49,7 @@ int RunView(int, char**) {
 
 #include "apps/gridmantle/json.h"
 #include "model/errors.h"
+#include "model/list_model.h"
 #include "platform/gdi.h"
 #include "platform/text_engine.h"
 
@@ -311,14 +312,14 @@ void Viewer::HookWheel() {
     return;
   }
   std::weak_ptr<Gridmantle> weak = ctl_;
-  const Bool16 large = o_.wheel_large ? model::kTrue : model::kFalse;
+  const Bool16 large = o_.wheel_large ? kTrue : kFalse;
   wndproc_ = platform::RegisterWndProc(
       [this, weak, large](platform::HWND h, std::uint32_t msg, std::int32_t wp, std::int32_t lp) -> std::int32_t {
         std::int32_t result = 0;
         if (std::shared_ptr<Gridmantle> c = weak.lock()) {
           try {
             result = c->WheelWindowProc(static_cast<std::int32_t>(h), static_cast<std::int32_t>(msg), wp, lp, large,
-                                        model::kTrue);
+                                        kTrue);
           } catch (const RuntimeError& e) {
             Status(std::string("WheelWindowProc failed: ") + e.what());
           }
@@ -336,10 +337,10 @@ void Viewer::OnEvent(EventId id, std::span<const Variant> args) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
-  if (id != EventId::MouseMove) last_event_ = line.substr(6);
-  if (id == EventId::KeyDown && args.size() >= 2)
+  if (id != EventId::kMouseMove) last_event_ = line.substr(6);
+  if (id == EventId::kKeyDown && args.size() >= 2)
     OnViewerKey(static_cast<std::int16_t>(args[0].i), static_cast<std::int16_t>(args[1].i));
-  if (id == EventId::KeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
+  if (id == EventId::kKeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
 }
 
 // The host's KeyDown handler: the viewer's own keys.
@@ -381,8 +382,8 @@ void Viewer::Save() {
   std::u16string fn;
   Utf8ToUtf16(file, &fn);
   try {
-    if (ctl_->SaveCSV(fn, loaded_.unicode ? model::kTrue : model::kFalse,
-                      loaded_.bom ? model::kTrue : model::kFalse) != model::kTrue) {
+    if (ctl_->SaveCSV(fn, loaded_.unicode ? kTrue : kFalse,
+                      loaded_.bom ? kTrue : kFalse) != kTrue) {
       Status("could not write " + file);
       return;
     }
@@ -412,8 +413,8 @@ void Viewer::Find(bool again) {
   }
   const std::int32_t selected = ctl_->GetFirstSelectedItemID();
   const std::int32_t from = again && selected >= 0 ? selected + 1 : 0;
-  std::int32_t row = ctl_->FindString(from, -1, query_, model::kFalse, 1);
-  if (row < 0 && from > 0) row = ctl_->FindString(0, -1, query_, model::kFalse, 1);
+  std::int32_t row = ctl_->FindString(from, -1, query_, kFalse, 1);
+  if (row < 0 && from > 0) row = ctl_->FindString(0, -1, query_, kFalse, 1);
   std::string quoted = "\"";
   quoted += Utf16ToUtf8(query_);
   quoted += '"';
@@ -421,14 +422,14 @@ void Viewer::Find(bool again) {
     Status(quoted + " not found");
     return;
   }
-  if (ctl_->GetItemSelected(row) != model::kTrue) ctl_->SetItemSelected(row, model::kTrue, model::kFalse);
-  ctl_->TrackVisible(row, model::kFalse);
+  if (ctl_->GetItemSelected(row) != kTrue) ctl_->SetItemSelected(row, kTrue, kFalse);
+  ctl_->TrackVisible(row, kFalse);
   ctl_->Refresh();
   Status(quoted + " found in row " + std::to_string(row));
 }
 
 void Viewer::Handle(const SDL_Event& e) {
-  platform::Surface& pic = ctl_->PicMain;
+  Surface& pic = ctl_->PicMain;
   if (e.type == g_tick_event) {
     SdlClock::Deliver(e.user);
     return;
@@ -523,7 +524,7 @@ void Viewer::UpdateTitle() {
 // The tooltip: a pale box under the pointer with PicMain's tooltip text, in
 // the default font, drawn on the window over the control's pixels.
 void Viewer::DrawTooltip(SDL_Surface* out) {
-  const std::u16string& text = ctl_->PicMain.ToolTipText;
+  const std::u16string& text = ctl_->PicMain.ToolTipText();
   if (text.empty()) return;
   platform::RealFont* font = platform::CurrentTextEngine().Realize(platform::FontAttrs{});
   if (!font) return;
@@ -548,18 +549,18 @@ void Viewer::DrawTooltip(SDL_Surface* out) {
 // repainted or the window needs it.
 void Viewer::Present() {
   const bool tooltip = mouse_inside_ && SDL_GetTicks() - last_motion_ >= kTooltipDelay &&
-                       !ctl_->PicMain.ToolTipText.empty() && SDL_GetMouseState(nullptr, nullptr) == 0;
+                       !ctl_->PicMain.ToolTipText().empty() && SDL_GetMouseState(nullptr, nullptr) == 0;
   if (ctl_->PaintCount() == presented_paints_ && !dirty_ && tooltip == tooltip_shown_) return;
   SDL_Surface* out = SDL_GetWindowSurface(window_);
-  const platform::Bitmap& px = ctl_->PicMain.Pixels();
+  const Surface& px = ctl_->PicMain;
   if (!out) return;
-  if (px.width != out->w || px.height != out->h) {
+  if (px.Width() != out->w || px.Height() != out->h) {
     // The window changed size and the resize has not reached us yet.
     ctl_->SetExtent(out->w, out->h);
   }
   const Steady::time_point present_start = Steady::now();
   if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
-  SDL_ConvertPixels(px.width, px.height, SDL_PIXELFORMAT_XBGR8888, px.pixels.data(), px.width * 4,
+  SDL_ConvertPixels(px.Width(), px.Height(), SDL_PIXELFORMAT_XBGR8888, px.Pixels(), px.Pitch(),
                     out->format->format, out->pixels, out->pitch);
   if (tooltip) DrawTooltip(out);
   if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
