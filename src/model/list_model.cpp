@@ -170,12 +170,15 @@ Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16
     if (mSelectedIndex >= RowID) ++mSelectedIndex;
     result = kTrue;
   }
+  if (result == kTrue && changes_) changes_->RowsInserted(mCursorIndex, 1);
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
   return result;
 }
 
 Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal) {
-  return AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal);
+  const Bool16 result = AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal);
+  if (result == kTrue && changes_) changes_->RowsInserted(mItemCount - 1, 1);
+  return result;
 }
 
 void ListModel::FreeChainFrom(NodeRef node) {
@@ -231,6 +234,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
   UpdateListHeight();
   mVScrollMax = mItemCount - 1;
   mVScrollValue = CutToMax(mVScrollValue, mVScrollMax);
+  if (changes_) changes_->RowsRemoved(RowID, 1);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -238,6 +242,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
 void ListModel::CLEAR(Bool16 AutoRefresh) {
   // Every node and block belongs to some row, so freeing them all at once is
   // freeing each row's chain.
+  const std::int32_t had = mItemCount;
   store_->Reset();
   mFirstNode = kNone;
   mLastNode = kNone;
@@ -251,6 +256,7 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
   SetDefaultColsMaxWidth();
   mVScrollMax = mVScrollMin;
   mVScrollValue = mVScrollMin;
+  if (changes_) changes_->RowsCleared(had);
   if (AutoRefresh == kTrue) Repaint();
 }
 
@@ -368,6 +374,7 @@ Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 A
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
+  if (changes_) changes_->TextChanged(RowID, -1);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -396,6 +403,7 @@ Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16st
     }
     node = st.At(node).NextCell;
   }
+  if (result == kTrue && changes_) changes_->TextChanged(RowID, ColID);
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
   return result;
 }
@@ -438,6 +446,7 @@ void ListModel::ColumnCount(std::int32_t value) {
   const std::int32_t old = mColumnCount;
   ResizeColumns(value, ColumnInfo{});
   if (value < old) TrimRowCells();
+  if (changes_) changes_->ColumnsChanged();
   Refresh();
   PropertyChanged(u"ColumnCount");
   Repaint();
@@ -494,6 +503,7 @@ Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
   }
   --mColumnCount;
   mColumns.erase(mColumns.begin() + ColID);
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -518,6 +528,7 @@ Bool16 ListModel::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_
   ColumnInfo& info = mColumns[static_cast<std::size_t>(ColumnIndex)];
   info.HeaderValue = SingleLineText(ColumnValue);
   if (info.Width < 0) AutoWidth(ColumnIndex);
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -535,6 +546,7 @@ Bool16 ListModel::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t Co
     mColumns[static_cast<std::size_t>(ColumnIndex)].Width =
         ColumnWidthPX > kMaxColumnWidth ? kMaxColumnWidth : ColumnWidthPX;
   }
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -570,6 +582,7 @@ void ListModel::RefreshColumnsMaxWidth() {
 Bool16 ListModel::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword, Bool16 AutoRefresh) {
   if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
   mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword = IsPassword;
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -604,6 +617,7 @@ Bool16 ListModel::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
     mSelectedNode = kNone;
     mSelectedIndex = -1;
   }
+  if (changes_) changes_->SelectionChanged(RowID);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -636,6 +650,7 @@ Bool16 ListModel::SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
   std::int32_t& flags = store_->At(row).Flags;
   if (((flags & RowFlagChecked) != 0) == on) return kTrue;
   flags = on ? (flags | RowFlagChecked) : (flags & ~RowFlagChecked);
+  if (changes_) changes_->CheckChanged(RowID);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -650,6 +665,16 @@ void ListModel::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t 
     }
     SelectState = 0;  // single selection never touches the rows' bits
   }
+  // The single selection may have been dropped above, before the early return.
+  struct Tell {
+    ChangeSink* sink;
+    bool select, check;
+    ~Tell() {
+      if (!sink) return;
+      if (select) sink->SelectionChanged(-1);
+      if (check) sink->CheckChanged(-1);
+    }
+  } tell{changes_, true, CheckState != 0};
   if (SelectState == 0 && CheckState == 0) return;
   mSelectedNode = kNone;
   mSelectedIndex = -1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gridmantle/types.h"
+#include "model/changes.h"
 #include "model/errors.h"
 #include "model/rowstore.h"
 #include "model/state.h"
@@ -112,6 +113,9 @@ class ListModel : public ControlState {
   // Where the last FindRowNode walk started (for tests of the lookup rule).
   enum class WalkFrom : std::uint8_t { kNone, kCursor, kFirst, kLast };
   WalkFrom LastWalkFrom() const { return last_walk_from_; }
+  // The observer of changes (at most one); nullptr for none.
+  void SetChangeSink(ChangeSink* sink) { changes_ = sink; }
+  ChangeSink* Changes() const { return changes_; }
 
  protected:
   // What the model needs from the control around it.
@@ -150,6 +154,7 @@ class ListModel : public ControlState {
 
   RowStore* store_;  // owned
   WalkFrom last_walk_from_ = WalkFrom::kNone;
+  ChangeSink* changes_ = nullptr;
 };
 
 inline bool ListModel::HasLineBreak(std::u16string_view s) {
