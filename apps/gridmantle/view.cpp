@@ -584,9 +584,42 @@ void Viewer::Present() {
   if (o_.frames > 0 && frame_count_ >= o_.frames) running_ = false;
 }
 
+// SDL falls back on its offscreen and dummy drivers when no display answers,
+// and a window nobody sees would then run until killed. Those two are used
+// only when SDL_VIDEODRIVER asks for them; otherwise the drivers of the
+// displays the environment names are tried, and none answering is an error.
+bool OpenVideo(std::string* error) {
+  if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked && *asked) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0) return true;
+    *error = SDL_GetError();
+    return false;
+  }
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool has_x11 = x11 && *x11, has_wayland = wayland && *wayland;
+  std::string drivers;
+  if (has_wayland) drivers += "wayland,";
+  if (has_x11) drivers += "x11,";
+  drivers += "KMSDRM";  // the console, where SDL may draw without a window system
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0) {
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "offscreen" && driver != "dummy") return true;
+    SDL_Quit();
+  }
+  if (!has_x11 && !has_wayland) {
+    *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+  } else {
+    *error = "no display answers at";
+    if (has_wayland) *error += std::string(" WAYLAND_DISPLAY=") + wayland;
+    if (has_x11) *error += std::string(has_wayland ? " or" : "") + " DISPLAY=" + x11;
+  }
+  return false;
+}
+
 int Viewer::Run() {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-    std::fprintf(stderr, "gridmantle view: cannot open a window: %s\n", SDL_GetError());
+  if (std::string why; !OpenVideo(&why)) {
+    std::fprintf(stderr, "gridmantle view: cannot open a window: %s\n", why.c_str());
     return 1;
   }
   g_tick_event = SDL_RegisterEvents(1);
@@ -638,8 +671,7 @@ int Viewer::Run() {
 }
 
 void ViewUsage() {
-  std::fprintf(stderr,
-               "usage: gridmantle view FILE.csv [options]\n%s"
+  std::printf("usage: gridmantle view FILE.csv [options]\n%s"
                "  --log-events          print every event of the control on standard output\n"
                "  --log-frames          print each frame's time, and the first and worst at the end\n"
                "  --frames N            quit after N frames\n"
@@ -693,8 +725,7 @@ int RunView(int argc, char** argv) {
         return 1;
       }
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "gridmantle view: unknown option %s\n", argv[k]);
-      ViewUsage();
+      std::fprintf(stderr, "gridmantle view: unknown option %s (see gridmantle view --help)\n", argv[k]);
       return 2;
     } else if (o.list.file.empty()) {
       o.list.file = argv[k];
@@ -704,7 +735,7 @@ int RunView(int argc, char** argv) {
     }
   }
   if (o.list.file.empty()) {
-    ViewUsage();
+    std::fprintf(stderr, "gridmantle view: FILE.csv is missing (see gridmantle view --help)\n");
     return 2;
   }
   if (o.list.fixed_metrics) platform::SetFixedMetrics(true);

@@ -212,6 +212,10 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
   }
   node.Flags = flags;
   out.Flags = flags;
+  if (model::ChangeSink* sink = m.Changes()) {
+    if (out.SelectionHit) sink->SelectionChanged(index);
+    if (out.CheckHit) sink->CheckChanged(index);
+  }
 }
 
 void RaiseRowPressEvents(model::ListModel& m, PressState& state, Context& ctx, const render::RowPress& press) {

@@ -314,6 +314,7 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
     mCursorIndex = -1;
     mSelectedIndex = -1;
     mSelectedNode = kNone;
+    if (changes_) changes_->RowsSorted(ColID);
   }
   if (AutoRefresh == kTrue) Repaint();
 }

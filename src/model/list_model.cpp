@@ -232,12 +232,15 @@ Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoR
     if (mSelectedIndex >= RowID) ++mSelectedIndex;
     result = kTrue;
   }
+  if (result == kTrue && changes_) changes_->RowsInserted(mCursorIndex, 1);
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
   return result;
 }
 
 Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal) {
-  return AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal);
+  const Bool16 result = AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal);
+  if (result == kTrue && changes_) changes_->RowsInserted(mItemCount - 1, 1);
+  return result;
 }
 
 void ListModel::FreeChainFrom(NodeRef node) {
@@ -294,6 +297,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
   UpdateListHeight();
   mVScrollMax = mItemCount - 1;
   mVScrollValue = CutToMax(mVScrollValue, mVScrollMax);
+  if (changes_) changes_->RowsRemoved(RowID, 1);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -301,6 +305,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
 void ListModel::CLEAR(Bool16 AutoRefresh) {
   // Every node and block belongs to some row, so freeing them all at once is
   // freeing each row's chain.
+  const std::int32_t had = mItemCount;
   store_->Reset();
   WatchCleared();
   mFirstNode = kNone;
@@ -315,6 +320,7 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
   SetDefaultColsMaxWidth();
   mVScrollMax = mVScrollMin;
   mVScrollValue = mVScrollMin;
+  if (changes_) changes_->RowsCleared(had);
   if (AutoRefresh == kTrue) Repaint();
 }
 
@@ -432,6 +438,7 @@ Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRef
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
+  if (changes_) changes_->TextChanged(RowID, -1);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -460,6 +467,7 @@ Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16st
     }
     node = st.At(node).NextCell;
   }
+  if (result == kTrue && changes_) changes_->TextChanged(RowID, ColID);
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
   return result;
 }
@@ -502,6 +510,7 @@ void ListModel::ColumnCount(std::int32_t value) {
   const std::int32_t old = mColumnCount;
   ResizeColumns(value, ColumnInfo{});
   if (value < old) TrimRowCells();
+  if (changes_) changes_->ColumnsChanged();
   Refresh();
   PropertyChanged(u"ColumnCount");
   Repaint();
@@ -558,6 +567,7 @@ Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
   }
   --mColumnCount;
   mColumns.erase(mColumns.begin() + ColID);
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -582,6 +592,7 @@ Bool16 ListModel::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_
   ColumnInfo& info = mColumns[static_cast<std::size_t>(ColumnIndex)];
   info.HeaderValue = SingleLineText(ColumnValue);
   if (info.Width < 0) AutoWidth(ColumnIndex);
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -599,6 +610,7 @@ Bool16 ListModel::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t Co
     mColumns[static_cast<std::size_t>(ColumnIndex)].Width =
         ColumnWidthPX > kMaxColumnWidth ? kMaxColumnWidth : ColumnWidthPX;
   }
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -634,6 +646,7 @@ void ListModel::RefreshColumnsMaxWidth() {
 Bool16 ListModel::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword, Bool16 AutoRefresh) {
   if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
   mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword = IsPassword;
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -668,6 +681,7 @@ Bool16 ListModel::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
     mSelectedNode = kNone;
     mSelectedIndex = -1;
   }
+  if (changes_) changes_->SelectionChanged(RowID);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -700,6 +714,7 @@ Bool16 ListModel::SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
   std::int32_t& flags = store_->At(row).Flags;
   if (((flags & RowFlagChecked) != 0) == on) return kTrue;
   flags = on ? (flags | RowFlagChecked) : (flags & ~RowFlagChecked);
+  if (changes_) changes_->CheckChanged(RowID);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -714,6 +729,16 @@ void ListModel::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t 
     }
     SelectState = 0;  // single selection never touches the rows' bits
   }
+  // The single selection may have been dropped above, before the early return.
+  struct Tell {
+    ChangeSink* sink;
+    bool select, check;
+    ~Tell() {
+      if (!sink) return;
+      if (select) sink->SelectionChanged(-1);
+      if (check) sink->CheckChanged(-1);
+    }
+  } tell{changes_, true, CheckState != 0};
   if (SelectState == 0 && CheckState == 0) return;
   mSelectedNode = kNone;
   mSelectedIndex = -1;

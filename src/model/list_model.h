@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/changes.h"
 #include "model/errors.h"
 #include "model/rowstore.h"
 #include "model/state.h"
@@ -153,6 +154,9 @@ class ListModel : public ControlState {
   // Where the last FindRowNode walk started (for tests of the lookup rule).
   enum class WalkFrom : std::uint8_t { None, Cursor, First, Last };
   WalkFrom LastWalkFrom() const { return last_walk_from_; }
+  // The observer of changes (at most one); nullptr for none.
+  void SetChangeSink(ChangeSink* sink) { changes_ = sink; }
+  ChangeSink* Changes() const { return changes_; }
 
  protected:
   // What the model needs from the control around it.
@@ -198,6 +202,7 @@ class ListModel : public ControlState {
   RowWatch* watches_ = nullptr;  // innermost first
   friend class RowWatch;
   WalkFrom last_walk_from_ = WalkFrom::None;
+  ChangeSink* changes_ = nullptr;
 };
 
 inline bool ListModel::HasLineBreak(std::u16string_view s) {
