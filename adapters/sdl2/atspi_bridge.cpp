@@ -32,6 +32,7 @@ std::unique_ptr<AtspiBridge> AtspiBridge::Start(accessibility::Table&, const Ats
 AtspiBridge::AtspiBridge(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AtspiBridge::~AtspiBridge() = default;
 void AtspiBridge::Pump() {}
+int AtspiBridge::WaitLimit() const { return -1; }
 void AtspiBridge::SetFocused(bool) {}
 void AtspiBridge::SetWindowTitle(const std::string&) {}
 }  // namespace gm::sdl2
@@ -966,6 +967,11 @@ void AtspiBridge::Pump() {
   b.Arm();
 }
 
+int AtspiBridge::WaitLimit() const {
+  if (!impl_->pending.empty()) return 0;
+  return impl_->options.wake ? -1 : 10;
+}
+
 void AtspiBridge::SetFocused(bool focused) {
   Impl& b = *impl_;
   if (b.focused == focused) return;
@@ -987,3 +993,65 @@ void AtspiBridge::SetWindowTitle(const std::string& title) {
 }  // namespace gm::sdl2
 
 #endif
+
+// ---- on a window of the SDL2 adapter ---------------------------------------------------
+
+namespace gm::sdl2 {
+
+AtspiWindow* AtspiWindow::Expose(Loop& loop, Window& window, const std::string& application_name,
+                                 std::string* error) {
+  std::unique_ptr<accessibility::Table> table =
+      accessibility::Table::Attach(window.Control().shared_from_this());
+  if (!table) {
+    if (error) *error = "the control cannot be exposed";
+    return nullptr;
+  }
+  std::unique_ptr<AtspiWindow> hook(new AtspiWindow(loop, std::move(table)));
+  AtspiOptions options;
+  options.application_name = application_name;
+  const char* title = SDL_GetWindowTitle(window.SdlWindow());
+  options.window_title = title ? title : application_name;
+  SDL_Window* sdl = window.SdlWindow();
+  options.window_geometry = [sdl, &window](int* x, int* y, int* w, int* h) {
+    const SDL_Rect area = window.ControlArea();
+    SDL_GetWindowPosition(sdl, x, y);
+    *x += area.x;
+    *y += area.y;
+    *w = area.w;
+    *h = area.h;
+  };
+  options.wake = [] { Loop::Wake(); };
+  hook->bridge_ = AtspiBridge::Start(*hook->table_, options, error);
+  if (!hook->bridge_) return nullptr;
+  hook->bridge_->SetFocused((SDL_GetWindowFlags(sdl) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  loop.AddService(hook.get());
+  return static_cast<AtspiWindow*>(window.AddHook(std::move(hook)));
+}
+
+AtspiWindow::AtspiWindow(Loop& loop, std::unique_ptr<accessibility::Table> table)
+    : loop_(loop), table_(std::move(table)) {}
+
+AtspiWindow::~AtspiWindow() {
+  loop_.RemoveService(this);
+  bridge_.reset();  // before the table it reads
+}
+
+bool AtspiWindow::OnSdlEvent(Window&, const SDL_Event& e) {
+  if (bridge_ && e.type == SDL_WINDOWEVENT) {
+    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) bridge_->SetFocused(true);
+    else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) bridge_->SetFocused(false);
+  }
+  return false;
+}
+
+void AtspiWindow::OnPresented(Window& window) {
+  if (!bridge_) return;
+  if (const char* title = SDL_GetWindowTitle(window.SdlWindow())) bridge_->SetWindowTitle(title);
+}
+
+int AtspiWindow::Prepare() { return bridge_ ? bridge_->WaitLimit() : -1; }
+void AtspiWindow::Dispatch() {
+  if (bridge_) bridge_->Pump();
+}
+
+}  // namespace gm::sdl2

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "gridmantle/sdl2.h"
+
 namespace gm::accessibility {
 class Table;
 }
@@ -49,6 +51,10 @@ class AtspiBridge {
   // Serves what the bus sent and sends the events of the changes heard
   // since the last turn; never blocks. Call once per turn of the loop.
   void Pump();
+  // How long the loop may wait before the next Pump, in milliseconds: 0
+  // with events to send, -1 when `wake` will end the wait, else a short
+  // while so that the bus is served.
+  int WaitLimit() const;
   // The window gained or lost keyboard focus.
   void SetFocused(bool focused);
   void SetWindowTitle(const std::string& title);
@@ -58,6 +64,31 @@ class AtspiBridge {
  private:
   explicit AtspiBridge(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+};
+
+// The bridge on a window of the SDL2 adapter: the window's control as the
+// table, its position for screen extents, its focus and title, the bridge
+// served from the loop and the loop woken by the bus.
+class AtspiWindow : public WindowHook, private LoopService {
+ public:
+  // Exposes the window's control and attaches the hook to the window, which
+  // owns it; null with one line in *error when the bridge cannot start.
+  static AtspiWindow* Expose(Loop& loop, Window& window, const std::string& application_name,
+                             std::string* error);
+  ~AtspiWindow() override;
+  accessibility::Table& Table() { return *table_; }
+
+  bool OnSdlEvent(Window& window, const SDL_Event& event) override;
+  void OnPresented(Window& window) override;
+
+ private:
+  AtspiWindow(Loop& loop, std::unique_ptr<accessibility::Table> table);
+  int Prepare() override;
+  void Dispatch() override;
+
+  Loop& loop_;
+  std::unique_ptr<accessibility::Table> table_;
+  std::unique_ptr<AtspiBridge> bridge_;
 };
 
 }  // namespace gm::sdl2

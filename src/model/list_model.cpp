@@ -51,6 +51,67 @@ void ListModel::InitRowsAndColumns() {
 }
 
 // ---------------------------------------------------------------------------
+// Watched rows
+
+RowWatch::RowWatch(ListModel& m, NodeRef row, std::int32_t index)
+    : m_(m), row_(row), index_(row == kNone ? -1 : index), next_(m.watches_) {
+  m.watches_ = this;
+}
+
+RowWatch::~RowWatch() {
+  for (RowWatch** w = &m_.watches_; *w != nullptr; w = &(*w)->next_) {
+    if (*w == this) {
+      *w = next_;
+      break;
+    }
+  }
+}
+
+std::int32_t RowWatch::Index() {
+  if (index_ == kUnknown) {
+    // Only after a sort inside a handler: one walk, then known again.
+    index_ = -1;
+    std::int32_t i = 0;
+    for (NodeRef r = m_.mFirstNode; r != kNone; r = m_.store_->At(r).Next, ++i) {
+      if (r == row_) {
+        index_ = i;
+        break;
+      }
+    }
+    if (index_ < 0) row_ = kNone;
+  }
+  return index_;
+}
+
+void ListModel::WatchInserted(std::int32_t at) {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+    if (w->index_ >= at) ++w->index_;
+}
+
+void ListModel::WatchRemoved(NodeRef row, std::int32_t at) {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_) {
+    if (w->row_ == row) {
+      w->row_ = kNone;
+      w->index_ = -1;
+    } else if (w->index_ > at) {
+      --w->index_;
+    }
+  }
+}
+
+void ListModel::WatchCleared() {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_) {
+    w->row_ = kNone;
+    w->index_ = -1;
+  }
+}
+
+void ListModel::WatchReordered() {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+    if (w->row_ != kNone) w->index_ = RowWatch::kUnknown;
+}
+
+// ---------------------------------------------------------------------------
 // Row list
 
 NodeRef ListModel::FindRowNode(std::int32_t index) {
@@ -162,6 +223,7 @@ Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoR
       mFirstNode = node;
     }
     t.Prev = node;
+    WatchInserted(RowID);
     CreateCols(node, Cols);
     mCursorNode = node;
     UpdateListHeight();
@@ -209,6 +271,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
     mSelectedIndex = -1;
     mSelectedNode = kNone;
   }
+  WatchRemoved(row, RowID);
   RowStore& st = *store_;
   const NodeRef prev = st.At(row).Prev;
   const NodeRef next = st.At(row).Next;
@@ -244,6 +307,7 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
   // freeing each row's chain.
   const std::int32_t had = mItemCount;
   store_->Reset();
+  WatchCleared();
   mFirstNode = kNone;
   mLastNode = kNone;
   mLastRowSerial = -1;

@@ -110,18 +110,20 @@ std::int64_t FtFont::Layout(std::u16string_view line, std::vector<Placed>* out) 
     else if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
     cps_.push_back({c, unit, e});
   }
+  MarkEmojiSequences();
 
   runs_.clear();
   for (std::size_t k = 0; k < cps_.size(); ++k) {
     const CpEntry& e = cps_[k].e;
-    const std::uint8_t kind = e.flags & (kShape | kRtl);
+    const std::uint8_t kind = e.flags & (kShape | kRtl | kEmoji);
     if (!runs_.empty()) {
       Run& r = runs_.back();
       bool join;
       if (e.flags & kMark) {
         join = true;
       } else if (e.flags & kNeutral) {
-        join = e.face == r.face || ((r.kind & kShape) && faces_[r.face]->CharIndex(cps_[k].c) != 0);
+        join = !(r.kind & kEmoji) &&
+               (e.face == r.face || ((r.kind & kShape) && faces_[r.face]->CharIndex(cps_[k].c) != 0));
       } else {
         join = e.face == r.face && kind == r.kind;
       }
