@@ -156,6 +156,8 @@ class Window {
   SDL_Window* SdlWindow() const { return window_; }
   /// The part of the window the control covers, in window pixels.
   SDL_Rect ControlArea() const;
+  /// The pointer shape the window shows now (a value of PicMain's MousePointer).
+  std::int16_t Pointer() const { return pointer_; }
 
   /// The host's event sink: every event of the control, in order, before
   /// the typed callbacks of Control().events.
