@@ -71,14 +71,16 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int32_t i, std::int3
     // so fetching a little ahead by address pays off; elsewhere it is harmless.
     PrefetchLine(reinterpret_cast<std::uintptr_t>(&st.At(row)) + kScanAhead);
     if (col < 0) {
-      for (NodeRef node = row; node != kNone; node = st.At(node).NextCell) {
-        if (match(st.Text(st.At(node).Text))) goto found;
+      const Node& r = st.At(row);
+      if (match(st.Text(r.Text))) goto found;
+      for (NodeRef cell = r.NextCell; cell != kNone; cell = st.CellAt(cell).NextCell) {
+        if (match(st.Text(st.CellAt(cell).Text))) goto found;
       }
     } else {
-      NodeRef node = row;
-      for (std::int32_t k = 0; k < col && node != kNone; ++k) node = st.At(node).NextCell;
-      if (node == kNone) continue;
-      const std::u16string_view s = st.Text(st.At(node).Text);
+      const TextRef* field = st.TextField(row, col);
+      if (field == nullptr) continue;
+      if (col > 0) PrefetchLine(reinterpret_cast<std::uintptr_t>(field) + kScanAhead / 2);
+      const std::u16string_view s = st.Text(*field);
       PrefetchLine(reinterpret_cast<std::uintptr_t>(s.data()) + kScanAhead);
       if (match(s)) goto found;
     }
@@ -288,10 +290,9 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
         for (NodeRef row = mFirstNode; row != kNone; ++pos) {
           Node& r = st.At(row);
           const NodeRef next = r.Next;
-          NodeRef node = row;
-          for (std::int32_t k = 0; k < ColID && node != kNone; ++k) node = st.At(node).NextCell;
+          const TextRef* field = st.TextField(row, ColID);
           r.Prev = static_cast<std::uint32_t>(pos);
-          r.Next = node == kNone ? kNone : st.At(node).Text;
+          r.Next = field == nullptr ? kNone : *field;
           entries[pos] = row;
           row = next;
         }
@@ -322,9 +323,8 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
 void ListModel::SortFallback(std::int32_t col, Bool16 IsIncrement) {
   RowStore& st = *store_;
   auto key_of = [&](NodeRef row) {
-    NodeRef node = row;
-    for (std::int32_t k = 0; k < col && node != kNone; ++k) node = st.At(node).NextCell;
-    return node == kNone ? std::u16string_view{} : st.Text(st.At(node).Text);
+    const TextRef* field = st.TextField(row, col);
+    return field == nullptr ? std::u16string_view{} : st.Text(*field);
   };
   NodeRef first[256] = {};
   NodeRef last[256] = {};

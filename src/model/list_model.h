@@ -151,10 +151,10 @@ class ListModel : public ControlState {
   bool CreateCols(NodeRef row, const StringArray& Cols);
   bool CreateCols(NodeRef row, const CellTexts& Cols);
   bool StoreCols(NodeRef row, const CellTexts& Cols);
-  void StoreText(NodeRef node, std::u16string_view text, std::uint32_t lane = 0);
+  void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);
-  void FreeChainFrom(NodeRef node);
+  void FreeChainFrom(NodeRef cell);  // a cell and the cells after it
   void FreeRow(NodeRef row);
   void AutoWidth(std::int32_t col);
   void UpdateListHeight();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -571,20 +572,16 @@ class RandomRun {
       ASSERT_LT(nodes.size(), ref_.rows.size()) << where;
       const Reference::Row& want = ref_.rows[nodes.size()];
       EXPECT_EQ(st.At(r).Prev, prev) << where;
-      EXPECT_EQ(st.At(r).PrevCell, kNone) << where;
       EXPECT_EQ(st.At(r).Serial, want.serial) << where;
       EXPECT_EQ(st.At(r).Flags, want.flags) << where;
       std::size_t k = 0;
-      NodeRef back = kNone;
-      for (NodeRef c = r; c != kNone; back = c, c = st.At(c).NextCell, ++k) {
-        ASSERT_LT(k, want.cells.size()) << where << " row " << nodes.size();
-        EXPECT_TRUE(st.Text(st.At(c).Text) == want.cells[k]) << where << " row " << nodes.size() << " cell " << k;
-        if (c != r) {
-          EXPECT_EQ(st.At(c).PrevCell, back) << where;
-          EXPECT_EQ(st.At(c).Serial, want.serial) << where;
+      st.ForEachText(r, std::numeric_limits<std::int32_t>::max(), [&](std::u16string_view text) {
+        if (k < want.cells.size()) {
+          EXPECT_TRUE(text == want.cells[k]) << where << " row " << nodes.size() << " cell " << k;
         }
-        texts += st.At(c).Text != kNone;
-      }
+        texts += !text.empty();
+        ++k;
+      });
       EXPECT_EQ(k, want.cells.size()) << where << " row " << nodes.size();
       cells += k;
       nodes.push_back(r);

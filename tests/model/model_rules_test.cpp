@@ -97,8 +97,9 @@ std::vector<std::u16string> Column(TestModel& m, std::int32_t col) {
 }
 
 int ChainLength(TestModel& m, NodeRef row) {
-  int n = 0;
-  for (NodeRef c = row; c != kNone; c = m.Store().At(c).NextCell) ++n;
+  if (row == kNone) return 0;
+  int n = 1;
+  for (NodeRef c = m.Store().At(row).NextCell; c != kNone; c = m.Store().CellAt(c).NextCell) ++n;
   return n;
 }
 
@@ -363,11 +364,6 @@ TEST(CellTexts, EditItemColFillsTheChainUpToTheColumn) {
   EXPECT_EQ(Column(m, 3), std::vector<std::u16string>{u"three"});
   EXPECT_EQ(Column(m, 4), std::vector<std::u16string>{u""});  // beyond the chain: empty, True
   EXPECT_EQ(m.repaints, 1);
-  const NodeRef row = m.FindRowNode(0);
-  for (NodeRef c = m.Store().At(row).NextCell, prev = row; c != kNone; prev = c, c = m.Store().At(c).NextCell) {
-    EXPECT_EQ(m.Store().At(c).PrevCell, prev);
-    EXPECT_EQ(m.Store().At(c).Serial, m.Store().At(row).Serial);
-  }
 }
 
 TEST(CellTexts, OutOfRangeReadsAndWritesChangeNothing) {
@@ -551,9 +547,6 @@ TEST(Columns, RemoveColMovesEverythingAfterItDown) {
   EXPECT_EQ(m.GetColumnPassword(1), kTrue);
   EXPECT_EQ(Column(m, 1), (std::vector<std::u16string>{u"a2", u"", u""}));
   EXPECT_EQ(m.repaints, 1);
-  const NodeRef row = m.FindRowNode(0);
-  const NodeRef cell = m.Store().At(row).NextCell;
-  EXPECT_EQ(m.Store().At(cell).PrevCell, row);
   EXPECT_EQ(m.Store().LiveNodes(), 4u);
   EXPECT_EQ(m.calls, std::vector<std::string>{"repaint"});  // no notification
 }
@@ -1094,29 +1087,30 @@ TEST(RowStore, ColumnLanesKeepAndReuseEverything) {
   const std::size_t count = 9 * RowStore::kNodesPerChunk;  // past the point where lanes start
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t lane = static_cast<std::uint32_t>(i % 6);
-    Node* p = nullptr;
-    nodes.push_back(st.AllocNode(p, lane));
+    Cell* p = nullptr;
+    nodes.push_back(st.AllocCell(p, lane));
     ASSERT_NE(nodes.back(), kNone);
-    ASSERT_EQ(p, &st.At(nodes.back()));
-    EXPECT_EQ(p->Serial, 0);
-    p->Serial = static_cast<std::int32_t>(i);
+    ASSERT_EQ(p, &st.CellAt(nodes.back()));
+    EXPECT_EQ(p->Text, kNone);
+    EXPECT_EQ(p->NextCell, kNone);
+    p->Text = static_cast<TextRef>(i);  // any payload: the store never reads a cell's fields
     std::u16string s = Pattern(1 + i % 19, i);
     texts.emplace_back(st.MakeText(s, lane), std::move(s));
     ASSERT_NE(texts.back().first, kNone);
   }
   for (std::size_t i = 0; i < count; i += 2) {
-    st.FreeNode(nodes[i]);
+    st.FreeCell(nodes[i]);
     st.FreeText(texts[i].first);
   }
   for (std::size_t i = 0; i < count; i += 2) {
-    Node* p = nullptr;
-    nodes[i] = st.AllocNode(p, static_cast<std::uint32_t>((i + 1) % 6));
-    p->Serial = static_cast<std::int32_t>(i);
+    Cell* p = nullptr;
+    nodes[i] = st.AllocCell(p, static_cast<std::uint32_t>((i + 1) % 6));
+    p->Text = static_cast<TextRef>(i);
     texts[i].second = Pattern(1 + (i + 3) % 19, i + 7);
     texts[i].first = st.MakeText(texts[i].second, static_cast<std::uint32_t>((i + 3) % 6));
   }
   for (std::size_t i = 0; i < count; ++i) {
-    ASSERT_EQ(st.At(nodes[i]).Serial, static_cast<std::int32_t>(i));
+    ASSERT_EQ(st.CellAt(nodes[i]).Text, static_cast<TextRef>(i));
     ASSERT_EQ(st.Text(texts[i].first), texts[i].second);
   }
   EXPECT_EQ(st.LiveNodes(), count);
