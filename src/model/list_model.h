@@ -162,6 +162,7 @@ class ListModel : public ControlState {
   NodeRef NewRowNode(std::int32_t CheckVal, Node*& out);
   bool MultiSelect() const { return mMultiselect == kTrue; }
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
+  bool KeySort(std::int32_t col, bool descending);
 
   RowStore* store_;  // owned
   WalkFrom last_walk_from_ = WalkFrom::None;

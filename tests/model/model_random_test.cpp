@@ -478,11 +478,13 @@ class RandomRun {
   std::u16string RandomText() {
     static const char16_t alphabet[] = {u'a', u'A', u'b', u'B', u'x', u'\u0141', u'\u0100', u'\0', u'\r', u'\n', u' '};
     if (Pick(0, 9) == 0) {
-      std::u16string s(static_cast<std::size_t>(Pick(18, 24)), u'p');  // long shared prefixes
+      // Long shared prefixes, some past the sort's whole-text comparison.
+      std::u16string s(static_cast<std::size_t>(Pick(0, 1) ? Pick(18, 24) : Pick(34, 40)), u'p');
       if (Pick(0, 1)) s += alphabet[Pick(0, 4)];
       return s;
     }
-    std::u16string s(static_cast<std::size_t>(Pick(0, 4)), u'a');
+    // Lengths around the sort key's first digits (four units each).
+    std::u16string s(static_cast<std::size_t>(Pick(0, 3) == 0 ? Pick(3, 9) : Pick(0, 4)), u'a');
     for (char16_t& c : s) c = alphabet[Pick(0, Pick(0, 3) == 0 ? 10 : 4)];
     return s;
   }

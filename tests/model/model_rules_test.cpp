@@ -825,6 +825,63 @@ TEST(Sort, LongCommonPrefixes) {
   }
 }
 
+// Keys made to meet the sort's edges: lengths around each four-unit digit,
+// many equal keys and equal prefixes, units that share a low byte, U+0000
+// inside and at the end, prefixes long enough for the whole-text
+// comparison; checked against a stable sort of the reversed list by
+// (bucket, binary key), which is what the bucket rules give. The long
+// list sorts in parts on several threads.
+TEST(Sort, ManyKeysInTheOrderOfTheBucketRules) {
+  std::uint64_t seed = 12345;
+  auto next = [&](std::uint64_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % bound;
+  };
+  const char16_t alphabet[] = {u'a', u'b', u'A', u'\u0141', u'\u0100', u'\0', u'\u0241', u'\uFFFF'};
+  auto key = [&]() {
+    std::u16string s;
+    switch (next(6)) {
+      case 0: s.assign(next(3) == 0 ? 44 : 34 + next(6), u'k'); break;  // long shared prefixes
+      case 1: s = u"Juka"; break;
+      default: break;
+    }
+    const std::size_t tail = next(10);
+    for (std::size_t i = 0; i < tail; ++i) s += alphabet[next(next(4) == 0 ? 8 : 2)];
+    return s;
+  };
+  for (int rows : {3000, 140000}) {
+    TestModel m;
+    m.ColumnCount(2);
+    std::vector<std::u16string> keys;
+    for (int r = 0; r < rows; ++r) {
+      if (next(50) == 0) {
+        Add(m, {u"no second cell"});
+        keys.emplace_back();
+      } else {
+        keys.push_back(key());
+        Add(m, {u"row", keys.back()});
+      }
+    }
+    const std::vector<Bool16> sorts = rows < 100000 ? std::vector<Bool16>{kTrue, kFalse, kTrue, kTrue}
+                                                    : std::vector<Bool16>{kTrue, kFalse};
+    for (Bool16 inc : sorts) {
+      SCOPED_TRACE(testing::Message() << rows << " rows, IsIncrement=" << inc);
+      std::vector<std::int32_t> expect = Serials(m);
+      std::reverse(expect.begin(), expect.end());
+      std::stable_sort(expect.begin(), expect.end(), [&](std::int32_t a, std::int32_t b) {
+        const std::u16string& x = keys[static_cast<std::size_t>(a)];
+        const std::u16string& y = keys[static_cast<std::size_t>(b)];
+        const int bx = x.empty() ? 0 : x[0] & 0xFF, by = y.empty() ? 0 : y[0] & 0xFF;
+        if (bx != by) return inc == kTrue ? bx < by : bx > by;
+        const int c = x.compare(y);
+        return inc == kTrue ? c < 0 : c > 0;
+      });
+      m.SortByCol(1, inc);
+      ASSERT_EQ(Serials(m), expect);
+    }
+  }
+}
+
 TEST(Sort, EndsSelectionAndCursorAndRepaintsOnRequest) {
   TestModel m;
   m.mMultiselect = kTrue;
