@@ -13,6 +13,9 @@ foreach(layer ${GM_LAYERS})
           FILES_MATCHING PATTERN "*.h")
 endforeach()
 
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/gridmantle/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gridmantle
+        FILES_MATCHING PATTERN "*.h")
+
 set(GM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Gridmantle)
 install(EXPORT GridmantleTargets NAMESPACE Gridmantle:: DESTINATION ${GM_CMAKE_DIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/GridmantleConfig.cmake.in

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/changes.h"
 #include "model/errors.h"
 #include "model/rowstore.h"
 #include "model/state.h"
@@ -47,6 +48,32 @@ struct CellTexts {
   std::size_t count = 0;
   std::int32_t LBound = 0;
   std::u16string_view operator[](std::size_t i) const { return strings ? std::u16string_view(strings[i]) : views[i]; }
+};
+
+class ListModel;
+
+// A row held across host handlers, such as the pressed row between ItemClick
+// and ItemCheck: the list operations keep its index current and forget the
+// row when it is removed (or the list cleared), so a handler that changes the
+// list never makes it name another row. Watches nest; each lives on the
+// stack of the code that holds the row.
+class RowWatch {
+ public:
+  RowWatch(ListModel& m, NodeRef row, std::int32_t index);
+  ~RowWatch();
+  RowWatch(const RowWatch&) = delete;
+  RowWatch& operator=(const RowWatch&) = delete;
+  // The row's index now; -1 once the row is gone.
+  std::int32_t Index();
+  NodeRef Row() const { return row_; }
+
+ private:
+  friend class ListModel;
+  static constexpr std::int32_t kUnknown = -2;  // the rows were reordered: found again by a walk
+  ListModel& m_;
+  NodeRef row_;
+  std::int32_t index_;
+  RowWatch* next_;
 };
 
 class ListModel : public ControlState {
@@ -127,6 +154,9 @@ class ListModel : public ControlState {
   // Where the last FindRowNode walk started (for tests of the lookup rule).
   enum class WalkFrom : std::uint8_t { None, Cursor, First, Last };
   WalkFrom LastWalkFrom() const { return last_walk_from_; }
+  // The observer of changes (at most one); nullptr for none.
+  void SetChangeSink(ChangeSink* sink) { changes_ = sink; }
+  ChangeSink* Changes() const { return changes_; }
 
  protected:
   // What the model needs from the control around it.
@@ -161,11 +191,19 @@ class ListModel : public ControlState {
   std::int32_t NextSerial() const;
   NodeRef NewRowNode(std::int32_t CheckVal, Node*& out);
   bool MultiSelect() const { return mMultiselect == kTrue; }
+  // The watched rows follow every change of the row list.
+  void WatchInserted(std::int32_t at);
+  void WatchRemoved(NodeRef row, std::int32_t at);
+  void WatchCleared();
+  void WatchReordered();
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
 
   RowStore* store_;  // owned
+  RowWatch* watches_ = nullptr;  // innermost first
+  friend class RowWatch;
   WalkFrom last_walk_from_ = WalkFrom::None;
+  ChangeSink* changes_ = nullptr;
 };
 
 inline bool ListModel::HasLineBreak(std::u16string_view s) {

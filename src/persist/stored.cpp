@@ -82,6 +82,12 @@ void ReadProperties(Context& ctx, const ReadProperty& read, const std::shared_pt
   model::ListModel& s = ctx.state;
   auto read_bool = [&](std::u16string_view key, bool def) { return ToBool16(read(key, Variant::Bool(def))); };
   auto read_int = [&](std::u16string_view key, Variant def) { return ToInt32(read(key, def)); };
+  // However reading ends, early with an error too, the selection fill is
+  // the contrast of the two colours then in place.
+  struct KeepSelectionColor {
+    model::ListModel& s;
+    ~KeepSelectionColor() { s.mSelectionColor = platform::ContrastColor(s.mBackColor, s.mFontColor); }
+  } keep{s};
 
   // 1. The font: the object itself becomes mFont, its attributes PicMain's.
   const Variant font = read(u"Font", Variant::FontRef(ambient));
@@ -108,7 +114,7 @@ void ReadProperties(Context& ctx, const ReadProperty& read, const std::shared_pt
   // 7-10. The two colours reach PicMain and the selection fill at once.
   s.mBackColor = static_cast<std::uint32_t>(read_int(u"BackColor", Variant::I4(kDefBackColor)));
   s.mFontColor = static_cast<std::uint32_t>(read_int(u"FontColor", Variant::I4(kDefFontColor)));
-  s.mSelectionColor = platform::ContrastColor(s.mBackColor, s.mFontColor);
+  s.mSelectionColor = platform::ContrastColor(s.mBackColor, s.mFontColor);  // before PicMain's colours
   ctx.PicMain.SetBackColor(s.mBackColor);
   ctx.PicMain.SetForeColor(s.mFontColor);
   // 11-14.

@@ -4,6 +4,7 @@
 // from inside its events, and the window-message members.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,18 +166,60 @@ TEST_F(Interaction, ReleasingTheControlFromItsEventsIsSafe) {
   }
 }
 
-TEST_F(Interaction, RemovingThePressedRowInItsClickRaisesNoSecondEvent) {
-  host.on_event = [&](EventId id) {
-    if (id == EventId::ItemClick) c->RemoveItem(1, model::kTrue);
+// A press on row 1's check box, with a host that changes the list from
+// ItemClick: ItemCheck follows the pressed row (r1) to its index at that
+// moment, and is not raised once r1 is gone, even when new rows have taken
+// its place. The check mark stays on r1 only. The handler's own repaints
+// resolve nothing again.
+TEST_F(Interaction, ItemCheckFollowsThePressedRowThroughItemClickHandlers) {
+  auto insert = [&](const char16_t* name, std::int32_t at) {
+    model::StringArray cols{name, u"x"};
+    c->InsertItem(cols, at, model::kTrue);
   };
-  EXPECT_EQ(Click(5, RowY(1)), (Lines{"ItemClick 1 -1", "ItemCheck 1 -1"}));
-  EXPECT_EQ(c->ItemCount(), 4);
-  host.on_event = [&](EventId id) {
-    if (id == EventId::ItemCheck) c->CLEAR(model::kTrue);
+  struct Case {
+    const char* what;
+    EventId on;
+    std::function<void()> handler;
+    Lines want;
+    std::vector<std::u16string> rows;  // the names afterwards
+  } cases[] = {
+      {"remove the pressed row", EventId::ItemClick, [&] { c->RemoveItem(1, model::kTrue); },
+       {"ItemClick 1 -1"}, {u"r0", u"r2", u"r3", u"r4"}},
+      {"remove a row before it", EventId::ItemClick, [&] { c->RemoveItem(0, model::kTrue); },
+       {"ItemClick 1 -1", "ItemCheck 0 -1"}, {u"r1", u"r2", u"r3", u"r4"}},
+      {"remove a row after it", EventId::ItemClick, [&] { c->RemoveItem(2, model::kTrue); },
+       {"ItemClick 1 -1", "ItemCheck 1 -1"}, {u"r0", u"r1", u"r3", u"r4"}},
+      {"insert before it", EventId::ItemClick, [&] { insert(u"n", 1); },
+       {"ItemClick 1 -1", "ItemCheck 2 -1"}, {u"r0", u"n", u"r1", u"r2", u"r3", u"r4"}},
+      {"clear", EventId::ItemClick, [&] { c->CLEAR(model::kTrue); }, {"ItemClick 1 -1"}, {}},
+      {"clear and refill (the nodes are used again)", EventId::ItemClick,
+       [&] {
+         c->CLEAR(model::kFalse);
+         for (const char16_t* name : {u"s0", u"s1", u"s2"}) insert(name, -1);
+       },
+       {"ItemClick 1 -1"}, {u"s0", u"s1", u"s2"}},
+      {"sort descending", EventId::ItemClick, [&] { c->SortByCol(0, model::kFalse, model::kTrue); },
+       {"ItemClick 1 -1", "ItemCheck 3 -1"}, {u"r4", u"r3", u"r2", u"r1", u"r0"}},
+      {"clear from ItemCheck", EventId::ItemCheck, [&] { c->CLEAR(model::kTrue); },
+       {"ItemClick 1 -1", "ItemCheck 1 -1"}, {}},
   };
-  EXPECT_EQ(Click(5, RowY(3)), (Lines{"ItemClick 3 -1", "ItemCheck 3 -1"}));
-  EXPECT_EQ(c->ItemCount(), 0);
-  EXPECT_EQ(c->mSelectedIndex, -1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    host.on_event = [&](EventId id) {
+      if (id == k.on) k.handler();
+    };
+    EXPECT_EQ(Click(5, RowY(1)), k.want);
+    host.on_event = nullptr;
+    std::vector<std::u16string> names;
+    for (std::int32_t i = 0; i < c->ItemCount(); ++i) {
+      std::u16string name;
+      c->GetItemCol(i, 0, name);
+      names.push_back(name);
+      EXPECT_EQ(c->GetItemCheckbox(i), model::ToBool16(name == u"r1")) << i;
+    }
+    EXPECT_EQ(names, k.rows);
+  }
 }
 
 TEST_F(Interaction, WindowMessageMembers) {
