@@ -37,10 +37,16 @@ Stats Summarise(std::vector<double> v) {
 void Report(const char* scenario, std::size_t rows, const std::vector<double>& samples, const char* unit,
             const std::string& extra) {
   const Stats s = Summarise(samples);
+  // The first sample is the cold one (nothing reused from an earlier run in
+  // this process); the warm figure is the median of the others, or the one
+  // sample when there is no other.
+  const double cold = samples.empty() ? 0.0 : samples.front();
+  const double warm =
+      samples.size() > 1 ? Summarise(std::vector<double>(samples.begin() + 1, samples.end())).median : cold;
   std::printf(
       "{\"impl\":\"gridmantle\",\"scenario\":\"%s\",\"rows\":%zu,\"median\":%.9g,\"min\":%.9g,\"max\":%.9g,"
-      "\"unit\":\"%s\",\"peak_rss_mb\":%.1f,\"samples\":%zu%s}\n",
-      scenario, rows, s.median, s.min, s.max, unit, Mb(StatusKb("VmHWM")), samples.size(), extra.c_str());
+      "\"cold\":%.9g,\"warm\":%.9g,\"unit\":\"%s\",\"peak_rss_mb\":%.1f,\"samples\":%zu%s}\n",
+      scenario, rows, s.median, s.min, s.max, cold, warm, unit, Mb(StatusKb("VmHWM")), samples.size(), extra.c_str());
   std::fflush(stdout);
 }
 

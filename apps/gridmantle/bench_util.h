@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "control/internal.h"
 #include "platform/timer.h"
 
 namespace gm::app {
@@ -42,8 +42,10 @@ struct Stats {
 // All zero for no samples.
 Stats Summarise(std::vector<double> v);
 
-// One JSON line: impl, scenario, rows, median, min, max, unit, peak_rss_mb,
-// samples, then `extra` as it stands (a run of Field()s, each with its comma).
+// One JSON line: impl, scenario, rows, median, min, max, cold (the first
+// sample), warm (the median of the samples after the first), unit,
+// peak_rss_mb, samples, then `extra` as it stands (a run of Field()s, each
+// with its comma).
 void Report(const char* scenario, std::size_t rows, const std::vector<double>& samples, const char* unit,
             const std::string& extra = {});
 

@@ -15,7 +15,7 @@ namespace gm::app {
 
 namespace {
 void RenderUsage() {
-  std::fprintf(stderr, "usage: gridmantle render FILE.csv -o OUT.png [options]\n%s", ListOptionsHelp());
+  std::printf("usage: gridmantle render FILE.csv -o OUT.png [options]\n%s", ListOptionsHelp());
 }
 int Fail(const std::string& why) {
   std::fprintf(stderr, "gridmantle render: %s\n", why.c_str());
@@ -38,8 +38,7 @@ int RunRender(int argc, char** argv) {
     } else if (ParseListOption(argc, argv, &k, &o, &why)) {
       if (!why.empty()) return Fail(why);
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "gridmantle render: unknown option %s\n", argv[k]);
-      RenderUsage();
+      std::fprintf(stderr, "gridmantle render: unknown option %s (see gridmantle render --help)\n", argv[k]);
       return 2;
     } else if (o.file.empty()) {
       o.file = argv[k];
@@ -61,7 +60,7 @@ int RunRender(int argc, char** argv) {
     std::string why;
     if (!LoadList(*ctl, o, &loaded, &why)) return Fail(why);
     ctl->SetExtent(o.width, o.height);  // the full repaint at this size
-    if (!platform::WritePng(ctl->PicMain.Pixels(), out, &why)) return Fail(why);
+    if (!WriteSurfacePng(ctl->PicMain, out, &why)) return Fail(why);
     std::printf("%s: %d rows, %d columns, read as %s; %dx%d picture written to %s\n", o.file.c_str(),
                 ctl->ItemCount(), ctl->ColumnCount(), loaded.mode.c_str(), o.width, o.height, out.c_str());
   } catch (const RuntimeError& e) {

@@ -276,6 +276,7 @@ class Sorter {
 }  // namespace
 
 void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
+  WatchReordered();
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);
     if (n > 1) {
@@ -313,6 +314,7 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
     mCursorIndex = -1;
     mSelectedIndex = -1;
     mSelectedNode = kNone;
+    if (changes_) changes_->RowsSorted(ColID);
   }
   if (AutoRefresh == kTrue) Repaint();
 }

@@ -51,6 +51,67 @@ void ListModel::InitRowsAndColumns() {
 }
 
 // ---------------------------------------------------------------------------
+// Watched rows
+
+RowWatch::RowWatch(ListModel& m, NodeRef row, std::int32_t index)
+    : m_(m), row_(row), index_(row == kNone ? -1 : index), next_(m.watches_) {
+  m.watches_ = this;
+}
+
+RowWatch::~RowWatch() {
+  for (RowWatch** w = &m_.watches_; *w != nullptr; w = &(*w)->next_) {
+    if (*w == this) {
+      *w = next_;
+      break;
+    }
+  }
+}
+
+std::int32_t RowWatch::Index() {
+  if (index_ == kUnknown) {
+    // Only after a sort inside a handler: one walk, then known again.
+    index_ = -1;
+    std::int32_t i = 0;
+    for (NodeRef r = m_.mFirstNode; r != kNone; r = m_.store_->At(r).Next, ++i) {
+      if (r == row_) {
+        index_ = i;
+        break;
+      }
+    }
+    if (index_ < 0) row_ = kNone;
+  }
+  return index_;
+}
+
+void ListModel::WatchInserted(std::int32_t at) {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+    if (w->index_ >= at) ++w->index_;
+}
+
+void ListModel::WatchRemoved(NodeRef row, std::int32_t at) {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_) {
+    if (w->row_ == row) {
+      w->row_ = kNone;
+      w->index_ = -1;
+    } else if (w->index_ > at) {
+      --w->index_;
+    }
+  }
+}
+
+void ListModel::WatchCleared() {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_) {
+    w->row_ = kNone;
+    w->index_ = -1;
+  }
+}
+
+void ListModel::WatchReordered() {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+    if (w->row_ != kNone) w->index_ = RowWatch::kUnknown;
+}
+
+// ---------------------------------------------------------------------------
 // Row list
 
 NodeRef ListModel::FindRowNode(std::int32_t index) {
@@ -61,24 +122,24 @@ NodeRef ListModel::FindRowNode(std::int32_t index) {
   bool forward;
   if (mCursorIndex < n && mCursorNode != kNone) {
     if (mCursorIndex == index) {
-      last_walk_from_ = WalkFrom::Cursor;
+      last_walk_from_ = WalkFrom::kCursor;
       return mCursorNode;
     }
     const std::int32_t d = mCursorIndex > index ? mCursorIndex - index : index - mCursorIndex;
     if (index <= d) {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     } else if (n - 1 - index <= d) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::Cursor;
+      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::kCursor;
     }
   } else {
     mCursorNode = kNone;
     mCursorIndex = -1;
     if (index > n - 1 - index) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     }
   }
   RowStore& st = *store_;
@@ -143,7 +204,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal) {
   return kTrue;
 }
 
-Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
+Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
   Bool16 result;
   if (mItemCount == 0 || RowID >= mItemCount || RowID < 0) {
     result = AppendRow(CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound}, CheckVal);
@@ -162,6 +223,7 @@ Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoR
       mFirstNode = node;
     }
     t.Prev = node;
+    WatchInserted(RowID);
     CreateCols(node, Cols);
     mCursorNode = node;
     UpdateListHeight();
@@ -170,12 +232,15 @@ Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoR
     if (mSelectedIndex >= RowID) ++mSelectedIndex;
     result = kTrue;
   }
+  if (result == kTrue && changes_) changes_->RowsInserted(mCursorIndex, 1);
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
   return result;
 }
 
 Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal) {
-  return AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal);
+  const Bool16 result = AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal);
+  if (result == kTrue && changes_) changes_->RowsInserted(mItemCount - 1, 1);
+  return result;
 }
 
 void ListModel::FreeChainFrom(NodeRef node) {
@@ -206,6 +271,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
     mSelectedIndex = -1;
     mSelectedNode = kNone;
   }
+  WatchRemoved(row, RowID);
   RowStore& st = *store_;
   const NodeRef prev = st.At(row).Prev;
   const NodeRef next = st.At(row).Next;
@@ -231,6 +297,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
   UpdateListHeight();
   mVScrollMax = mItemCount - 1;
   mVScrollValue = CutToMax(mVScrollValue, mVScrollMax);
+  if (changes_) changes_->RowsRemoved(RowID, 1);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -238,7 +305,9 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
 void ListModel::CLEAR(Bool16 AutoRefresh) {
   // Every node and block belongs to some row, so freeing them all at once is
   // freeing each row's chain.
+  const std::int32_t had = mItemCount;
   store_->Reset();
+  WatchCleared();
   mFirstNode = kNone;
   mLastNode = kNone;
   mLastRowSerial = -1;
@@ -251,6 +320,7 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
   SetDefaultColsMaxWidth();
   mVScrollMax = mVScrollMin;
   mVScrollValue = mVScrollMin;
+  if (changes_) changes_->RowsCleared(had);
   if (AutoRefresh == kTrue) Repaint();
 }
 
@@ -364,15 +434,16 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols) {
   return true;
 }
 
-Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh) {
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
+  if (changes_) changes_->TextChanged(RowID, -1);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
 
-Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& Str_data, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data, Bool16 AutoRefresh) {
   if (ColID < 0 || ColID >= mColumnCount) return kFalse;
   NodeRef node = FindRowNode(RowID);
   if (node == kNone) return kFalse;
@@ -396,6 +467,7 @@ Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16st
     }
     node = st.At(node).NextCell;
   }
+  if (result == kTrue && changes_) changes_->TextChanged(RowID, ColID);
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
   return result;
 }
@@ -438,6 +510,7 @@ void ListModel::ColumnCount(std::int32_t value) {
   const std::int32_t old = mColumnCount;
   ResizeColumns(value, ColumnInfo{});
   if (value < old) TrimRowCells();
+  if (changes_) changes_->ColumnsChanged();
   Refresh();
   PropertyChanged(u"ColumnCount");
   Repaint();
@@ -494,6 +567,7 @@ Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
   }
   --mColumnCount;
   mColumns.erase(mColumns.begin() + ColID);
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -518,6 +592,7 @@ Bool16 ListModel::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_
   ColumnInfo& info = mColumns[static_cast<std::size_t>(ColumnIndex)];
   info.HeaderValue = SingleLineText(ColumnValue);
   if (info.Width < 0) AutoWidth(ColumnIndex);
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -535,6 +610,7 @@ Bool16 ListModel::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t Co
     mColumns[static_cast<std::size_t>(ColumnIndex)].Width =
         ColumnWidthPX > kMaxColumnWidth ? kMaxColumnWidth : ColumnWidthPX;
   }
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -570,6 +646,7 @@ void ListModel::RefreshColumnsMaxWidth() {
 Bool16 ListModel::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword, Bool16 AutoRefresh) {
   if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
   mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword = IsPassword;
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -604,6 +681,7 @@ Bool16 ListModel::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
     mSelectedNode = kNone;
     mSelectedIndex = -1;
   }
+  if (changes_) changes_->SelectionChanged(RowID);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -636,6 +714,7 @@ Bool16 ListModel::SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
   std::int32_t& flags = store_->At(row).Flags;
   if (((flags & RowFlagChecked) != 0) == on) return kTrue;
   flags = on ? (flags | RowFlagChecked) : (flags & ~RowFlagChecked);
+  if (changes_) changes_->CheckChanged(RowID);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -650,6 +729,16 @@ void ListModel::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t 
     }
     SelectState = 0;  // single selection never touches the rows' bits
   }
+  // The single selection may have been dropped above, before the early return.
+  struct Tell {
+    ChangeSink* sink;
+    bool select, check;
+    ~Tell() {
+      if (!sink) return;
+      if (select) sink->SelectionChanged(-1);
+      if (check) sink->CheckChanged(-1);
+    }
+  } tell{changes_, true, CheckState != 0};
   if (SelectState == 0 && CheckState == 0) return;
   mSelectedNode = kNone;
   mSelectedIndex = -1;

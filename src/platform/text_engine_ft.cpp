@@ -220,4 +220,27 @@ std::string MainFaceFile(const RealFont& font) {
   return {};
 }
 
+std::vector<GlyphInk> DescribeInk(RealFont& font, std::u16string_view line) {
+  if (auto* f = dynamic_cast<FtFont*>(&font)) return f->DescribeInk(line);
+  return {};
+}
+
+void SetEmojiFaceFile(TextEngine& engine, const std::string& file) {
+  if (auto* e = dynamic_cast<ft::FtEngine*>(&engine)) e->set_emoji_face_file(file);
+}
+
+std::string EmojiFaceFile(RealFont& font) {
+  if (auto* f = dynamic_cast<FtFont*>(&font)) {
+    if (const ft::Face* face = f->EmojiFaceOrNull()) return face->file();
+  }
+  return {};
+}
+
+std::size_t ColorGlyphCacheBytes(RealFont& font) {
+  if (auto* f = dynamic_cast<FtFont*>(&font)) {
+    if (const ft::Face* face = f->EmojiFaceOrNull()) return face->ColorCacheBytes();
+  }
+  return 0;
+}
+
 }  // namespace gm::platform

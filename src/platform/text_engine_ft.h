@@ -35,6 +35,14 @@ struct GlyphSource {
 // does not come from the FreeType engine.
 std::vector<GlyphSource> DescribeGlyphs(RealFont& font, std::u16string_view line);
 
+// How each glyph of DescribeGlyphs(font, line) draws, in the same order:
+// whether it draws any pixel, and whether as a colour picture.
+struct GlyphInk {
+  bool ink = false;
+  bool color = false;
+};
+std::vector<GlyphInk> DescribeInk(RealFont& font, std::u16string_view line);
+
 // Advance by the per-code-point entries and shaping alone, without the flat
 // table and the shaped-width cache Advance uses; for tests that compare the
 // two. -1 for a font of another engine.
@@ -56,5 +64,17 @@ std::vector<std::uint32_t> GraphemeStarts(std::u16string_view line);
 
 // File of the font's main face ("" for a font of another engine).
 std::string MainFaceFile(const RealFont& font);
+
+// Pins the colour face emoji are drawn from, for fonts the engine realises
+// from now on. Without it: fontconfig's "emoji" family when that is a
+// colour face and fallback is on, else none (emoji then fall back like any
+// other character). No effect on an engine of another kind.
+void SetEmojiFaceFile(TextEngine& engine, const std::string& file);
+
+// File of the colour face the font draws emoji from ("" when none).
+std::string EmojiFaceFile(RealFont& font);
+
+// Bytes of scaled colour pictures the font's colour face keeps.
+std::size_t ColorGlyphCacheBytes(RealFont& font);
 
 }  // namespace gm::platform

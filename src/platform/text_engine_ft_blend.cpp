@@ -2,7 +2,8 @@
 // underline and strikethrough bands. Blit clips the glyph's bitmap to the
 // target's clip and hands the rows to the widest blend the processor has
 // (AVX2, else SSE2, else one pixel at a time); all three give the same
-// pixels.
+// pixels. A colour glyph (emoji) is blended in its own colours instead,
+// premultiplied (color_glyph.h).
 #include <algorithm>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,6 +16,7 @@
 #endif
 #include <cstring>
 
+#include "platform/color_glyph.h"
 #include "platform/text_engine_ft_internal.h"
 
 namespace gm::platform::ft {
@@ -135,6 +137,10 @@ void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std
                   Color color) {
   const GlyphBitmap& g = face.Glyph(glyph);
   if (g.width == 0 || g.rows == 0) return;
+  if (g.color) {  // its own colours, whatever the text's
+    BlendColorGlyph(t, c, face.ColorPixels(g), g.width, g.rows, gx + g.left, baseline - g.top);
+    return;
+  }
   const std::int64_t left = gx + g.left, top = baseline - g.top;
   const std::int32_t x0 = ClampI32(std::max<std::int64_t>(left, c.left));
   const std::int32_t x1 = ClampI32(std::min<std::int64_t>(left + g.width, c.right));

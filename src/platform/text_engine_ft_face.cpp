@@ -3,13 +3,16 @@
 //
 // A face, in the order it is used:
 //  1. Open: the file's face set to the pixel size (a bitmap-only face: its
-//     nearest strike).
+//     nearest strike; a colour bitmap face: the strike it shrinks from,
+//     scaled to the pixel size from then on).
 //  2. Advance: a glyph's hinted advance, for the code point entries.
-//  3. hb() shapes for drawing (FreeType's glyph functions); MeasureFont()
-//     and MeasurePlan() shape for measuring with the same advances, cached
-//     per glyph, and one plan kept per run kind.
+//  3. hb() shapes for drawing (FreeType's glyph functions; HarfBuzz's own
+//     at the pixel size for a colour bitmap face); MeasureFont() and
+//     MeasurePlan() shape for measuring with the same advances, cached per
+//     glyph, and one plan kept per run kind.
 //  4. Glyph(): a glyph's coverage, rendered once into the face's pool and
-//     found again through an open-addressing table.
+//     found again through an open-addressing table; a colour glyph's
+//     picture, scaled once into the colour pool, which is bounded.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -17,6 +20,7 @@
 
 #include <cstdlib>
 
+#include "platform/color_glyph.h"
 #include "platform/text_engine_ft_internal.h"
 
 namespace gm::platform::ft {
@@ -26,8 +30,26 @@ std::unique_ptr<Face> Face::Open(FT_Library lib, const std::string& file, int in
   FT_Face ft = nullptr;
   if (FT_New_Face(lib, file.c_str(), index, &ft) != 0) return nullptr;
   FT_Error err = 0;
+  double color_scale = 0;
   if (FT_IS_SCALABLE(ft)) {
     err = FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(px));
+  } else if (ft->num_fixed_sizes > 0 && FT_HAS_COLOR(ft)) {
+    // Colour pictures (emoji) come in a few large strikes: the smallest one
+    // at least as large as wanted (shrinking keeps detail), else the
+    // largest, then scaled to the pixel size.
+    int best = -1, largest = 0;
+    for (int i = 0; i < ft->num_fixed_sizes; ++i) {
+      const FT_Pos ppem = ft->available_sizes[i].y_ppem;
+      if (ppem > ft->available_sizes[largest].y_ppem) largest = i;
+      if (ppem >= FT_Pos{px} * 64 && (best < 0 || ppem < ft->available_sizes[best].y_ppem)) best = i;
+    }
+    if (best < 0) best = largest;
+    err = FT_Select_Size(ft, best);
+    const FT_Pos ppem = ft->available_sizes[best].y_ppem;
+    if (ppem <= 0) err = 1;
+    else color_scale = static_cast<double>(px) * 64 / static_cast<double>(ppem);
+    // Pictures are not emboldened or slanted.
+    embolden = oblique = false;
   } else if (ft->num_fixed_sizes > 0) {
     // A bitmap-only face: the strike nearest the wanted size.
     int best = 0;
@@ -42,7 +64,25 @@ std::unique_ptr<Face> Face::Open(FT_Library lib, const std::string& file, int in
     FT_Done_Face(ft);
     return nullptr;
   }
-  return std::unique_ptr<Face>(new Face(ft, file, index, px, embolden, oblique));
+  return std::unique_ptr<Face>(new Face(ft, file, index, px, embolden, oblique, color_scale));
+}
+
+hb_font_t* Face::hb() {
+  if (!hb_) {
+    if (color_scale_ > 0) {
+      // FreeType's advances of a bitmap face are the strike's; HarfBuzz's own
+      // functions read the font's metrics at the pixel size instead.
+      hb_face_t* face = hb_ft_face_create_referenced(ft_);
+      hb_ = hb_font_create(face);
+      hb_face_destroy(face);
+      hb_font_set_scale(hb_, px_ * 64, px_ * 64);
+      hb_font_set_ppem(hb_, static_cast<unsigned>(px_), static_cast<unsigned>(px_));
+    } else {
+      hb_ = hb_ft_font_create_referenced(ft_);
+      hb_ft_font_set_load_flags(hb_, load_flags_);
+    }
+  }
+  return hb_;
 }
 
 // The font measuring shapes with: HarfBuzz's own OpenType functions at
@@ -88,6 +128,8 @@ hb_shape_plan_t* Face::MeasurePlan(const hb_segment_properties_t& props, const h
 
 // Hinted advance of one glyph in whole pixels.
 std::int32_t Face::Advance(std::uint32_t glyph) {
+  // The same advance shaping gives, and no picture decoded to get it.
+  if (color_scale_ > 0) return ShapedAdvance(hb_font_get_glyph_h_advance(hb(), glyph));
   if (FT_Load_Glyph(ft_, glyph, load_flags_) != 0) return 0;
   FT_GlyphSlot s = ft_->glyph;
   if (embolden_) FT_GlyphSlot_Embolden(s);
@@ -138,6 +180,23 @@ void Face::Grow() {
   }
 }
 
+// The colour pool has grown past its bound: every colour glyph goes (they
+// are rendered again when drawn again), coverage glyphs stay.
+void Face::DropColorGlyphs() {
+  std::vector<GlyphBitmap> old(slots_.size());
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  count_ = 0;
+  for (const GlyphBitmap& g : old) {
+    if (g.id == kNoGlyph || g.color) continue;
+    std::size_t i = Hash(g.id) & mask;
+    while (slots_[i].id != kNoGlyph) i = (i + 1) & mask;
+    slots_[i] = g;
+    ++count_;
+  }
+  color_pool_.clear();
+}
+
 GlyphBitmap Face::Render(std::uint32_t glyph) {
   GlyphBitmap g;
   g.id = glyph;
@@ -148,6 +207,19 @@ GlyphBitmap Face::Render(std::uint32_t glyph) {
   if (oblique_) FT_GlyphSlot_Oblique(s);
   if (s->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(s, FT_RENDER_MODE_NORMAL) != 0) return g;
   const FT_Bitmap& b = s->bitmap;
+  if (b.pixel_mode == FT_PIXEL_MODE_BGRA) {
+    ColorGlyph c = ColorGlyphFromBgra(b.buffer, b.pitch, static_cast<std::int32_t>(b.width),
+                                      static_cast<std::int32_t>(b.rows), s->bitmap_left, s->bitmap_top);
+    if (color_scale_ > 0) c = ScaleColorGlyph(c, color_scale_);
+    g.color = true;
+    g.offset = color_pool_.size();
+    g.left = c.left;
+    g.top = c.top;
+    g.width = c.width;
+    g.rows = c.rows;
+    color_pool_.insert(color_pool_.end(), c.pixels.begin(), c.pixels.end());
+    return g;
+  }
   g.left = s->bitmap_left;
   g.top = s->bitmap_top;
   g.width = static_cast<std::int32_t>(b.width);

@@ -6,6 +6,12 @@
 //     against the font's own pattern, whose charset covers it; the faces
 //     opened on the way join the font's face list (at most 255 faces);
 //  3. else the main face's .notdef.
+// A character shown as emoji by default (Emoji_Presentation) comes from the
+// colour face before all of these, when it has the character. A line's
+// emoji sequences (a flag, a keycap, a family, VS16 after a text character)
+// are marked when it is laid out: all their code points go to the colour
+// face, to be shaped there as one run.
+#include "platform/emoji_sequence.h"
 #include "platform/text_engine_ft_internal.h"
 
 namespace gm::platform::ft {
@@ -24,7 +30,17 @@ FcPattern* MakePattern(FcConfig* config, const std::string& family, int weight, 
 CpEntry FtFont::MakeEntry(char32_t c) {
   CpEntry e;
   e.flags = static_cast<std::uint8_t>(kKnown | Classify(c));
-  std::uint32_t glyph = faces_[0]->CharIndex(c);
+  std::uint32_t glyph = 0;
+  if (c >= 0x80 && HasEmojiPresentation(c) && EmojiFace() >= 0) {
+    const auto face = static_cast<std::uint8_t>(emoji_face_);
+    if ((glyph = faces_[face]->CharIndex(c)) != 0) {
+      e.face = face;
+      e.flags |= kEmoji;
+      // Flags are pairs, and skin tones join the emoji before them.
+      if (IsEmojiComponent(c)) e.flags |= kShape;
+    }
+  }
+  if (glyph == 0) glyph = faces_[0]->CharIndex(c);
   if (glyph == 0 && !fallback_family_.empty()) {
     const auto [face, g] = FindFallback(c);
     if (g != 0) {
@@ -88,6 +104,80 @@ std::uint8_t FtFont::FindFallbackFor(const std::vector<char32_t>& want) {
     if (has) return static_cast<std::uint8_t>(k);
   }
   return 0xFF;
+}
+
+}  // namespace gm::platform::ft
+
+namespace gm::platform::ft {
+
+int FtFont::EmojiFace() {
+  if (emoji_face_ != kEmojiUnknown) return emoji_face_;
+  emoji_face_ = -1;
+  std::string file = engine_->emoji_face_file();
+  int index = 0;
+  if (file.empty() && !fallback_family_.empty()) {
+    FcConfig* config = engine_->Fontconfig();
+    if (!config) return -1;
+    FcPattern* p = MakePattern(config, "emoji", FC_WEIGHT_REGULAR, false, "und-zsye");
+    FcResult res = FcResultNoMatch;
+    FcPattern* m = FcFontMatch(config, p, &res);
+    FcPatternDestroy(p);
+    if (!m) return -1;
+    FcBool color = FcFalse;
+    FcChar8* s = nullptr;
+    if (FcPatternGetBool(m, FC_COLOR, 0, &color) == FcResultMatch && color &&
+        FcPatternGetString(m, FC_FILE, 0, &s) == FcResultMatch) {
+      file = reinterpret_cast<const char*>(s);
+      if (FcPatternGetInteger(m, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    }
+    FcPatternDestroy(m);
+  }
+  if (file.empty()) return -1;
+  std::size_t k = 0;
+  while (k < faces_.size() && !(faces_[k]->file() == file && faces_[k]->index() == index)) ++k;
+  if (k == faces_.size()) {
+    if (faces_.size() >= 255) return -1;
+    Face* f = engine_->OpenFace(file, index, faces_[0]->px(), false, false);
+    if (!f || !f->color()) return -1;
+    faces_.push_back(f);
+  }
+  emoji_face_ = static_cast<int>(k);
+  return emoji_face_;
+}
+
+void FtFont::MarkEmojiSequences() {
+  std::size_t k = 0;
+  while (k < cps_.size() && !MayStartEmoji(cps_[k].c)) ++k;
+  if (k == cps_.size() || EmojiFace() < 0) return;
+  emoji_cps_.clear();
+  for (const Cp& cp : cps_) emoji_cps_.push_back(cp.c);
+  const auto ef = static_cast<std::uint8_t>(emoji_face_);
+  Face& face = *faces_[ef];
+  const std::size_t n = emoji_cps_.size();
+  while (k < n) {
+    if (!MayStartEmoji(emoji_cps_[k])) {
+      ++k;
+      continue;
+    }
+    const EmojiSequence s = EmojiSequenceAt(emoji_cps_.data(), n, k);
+    if (s.length == 0) {
+      ++k;
+      continue;
+    }
+    if (s.emoji && face.CharIndex(emoji_cps_[k]) != 0) {
+      for (std::size_t j = k; j < k + s.length; ++j) {
+        CpEntry& e = cps_[j].e;
+        // A part the colour face lacks keeps its own face (and so its own run).
+        if (const std::uint32_t g = face.CharIndex(emoji_cps_[j])) {
+          e.face = ef;
+          e.glyph = g;
+          e.adv = static_cast<std::int16_t>(std::clamp(face.Advance(g), -32768, 32767));
+        }
+        e.flags |= kShape | kEmoji;
+      }
+    }
+    k += s.length;
+  }
 }
 
 }  // namespace gm::platform::ft

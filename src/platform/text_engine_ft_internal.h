@@ -68,7 +68,8 @@ enum : std::uint8_t {
   kRtl = 4,       // right-to-left script
   kMark = 8,      // combining mark or joining control: belongs to the run before it
   kNeutral = 16,  // space or punctuation: may join the run before it
-  kBidi = 32,     // right-to-left or Arabic number, or an explicit right-to-left
+  kEmoji = 32,    // drawn from the colour face as (part of) an emoji sequence
+  kBidi = 64,     // right-to-left or Arabic number, or an explicit right-to-left
                   // embedding, override or isolate: the line needs the bidi algorithm
 };
 
@@ -118,7 +119,8 @@ struct GlyphBitmap {
   std::uint32_t id = kNoGlyph;
   std::int32_t left = 0, top = 0;  // bitmap origin: from the pen, up from the baseline
   std::int32_t width = 0, rows = 0;
-  std::size_t offset = 0;  // coverage bytes in the face's pool
+  std::size_t offset = 0;  // coverage bytes in the face's pool, or colour pixels in its colour pool
+  bool color = false;      // a colour picture (premultiplied), not coverage
 };
 
 class Face {
@@ -140,14 +142,10 @@ class Face {
   int index() const { return index_; }
   int px() const { return px_; }
   std::uint32_t CharIndex(char32_t c) const { return FT_Get_Char_Index(ft_, c); }
+  // Colour pictures: a colour bitmap face (CBDT, sbix) or colour outlines (COLR).
+  bool color() const { return FT_HAS_COLOR(ft_); }
 
-  hb_font_t* hb() {
-    if (!hb_) {
-      hb_ = hb_ft_font_create_referenced(ft_);
-      hb_ft_font_set_load_flags(hb_, load_flags_);
-    }
-    return hb_;
-  }
+  hb_font_t* hb();
 
   // The font measuring shapes with: HarfBuzz's own OpenType functions at
   // hb()'s scale, except that each glyph's advance is hb()'s hinted one,
@@ -174,8 +172,10 @@ class Face {
       if (slots_[i].id == glyph) return slots_[i];
       i = (i + 1) & mask;
     }
-    if ((count_ + 1) * 4 > slots_.size() * 3) {
-      Grow();
+    const bool full = color_pool_.size() > kMaxColorPixels;
+    if (full) DropColorGlyphs();
+    if ((count_ + 1) * 4 > slots_.size() * 3 || full) {
+      if (!full) Grow();
       mask = slots_.size() - 1;
       i = Hash(glyph) & mask;
       while (slots_[i].id != kNoGlyph) i = (i + 1) & mask;
@@ -188,10 +188,17 @@ class Face {
   // A glyph's coverage, row by row; at least kCoveragePad readable bytes follow it.
   static constexpr std::size_t kCoveragePad = 8;
   const std::uint8_t* Coverage(const GlyphBitmap& g) const { return pool_.data() + g.offset; }
+  // A colour glyph's premultiplied pixels (0xAABBGGRR), row by row.
+  const std::uint32_t* ColorPixels(const GlyphBitmap& g) const { return color_pool_.data() + g.offset; }
+  std::size_t ColorCacheBytes() const { return color_pool_.size() * sizeof(std::uint32_t); }
+  // Scaled colour pictures kept per face (and so per size) before the cache
+  // starts again: a few thousand emoji at text sizes.
+  static constexpr std::size_t kMaxColorPixels = std::size_t{1} << 20;
 
  private:
-  Face(FT_Face ft, std::string file, int index, int px, bool embolden, bool oblique)
-      : ft_(ft), file_(std::move(file)), index_(index), px_(px), embolden_(embolden), oblique_(oblique) {
+  Face(FT_Face ft, std::string file, int index, int px, bool embolden, bool oblique, double color_scale)
+      : ft_(ft), file_(std::move(file)), index_(index), px_(px), embolden_(embolden), oblique_(oblique),
+        color_scale_(color_scale) {
     load_flags_ = FT_LOAD_DEFAULT | (FT_HAS_COLOR(ft_) ? FT_LOAD_COLOR : 0);
     // The widening FT_GlyphSlot_Embolden applies to outline glyphs.
     if (embolden_ && ft_->size) embolden_extra_ = FT_MulFix(ft_->units_per_EM, ft_->size->metrics.y_scale) / 24;
@@ -209,12 +216,16 @@ class Face {
   // Made once and never freed: the same table serves every face.
   static hb_font_funcs_t* CachedAdvanceFuncs();
   void Grow();
+  void DropColorGlyphs();
   GlyphBitmap Render(std::uint32_t glyph);
 
   FT_Face ft_;
   std::string file_;
   int index_, px_;
   bool embolden_, oblique_;
+  // A colour bitmap face: its strike's pixels per font pixel (0 otherwise).
+  // Pictures, advances and positions are scaled by it to the font's size.
+  double color_scale_;
   FT_Int32 load_flags_ = FT_LOAD_DEFAULT;
   FT_Pos embolden_extra_ = 0;
   hb_font_t* hb_ = nullptr;
@@ -224,6 +235,7 @@ class Face {
   std::vector<GlyphBitmap> slots_;  // open addressing, linear probing, power-of-two size
   std::size_t count_ = 0;
   std::vector<std::uint8_t> pool_;
+  std::vector<std::uint32_t> color_pool_;
 };
 
 // ---------------------------------------------------------------------------
@@ -347,7 +359,17 @@ class FtFont final : public RealFont {
   }
   // The line's code units in the order its runs are placed, left to right.
   std::vector<std::uint32_t> VisualUnits(std::u16string_view line);
+  std::vector<GlyphInk> DescribeInk(std::u16string_view line) {
+    std::vector<GlyphInk> out;
+    Layout(line, &placed_);
+    for (const Placed& g : placed_) {
+      const GlyphBitmap& b = faces_[g.face]->Glyph(g.glyph);
+      out.push_back({b.width > 0 && b.rows > 0, b.color});
+    }
+    return out;
+  }
   const std::string& MainFile() const { return faces_[0]->file(); }
+  Face* EmojiFaceOrNull() { return EmojiFace() >= 0 ? faces_[static_cast<std::size_t>(emoji_face_)] : nullptr; }
 
  private:
   struct Page {
@@ -405,6 +427,13 @@ class FtFont final : public RealFont {
   std::pair<std::uint8_t, std::uint32_t> FindFallback(char32_t c);
   // The first face of the fallback list that has every one of cs; 0xFF if none.
   std::uint8_t FindFallbackFor(const std::vector<char32_t>& cs);
+  // Index of the colour face emoji are drawn from, opened on first use; -1
+  // when there is none.
+  int EmojiFace();
+  // Gives every code point of cps_ that belongs to an emoji sequence in
+  // emoji presentation the colour face and kShape | kEmoji, so that the
+  // sequence is shaped as one run there and becomes the font's one glyph.
+  void MarkEmojiSequences();
   static std::uint64_t ShapedHash(std::u16string_view line);
   std::int32_t ShapedWidth(std::u16string_view line);
 
@@ -473,6 +502,9 @@ class FtFont final : public RealFont {
   hb_buffer_t* buf_ = nullptr;
   hb_language_t lang_;
   std::vector<Cp> cps_;
+  std::vector<char32_t> emoji_cps_;  // cps_'s code points, for the emoji scanner
+  static constexpr int kEmojiUnknown = -2;
+  int emoji_face_ = kEmojiUnknown;
   std::vector<Run> runs_;
   std::vector<std::int32_t> order_;      // runs_ indices, left to right
   std::vector<UBiDiLevel> run_levels_;
@@ -529,6 +561,8 @@ class FtEngine final : public TextEngine {
   RealFont* Realize(const FontAttrs& a) override;
 
   const FreeTypeEngineOptions& options() const { return options_; }
+  const std::string& emoji_face_file() const { return emoji_face_file_; }
+  void set_emoji_face_file(std::string file) { emoji_face_file_ = std::move(file); }
 
   // This engine's own fontconfig configuration, loaded on first use; null
   // when there is none (or no longer, at exit).
@@ -571,6 +605,7 @@ class FtEngine final : public TextEngine {
   bool MatchFamily(const std::string& family, int weight, bool italic, const char* lang, bool exact, Match* out);
 
   FreeTypeEngineOptions options_;
+  std::string emoji_face_file_;
   FT_Library lib_ = nullptr;
   bool fc_tried_ = false;
   FcConfig* fc_ = nullptr;

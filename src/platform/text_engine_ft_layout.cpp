@@ -174,11 +174,16 @@ void FtFont::Itemize(std::u16string_view line) {
     if (i != first) c = 0x10000 + ((c - 0xD800) << 10) + (line[i] - 0xDC00);
     else if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
     bidi |= (e.flags & kBidi) != 0;
-    // A character that continues a cluster but comes from another face
-    // than the one before it: the cluster's face is chosen as a whole.
-    if (!cps_.empty() && e.face != cps_.back().e.face && !mixed)
-      mixed = (e.flags & kMark) || GraphemeExtend(c) || DefaultIgnorable(c);
     cps_.push_back({c, unit, e});
+  }
+  MarkEmojiSequences();
+  // A character that continues a cluster but comes from another face than
+  // the one before it: the cluster's face is chosen as a whole (emoji
+  // sequences have theirs already).
+  for (std::size_t k = 1; k < cps_.size() && !mixed; ++k) {
+    const CpEntry& e = cps_[k].e;
+    if (e.face == cps_[k - 1].e.face || (e.flags & kEmoji)) continue;
+    mixed = (e.flags & kMark) || GraphemeExtend(cps_[k].c) || DefaultIgnorable(cps_[k].c);
   }
   if (mixed) ClusterFaces(line);
   if (bidi) Levels(line);
@@ -189,7 +194,7 @@ void FtFont::Itemize(std::u16string_view line) {
     const Cp& cp = cps_[k];
     const CpEntry& e = cp.e;
     const bool rtl = (cp.level & 1) != 0;
-    const std::uint8_t kind = rtl ? (kShape | kRtl) : (e.flags & kShape);
+    const std::uint8_t kind = static_cast<std::uint8_t>((rtl ? (kShape | kRtl) : (e.flags & kShape)) | (e.flags & kEmoji));
     hb_script_t script = HB_SCRIPT_INVALID;
     if (kind & kShape) script = hb_unicode_script(uf, cp.c);
     if (!runs_.empty()) {
@@ -202,7 +207,8 @@ void FtFont::Itemize(std::u16string_view line) {
       } else if (e.flags & kMark) {
         join = e.face == r.face || faces_[r.face]->CharIndex(cp.c) != 0 || DefaultIgnorable(cp.c);
       } else if (e.flags & kNeutral) {
-        join = e.face == r.face || ((r.kind & kShape) && faces_[r.face]->CharIndex(cp.c) != 0);
+        join = !(r.kind & kEmoji) &&
+               (e.face == r.face || ((r.kind & kShape) && faces_[r.face]->CharIndex(cp.c) != 0));
         if (join && cp.c == u' ' && k - r.begin >= kLongRun) join = false;
       } else {
         join = e.face == r.face && kind == r.kind &&
@@ -394,9 +400,12 @@ void FtFont::ClusterFaces(std::u16string_view line) {
     const std::size_t first = k;
     while (k < cps_.size() && cps_[k].unit < end) ++k;
     if (k - first < 2) continue;
-    bool same = true;
-    for (std::size_t j = first + 1; j < k && same; ++j) same = cps_[j].e.face == cps_[first].e.face;
-    if (same) continue;
+    bool same = true, emoji = false;
+    for (std::size_t j = first; j < k; ++j) {
+      same = same && cps_[j].e.face == cps_[first].e.face;
+      emoji = emoji || (cps_[j].e.flags & kEmoji);
+    }
+    if (same || emoji) continue;
 
     const std::u16string key(line.substr(cps_[first].unit, end - cps_[first].unit));
     auto it = cluster_faces_.find(key);

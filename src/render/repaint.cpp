@@ -169,6 +169,13 @@ void Pass::Header() {
 }  // namespace
 
 void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps) {
+  // Told however the pass ends: what is on the surface may have changed.
+  struct TellPainted {
+    model::ChangeSink* sink;
+    ~TellPainted() {
+      if (sink) sink->Painted();
+    }
+  } tell{m.Changes()};
   platform::Surface& pic = s.PicMain;
   // 1. PicMain covers the control; a change of size raises its Resize event here.
   s.UserControl.ScaleMode = 3;
