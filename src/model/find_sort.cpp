@@ -276,6 +276,7 @@ class Sorter {
 }  // namespace
 
 void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
+  WatchReordered();
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);
     if (n > 1) {

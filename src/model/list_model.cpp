@@ -51,6 +51,67 @@ void ListModel::InitRowsAndColumns() {
 }
 
 // ---------------------------------------------------------------------------
+// Watched rows
+
+RowWatch::RowWatch(ListModel& m, NodeRef row, std::int32_t index)
+    : m_(m), row_(row), index_(row == kNone ? -1 : index), next_(m.watches_) {
+  m.watches_ = this;
+}
+
+RowWatch::~RowWatch() {
+  for (RowWatch** w = &m_.watches_; *w != nullptr; w = &(*w)->next_) {
+    if (*w == this) {
+      *w = next_;
+      break;
+    }
+  }
+}
+
+std::int32_t RowWatch::Index() {
+  if (index_ == kUnknown) {
+    // Only after a sort inside a handler: one walk, then known again.
+    index_ = -1;
+    std::int32_t i = 0;
+    for (NodeRef r = m_.mFirstNode; r != kNone; r = m_.store_->At(r).Next, ++i) {
+      if (r == row_) {
+        index_ = i;
+        break;
+      }
+    }
+    if (index_ < 0) row_ = kNone;
+  }
+  return index_;
+}
+
+void ListModel::WatchInserted(std::int32_t at) {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+    if (w->index_ >= at) ++w->index_;
+}
+
+void ListModel::WatchRemoved(NodeRef row, std::int32_t at) {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_) {
+    if (w->row_ == row) {
+      w->row_ = kNone;
+      w->index_ = -1;
+    } else if (w->index_ > at) {
+      --w->index_;
+    }
+  }
+}
+
+void ListModel::WatchCleared() {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_) {
+    w->row_ = kNone;
+    w->index_ = -1;
+  }
+}
+
+void ListModel::WatchReordered() {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+    if (w->row_ != kNone) w->index_ = RowWatch::kUnknown;
+}
+
+// ---------------------------------------------------------------------------
 // Row list
 
 NodeRef ListModel::FindRowNode(std::int32_t index) {
@@ -61,24 +122,24 @@ NodeRef ListModel::FindRowNode(std::int32_t index) {
   bool forward;
   if (mCursorIndex < n && mCursorNode != kNone) {
     if (mCursorIndex == index) {
-      last_walk_from_ = WalkFrom::Cursor;
+      last_walk_from_ = WalkFrom::kCursor;
       return mCursorNode;
     }
     const std::int32_t d = mCursorIndex > index ? mCursorIndex - index : index - mCursorIndex;
     if (index <= d) {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     } else if (n - 1 - index <= d) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::Cursor;
+      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::kCursor;
     }
   } else {
     mCursorNode = kNone;
     mCursorIndex = -1;
     if (index > n - 1 - index) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     }
   }
   RowStore& st = *store_;
@@ -143,7 +204,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal) {
   return kTrue;
 }
 
-Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
+Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
   Bool16 result;
   if (mItemCount == 0 || RowID >= mItemCount || RowID < 0) {
     result = AppendRow(CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound}, CheckVal);
@@ -162,6 +223,7 @@ Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoR
       mFirstNode = node;
     }
     t.Prev = node;
+    WatchInserted(RowID);
     CreateCols(node, Cols);
     mCursorNode = node;
     UpdateListHeight();
@@ -209,6 +271,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
     mSelectedIndex = -1;
     mSelectedNode = kNone;
   }
+  WatchRemoved(row, RowID);
   RowStore& st = *store_;
   const NodeRef prev = st.At(row).Prev;
   const NodeRef next = st.At(row).Next;
@@ -244,6 +307,7 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
   // freeing each row's chain.
   const std::int32_t had = mItemCount;
   store_->Reset();
+  WatchCleared();
   mFirstNode = kNone;
   mLastNode = kNone;
   mLastRowSerial = -1;
@@ -370,7 +434,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols) {
   return true;
 }
 
-Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh) {
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
@@ -379,7 +443,7 @@ Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRef
   return kTrue;
 }
 
-Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& Str_data, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data, Bool16 AutoRefresh) {
   if (ColID < 0 || ColID >= mColumnCount) return kFalse;
   NodeRef node = FindRowNode(RowID);
   if (node == kNone) return kFalse;
