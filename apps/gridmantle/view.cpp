@@ -178,10 +178,10 @@ void Viewer::OnEvent(EventId id, std::span<const Variant> args) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
-  if (id != EventId::MouseMove) last_event_ = line.substr(6);
-  if (id == EventId::KeyDown && args.size() >= 2)
+  if (id != EventId::kMouseMove) last_event_ = line.substr(6);
+  if (id == EventId::kKeyDown && args.size() >= 2)
     OnViewerKey(static_cast<std::int16_t>(args[0].i), static_cast<std::int16_t>(args[1].i));
-  if (id == EventId::KeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
+  if (id == EventId::kKeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
 }
 
 // The host's KeyDown handler: the viewer's own keys.

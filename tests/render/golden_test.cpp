@@ -132,7 +132,7 @@ TEST(GoldenRealFont, DejaVuSans) {
   platform::SetFixedMetrics(false);
   test::RecordingHost host;
   {
-    std::shared_ptr<Gridmantle> c = Gridmantle::Create(host);
+    std::shared_ptr<Control> c = Control::Create(host);
     platform::RealFont* font = platform::LookupDC(c->PicMain.hDC())->CurrentFont();
     if (font == nullptr || platform::MainFaceFile(*font) != regular) {
       platform::SetFixedMetrics(previous);

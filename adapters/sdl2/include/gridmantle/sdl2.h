@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "gridmantle/gridmantle.h"
 
 namespace gm::sdl2 {
 
@@ -63,7 +63,7 @@ class Loop {
 
   /// The clock a window's control creates its timer on; its ticks are
   /// delivered by Run on the loop's thread.
-  platform::Clock& Clock();
+  gm::Clock& Clock();
 
   /// Waits for and delivers SDL events, timer ticks and services' turns, and
   /// presents every window after each wake, until Quit() or SDL_QUIT (the
@@ -156,6 +156,8 @@ class Window {
   SDL_Window* SdlWindow() const { return window_; }
   /// The part of the window the control covers, in window pixels.
   SDL_Rect ControlArea() const;
+  /// The pointer shape the window shows now (a value of PicMain's MousePointer).
+  std::int16_t Pointer() const { return pointer_; }
 
   /// The host's event sink: every event of the control, in order, before
   /// the typed callbacks of Control().events.
