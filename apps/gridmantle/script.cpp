@@ -1059,12 +1059,12 @@ class Interpreter {
         else if (p.field == "Text") value = JsonString(store.Text(node.Text));
         else if (p.field == "Prev") value = Num(node.Prev);
         else if (p.field == "Next") value = Num(node.Next);
-        else if (p.field == "PrevCell") value = Num(node.PrevCell);
+        else if (p.field == "PrevCell") value = Num(model::kNone);  // a row node's is always none
         else if (p.field == "NextCell") value = Num(node.NextCell);
         else {
           // The chain's nodes, the row node included; bounded so a broken chain cannot hang us.
           std::int64_t n = 1;
-          for (model::NodeRef cell = node.NextCell; cell != model::kNone && n <= (1 << 20); cell = store.At(cell).NextCell) ++n;
+          for (model::NodeRef cell = node.NextCell; cell != model::kNone && n <= (1 << 20); cell = store.CellAt(cell).NextCell) ++n;
           value = Num(n);
         }
         break;

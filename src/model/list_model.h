@@ -166,10 +166,10 @@ class ListModel : public ControlState {
   bool CreateCols(NodeRef row, const StringArray& Cols);
   bool CreateCols(NodeRef row, const CellTexts& Cols);
   bool StoreCols(NodeRef row, const CellTexts& Cols);
-  void StoreText(NodeRef node, std::u16string_view text, std::uint32_t lane = 0);
+  void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);
-  void FreeChainFrom(NodeRef node);
+  void FreeChainFrom(NodeRef cell);  // a cell and the cells after it
   void FreeRow(NodeRef row);
   void AutoWidth(std::int32_t col);
   void UpdateListHeight();
@@ -182,6 +182,7 @@ class ListModel : public ControlState {
   void WatchCleared();
   void WatchReordered();
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
+  bool KeySort(std::int32_t col, bool descending);
 
   RowStore* store_;  // owned
   RowWatch* watches_ = nullptr;  // innermost first
