@@ -113,6 +113,7 @@ namespace gm::platform::ft {
 int FtFont::EmojiFace() {
   if (emoji_face_ != kEmojiUnknown) return emoji_face_;
   emoji_face_ = -1;
+  if (faces_[0]->color()) return emoji_face_ = 0;  // the font is a colour face itself
   std::string file = engine_->emoji_face_file();
   int index = 0;
   if (file.empty() && !fallback_family_.empty()) {
@@ -164,7 +165,16 @@ void FtFont::MarkEmojiSequences() {
       ++k;
       continue;
     }
-    if (s.emoji && face.CharIndex(emoji_cps_[k]) != 0) {
+    CpEntry& base = cps_[k].e;
+    if (!s.emoji && (base.flags & kEmoji)) {
+      // An emoji asked for as text (VS15): the main face's glyph, when it has one.
+      if (const std::uint32_t g = faces_[0]->CharIndex(emoji_cps_[k])) {
+        base.face = 0;
+        base.glyph = g;
+        base.adv = static_cast<std::int16_t>(std::clamp(faces_[0]->Advance(g), -32768, 32767));
+        base.flags = static_cast<std::uint8_t>(base.flags & ~kEmoji);
+      }
+    } else if (s.emoji && face.CharIndex(emoji_cps_[k]) != 0) {
       for (std::size_t j = k; j < k + s.length; ++j) {
         CpEntry& e = cps_[j].e;
         // A part the colour face lacks keeps its own face (and so its own run).

@@ -144,6 +144,8 @@ class Face {
   std::uint32_t CharIndex(char32_t c) const { return FT_Get_Char_Index(ft_, c); }
   // Colour pictures: a colour bitmap face (CBDT, sbix) or colour outlines (COLR).
   bool color() const { return FT_HAS_COLOR(ft_); }
+  // Font pixels per strike pixel of a colour bitmap face; 0 for other faces.
+  double color_scale() const { return color_scale_; }
 
   hb_font_t* hb();
 
