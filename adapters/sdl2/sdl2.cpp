@@ -13,7 +13,6 @@
 #include "model/errors.h"
 #include "model/list_model.h"
 #include "platform/text_engine.h"
-#include "steady_clock.h"
 
 namespace gm::sdl2 {
 
@@ -150,7 +149,7 @@ Loop::~Loop() {
   SDL_Quit();
 }
 
-platform::Clock& Loop::Clock() { return impl_->clock; }
+gm::Clock& Loop::Clock() { return impl_->clock; }
 
 // SDL falls back on its offscreen and dummy drivers when no display answers,
 // and a window nobody sees would then run until killed. Those two are used
@@ -261,12 +260,12 @@ class Window::Host : public gm::Host {
   explicit Host(Window& w) : w_(w) {}
   void RaiseEvent(EventId id, std::span<const Variant> args) override { w_.RaiseToHooks(id, args); }
   void PropertyChanged(std::u16string_view) override {}
-  std::shared_ptr<platform::Font> AmbientFont() override { return platform::Font::CreateDefault(); }
+  std::shared_ptr<Font> AmbientFont() override { return Font::CreateDefault(); }
   bool ToolTipText(std::u16string* out) override {
     *out = w_.tooltip_text_;
     return true;
   }
-  platform::Clock& Clock() override { return w_.loop_.Clock(); }
+  gm::Clock& Clock() override { return w_.loop_.Clock(); }
 
  private:
   Window& w_;
@@ -316,8 +315,7 @@ Window::~Window() {
 }
 
 SDL_Rect Window::ControlArea() const {
-  const platform::Bitmap& px = control_->PicMain.Pixels();
-  return SDL_Rect{0, 0, px.width, px.height};
+  return SDL_Rect{0, 0, control_->PicMain.Width(), control_->PicMain.Height()};
 }
 
 WindowHook* Window::AddHook(std::unique_ptr<WindowHook> hook) {
@@ -364,7 +362,7 @@ void Window::SendWheel(const SDL_MouseWheelEvent& e) {
 void Window::Handle(const SDL_Event& e) {
   for (auto& h : hooks_)
     if (h->OnSdlEvent(*this, e)) return;
-  platform::Surface& pic = control_->PicMain;
+  Surface& pic = control_->PicMain;
   const SDL_Rect area = ControlArea();
   switch (e.type) {
     case SDL_WINDOWEVENT:
@@ -435,17 +433,17 @@ void Window::Handle(const SDL_Event& e) {
     }
   }
   // The pointer over the strip is the window's own.
-  SetPointer(mouse_y_ < area.h || pressed_ ? pic.MousePointer : 0);
+  SetPointer(mouse_y_ < area.h || pressed_ ? pic.MousePointer() : 0);
 }
 
 bool Window::TooltipDue() const {
-  return mouse_inside_ && mouse_y_ < ControlArea().h && !control_->PicMain.ToolTipText.empty() &&
+  return mouse_inside_ && mouse_y_ < ControlArea().h && !control_->PicMain.ToolTipText().empty() &&
          SDL_GetTicks() - last_motion_ >= static_cast<Uint32>(options_.tooltip_delay_ms) &&
          SDL_GetMouseState(nullptr, nullptr) == 0;
 }
 
 int Window::TooltipWait() const {
-  if (!mouse_inside_ || tooltip_shown_ || control_->PicMain.ToolTipText.empty()) return -1;
+  if (!mouse_inside_ || tooltip_shown_ || control_->PicMain.ToolTipText().empty()) return -1;
   const Uint32 idle = SDL_GetTicks() - last_motion_;
   const Uint32 delay = static_cast<Uint32>(options_.tooltip_delay_ms);
   return idle >= delay ? 0 : static_cast<int>(delay - idle);
@@ -454,7 +452,7 @@ int Window::TooltipWait() const {
 // The tooltip: a pale box under the pointer with the control's tooltip text,
 // in the default font, drawn over the control's pixels.
 void Window::DrawTooltip(SDL_Surface* out) {
-  const std::u16string& text = control_->PicMain.ToolTipText;
+  const std::u16string& text = control_->PicMain.ToolTipText();
   platform::RealFont* font = platform::CurrentTextEngine().Realize(platform::FontAttrs{});
   if (!font || text.empty()) return;
   const std::u16string line = model::ListModel::SingleLineText(text);
@@ -486,13 +484,13 @@ void Window::Present() {
   const bool tooltip = TooltipDue();
   SDL_Surface* out = SDL_GetWindowSurface(window_);
   if (!out) return;
-  const platform::Bitmap& px = control_->PicMain.Pixels();
-  if (px.width != out->w || px.height != std::max(0, out->h - options_.strip_height)) {
+  const Surface& px = control_->PicMain;
+  if (px.Width() != out->w || px.Height() != std::max(0, out->h - options_.strip_height)) {
     // The window changed size and the resize has not reached us yet.
     ResizeControl(out->w, out->h);
   }
   if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
-  SDL_ConvertPixels(px.width, std::min(px.height, out->h), SDL_PIXELFORMAT_XBGR8888, px.pixels.data(), px.width * 4,
+  SDL_ConvertPixels(px.Width(), std::min(px.Height(), out->h), SDL_PIXELFORMAT_XBGR8888, px.Pixels(), px.Pitch(),
                     out->format->format, out->pixels, out->pitch);
   for (auto& h : hooks_) h->OnPresent(*this, out);
   if (tooltip) DrawTooltip(out);

@@ -8,7 +8,9 @@
 //     list, which also shows the last result and the viewer's keys, so that
 //     nothing the viewer says covers a cell;
 //   - the title bar: the file, the row count, the last event;
-//   - --log-events and --log-frames, printed as the automation host does.
+//   - --log-events and --log-frames, printed as the automation host does;
+//   - the list on the accessibility bus (the adapter's AT-SPI bridge) when
+//     the desktop has one.
 // The viewer's keys are handled in the host's KeyDown handler.
 #include <chrono>
 #include <cstdio>
@@ -39,6 +41,7 @@ int RunView(int, char**) {
 #include <memory>
 
 #include "apps/gridmantle/json.h"
+#include "atspi_bridge.h"
 #include "gridmantle/sdl2.h"
 #include "model/errors.h"
 #include "model/list_model.h"
@@ -55,7 +58,7 @@ double MsSince(Steady::time_point t) {
 
 struct ViewOptions {
   ListOptions list;
-  bool log_events = false, log_frames = false, wheel_large = false;
+  bool log_events = false, log_frames = false, wheel_large = false, accessibility = true;
   std::int64_t frames = 0;  // quit after this many frames; 0: run until closed
   std::u16string tooltip;
 };
@@ -156,6 +159,16 @@ bool Viewer::Open(std::string* why) {
   const SDL_Rect area = window_->ControlArea();
   ctl_->SetExtent(area.w, area.h);  // the full repaint, with the rows
   loop_.AddService(this);
+  // Screen readers: where the desktop has a session bus (or names the
+  // accessibility bus itself) and does not turn the bridge off, as the
+  // toolkits' NO_AT_BRIDGE does.
+  const char* off = std::getenv("NO_AT_BRIDGE");
+  if (o_.accessibility && !(off && std::string_view(off) == "1") &&
+      (std::getenv("DBUS_SESSION_BUS_ADDRESS") || std::getenv("AT_SPI_BUS_ADDRESS"))) {
+    std::string a11y_why;
+    if (!sdl2::AtspiWindow::Expose(loop_, *window_, "gridmantle", &a11y_why))
+      std::fprintf(stderr, "gridmantle view: not exposed to screen readers: %s\n", a11y_why.c_str());
+  }
   return true;
 }
 
@@ -165,10 +178,10 @@ void Viewer::OnEvent(EventId id, std::span<const Variant> args) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
-  if (id != EventId::MouseMove) last_event_ = line.substr(6);
-  if (id == EventId::KeyDown && args.size() >= 2)
+  if (id != EventId::kMouseMove) last_event_ = line.substr(6);
+  if (id == EventId::kKeyDown && args.size() >= 2)
     OnViewerKey(static_cast<std::int16_t>(args[0].i), static_cast<std::int16_t>(args[1].i));
-  if (id == EventId::KeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
+  if (id == EventId::kKeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
 }
 
 // The host's KeyDown handler: the viewer's own keys.
@@ -344,6 +357,7 @@ void ViewUsage() {
                "  --frames N            quit after N frames\n"
                "  --tooltip TEXT        the ToolTipText the viewer offers the control (none by default)\n"
                "  --wheel-large         one wheel notch scrolls a page\n"
+               "  --no-accessibility    do not expose the list to screen readers (AT-SPI)\n"
                "keys: Ctrl+F find (type, Enter), F3 find again, F5 reload, Ctrl+S save, Ctrl+Q quit\n",
                ListOptionsHelp());
 }
@@ -363,6 +377,8 @@ int RunView(int argc, char** argv) {
       o.log_frames = true;
     } else if (a == "--wheel-large") {
       o.wheel_large = true;
+    } else if (a == "--no-accessibility") {
+      o.accessibility = false;
     } else if (a == "--frames" || a == "--tooltip") {
       if (k + 1 >= argc) {
         std::fprintf(stderr, "gridmantle view: %s: a value is missing\n", argv[k]);

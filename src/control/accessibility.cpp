@@ -22,7 +22,7 @@
 #include <limits>
 
 #include "control/accessibility_internal.h"
-#include "control/gridmantle.h"
+#include "control/internal.h"
 #include "input/mouse.h"
 #include "model/changes.h"
 #include "render/geometry.h"
@@ -37,8 +37,8 @@ using model::NodeRef;
 
 // The control's parts the view reads; the one place that knows how the
 // control holds them.
-model::ListModel& ModelOf(Gridmantle& c) { return c; }
-platform::Surface& SurfaceOf(Gridmantle& c) { return c.PicMain; }
+model::ListModel& ModelOf(Gridmantle& c) { return Internals(c); }
+platform::Surface& SurfaceOf(Gridmantle& c) { return Internals(c).PicMain; }
 
 std::int32_t Clamp32(std::int64_t v) {
   return static_cast<std::int32_t>(

@@ -123,24 +123,24 @@ NodeRef ListModel::FindRowNode(std::int32_t index) {
   bool forward;
   if (mCursorIndex < n && mCursorNode != kNone) {
     if (mCursorIndex == index) {
-      last_walk_from_ = WalkFrom::Cursor;
+      last_walk_from_ = WalkFrom::kCursor;
       return mCursorNode;
     }
     const std::int32_t d = mCursorIndex > index ? mCursorIndex - index : index - mCursorIndex;
     if (index <= d) {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     } else if (n - 1 - index <= d) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::Cursor;
+      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::kCursor;
     }
   } else {
     mCursorNode = kNone;
     mCursorIndex = -1;
     if (index > n - 1 - index) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     }
   }
   RowStore& st = *store_;
@@ -205,7 +205,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal) {
   return kTrue;
 }
 
-Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
+Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
   Bool16 result;
   if (mItemCount == 0 || RowID >= mItemCount || RowID < 0) {
     result = AppendRow(CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound}, CheckVal);
@@ -435,7 +435,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols) {
   return true;
 }
 
-Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh) {
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
@@ -444,7 +444,7 @@ Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRef
   return kTrue;
 }
 
-Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& Str_data, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data, Bool16 AutoRefresh) {
   if (ColID < 0 || ColID >= mColumnCount) return kFalse;
   NodeRef node = FindRowNode(RowID);
   if (node == kNone) return kFalse;

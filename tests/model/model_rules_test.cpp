@@ -112,12 +112,12 @@ TEST(RowList, FindRowNodeWalksFromTheNearestStartInTheRuleOrder) {
     int n, cursor, index;
     W from;
   } cases[] = {
-      {10, 5, 5, W::Cursor}, {10, 5, 6, W::Cursor}, {10, 5, 4, W::Cursor},
-      {10, 5, 1, W::First},  {10, 5, 8, W::Last},   {10, 4, 2, W::First},  // tie: first row beats cursor
-      {10, 7, 8, W::Last},                                                // tie: last row beats cursor
-      {10, 3, 5, W::Cursor}, {10, 1, 0, W::First},  {10, -1, 4, W::First},
-      {10, -1, 5, W::Last},  {9, -1, 4, W::First},                        // tie: first row beats last
-      {10, 12, 6, W::Last},                                               // a cursor index past the end is no cursor
+      {10, 5, 5, W::kCursor}, {10, 5, 6, W::kCursor}, {10, 5, 4, W::kCursor},
+      {10, 5, 1, W::kFirst},  {10, 5, 8, W::kLast},   {10, 4, 2, W::kFirst},  // tie: first row beats cursor
+      {10, 7, 8, W::kLast},                                                // tie: last row beats cursor
+      {10, 3, 5, W::kCursor}, {10, 1, 0, W::kFirst},  {10, -1, 4, W::kFirst},
+      {10, -1, 5, W::kLast},  {9, -1, 4, W::kFirst},                        // tie: first row beats last
+      {10, 12, 6, W::kLast},                                               // a cursor index past the end is no cursor
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "n=" << c.n << " cursor=" << c.cursor << " index=" << c.index);
@@ -166,7 +166,7 @@ TEST(RowList, InsertPositionsAndTheCursorAfterwards) {
     EXPECT_EQ(m.mCursorIndex, c.expect_index);
     EXPECT_EQ(m.mCursorNode, Rows(m)[static_cast<std::size_t>(c.expect_index)]);
     EXPECT_EQ(m.FindRowNode(c.expect_index), m.mCursorNode);
-    EXPECT_EQ(m.LastWalkFrom(), ListModel::WalkFrom::Cursor);  // found without walking
+    EXPECT_EQ(m.LastWalkFrom(), ListModel::WalkFrom::kCursor);  // found without walking
     EXPECT_EQ(m.ItemCount(), c.rows + 1);
     EXPECT_EQ(m.mListHeight, (c.rows + 1) * 19);
     EXPECT_EQ(m.mVScrollMax, c.rows);

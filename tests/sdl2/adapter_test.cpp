@@ -36,11 +36,11 @@ class Sdl2Adapter : public ::testing::Test {
     window = gm::sdl2::Window::Open(loop, o, &error);
     ASSERT_TRUE(window) << error;
     window->OnControlEvent = [this](gm::EventId id, std::span<const gm::Variant> args) {
-      if (id == gm::EventId::MouseMove) return;
+      if (id == gm::EventId::kMouseMove) return;
       std::string line = gm::EventName(id);
       for (const gm::Variant& a : args) {
         line += ' ';
-        line += a.type == gm::Variant::Type::R4 ? std::to_string(static_cast<int>(a.d)) : std::to_string(a.i);
+        line += a.type == gm::Variant::Type::kR4 ? std::to_string(static_cast<int>(a.d)) : std::to_string(a.i);
       }
       events.push_back(line);
     };
@@ -126,8 +126,8 @@ TEST_F(Sdl2Adapter, TheWindowHoldsTheControlAndTheHostsStripBelowIt) {
   // The window changing size gives the control the new size less the strip.
   SDL_SetWindowSize(window->SdlWindow(), 400, 300);
   Drain();
-  EXPECT_EQ(window->Control().PicMain.Pixels().width, 400);
-  EXPECT_EQ(window->Control().PicMain.Pixels().height, 280);
+  EXPECT_EQ(window->Control().PicMain.Width(), 400);
+  EXPECT_EQ(window->Control().PicMain.Height(), 280);
   EXPECT_TRUE(Saw("Resize"));
 }
 
@@ -220,10 +220,10 @@ TEST_F(Sdl2Adapter, TheWindowShowsTheControlsPixelsTheStripAndTheTooltip) {
     SDL_GetRGB(v, out->format, &r, &g, &b);
     return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16;  // as the control's 0x00BBGGRR
   };
-  const gm::platform::Bitmap& px = window->Control().PicMain.Pixels();
+  const gm::Surface& px = window->Control().PicMain;
   int differ = 0;
-  for (int y = 0; y < px.height; ++y)
-    for (int x = 0; x < px.width; ++x) differ += pixel(x, y) != (px.At(x, y) & 0xFFFFFF);
+  for (int y = 0; y < px.Height(); ++y)
+    for (int x = 0; x < px.Width(); ++x) differ += pixel(x, y) != (px.Pixels()[y * px.Width() + x] & 0xFFFFFF);
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(strip->presents, 1);
   EXPECT_EQ(pixel(10, 210), 0x563412u);
@@ -254,7 +254,7 @@ TEST_F(Sdl2Adapter, TheWindowShowsTheControlsPixelsTheStripAndTheTooltip) {
 
 TEST_F(Sdl2Adapter, TheLoopSleepsUntilATimerTickAServiceOrAWake) {
   // A timer on the loop's clock ticks on this thread.
-  std::unique_ptr<gm::platform::Timer> timer = loop.Clock().CreateTimer();
+  std::unique_ptr<gm::Timer> timer = loop.Clock().CreateTimer();
   int ticks = 0;
   const std::thread::id self = std::this_thread::get_id();
   timer->OnTick = [&] {

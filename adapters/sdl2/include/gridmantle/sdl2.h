@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "gridmantle/gridmantle.h"
 
 namespace gm::sdl2 {
 
@@ -63,7 +63,7 @@ class Loop {
 
   /// The clock a window's control creates its timer on; its ticks are
   /// delivered by Run on the loop's thread.
-  platform::Clock& Clock();
+  gm::Clock& Clock();
 
   /// Waits for and delivers SDL events, timer ticks and services' turns, and
   /// presents every window after each wake, until Quit() or SDL_QUIT (the
