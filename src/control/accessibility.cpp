@@ -22,7 +22,7 @@
 #include <limits>
 
 #include "control/accessibility_internal.h"
-#include "control/gridmantle.h"
+#include "control/internal.h"
 #include "input/mouse.h"
 #include "model/changes.h"
 #include "render/geometry.h"
@@ -37,8 +37,8 @@ using model::NodeRef;
 
 // The control's parts the view reads; the one place that knows how the
 // control holds them.
-model::ListModel& ModelOf(Gridmantle& c) { return c; }
-platform::Surface& SurfaceOf(Gridmantle& c) { return c.PicMain; }
+model::ListModel& ModelOf(Gridmantle& c) { return Internals(c); }
+platform::Surface& SurfaceOf(Gridmantle& c) { return Internals(c).PicMain; }
 
 std::int32_t Clamp32(std::int64_t v) {
   return static_cast<std::int32_t>(
@@ -416,14 +416,14 @@ bool Table::ColumnMasked(std::int32_t column) const {
 
 std::u16string Table::CellText(std::int32_t row, std::int32_t column) const {
   if (column < 0 || column >= ColumnCount()) return {};
-  NodeRef node = impl_->RowNode(row);
+  const NodeRef node = impl_->RowNode(row);
   if (node == kNone) return {};
   if (ColumnMasked(column)) return std::u16string(kMaskText);
   const model::ListModel& m = *impl_->M();
   const model::RowStore& st = m.Store();
-  for (std::int32_t k = 0; k < column && node != kNone; ++k) node = st.At(node).NextCell;
-  if (node == kNone) return {};
-  const std::u16string_view text = m.TextView(st.At(node).Text);
+  const model::TextRef* field = st.TextField(node, column);
+  if (field == nullptr) return {};
+  const std::u16string_view text = m.TextView(*field);
   return model::ListModel::HasLineBreak(text) ? model::ListModel::SingleLineText(text) : std::u16string(text);
 }
 

@@ -28,14 +28,7 @@ constexpr std::size_t kOutputBlock = 256 * 1024;  // bytes handed to the file at
 // are empty.
 template <class F>
 std::int32_t ForEachRowText(const model::ListModel& m, model::NodeRef row, F&& f) {
-  const model::RowStore& st = m.Store();
-  std::int32_t k = 0;
-  for (model::NodeRef node = row; node != model::kNone && k < m.mColumnCount; ++k) {
-    const model::Node& cell = st.At(node);
-    f(st.Text(cell.Text));
-    node = cell.NextCell;
-  }
-  return k;
+  return m.Store().ForEachText(row, m.mColumnCount, f);
 }
 
 // The text of the file being built, in code units, before it is flushed.

@@ -135,13 +135,13 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
   model::ListModel& m = p.m;
   // The host's tooltip; a host without one, or a refused value, changes nothing.
   std::u16string tip;
-  if (p.ctx.HostToolTipText(&tip)) p.pic.ToolTipText = std::move(tip);
+  if (p.ctx.HostToolTipText(&tip)) p.pic.SetToolTipText(std::move(tip));
   if (Button == 1) {
     m.mMouseX = RoundToI32(x);
     m.mMouseY = RoundToI32(y);
   } else if (Button == 0) {
     m.mMouseAction = 0;
-    p.pic.MousePointer = kPointerDefault;
+    std::int16_t pointer = kPointerDefault;
     if (x >= 0 && y >= 0 && double(y) < double(m.mRowHeight) && m.mHasColumnheader == model::kTrue &&
         m.mColumnCount > 0) {
       const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? 16 : 0);
@@ -149,12 +149,13 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
       if (double(x) < double(limit)) {
         for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
           if (std::abs(double(c.Span().Right) - double(x)) <= kBorderGrab) {
-            p.pic.MousePointer = kPointerSizeWE;
+            pointer = kPointerSizeWE;
             break;
           }
         }
       }
     }
+    p.pic.SetMousePointer(pointer);
   }
   p.ctx.RaiseMouseMove(Button, Shift, x, y);
 }

@@ -2,7 +2,8 @@
 // are in find_sort.cpp.
 //
 // A row is its row node (column 0) followed along NextCell by the cell nodes
-// of columns 1, 2, ...; Prev/Next link the rows. FindRowNode is the only way
+// of columns 1, 2, ... (which hold only the next cell and the text);
+// Prev/Next link the rows. FindRowNode is the only way
 // from an index to a row, and keeps a one-entry cursor so that walks over
 // consecutive indexes cost one step each.
 #include "model/list_model.h"
@@ -122,24 +123,24 @@ NodeRef ListModel::FindRowNode(std::int32_t index) {
   bool forward;
   if (mCursorIndex < n && mCursorNode != kNone) {
     if (mCursorIndex == index) {
-      last_walk_from_ = WalkFrom::Cursor;
+      last_walk_from_ = WalkFrom::kCursor;
       return mCursorNode;
     }
     const std::int32_t d = mCursorIndex > index ? mCursorIndex - index : index - mCursorIndex;
     if (index <= d) {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     } else if (n - 1 - index <= d) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::Cursor;
+      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::kCursor;
     }
   } else {
     mCursorNode = kNone;
     mCursorIndex = -1;
     if (index > n - 1 - index) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     }
   }
   RowStore& st = *store_;
@@ -204,7 +205,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal) {
   return kTrue;
 }
 
-Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
+Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
   Bool16 result;
   if (mItemCount == 0 || RowID >= mItemCount || RowID < 0) {
     result = AppendRow(CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound}, CheckVal);
@@ -243,13 +244,13 @@ Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int
   return result;
 }
 
-void ListModel::FreeChainFrom(NodeRef node) {
+void ListModel::FreeChainFrom(NodeRef cell) {
   RowStore& st = *store_;
-  while (node != kNone) {
-    const NodeRef next = st.At(node).NextCell;
-    st.FreeText(st.At(node).Text);
-    st.FreeNode(node);
-    node = next;
+  while (cell != kNone) {
+    const Cell c = st.CellAt(cell);
+    st.FreeText(c.Text);
+    st.FreeCell(cell);
+    cell = c.NextCell;
   }
 }
 
@@ -355,11 +356,10 @@ void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
   if (mColumns[col].MaxWidth < w) mColumns[col].MaxWidth = w;
 }
 
-void ListModel::StoreText(NodeRef node, std::u16string_view text, std::uint32_t lane) {
-  Node& n = store_->At(node);
-  store_->FreeText(n.Text);
-  n.Text = kNone;
-  n.Text = store_->MakeText(text, lane);
+void ListModel::StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane) {
+  store_->FreeText(field);
+  field = kNone;
+  field = store_->MakeText(text, lane);
 }
 
 bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
@@ -387,14 +387,14 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols) {
   ColumnInfo* columns = mColumns.data();
   // Nothing changes the surface's font while a row is stored, so the font is asked for once.
   platform::RealFont* const font = LineFont();
-  NodeRef current = row;
-  NodeRef last = row;
-  Node* last_node = &st.At(row);
+  // Column i's text field while column i has a node, and the link its next column hangs from.
+  Node& r = st.At(row);
+  TextRef* current = &r.Text;
+  NodeRef* link = &r.NextCell;
   int tries = 0;
   const std::int64_t end = std::min<std::int64_t>(ubound + 1, mColumnCount);
   // Element 0 of an array based above 0 cannot be read: nothing is stored.
   if (end > 0 && Cols.LBound > 0) return false;
-  std::int32_t serial = last_node->Serial;
   for (std::int32_t i = 0; i < end;) {
     const std::u16string_view text = items[base + static_cast<std::size_t>(i)];
     // Widen the column by the text's width as one line (each line break a space).
@@ -408,33 +408,34 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols) {
     }
     w = PlusMargin(w);
     if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
-    if (current != kNone) {
-      StoreText(current, text, static_cast<std::uint32_t>(i));
-      last = current;
-      last_node = &st.At(current);
-      serial = last_node->Serial;
-      current = last_node->NextCell;
+    if (current != nullptr) {
+      StoreText(*current, text, static_cast<std::uint32_t>(i));
+      if (*link != kNone) {
+        Cell& next = st.CellAt(*link);
+        current = &next.Text;
+        link = &next.NextCell;
+      } else {
+        current = nullptr;
+      }
       ++i;
       continue;
     }
-    Node* c;
-    const NodeRef cell = st.AllocNode(c, static_cast<std::uint32_t>(i));
+    Cell* c;
+    const NodeRef cell = st.AllocCell(c, static_cast<std::uint32_t>(i));
     if (cell == kNone) {
       if (++tries == 4) return false;
       continue;  // the same column is measured and tried again
     }
-    const TextRef block = st.MakeText(text, static_cast<std::uint32_t>(i));
-    *c = Node{kNone, kNone, last, kNone, serial, block, 0};
-    last_node->NextCell = cell;
-    last = cell;
-    last_node = c;
+    c->Text = st.MakeText(text, static_cast<std::uint32_t>(i));
+    *link = cell;
+    link = &c->NextCell;
     tries = 0;
     ++i;
   }
   return true;
 }
 
-Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh) {
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
@@ -443,29 +444,31 @@ Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRef
   return kTrue;
 }
 
-Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& Str_data, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data, Bool16 AutoRefresh) {
   if (ColID < 0 || ColID >= mColumnCount) return kFalse;
   NodeRef node = FindRowNode(RowID);
   if (node == kNone) return kFalse;
   RowStore& st = *store_;
+  // Walk to the column, creating the missing cells on the way (each tried once).
+  TextRef* field = &st.At(node).Text;
+  NodeRef* link = &st.At(node).NextCell;
+  std::int32_t k = 0;
+  for (; k < ColID; ++k) {
+    if (*link == kNone) {
+      Cell* c;
+      const NodeRef cell = st.AllocCell(c, static_cast<std::uint32_t>(k + 1));
+      if (cell == kNone) break;
+      *link = cell;
+    }
+    Cell& c = st.CellAt(*link);
+    field = &c.Text;
+    link = &c.NextCell;
+  }
   Bool16 result = kFalse;
-  for (std::int32_t k = 0; node != kNone; ++k) {
-    if (k == ColID) {
-      StoreText(node, Str_data);
-      result = kTrue;
-      WidenColumn(ColID, Str_data);
-      break;
-    }
-    if (st.At(node).NextCell == kNone) {
-      const NodeRef cell = st.AllocNode();
-      if (cell != kNone) {
-        Node& c = st.At(cell);
-        c.PrevCell = node;
-        c.Serial = st.At(node).Serial;
-        st.At(node).NextCell = cell;
-      }
-    }
-    node = st.At(node).NextCell;
+  if (k == ColID) {
+    StoreText(*field, Str_data, static_cast<std::uint32_t>(ColID));
+    result = kTrue;
+    WidenColumn(ColID, Str_data);
   }
   if (result == kTrue && changes_) changes_->TextChanged(RowID, ColID);
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
@@ -477,11 +480,11 @@ Bool16 ListModel::GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16str
   NodeRef node = FindRowNode(RowID);
   if (node == kNone) return kFalse;
   const RowStore& st = *store_;
-  for (std::int32_t k = 0; k < ColID && node != kNone; ++k) node = st.At(node).NextCell;
-  if (node == kNone) {
+  const TextRef* field = st.TextField(node, ColID);
+  if (field == nullptr) {
     OutStr.clear();
   } else {
-    OutStr.assign(st.Text(st.At(node).Text));
+    OutStr.assign(st.Text(*field));
   }
   return kTrue;
 }
@@ -492,12 +495,9 @@ Bool16 ListModel::GetItem(std::int32_t RowID, StringArray& Cols) {
   if (Cols.Fixed) throw RuntimeError(kErrArrayFixed);
   Cols.LBound = 0;
   Cols.Items.resize(static_cast<std::size_t>(mColumnCount));
-  const RowStore& st = *store_;
-  std::int32_t k = 0;
-  for (; node != kNone && k < mColumnCount; ++k, node = st.At(node).NextCell) {
-    Cols.Items[static_cast<std::size_t>(k)].assign(st.Text(st.At(node).Text));
-  }
-  for (; k < mColumnCount; ++k) Cols.Items[static_cast<std::size_t>(k)].clear();
+  std::size_t k = 0;
+  store_->ForEachText(node, mColumnCount, [&](std::u16string_view text) { Cols.Items[k++].assign(text); });
+  for (; k < Cols.Items.size(); ++k) Cols.Items[k].clear();
   return kTrue;
 }
 
@@ -533,17 +533,12 @@ void ListModel::ResizeColumns(std::int32_t count, const ColumnInfo& added) {
 void ListModel::TrimRowCells() {
   RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
-    NodeRef kept = row;
-    std::int32_t k = 1;
-    NodeRef node = st.At(row).NextCell;
-    while (node != kNone && k < mColumnCount) {
-      kept = node;
-      node = st.At(node).NextCell;
-      ++k;
-    }
-    if (node != kNone) {
-      st.At(kept).NextCell = kNone;
-      FreeChainFrom(node);
+    NodeRef* link = &st.At(row).NextCell;
+    for (std::int32_t k = 1; *link != kNone && k < mColumnCount; ++k) link = &st.CellAt(*link).NextCell;
+    if (*link != kNone) {
+      const NodeRef cut = *link;
+      *link = kNone;
+      FreeChainFrom(cut);
     }
   }
 }
@@ -552,18 +547,14 @@ Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
   if (ColID <= 0 || ColID >= mColumnCount) return kFalse;
   RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
-    NodeRef before = row;
-    NodeRef node = st.At(row).NextCell;
-    for (std::int32_t k = 1; k < ColID && node != kNone; ++k) {
-      before = node;
-      node = st.At(node).NextCell;
-    }
-    if (node == kNone) continue;
-    const NodeRef after = st.At(node).NextCell;
-    st.At(before).NextCell = after;
-    if (after != kNone) st.At(after).PrevCell = before;
-    st.FreeText(st.At(node).Text);
-    st.FreeNode(node);
+    NodeRef* link = &st.At(row).NextCell;
+    for (std::int32_t k = 1; k < ColID && *link != kNone; ++k) link = &st.CellAt(*link).NextCell;
+    if (*link == kNone) continue;
+    const NodeRef cell = *link;
+    const Cell c = st.CellAt(cell);
+    *link = c.NextCell;
+    st.FreeText(c.Text);
+    st.FreeCell(cell);
   }
   --mColumnCount;
   mColumns.erase(mColumns.begin() + ColID);
@@ -634,12 +625,13 @@ void ListModel::RefreshColumnsMaxWidth() {
   for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(MeasureWidth(info.HeaderValue));
   const RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
-    std::int32_t k = 0;
-    for (NodeRef node = row; node != kNone && k < mColumnCount; node = st.At(node).NextCell, ++k) {
+    std::size_t k = 0;
+    st.ForEachText(row, mColumnCount, [&](std::u16string_view text) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = PlusMargin(MeasureWidth(st.Text(st.At(node).Text)));
-      if (mColumns[static_cast<std::size_t>(k)].MaxWidth < w) mColumns[static_cast<std::size_t>(k)].MaxWidth = w;
-    }
+      const std::int32_t w = PlusMargin(MeasureWidth(text));
+      if (mColumns[k].MaxWidth < w) mColumns[k].MaxWidth = w;
+      ++k;
+    });
   }
 }
 

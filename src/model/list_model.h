@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gridmantle/types.h"
 #include "model/changes.h"
 #include "model/errors.h"
 #include "model/rowstore.h"
@@ -22,23 +23,7 @@ class RealFont;
 
 namespace gm::model {
 
-// A one-dimensional array of strings with its lower bound, as a host passes
-// it. An array with no elements has no upper bound: reading it fails.
-struct StringArray {
-  std::int32_t LBound = 0;
-  std::vector<std::u16string> Items;
-  bool Fixed = false;  // a fixed-size array of the host cannot be re-created
-
-  StringArray() = default;
-  StringArray(std::initializer_list<std::u16string> items) : Items(items) {}
-  explicit StringArray(std::vector<std::u16string> items, std::int32_t lbound = 0)
-      : LBound(lbound), Items(std::move(items)) {}
-  bool Empty() const { return Items.empty(); }
-  std::int32_t UBound() const {
-    return static_cast<std::int32_t>(std::int64_t(LBound) + static_cast<std::int64_t>(Items.size()) - 1);
-  }
-  friend bool operator==(const StringArray&, const StringArray&) = default;
-};
+using gm::StringArray;
 
 // The texts of one row as the row operations read them: a host's array of
 // strings, or views (the CSV reader's fields), with the array's lower bound.
@@ -84,7 +69,7 @@ class ListModel : public ControlState {
   ListModel& operator=(const ListModel&) = delete;
 
   // Row list
-  Bool16 InsertItem(StringArray& Cols, std::int32_t RowID = -1, Bool16 AutoRefresh = kFalse,
+  Bool16 InsertItem(const StringArray& Cols, std::int32_t RowID = -1, Bool16 AutoRefresh = kFalse,
                     std::int32_t CheckVal = 0);
   Bool16 RemoveItem(std::int32_t RowID, Bool16 AutoRefresh = kFalse);
   void CLEAR(Bool16 AutoRefresh = kFalse);
@@ -93,8 +78,8 @@ class ListModel : public ControlState {
   std::int32_t ItemCount() const { return mItemCount; }
 
   // Cell texts
-  Bool16 EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRefresh = kFalse);
-  Bool16 EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& Str_data,
+  Bool16 EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh = kFalse);
+  Bool16 EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data,
                      Bool16 AutoRefresh = kFalse);
   Bool16 GetItem(std::int32_t RowID, StringArray& Cols);
   Bool16 GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& OutStr);
@@ -152,7 +137,7 @@ class ListModel : public ControlState {
   static std::u16string SingleLineText(std::u16string_view s);
   static bool HasLineBreak(std::u16string_view s);  // inline below: it runs once per stored cell
   // Where the last FindRowNode walk started (for tests of the lookup rule).
-  enum class WalkFrom : std::uint8_t { None, Cursor, First, Last };
+  enum class WalkFrom : std::uint8_t { kNone, kCursor, kFirst, kLast };
   WalkFrom LastWalkFrom() const { return last_walk_from_; }
   // The observer of changes (at most one); nullptr for none.
   void SetChangeSink(ChangeSink* sink) { changes_ = sink; }
@@ -181,10 +166,10 @@ class ListModel : public ControlState {
   bool CreateCols(NodeRef row, const StringArray& Cols);
   bool CreateCols(NodeRef row, const CellTexts& Cols);
   bool StoreCols(NodeRef row, const CellTexts& Cols);
-  void StoreText(NodeRef node, std::u16string_view text, std::uint32_t lane = 0);
+  void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);
-  void FreeChainFrom(NodeRef node);
+  void FreeChainFrom(NodeRef cell);  // a cell and the cells after it
   void FreeRow(NodeRef row);
   void AutoWidth(std::int32_t col);
   void UpdateListHeight();
@@ -197,11 +182,12 @@ class ListModel : public ControlState {
   void WatchCleared();
   void WatchReordered();
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
+  bool KeySort(std::int32_t col, bool descending);
 
   RowStore* store_;  // owned
   RowWatch* watches_ = nullptr;  // innermost first
   friend class RowWatch;
-  WalkFrom last_walk_from_ = WalkFrom::None;
+  WalkFrom last_walk_from_ = WalkFrom::kNone;
   ChangeSink* changes_ = nullptr;
 };
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gm::platform {
 namespace {
@@ -58,6 +61,27 @@ std::vector<Tap> AxisTaps(std::int32_t origin, std::int32_t size, double scale, 
 }
 
 inline std::uint32_t Channel(std::uint32_t p, int k) { return (p >> (8 * k)) & 0xFF; }
+
+// s + d * (255 - a) / 255 per channel, the division exact as
+// (t + 1 + (t >> 8)) >> 8 with t = d * (255 - a) + 127.
+inline Color Over(std::uint32_t p, Color q) {
+  const std::uint32_t na = 255 - (p >> 24);
+  std::uint32_t out = 0;
+  for (int k = 0; k < 3; ++k) {
+    const std::uint32_t t = Channel(q, k) * na + 127;
+    out |= std::min<std::uint32_t>(255, Channel(p, k) + ((t + 1 + (t >> 8)) >> 8)) << (8 * k);
+  }
+  return out;
+}
+
+#if defined(__SSE2__)
+// Over() for two pixels in 16-bit lanes (picture p, target d).
+inline __m128i Over2(__m128i p16, __m128i d16) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF);
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a)), _mm_set1_epi16(127));
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8)), 8);
+}
+#endif
 
 }  // namespace
 
@@ -146,20 +170,23 @@ void BlendColorGlyph(Bitmap& target, const Rect& clip, const std::uint32_t* pixe
   for (std::int64_t yy = y0; yy < y1; ++yy) {
     const std::uint32_t* s = pixels + static_cast<std::size_t>(yy - y) * width + (x0 - x);
     Color* d = &target.At(static_cast<std::int32_t>(x0), static_cast<std::int32_t>(yy));
-    for (std::int64_t i = 0; i < x1 - x0; ++i) {
-      const std::uint32_t p = s[i], a = p >> 24;
-      if (a == 0) continue;
-      if (a == 255) {
-        d[i] = p & 0xFFFFFF;
-        continue;
-      }
-      const std::uint32_t na = 255 - a, q = d[i];
-      std::uint32_t out = 0;
-      for (int k = 0; k < 3; ++k) {
-        const std::uint32_t t = Channel(q, k) * na + 127;  // d * (255 - a) / 255, rounded, exactly
-        out |= std::min<std::uint32_t>(255, Channel(p, k) + ((t + 1 + (t >> 8)) >> 8)) << (8 * k);
-      }
-      d[i] = out;
+    const std::int64_t n = x1 - x0;
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time; clear ones (the picture's margins) left alone.
+    const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0xFFFFFF);
+    for (; i + 4 <= n; i += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero)) == 0xFFFF) continue;
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      const __m128i lo = Over2(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+      const __m128i hi = Over2(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+      const __m128i out = _mm_adds_epu8(_mm_packus_epi16(lo, hi), p);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_and_si128(out, rgb));
+    }
+#endif
+    for (; i < n; ++i) {
+      if (s[i] >> 24) d[i] = Over(s[i], d[i]);
     }
   }
 }

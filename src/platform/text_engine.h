@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "platform/bitmap.h"
@@ -33,9 +34,15 @@ class RealFont {
   virtual std::int32_t Advance(std::u16string_view line) = 0;
   // Draws one line with the line's top-left at (x, top), blending glyph
   // coverage in `color` into `target`, nothing outside `clip`. Underline and
-  // strikethrough of the font are drawn too.
+  // strikethrough of the font are drawn too, and the characters whose first
+  // code units are listed in `underlined` (ascending) are underlined where
+  // they are drawn (the prefix underline of "&x").
   virtual void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top,
-                    std::u16string_view line, Color color) = 0;
+                    std::u16string_view line, Color color, std::span<const std::size_t> underlined) = 0;
+  void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+            Color color) {
+    Draw(target, clip, x, top, line, color, {});
+  }
 };
 
 class TextEngine {

@@ -200,6 +200,21 @@ std::int32_t AdvanceAsDrawn(RealFont& font, std::u16string_view line) {
   return -1;
 }
 
+std::vector<std::uint32_t> VisualOrder(RealFont& font, std::u16string_view line) {
+  if (auto* f = dynamic_cast<FtFont*>(&font)) return f->VisualUnits(line);
+  return {};
+}
+
+std::vector<std::uint32_t> GraphemeStarts(std::u16string_view line) {
+  static ft::Graphemes graphemes;
+  std::vector<std::uint32_t> out;
+  if (!graphemes.Starts(line, &out)) {
+    out.clear();
+    for (std::uint32_t i = 0; i <= line.size(); ++i) out.push_back(i);
+  }
+  return out;
+}
+
 std::string MainFaceFile(const RealFont& font) {
   if (const auto* f = dynamic_cast<const FtFont*>(&font)) return f->MainFile();
   return {};

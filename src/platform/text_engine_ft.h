@@ -27,6 +27,8 @@ struct GlyphSource {
   std::string file;         // font file the glyph is taken from
   int face_index = 0;       // face in that file (collections hold several)
   std::uint32_t glyph = 0;  // glyph index in that face; 0 is .notdef
+  std::int64_t x = 0;       // where it is drawn, from the line's left edge
+  std::uint32_t cluster = 0;  // first code unit of the characters it draws
 };
 
 // The glyphs one line is drawn with, in visual order. Empty for a font that
@@ -50,6 +52,15 @@ std::int32_t AdvanceByEntries(RealFont& font, std::u16string_view line);
 // FreeType's glyph functions, the reference for the measuring path's
 // cached advances. -1 for a font of another engine.
 std::int32_t AdvanceAsDrawn(RealFont& font, std::u16string_view line);
+
+// The line's code units in the order the engine places them, left to right:
+// the bidi algorithm's reordering (left-to-right paragraph) as the layout
+// applies it to its runs. Empty for a font of another engine.
+std::vector<std::uint32_t> VisualOrder(RealFont& font, std::u16string_view line);
+
+// Where the engine's grapheme clusters start: code unit offsets, ascending,
+// 0 first, then line.size().
+std::vector<std::uint32_t> GraphemeStarts(std::u16string_view line);
 
 // File of the font's main face ("" for a font of another engine).
 std::string MainFaceFile(const RealFont& font);

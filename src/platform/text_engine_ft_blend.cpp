@@ -167,19 +167,22 @@ void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std
   BlendSse2(job);
 }
 
-void FtFont::Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::int64_t width, Color color) {
-  auto band = [&](std::int32_t y, std::int32_t thick) {
-    const std::int64_t y0 = std::max<std::int64_t>(std::int64_t{top} + y, c.top);
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{top} + y + thick, c.bottom);
-    const std::int64_t x0 = std::max<std::int64_t>(x, c.left), x1 = std::min<std::int64_t>(x + width, c.right);
-    for (std::int64_t yy = y0; yy < y1; ++yy) {
-      for (std::int64_t xx = x0; xx < x1; ++xx) {
-        t.At(static_cast<std::int32_t>(xx), static_cast<std::int32_t>(yy)) = color & 0xFFFFFF;
-      }
+void Band(Bitmap& t, const Rect& c, std::int64_t x0, std::int64_t x1, std::int64_t y, std::int32_t thick,
+          Color color) {
+  const std::int64_t y0 = std::max<std::int64_t>(y, c.top);
+  const std::int64_t y1 = std::min<std::int64_t>(y + thick, c.bottom);
+  x0 = std::max<std::int64_t>(x0, c.left);
+  x1 = std::min<std::int64_t>(x1, c.right);
+  for (std::int64_t yy = y0; yy < y1; ++yy) {
+    for (std::int64_t xx = x0; xx < x1; ++xx) {
+      t.At(static_cast<std::int32_t>(xx), static_cast<std::int32_t>(yy)) = color & 0xFFFFFF;
     }
-  };
-  if (underline_) band(metrics_.underline_y, metrics_.underline_thickness);
-  if (strike_) band(metrics_.strike_y, metrics_.strike_thickness);
+  }
+}
+
+void FtFont::Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::int64_t width, Color color) {
+  if (underline_) Band(t, c, x, x + width, std::int64_t{top} + metrics_.underline_y, metrics_.underline_thickness, color);
+  if (strike_) Band(t, c, x, x + width, std::int64_t{top} + metrics_.strike_y, metrics_.strike_thickness, color);
 }
 
 }  // namespace gm::platform::ft

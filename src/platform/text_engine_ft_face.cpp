@@ -18,6 +18,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/color_glyph.h"
@@ -287,8 +288,10 @@ FtFont::FtFont(FtEngine* engine, Face* main, std::string fallback_family, int fc
       st_top = asc - scale(os2->yStrikeoutPosition);
     }
   } else if (f->size) {
-    asc = Round26(f->size->metrics.ascender);
-    desc = Round26(-f->size->metrics.descender);
+    // A colour bitmap face's strike metrics, at the size its pictures are scaled to.
+    const double k = main->color_scale() > 0 ? main->color_scale() : 1.0;
+    asc = Round26(std::llround(static_cast<double>(f->size->metrics.ascender) * k));
+    desc = Round26(std::llround(static_cast<double>(-f->size->metrics.descender) * k));
   }
   if (asc + desc <= 0) {
     asc = static_cast<std::int32_t>(px);

@@ -57,6 +57,15 @@ CpEntry FtFont::MakeEntry(char32_t c) {
 // pattern, so the order is fixed for a given set of installed fonts) whose
 // charset covers c. Faces already opened for this font are reused.
 std::pair<std::uint8_t, std::uint32_t> FtFont::FindFallback(char32_t c) {
+  cluster_cps_.assign(1, c);
+  const std::uint8_t k = FindFallbackFor(cluster_cps_);
+  if (k == 0xFF) return {0, 0};
+  return {k, faces_[k]->CharIndex(c)};
+}
+
+// The same for every one of several code points at once: the face of a
+// grapheme cluster.
+std::uint8_t FtFont::FindFallbackFor(const std::vector<char32_t>& want) {
   if (!sorted_loaded_) {
     sorted_loaded_ = true;
     if (FcConfig* config = engine_->Fontconfig()) {
@@ -66,11 +75,14 @@ std::pair<std::uint8_t, std::uint32_t> FtFont::FindFallback(char32_t c) {
       FcPatternDestroy(p);
     }
   }
-  if (!sorted_) return {0, 0};
+  if (!sorted_ || want.empty()) return 0xFF;
   for (int i = 0; i < sorted_->nfont; ++i) {
     FcPattern* p = sorted_->fonts[i];
     FcCharSet* cs = nullptr;
-    if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !FcCharSetHasChar(cs, c)) continue;
+    if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch) continue;
+    bool covers = true;
+    for (char32_t c : want) covers = covers && FcCharSetHasChar(cs, c);
+    if (!covers) continue;
     FcChar8* file = nullptr;
     if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
     int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
@@ -81,15 +93,17 @@ std::pair<std::uint8_t, std::uint32_t> FtFont::FindFallback(char32_t c) {
     std::size_t k = 0;
     while (k < faces_.size() && !(faces_[k]->file() == path && faces_[k]->index() == index)) ++k;
     if (k == faces_.size()) {
-      if (faces_.size() >= 255) return {0, 0};
+      if (faces_.size() >= 255) return 0xFF;
       Face* f = engine_->OpenFace(path, index, faces_[0]->px(), bold_ && weight < FC_WEIGHT_DEMIBOLD,
                                   italic_ && slant == FC_SLANT_ROMAN);
       if (!f) continue;
       faces_.push_back(f);
     }
-    if (const std::uint32_t g = faces_[k]->CharIndex(c)) return {static_cast<std::uint8_t>(k), g};
+    bool has = true;
+    for (char32_t c : want) has = has && faces_[k]->CharIndex(c) != 0;
+    if (has) return static_cast<std::uint8_t>(k);
   }
-  return {0, 0};
+  return 0xFF;
 }
 
 }  // namespace gm::platform::ft
@@ -99,6 +113,7 @@ namespace gm::platform::ft {
 int FtFont::EmojiFace() {
   if (emoji_face_ != kEmojiUnknown) return emoji_face_;
   emoji_face_ = -1;
+  if (faces_[0]->color()) return emoji_face_ = 0;  // the font is a colour face itself
   std::string file = engine_->emoji_face_file();
   int index = 0;
   if (file.empty() && !fallback_family_.empty()) {
@@ -150,7 +165,16 @@ void FtFont::MarkEmojiSequences() {
       ++k;
       continue;
     }
-    if (s.emoji && face.CharIndex(emoji_cps_[k]) != 0) {
+    CpEntry& base = cps_[k].e;
+    if (!s.emoji && (base.flags & kEmoji)) {
+      // An emoji asked for as text (VS15): the main face's glyph, when it has one.
+      if (const std::uint32_t g = faces_[0]->CharIndex(emoji_cps_[k])) {
+        base.face = 0;
+        base.glyph = g;
+        base.adv = static_cast<std::int16_t>(std::clamp(faces_[0]->Advance(g), -32768, 32767));
+        base.flags = static_cast<std::uint8_t>(base.flags & ~kEmoji);
+      }
+    } else if (s.emoji && face.CharIndex(emoji_cps_[k]) != 0) {
       for (std::size_t j = k; j < k + s.length; ++j) {
         CpEntry& e = cps_[j].e;
         // A part the colour face lacks keeps its own face (and so its own run).

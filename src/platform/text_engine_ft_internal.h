@@ -22,10 +22,11 @@
 //     after the other. HarfBuzz is never called. Measuring such a line
 //     needs no entries at all once their advances are in a flat table of the
 //     BMP, which says "ask the entries" for anything else.
-//  3. Otherwise the line is cut into runs of one face and one kind (plain,
-//     shaped left-to-right, shaped right-to-left). Shaped runs go through
-//     HarfBuzz without kerning; right-to-left runs come out in visual order
-//     and consecutive right-to-left runs swap places (no full bidi).
+//  3. Otherwise the line is laid out (text_engine_ft_layout.cpp): bidi levels
+//     by the Unicode algorithm when a character may need them, each grapheme
+//     cluster drawn from one face, runs of one level, face, kind and script,
+//     each shaped run through HarfBuzz without kerning in its direction, the
+//     runs placed in visual order. Measuring and drawing share this layout.
 //
 // Terms: "px" is the pixel size (ppem) the faces are set to; "26.6" is
 // FreeType's fixed point with six fraction bits.
@@ -35,6 +36,8 @@
 #include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 #include <hb.h>
+#include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
 
 #include <algorithm>
 #include <array>
@@ -42,6 +45,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -65,10 +69,31 @@ enum : std::uint8_t {
   kMark = 8,      // combining mark or joining control: belongs to the run before it
   kNeutral = 16,  // space or punctuation: may join the run before it
   kEmoji = 32,    // drawn from the colour face as (part of) an emoji sequence
+  kBidi = 64,     // right-to-left or Arabic number, or an explicit right-to-left
+                  // embedding, override or isolate: the line needs the bidi algorithm
 };
 
-// The flags above for a code point, by its script.
+// The flags above for a code point, by its script and bidi class.
 std::uint8_t Classify(char32_t c);
+
+// Grapheme cluster boundaries of a line by the Unicode rules (ICU's
+// character break iterator, kept open between lines).
+class Graphemes {
+ public:
+  Graphemes() = default;
+  ~Graphemes() {
+    if (it_) ubrk_close(it_);
+  }
+  Graphemes(const Graphemes&) = delete;
+  Graphemes& operator=(const Graphemes&) = delete;
+  // Code unit offsets where clusters start, ascending, 0 first; `line.size()`
+  // closes the list. False when ICU fails (the caller treats every code
+  // point as its own cluster).
+  bool Starts(std::u16string_view line, std::vector<std::uint32_t>* out);
+
+ private:
+  UBreakIterator* it_ = nullptr;
+};
 
 // 26.6 to whole pixels, halves up.
 inline std::int32_t Round26(std::int64_t v) { return static_cast<std::int32_t>((v + 32) >> 6); }
@@ -77,6 +102,10 @@ inline std::int32_t ClampI32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
                                                             std::numeric_limits<std::int32_t>::max()));
 }
+
+// Fills [x0, x1) x [y, y + thick) inside c with the colour.
+void Band(Bitmap& t, const Rect& c, std::int64_t x0, std::int64_t x1, std::int64_t y, std::int32_t thick,
+          Color color);
 
 // A fontconfig pattern of a family, weight, slant and language, with the
 // configuration's substitutions made.
@@ -115,6 +144,8 @@ class Face {
   std::uint32_t CharIndex(char32_t c) const { return FT_Get_Char_Index(ft_, c); }
   // Colour pictures: a colour bitmap face (CBDT, sbix) or colour outlines (COLR).
   bool color() const { return FT_HAS_COLOR(ft_); }
+  // Font pixels per strike pixel of a colour bitmap face; 0 for other faces.
+  double color_scale() const { return color_scale_; }
 
   hb_font_t* hb();
 
@@ -220,11 +251,21 @@ struct CpEntry {
   std::uint8_t flags = 0;
 };
 
+// One glyph where the layout puts it.
 struct Placed {
   std::uint8_t face;
   std::uint32_t glyph;
-  std::int64_t x;   // from the line's left edge
-  std::int32_t dy;  // up from the baseline
+  std::int64_t x;        // pen position, from the line's left edge
+  std::int32_t dx, dy;   // drawn at (x + dx), dy up from the baseline
+  std::int32_t adv;      // what it moves the pen by
+  std::uint32_t cluster; // first code unit of the characters it draws
+};
+
+// A run as shaped: its glyphs in visual order, clusters relative to the
+// run's first code unit.
+struct ShapedGlyph {
+  std::uint32_t glyph, cluster;
+  std::int32_t dx, dy, adv;
 };
 
 class FtFont final : public RealFont {
@@ -235,6 +276,7 @@ class FtFont final : public RealFont {
   ~FtFont() override {
     DropFallbackList();
     if (buf_) hb_buffer_destroy(buf_);
+    if (bidi_) ubidi_close(bidi_);
   }
   // Before fontconfig's configuration goes away: no more fallback look-ups.
   void DropFallbackList() {
@@ -306,15 +348,19 @@ class FtFont final : public RealFont {
     return ClampI32(w);
   }
 
+  using RealFont::Draw;
   void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
-            Color color) override;
+            Color color, std::span<const std::size_t> underlined) override;
 
   std::vector<GlyphSource> Describe(std::u16string_view line) {
     std::vector<GlyphSource> out;
     Layout(line, &placed_);
-    for (const Placed& g : placed_) out.push_back({faces_[g.face]->file(), faces_[g.face]->index(), g.glyph});
+    for (const Placed& g : placed_)
+      out.push_back({faces_[g.face]->file(), faces_[g.face]->index(), g.glyph, g.x + g.dx, g.cluster});
     return out;
   }
+  // The line's code units in the order its runs are placed, left to right.
+  std::vector<std::uint32_t> VisualUnits(std::u16string_view line);
   std::vector<GlyphInk> DescribeInk(std::u16string_view line) {
     std::vector<GlyphInk> out;
     Layout(line, &placed_);
@@ -334,11 +380,15 @@ class FtFont final : public RealFont {
   struct Cp {
     char32_t c;
     std::uint32_t unit;  // index of its first code unit in the line
-    CpEntry e;
+    CpEntry e;           // its entry, with the face its cluster is drawn from
+    std::uint8_t level = 0;     // bidi embedding level
+    bool attached = false;      // a mark drawn from its own face over its base
   };
   struct Run {
-    std::size_t begin, end;  // code point indices
-    std::uint8_t face, kind;  // kind: kShape / kRtl bits
+    std::size_t begin, end;   // code point indices
+    std::uint8_t face, kind;  // kind: kShape, and kRtl for a right-to-left run
+    std::uint8_t level;
+    hb_script_t script;       // HB_SCRIPT_INVALID: none seen yet
   };
   struct ShapedSlot {
     std::uint64_t hash = 0;
@@ -377,6 +427,8 @@ class FtFont final : public RealFont {
 
   CpEntry MakeEntry(char32_t c);
   std::pair<std::uint8_t, std::uint32_t> FindFallback(char32_t c);
+  // The first face of the fallback list that has every one of cs; 0xFF if none.
+  std::uint8_t FindFallbackFor(const std::vector<char32_t>& cs);
   // Index of the colour face emoji are drawn from, opened on first use; -1
   // when there is none.
   int EmojiFace();
@@ -391,8 +443,21 @@ class FtFont final : public RealFont {
   std::int32_t DrawnAdvance(std::u16string_view line) { return ClampI32(Layout(line, &placed_)); }
 
  private:
-  std::int64_t Layout(std::u16string_view line, std::vector<Placed>* out);
+  // Fills cps_, runs_ and order_ for the line.
+  void Itemize(std::u16string_view line);
+  void ClusterFaces(std::u16string_view line);
+  void Levels(std::u16string_view line);
+  static void CorrectLevels(std::vector<Cp>& cps);
+  // Positions every glyph of the line (when out is given) and returns the
+  // width; with out, stops once the pen reaches `stop` (what lies beyond
+  // is not drawn), and the width is then where it stopped.
+  std::int64_t Layout(std::u16string_view line, std::vector<Placed>* out,
+                      std::int64_t stop = std::numeric_limits<std::int64_t>::max());
   void ShapeRun(std::u16string_view line, const Run& r, std::int64_t& pen, std::vector<Placed>* out);
+  const std::vector<ShapedGlyph>& ShapeForDrawing(std::u16string_view line, const Run& r);
+  void PlaceAttached(const Run& r, std::size_t first_glyph, std::vector<Placed>* out);
+  void Underline(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::u16string_view line,
+                 std::span<const std::size_t> underlined, Color color);
   void Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std::int64_t gx, std::int64_t baseline,
             Color color);
   void Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::int64_t width, Color color);
@@ -418,6 +483,7 @@ class FtFont final : public RealFont {
   std::unique_ptr<std::uint16_t[]> flat_;
   std::unordered_map<char32_t, CpEntry> astral_;
   static constexpr std::size_t kMaxShapedSlots = 8192;
+  static constexpr std::size_t kMaxShapedText = 512;  // longer lines are measured anew
   // Pairs of slots, a pair by hash; a new text replaces the one of the pair
   // used less recently.
   std::vector<ShapedSlot> shaped_ = std::vector<ShapedSlot>(64);
@@ -442,7 +508,32 @@ class FtFont final : public RealFont {
   static constexpr int kEmojiUnknown = -2;
   int emoji_face_ = kEmojiUnknown;
   std::vector<Run> runs_;
+  std::vector<std::int32_t> order_;      // runs_ indices, left to right
+  std::vector<UBiDiLevel> run_levels_;
   std::vector<Placed> placed_;
+  UBiDi* bidi_ = nullptr;
+  Graphemes graphemes_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<char32_t> cluster_cps_;
+  // Faces of grapheme clusters whose characters have different faces, by
+  // the cluster's text: the face that has them all (0xFF: none) and the
+  // glyphs and advances there.
+  struct ClusterFace {
+    std::uint8_t face = 0xFF;
+    std::vector<std::pair<std::uint32_t, std::int16_t>> glyphs;
+  };
+  std::unordered_map<std::u16string, ClusterFace> cluster_faces_;
+  // Shaped runs for drawing, by face, direction, script, neighbours and
+  // text. Two generations: when the newer holds kRunCacheGlyphs glyphs it
+  // becomes the older and the oldest is dropped, so memory stays bounded
+  // and runs drawn every frame stay.
+  static constexpr std::size_t kRunCacheGlyphs = 1 << 16;
+  std::unordered_map<std::u16string, std::vector<ShapedGlyph>> run_cache_, run_cache_old_;
+  std::size_t run_cache_size_ = 0;
+  std::u16string run_key_;
+  std::vector<ShapedGlyph> shaped_tmp_;
+  std::vector<std::int64_t> extent_;  // underline extents by code unit
+  std::vector<std::pair<std::int64_t, std::int64_t>> plain_underlines_;
 };
 
 // ---------------------------------------------------------------------------

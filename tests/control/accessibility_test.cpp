@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "control/accessibility_internal.h"
-#include "control/gridmantle.h"
+#include "control/internal.h"
 #include "control/recording_host.h"
 #include "platform/text_engine.h"
 
@@ -55,7 +55,7 @@ Lines Since(const test::RecordingHost& host, std::size_t from) {
   for (std::size_t k = from; k < host.events.size(); ++k) {
     std::string s = EventName(host.events[k].id);
     for (const Variant& v : host.events[k].args) {
-      const std::int64_t n = v.type == Variant::Type::R4 ? static_cast<std::int64_t>(v.d) : v.i;
+      const std::int64_t n = v.type == Variant::Type::kR4 ? static_cast<std::int64_t>(v.d) : v.i;
       s += ' ' + std::to_string(n);
     }
     out.push_back(std::move(s));
@@ -187,7 +187,7 @@ TEST_F(Accessibility, ActionsReachTheHostAsClicks) {
   ASSERT_TRUE(t->SelectRow(15));
   EXPECT_TRUE(t->VisibleRows().Contains(15));
   EXPECT_TRUE(t->Selected(15));
-  EXPECT_EQ(host.Count(EventId::ItemClick), 4);
+  EXPECT_EQ(host.Count(EventId::kItemClick), 4);
   EXPECT_FALSE(t->DeselectRow(15));  // single selection: a click cannot unselect
   EXPECT_FALSE(t->SelectRow(20));
   EXPECT_FALSE(t->PressHeader(3));
@@ -217,7 +217,7 @@ TEST_F(Accessibility, ActionsScrollColumnsIntoViewAndKeepClearOfBorders) {
   ASSERT_TRUE(t->ToggleCheck(0));
   EXPECT_FALSE(t->CheckBoxBounds(0).Empty());
   EXPECT_TRUE(t->Checked(0));
-  EXPECT_EQ(host.Count(EventId::ItemCheck), 1);
+  EXPECT_EQ(host.Count(EventId::kItemCheck), 1);
 
   // Column 1 pressed while scrolled to the right end: still its header.
   for (int k = 0; k < 50; ++k) c->Scroll_Horiz(model::kTrue, model::kTrue);
@@ -236,7 +236,7 @@ TEST_F(Accessibility, MultipleSelectionClicksToggleSoActionsClickOnlyForAChange)
   ASSERT_TRUE(t->SelectRow(2));
   ASSERT_TRUE(t->SelectRow(5));
   ASSERT_TRUE(t->SelectRow(5));  // already selected: no click
-  EXPECT_EQ(host.Count(EventId::ItemClick), 2);
+  EXPECT_EQ(host.Count(EventId::kItemClick), 2);
   EXPECT_TRUE(t->MultiSelect());
   EXPECT_EQ(t->SelectedCount(), 2);
   EXPECT_EQ(t->SelectedRow(1), 5);
@@ -244,7 +244,7 @@ TEST_F(Accessibility, MultipleSelectionClicksToggleSoActionsClickOnlyForAChange)
   ASSERT_TRUE(t->DeselectRow(2));
   EXPECT_FALSE(t->Selected(2));
   EXPECT_EQ(t->SelectedCount(), 1);
-  EXPECT_EQ(host.Count(EventId::ItemClick), 3);
+  EXPECT_EQ(host.Count(EventId::kItemClick), 3);
   // In multiple selection the box only checks.
   ASSERT_TRUE(t->ToggleCheck(7));
   EXPECT_TRUE(t->Checked(7));
@@ -335,7 +335,7 @@ TEST(AccessibilityCost, AMillionRowsCostWhatIsVisible) {
       v /= 10;
     } while (v > 0);
     const std::u16string_view cols[] = {{a, n}, {a, n}};
-    ASSERT_EQ(c->AppendItem(cols), model::kTrue);
+    ASSERT_EQ(Internals(*c).AppendItem(cols), model::kTrue);
   }
   c->SetColumnheaderWidth(0, 100);
   c->SetColumnheaderWidth(1, 100);

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "platform/text_engine.h"
 #include "render/geometry.h"
@@ -32,7 +32,7 @@ using Names = std::map<std::u16string, bool>;  // row name -> checked
 class RandomInput {
  public:
   explicit RandomInput(unsigned seed) : rng_(seed) {
-    c_ = Gridmantle::Create(host_);
+    c_ = Control::Create(host_);
     host_.on_event = [this](EventId id) { OnEvent(id); };
   }
   ~RandomInput() { host_.on_event = nullptr; }
@@ -210,16 +210,16 @@ class RandomInput {
 
   void OnEvent(EventId id) {
     const std::vector<Variant>& args = host_.events.back().args;
-    if (id == EventId::KeyDown) key_seen_ = c_->VSCROLL_VALUE();
-    if (id != EventId::ItemClick && id != EventId::ItemCheck && id != EventId::ColumnClick) return;
+    if (id == EventId::kKeyDown) key_seen_ = c_->VSCROLL_VALUE();
+    if (id != EventId::kItemClick && id != EventId::kItemCheck && id != EventId::kColumnClick) return;
     const auto index = static_cast<std::int32_t>(args.empty() ? -1 : args[0].i);
-    if (id == EventId::ItemClick || id == EventId::ItemCheck) {
+    if (id == EventId::kItemClick || id == EventId::kItemCheck) {
       EXPECT_GE(index, 0) << Where();
       EXPECT_LT(index, c_->ItemCount()) << Where();
       if (index < 0 || index >= c_->ItemCount()) return;
       const std::u16string name = NameAt(index);
       const std::vector<std::u16string> toggled = Toggled(before_);
-      if (id == EventId::ItemClick) {
+      if (id == EventId::kItemClick) {
         if (c_->mMultiselect != model::kTrue) {
           EXPECT_EQ(c_->mSelectedIndex, index) << Where();
         }
@@ -239,8 +239,8 @@ class RandomInput {
         EXPECT_EQ(args[1].i != 0, c_->GetItemCheckbox(index) == model::kTrue) << Where();
       }
     }
-    if (Chance(60)) ChangeList(id == EventId::ColumnClick ? -1 : index);
-    if (id == EventId::ItemClick && !expected_check_.empty()) check_due_ = Present(expected_check_);
+    if (Chance(60)) ChangeList(id == EventId::kColumnClick ? -1 : index);
+    if (id == EventId::kItemClick && !expected_check_.empty()) check_due_ = Present(expected_check_);
   }
 
   void CheckScroll() {
@@ -269,7 +269,7 @@ class RandomInput {
 
   std::mt19937 rng_;
   test::RecordingHost host_;
-  std::shared_ptr<Gridmantle> c_;
+  std::shared_ptr<Control> c_;
   int next_name_ = 0, step_ = 0;
   std::int32_t key_seen_ = -1;
   Names before_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -120,6 +121,36 @@ TEST(ColorGlyph, BlendIsPremultipliedOverAndStaysInTheClip) {
   BlendColorGlyph(t, Rect{-100, -100, 100, 100}, pic, 2, 2, -1, -1);
   EXPECT_EQ(t.At(0, 0), 0x7F0080u);  // only the picture's last pixel lands on the target
   BlendColorGlyph(t, Rect{0, 0, 4, 2}, pic, 4, 1, 1000000, -1000000);
+}
+
+// Rows long enough for the four-pixel steps give, pixel by pixel, what the
+// formula gives, for every alpha and many targets.
+TEST(ColorGlyph, WideRowsBlendLikeTheFormula) {
+  std::vector<std::uint32_t> pic;
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (std::uint32_t a = 0; a < 256; ++a) {
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t r = a ? next() % (a + 1) : 0, g = a ? next() % (a + 1) : 0, b = a ? next() % (a + 1) : 0;
+      pic.push_back(Px(r, g, b, a));
+    }
+  }
+  const auto w = static_cast<std::int32_t>(pic.size());
+  Bitmap t;
+  t.Resize(w + 3, 1, 0);
+  for (Color& p : t.pixels) p = next() & 0xFFFFFF;
+  const Bitmap before = t;
+  BlendColorGlyph(t, Rect{0, 0, w + 3, 1}, pic.data(), w, 1, 1, 0);
+  EXPECT_EQ(t.At(0, 0), before.At(0, 0));
+  for (std::int32_t x = 0; x < w; ++x) {
+    const std::uint32_t p = pic[static_cast<std::size_t>(x)], d = before.At(x + 1, 0), a = Ch(p, 3);
+    Color want = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double v = Ch(p, k) + Ch(d, k) * (255.0 - a) / 255.0;
+      want |= static_cast<Color>(std::min(255.0, std::floor(v + 0.5))) << (8 * k);
+    }
+    ASSERT_EQ(t.At(x + 1, 0), want) << "pixel " << x << " alpha " << a;
+  }
 }
 
 }  // namespace

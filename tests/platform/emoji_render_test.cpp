@@ -225,6 +225,22 @@ TEST_F(PinnedEmoji, KindsOfSequencesMeasureAsOneEmojiEach) {
   const auto [ink, color] = Inked(f, u"\u263A 1");
   EXPECT_EQ(ink, 2);
   EXPECT_EQ(color, 0);
+  // A default emoji is colour alone, and text (DejaVu's own glyph) with VS15.
+  EXPECT_EQ(Inked(f, u"\U0001F600").second, 1);
+  EXPECT_EQ(Inked(f, u"\U0001F600\uFE0E"), std::make_pair(1, 0));
+  EXPECT_EQ(DescribeGlyphs(f, u"\U0001F600\uFE0E")[0].file, kDejaVu);
+}
+
+// The colour face as a font's own face: its lines are as high as its
+// pictures at that size, not as its strike.
+TEST_F(PinnedEmoji, ColourFaceAsTheMainFaceHasLinesOfItsScaledSize) {
+  auto engine = MakeFreeTypeEngine(FreeTypeEngineOptions{kNotoEmoji, "", false});
+  RealFont& f = *engine->Realize(Attrs());
+  const LineMetrics& m = f.Metrics();
+  EXPECT_GE(m.height, 12);
+  EXPECT_LE(m.height, 16);
+  EXPECT_EQ(f.Advance(u"\U0001F600"), 15);
+  EXPECT_EQ(Inked(f, u"\U0001F1FA\U0001F1F8"), std::make_pair(1, 1));
 }
 
 TEST_F(PinnedEmoji, ScaledPicturesAreCachedWithinABound) {
