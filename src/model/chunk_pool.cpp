@@ -1,5 +1,6 @@
 #include "model/chunk_pool.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -114,6 +115,14 @@ class ChunkPool {
     const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
     if (pages > 0 && page > 0) limit = std::size_t(pages) * std::size_t(page) / 4;
     limit_ = limit;
+    // A child process has no helper and must not find the lock held by it.
+    pthread_atfork([] { Get().mu_.lock(); }, [] { Get().mu_.unlock(); },
+                   [] {
+                     ChunkPool& p = Get();
+                     p.started_ = p.running_ = false;
+                     for (Size& s : p.sizes_) s.wanted = false;
+                     p.mu_.unlock();
+                   });
   }
 
   // The entry of a chunk size, made on first use; nullptr when the size is
