@@ -1,5 +1,5 @@
-# `cmake --install`: the library, its headers (include/gridmantle/LAYER/*.h, so
-# a host includes "control/gridmantle.h" as our own code does), the program,
+# `cmake --install`: the library, its public headers (include/gridmantle/*.h,
+# included as "gridmantle/gridmantle.h"; nothing of src/), the program,
 # a CMake package with the imported target Gridmantle::gridmantle, and a
 # pkg-config file. The library is static, so both name its dependencies.
 include(CMakePackageConfigHelpers)
@@ -7,11 +7,10 @@ include(CMakePackageConfigHelpers)
 install(TARGETS gridmantle_lib EXPORT GridmantleTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS gridmantle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(layer ${GM_LAYERS})
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/${layer}/
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gridmantle/${layer}
-          FILES_MATCHING PATTERN "*.h")
-endforeach()
+install(FILES ${GM_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gridmantle)
+
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/gridmantle/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gridmantle
+        FILES_MATCHING PATTERN "*.h")
 
 set(GM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Gridmantle)
 install(EXPORT GridmantleTargets NAMESPACE Gridmantle:: DESTINATION ${GM_CMAKE_DIR})

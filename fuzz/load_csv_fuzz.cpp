@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/text_engine.h"
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(::write(in.fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1), "write");
 
   QuietHost host;
-  std::shared_ptr<gm::Gridmantle> c = gm::Gridmantle::Create(host);
+  std::shared_ptr<gm::Control> c = gm::Control::Create(host);
   const gm::Bool16 loaded = c->LoadCSV(in.name, buff, unicode ? -1 : 0);
   Require(loaded == -1 || loaded == 0, "a Boolean result");
   Require(size > 1 || loaded == 0, "an empty file loads nothing");

@@ -17,10 +17,17 @@ function(run what)
 endfunction()
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f lib/libgridmantle.a include/gridmantle/control/gridmantle.h lib/pkgconfig/gridmantle.pc
+foreach(f lib/libgridmantle.a include/gridmantle/gridmantle.h include/gridmantle/version.h lib/pkgconfig/gridmantle.pc
           lib/cmake/Gridmantle/GridmantleConfig.cmake bin/gridmantle)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+# Only the public headers: include/gridmantle/*.h, nothing of the layers.
+file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/*)
+foreach(h ${installed_headers})
+  if(NOT EXISTS ${SOURCE_DIR}/include/${h} AND NOT h STREQUAL "gridmantle/version.h")
+    message(FATAL_ERROR "installed but not a public header of include/gridmantle: include/${h}")
   endif()
 endforeach()
 

@@ -19,7 +19,7 @@
 #include "apps/gridmantle/bench_paint.h"
 #include "apps/gridmantle/bench_util.h"
 #include "apps/gridmantle/commands.h"
-#include "control/gridmantle.h"
+#include "control/internal.h"
 #include "csv/csv.h"
 #include "platform/text_engine.h"
 
@@ -146,7 +146,7 @@ int Memory(QuietHost& host, const std::string& file) {
   extra += Field("insert_s", insert_s, "%.4f");
   // The row store's own chunks, for comparison: the difference is the text
   // engine's caches filled while the texts were measured, and the heap's slack.
-  extra += Field("store_reserved_mb", static_cast<double>(c->Store().ReservedBytes()) / (1024.0 * 1024.0), "%.1f");
+  extra += Field("store_reserved_mb", static_cast<double>(StateView(*c).Store().ReservedBytes()) / (1024.0 * 1024.0), "%.1f");
   Report("memory", rows, {Mb(rss1 - rss0)}, "MB", extra);
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "apps/gridmantle/bench_util.h"
-#include "control/gridmantle.h"
+#include "control/internal.h"
 
 namespace gm::app {
 

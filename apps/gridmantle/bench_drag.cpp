@@ -13,7 +13,7 @@
 
 #include "apps/gridmantle/bench_data.h"
 #include "apps/gridmantle/bench_util.h"
-#include "control/gridmantle.h"
+#include "control/internal.h"
 #include "platform/text_engine.h"
 
 namespace gm::app {
@@ -49,7 +49,7 @@ int BenchDrag(const std::string& file, int repeat, bool fixed) {
   bool reached_end = true;
   for (int k = 0; k < repeat; ++k) {
     c->PicMain.FireKeyDown(36, 0);  // Home: back to the top
-    const model::ScrollBarLayout& L = c->mVScrollLayout;
+    const model::ScrollBarLayout& L = StateView(*c).mVScrollLayout;
     const float x = static_cast<float>(L.Button1Left + 8);
     // The thumb's middle, from the start of the track to its end.
     const double y0 = L.TrackTop + L.ThumbSize / 2;
@@ -65,11 +65,12 @@ int BenchDrag(const std::string& file, int repeat, bool fixed) {
     reached_end = reached_end && c->VSCROLL_VALUE() == c->VSCROLL_MAX() && c->VSCROLL_MAX() > 0;
     c->PicMain.FireMouseUp(1, 0, x, static_cast<float>(y1));
   }
-  // For comparison: the bare repaint at the same scroll positions.
+  // For comparison: the bare repaint at as many positions spread over the
+  // list, reached through the public members.
   std::vector<double> paints;
-  const std::int32_t max = c->VSCROLL_MAX();
+  const std::int32_t rows = c->ItemCount();
   for (int s = 1; s <= kSteps; ++s) {
-    c->mVScrollValue = static_cast<std::int32_t>(std::int64_t{max} * s / kSteps);
+    c->TrackVisible(static_cast<std::int32_t>(std::int64_t{rows} * s / kSteps) - 1, model::kFalse);
     const auto t0 = Clock::now();
     c->Refresh();
     paints.push_back(Seconds(t0, Clock::now()));

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "apps/gridmantle/bench_util.h"
-#include "control/gridmantle.h"
+#include "control/internal.h"
+#include "platform/surface.h"
 
 namespace gm::app {
 
@@ -45,16 +46,19 @@ void BenchPaint(BenchData& d, int repeat) {
       t.push_back(Seconds(t0, Clock::now()));
       if (k == 0 && f == 0) first = t.back();
     }
+    // The bare clear, on a surface of the same size and colour as PicMain.
+    platform::Surface bare(c->PicMain.Width(), c->PicMain.Height());
+    bare.SetBackColor(c->BackColor());
     for (int f = 0; f < kFrames; ++f) {
       const auto t0 = Clock::now();
-      c->PicMain.Cls();
+      bare.Cls();
       clear.push_back(Seconds(t0, Clock::now()));
     }
   }
   const double median = Summarise(t).median, clear_median = Summarise(clear).median;
   Report("paint", d.rows.size(), t, "s/frame",
          Field("frames", static_cast<double>(t.size()), "%.0f") + Field("first_frame_s", first) +
-             Field("row_height_px", c->mRowHeight, "%.0f") + Field("visible_rows", c->mVisibleRows, "%.0f") +
+             Field("row_height_px", StateView(*c).mRowHeight, "%.0f") + Field("visible_rows", StateView(*c).mVisibleRows, "%.0f") +
              Field("clear_median_s", clear_median) +
              Field("ratio_to_clear", clear_median > 0 ? median / clear_median : 0.0, "%.3g") +
              ",\"render\":\"full repaint of PicMain " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +

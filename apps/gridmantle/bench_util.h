@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "control/internal.h"
 #include "platform/timer.h"
 
 namespace gm::app {

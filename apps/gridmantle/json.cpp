@@ -426,16 +426,16 @@ std::string FontJson(const platform::FontAttrs& a) {
 std::string VariantJson(const Variant& v) {
   using T = Variant::Type;
   switch (v.type) {
-    case T::Empty:
-    case T::Missing:
-    case T::Null: return "null";
-    case T::I2:
-    case T::I4:
-    case T::Bool: return std::to_string(v.i);
-    case T::R4: return FormatFloat(static_cast<float>(v.d));
-    case T::R8: return FormatDouble(v.d);
-    case T::String: return JsonString(v.s);
-    case T::StringArray: {
+    case T::kEmpty:
+    case T::kMissing:
+    case T::kNull: return "null";
+    case T::kI2:
+    case T::kI4:
+    case T::kBool: return std::to_string(v.i);
+    case T::kR4: return FormatFloat(static_cast<float>(v.d));
+    case T::kR8: return FormatDouble(v.d);
+    case T::kString: return JsonString(v.s);
+    case T::kStringArray: {
       std::string out = "[";
       for (std::size_t k = 0; k < v.arr.Items.size(); ++k) {
         if (k) out.push_back(',');
@@ -443,7 +443,7 @@ std::string VariantJson(const Variant& v) {
       }
       return out + "]";
     }
-    case T::Font: return v.font ? FontJson(v.font->Attrs()) : "null";
+    case T::kFont: return v.font ? FontJson(v.font->Attrs()) : "null";
   }
   return "null";
 }

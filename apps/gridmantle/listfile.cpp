@@ -11,6 +11,7 @@
 
 #include "apps/gridmantle/json.h"
 #include "model/errors.h"
+#include "platform/bitmap.h"
 #include "platform/codepage.h"
 
 namespace gm::app {
@@ -78,11 +79,11 @@ bool Load(Gridmantle& ctl, const std::string& file, bool unicode, std::string* w
     return false;
   }
   try {
-    if (ctl.LoadCSV(fn, 1 << 20, unicode ? model::kTrue : model::kFalse) != model::kTrue) {
+    if (ctl.LoadCSV(fn, 1 << 20, unicode ? kTrue : kFalse) != kTrue) {
       *why = file + ": could not be read to its end (" + std::to_string(ctl.ItemCount()) + " rows read)";
       return false;
     }
-    ctl.SetDefWidthAllCol(model::kFalse);
+    ctl.SetDefWidthAllCol(kFalse);
   } catch (const RuntimeError& e) {
     *why = file + ": cannot load it: " + RuntimeWhy(e);
     return false;
@@ -230,11 +231,11 @@ bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::st
     if (o.header) ctl.HeaderBckColor(*o.header);
     if (o.border) ctl.BorderColor(*o.border);
     step = "--multiselect";
-    if (o.multiselect) ctl.Multiselect(model::kTrue);
+    if (o.multiselect) ctl.Multiselect(kTrue);
     step = "--no-checkbox";
-    if (o.no_checkbox) ctl.HasCheckBox(model::kFalse);
+    if (o.no_checkbox) ctl.HasCheckBox(kFalse);
     step = "--no-header";
-    if (o.no_header) ctl.HasColumnheader(model::kFalse);
+    if (o.no_header) ctl.HasColumnheader(kFalse);
   } catch (const RuntimeError& e) {
     *why = std::string(step) + ": " + RuntimeWhy(e);
     return false;
@@ -247,21 +248,21 @@ bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::st
       *why = "--password " + std::to_string(col) + ": the file has " + std::to_string(ctl.ColumnCount()) + " columns";
       return false;
     }
-    ctl.SetColumnPassword(col, model::kTrue, model::kFalse);
+    ctl.SetColumnPassword(col, kTrue, kFalse);
   }
   for (std::int32_t row : o.select_rows) {
     if (row >= ctl.ItemCount()) {
       *why = "--select " + std::to_string(row) + ": the file has " + std::to_string(ctl.ItemCount()) + " rows";
       return false;
     }
-    ctl.SetItemSelected(row, model::kTrue, model::kFalse);
+    ctl.SetItemSelected(row, kTrue, kFalse);
   }
   if (o.scroll_row) {
     if (*o.scroll_row >= ctl.ItemCount()) {
       *why = "--scroll " + std::to_string(*o.scroll_row) + ": the file has " + std::to_string(ctl.ItemCount()) + " rows";
       return false;
     }
-    ctl.TrackVisible(*o.scroll_row, model::kFalse);
+    ctl.TrackVisible(*o.scroll_row, kFalse);
   }
   return true;
 }
@@ -281,6 +282,14 @@ std::string EventLine(EventId id, std::span<const Variant> args) {
     line += VariantJson(v);
   }
   return line;
+}
+
+bool WriteSurfacePng(const Surface& surface, const std::string& path, std::string* why) {
+  platform::Bitmap picture;
+  picture.width = surface.Width();
+  picture.height = surface.Height();
+  picture.pixels.assign(surface.Pixels(), surface.Pixels() + std::size_t(picture.width) * std::size_t(picture.height));
+  return platform::WritePng(picture, path, why);
 }
 
 }  // namespace gm::app

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/gridmantle.h"
-#include "control/host.h"
+#include "gridmantle/gridmantle.h"
 #include "platform/timer.h"
 
 namespace gm::app {
@@ -20,7 +19,7 @@ namespace gm::app {
 // timer runs on whatever clock the program gives.
 class ProgramHost : public Host {
  public:
-  explicit ProgramHost(platform::Clock& clock) : clock_(clock) {}
+  explicit ProgramHost(gm::Clock& clock) : clock_(clock) {}
   std::function<void(EventId, std::span<const Variant>)> on_event;
   std::u16string tooltip;
 
@@ -28,15 +27,15 @@ class ProgramHost : public Host {
     if (on_event) on_event(id, args);
   }
   void PropertyChanged(std::u16string_view) override {}
-  std::shared_ptr<platform::Font> AmbientFont() override { return platform::Font::CreateDefault(); }
+  std::shared_ptr<Font> AmbientFont() override { return Font::CreateDefault(); }
   bool ToolTipText(std::u16string* out) override {
     *out = tooltip;
     return true;
   }
-  platform::Clock& Clock() override { return clock_; }
+  gm::Clock& Clock() override { return clock_; }
 
  private:
-  platform::Clock& clock_;
+  gm::Clock& clock_;
 };
 
 struct ListOptions {
@@ -73,6 +72,9 @@ struct LoadResult {
 bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::string* why);
 // Loads the file again (F5), keeping the appearance.
 bool ReloadList(Gridmantle& ctl, const std::string& file, bool unicode, std::string* why);
+
+// Writes the surface's pixels as a PNG picture; false with *why on failure.
+bool WriteSurfacePng(const Surface& surface, const std::string& path, std::string* why);
 
 // An event as the automation host prints it: event NAME ARG...
 std::string EventLine(EventId id, std::span<const Variant> args);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "apps/gridmantle/commands.h"
+#include "gridmantle/version.h"
 
 namespace {
 void Usage(std::FILE* to) {
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(cmd, "--version") == 0) {
-    std::printf("gridmantle %d.%d.%d\n", GM_VERSION_MAJOR, GM_VERSION_MINOR, GM_VERSION_PATCH);
+    std::printf("gridmantle %s\n", gm::kVersionString);
     return 0;
   }
   if (cmd[0] == '-') std::fprintf(stderr, "gridmantle: unknown option %s (see gridmantle --help)\n", cmd);

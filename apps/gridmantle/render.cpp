@@ -60,7 +60,7 @@ int RunRender(int argc, char** argv) {
     std::string why;
     if (!LoadList(*ctl, o, &loaded, &why)) return Fail(why);
     ctl->SetExtent(o.width, o.height);  // the full repaint at this size
-    if (!platform::WritePng(ctl->PicMain.Pixels(), out, &why)) return Fail(why);
+    if (!WriteSurfacePng(ctl->PicMain, out, &why)) return Fail(why);
     std::printf("%s: %d rows, %d columns, read as %s; %dx%d picture written to %s\n", o.file.c_str(),
                 ctl->ItemCount(), ctl->ColumnCount(), loaded.mode.c_str(), o.width, o.height, out.c_str());
   } catch (const RuntimeError& e) {

@@ -29,7 +29,7 @@
 #include "apps/gridmantle/script.h"
 #include "apps/gridmantle/script_host.h"
 #include "control/dispatch.h"
-#include "control/gridmantle.h"
+#include "control/internal.h"
 #include "model/errors.h"
 #include "platform/bitmap.h"
 #include "platform/gdi.h"
@@ -158,11 +158,11 @@ const char* const kEventNames[] = {"itemclick", "itemcheck", "columnclick", "col
 
 // ---- peek names ------------------------------------------------------------------
 
-using Peeker = std::string (*)(Gridmantle&);
+using Peeker = std::string (*)(const Control&);
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
 
-#define GM_FIELD(name) {#name, [](Gridmantle& c) { return Num(c.name); }}
+#define GM_FIELD(name) {#name, [](const Control& c) { return Num(c.name); }}
 const std::map<std::string, Peeker>& StateFields() {
   static const std::map<std::string, Peeker> fields = {
       GM_FIELD(mBackColor), GM_FIELD(mSelectionColor), GM_FIELD(mFontColor), GM_FIELD(mHeaderBckColor),
@@ -177,21 +177,21 @@ const std::map<std::string, Peeker>& StateFields() {
       GM_FIELD(mVScrollLargeChange), GM_FIELD(mDownX), GM_FIELD(mDownY), GM_FIELD(mMouseX), GM_FIELD(mMouseY),
       GM_FIELD(mMouseAction), GM_FIELD(mResizeColumn), GM_FIELD(mResizeGrabOffset), GM_FIELD(mLastButton),
       GM_FIELD(mLastShift),
-      {"paints", [](Gridmantle& c) { return Num(c.PaintCount()); }},
-      {"surface.width", [](Gridmantle& c) { return Num(c.PicMain.Width()); }},
-      {"surface.height", [](Gridmantle& c) { return Num(c.PicMain.Height()); }},
-      {"pointer", [](Gridmantle& c) { return Num(c.PicMain.MousePointer); }},
-      {"tooltip", [](Gridmantle& c) { return JsonString(c.PicMain.ToolTipText); }},
-      {"timer.enabled", [](Gridmantle& c) { return c.TimerMouse ? Num(c.TimerMouse->Enabled() ? -1 : 0) : std::string("null"); }},
-      {"timer.interval", [](Gridmantle& c) { return c.TimerMouse ? Num(c.TimerMouse->Interval()) : std::string("null"); }},
-      {"font.Name", [](Gridmantle& c) { return JsonString(c.PicMain.FontAttributes().Name); }},
-      {"font.Size", [](Gridmantle& c) { return FormatDouble(static_cast<double>(c.PicMain.FontAttributes().Size) / platform::kSizeScale); }},
-      {"font.Bold", [](Gridmantle& c) { return Num(c.PicMain.FontAttributes().Bold ? -1 : 0); }},
-      {"font.Italic", [](Gridmantle& c) { return Num(c.PicMain.FontAttributes().Italic ? -1 : 0); }},
-      {"font.Underline", [](Gridmantle& c) { return Num(c.PicMain.FontAttributes().Underline ? -1 : 0); }},
-      {"font.Strikethrough", [](Gridmantle& c) { return Num(c.PicMain.FontAttributes().Strikethrough ? -1 : 0); }},
-      {"font.Weight", [](Gridmantle& c) { return Num(c.PicMain.FontAttributes().Weight); }},
-      {"font.Charset", [](Gridmantle& c) { return Num(c.PicMain.FontAttributes().Charset); }},
+      {"paints", [](const Control& c) { return Num(c.PaintCount()); }},
+      {"surface.width", [](const Control& c) { return Num(c.PicMain.Width()); }},
+      {"surface.height", [](const Control& c) { return Num(c.PicMain.Height()); }},
+      {"pointer", [](const Control& c) { return Num(c.PicMain.MousePointer()); }},
+      {"tooltip", [](const Control& c) { return JsonString(c.PicMain.ToolTipText()); }},
+      {"timer.enabled", [](const Control& c) { return c.TimerMouse ? Num(c.TimerMouse->Enabled() ? -1 : 0) : std::string("null"); }},
+      {"timer.interval", [](const Control& c) { return c.TimerMouse ? Num(c.TimerMouse->Interval()) : std::string("null"); }},
+      {"font.Name", [](const Control& c) { return JsonString(c.PicMain.FontAttributes().Name); }},
+      {"font.Size", [](const Control& c) { return FormatDouble(static_cast<double>(c.PicMain.FontAttributes().Size) / platform::kSizeScale); }},
+      {"font.Bold", [](const Control& c) { return Num(c.PicMain.FontAttributes().Bold ? -1 : 0); }},
+      {"font.Italic", [](const Control& c) { return Num(c.PicMain.FontAttributes().Italic ? -1 : 0); }},
+      {"font.Underline", [](const Control& c) { return Num(c.PicMain.FontAttributes().Underline ? -1 : 0); }},
+      {"font.Strikethrough", [](const Control& c) { return Num(c.PicMain.FontAttributes().Strikethrough ? -1 : 0); }},
+      {"font.Weight", [](const Control& c) { return Num(c.PicMain.FontAttributes().Weight); }},
+      {"font.Charset", [](const Control& c) { return Num(c.PicMain.FontAttributes().Charset); }},
   };
   return fields;
 }
@@ -640,33 +640,34 @@ class Interpreter {
          }},
         // members
         {"call", Tail::Args, true, CheckCall, [](I& in, C c, Gridmantle* ctl) { in.RunCall(c, *ctl); }},
-        {"put", Tail::Args, true, CheckPut, [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::Put); }},
-        {"putref", Tail::Args, true, CheckPut, [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::PutRef); }},
+        {"put", Tail::Args, true, CheckPut, [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::kPut); }},
+        {"putref", Tail::Args, true, CheckPut, [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::kPutRef); }},
         {"invoke", Tail::Args, true, CheckInvoke, [](I& in, C c, Gridmantle* ctl) { in.RunInvoke(c, *ctl); }},
         {"fontattr", Tail::Args, true, CheckFontAttr, [](I&, C c, Gridmantle* ctl) {
-           if (!ctl->mFont) return;
+           const std::shared_ptr<Font> font = StateView(*ctl).mFont;
+           if (!font) return;
            std::string why;
-           SetFontAttribute(*ctl->mFont, NameArg(c, 0, ""), c.toks[1].value, &why);  // checked when read
+           SetFontAttribute(*font, NameArg(c, 0, ""), c.toks[1].value, &why);  // checked when read
          }},
         // input
         {"mousedown", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
-           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseDown(b, s, x, y); });
+           in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseDown(b, s, x, y); });
          }},
         {"mouseup", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
-           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseUp(b, s, x, y); });
+           in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseUp(b, s, x, y); });
          }},
         {"mousemove", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
-           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseMove(b, s, x, y); });
+           in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseMove(b, s, x, y); });
          }},
         {"click", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
-           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) {
+           in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) {
              p.FireMouseDown(b, s, x, y);
              p.FireMouseUp(b, s, x, y);
            });
          }},
         {"doubleclick", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
            // What a surface delivers for a double click.
-           in.Mouse(c, *ctl, [](platform::Surface& p, std::int16_t b, std::int16_t s, float x, float y) {
+           in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) {
              p.FireMouseDown(b, s, x, y);
              p.FireMouseUp(b, s, x, y);
              p.FireDblClick();
@@ -703,7 +704,7 @@ class Interpreter {
         {"pixel", Tail::Args, true, CheckPixel, [](I& in, C c, Gridmantle* ctl) { in.RunPixel(c, *ctl); }},
         {"snapshot", Tail::File, true, nullptr, [](I& in, C c, Gridmantle* ctl) {
            std::string error;
-           if (!platform::WritePng(ctl->PicMain.Pixels(), in.MapPath(c.rest), &error)) in.Fail(c, "snapshot: " + error);
+           if (!platform::WritePng(StateView(*ctl).PicMain.Pixels(), in.MapPath(c.rest), &error)) in.Fail(c, "snapshot: " + error);
          }},
         {"writeprops", Tail::File, true, nullptr, [](I& in, C c, Gridmantle* ctl) { in.RunWriteProps(c, *ctl); }},
         {"readprops", Tail::File, true, nullptr, [](I& in, C c, Gridmantle* ctl) { in.RunReadProps(c, *ctl); }},
@@ -785,7 +786,7 @@ class Interpreter {
     for (std::size_t k = from; k < c.toks.size(); ++k) {
       const JsonValue& v = c.toks[k].value;
       switch (v.kind) {
-        case JsonValue::Kind::Null: { Variant x; x.type = Variant::Type::Null; args.push_back(x); break; }
+        case JsonValue::Kind::Null: { Variant x; x.type = Variant::Type::kNull; args.push_back(x); break; }
         case JsonValue::Kind::Number: args.push_back(NumberVariant(v)); break;
         case JsonValue::Kind::String: args.push_back(Variant::Str(v.s)); break;
         case JsonValue::Kind::Array: {
@@ -814,7 +815,7 @@ class Interpreter {
     if (opts_.map_path) {
       // The sandbox also holds the files that members open (their "FN").
       for (std::size_t k = 0; k < m->params.size() && k < args.size(); ++k) {
-        if (std::string_view(m->params[k].name) != "FN" || args[k].type != Variant::Type::String) continue;
+        if (std::string_view(m->params[k].name) != "FN" || args[k].type != Variant::Type::kString) continue;
         std::u16string mapped;
         Utf8ToUtf16(MapPath(Utf16ToUtf8(args[k].s)), &mapped);
         args[k].s = std::move(mapped);
@@ -824,7 +825,7 @@ class Interpreter {
     const std::int32_t status = Invoke(c, *m, args, &result);
     std::string line = shown;
     if (status == 0) {
-      line += " = " + (m->kind == MemberKind::Put || m->kind == MemberKind::PutRef ? std::string("null") : VariantJson(result));
+      line += " = " + (m->kind == MemberKind::kPut || m->kind == MemberKind::kPutRef ? std::string("null") : VariantJson(result));
     } else {
       line += " ! " + std::to_string(status);
     }
@@ -865,7 +866,7 @@ class Interpreter {
     const auto s = static_cast<std::int16_t>(c.toks[1].value.i);
     const auto x = static_cast<float>(c.toks[2].value.d);
     const auto y = static_cast<float>(c.toks[3].value.d);
-    platform::Surface& pic = ctl.PicMain;
+    Surface& pic = ctl.PicMain;
     Guarded(c.verb.c_str(), [&] { fn(pic, b, s, x, y); });
   }
 
@@ -903,8 +904,8 @@ class Interpreter {
 
   void RunCall(const Command& c, Gridmantle& ctl) {
     const std::string name = NameArg(c, 0, "");
-    const MemberInfo* m = FindMember(name, MemberKind::Method);
-    if (!m) m = FindMember(name, MemberKind::Get);
+    const MemberInfo* m = FindMember(name, MemberKind::kMethod);
+    if (!m) m = FindMember(name, MemberKind::kGet);
     const MemberInfo* spelt = Spelling(name);
     std::vector<Variant> args = Args(c, 1);
     CallMember(ctl, spelt ? spelt->name : name, m, args);
@@ -920,10 +921,10 @@ class Interpreter {
 
   void RunInvoke(const Command& c, Gridmantle& ctl) {
     const std::string kind = Lower(NameArg(c, 0, ""));
-    const MemberKind k = kind == "method" ? MemberKind::Method
-                         : kind == "get"  ? MemberKind::Get
-                         : kind == "put"  ? MemberKind::Put
-                                          : MemberKind::PutRef;
+    const MemberKind k = kind == "method" ? MemberKind::kMethod
+                         : kind == "get"  ? MemberKind::kGet
+                         : kind == "put"  ? MemberKind::kPut
+                                          : MemberKind::kPutRef;
     const auto dispid = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.toks[1].value.i));
     const MemberInfo* m = FindMember(dispid, k);
     const MemberInfo* spelt = m;
@@ -936,7 +937,7 @@ class Interpreter {
   void RunPixel(const Command& c, Gridmantle& ctl) {
     const auto x = static_cast<std::int32_t>(c.toks[0].value.i);
     const auto y = static_cast<std::int32_t>(c.toks[1].value.i);
-    const platform::Bitmap& bmp = ctl.PicMain.Pixels();
+    const platform::Bitmap& bmp = StateView(ctl).PicMain.Pixels();
     if (!bmp.Contains(x, y))
       Fail(c, "pixel " + std::to_string(x) + " " + std::to_string(y) + " is outside the " +
                   std::to_string(bmp.width) + "x" + std::to_string(bmp.height) + " surface");
@@ -991,7 +992,7 @@ class Interpreter {
   void HookWheel(Gridmantle& ctl, std::int16_t is_large) {
     std::vector<Variant> none;
     Variant hwnd;
-    const std::int32_t status = InvokeByName(ctl, "Hwnd", MemberKind::Get, none, &hwnd);
+    const std::int32_t status = InvokeByName(ctl, "Hwnd", MemberKind::kGet, none, &hwnd);
     if (status != 0) {
       Print("Hwnd ! " + std::to_string(status));
       return;
@@ -1001,13 +1002,13 @@ class Interpreter {
         [this, weak, is_large](platform::HWND h, std::uint32_t msg, std::int32_t wp, std::int32_t lp) -> std::int32_t {
           const std::shared_ptr<Gridmantle> c = weak.lock();
           if (!c) return 0;
-          const MemberInfo* m = FindMember("WheelWindowProc", MemberKind::Method);
+          const MemberInfo* m = FindMember("WheelWindowProc", MemberKind::kMethod);
           if (!m) return 0;
           Variant is_large_arg;
-          is_large_arg.type = Variant::Type::Bool;
+          is_large_arg.type = Variant::Type::kBool;
           is_large_arg.i = is_large;
           std::vector<Variant> args = {Variant::I4(static_cast<std::int32_t>(h)), Variant::I4(static_cast<std::int32_t>(msg)),
-                                       Variant::I4(wp), Variant::I4(lp), is_large_arg, Variant::Bool(true)};
+                                       Variant::I4(wp), Variant::I4(lp), is_large_arg, Variant::Boolean(true)};
           Variant result;
           const std::int32_t st = Invoke(*c, *m, args, &result);
           if (st != 0) {
@@ -1023,17 +1024,18 @@ class Interpreter {
   void Peek(const Command& c, Gridmantle& ctl) {
     const std::string name = NameArg(c, 0, "");
     const PeekName p = ParsePeekName(name);
+    const Control& view = StateView(ctl);
     std::string value;
     switch (p.kind) {
-      case PeekName::Kind::Plain: value = StateFields().at(p.field)(ctl); break;
-      case PeekName::Kind::HLayout: value = Num(ctl.mHScrollLayout.*LayoutFields().at(p.field)); break;
-      case PeekName::Kind::VLayout: value = Num(ctl.mVScrollLayout.*LayoutFields().at(p.field)); break;
+      case PeekName::Kind::Plain: value = StateFields().at(p.field)(view); break;
+      case PeekName::Kind::HLayout: value = Num(view.mHScrollLayout.*LayoutFields().at(p.field)); break;
+      case PeekName::Kind::VLayout: value = Num(view.mVScrollLayout.*LayoutFields().at(p.field)); break;
       case PeekName::Kind::Column: {
-        if (p.index >= static_cast<std::int64_t>(ctl.mColumns.size())) {
+        if (p.index >= static_cast<std::int64_t>(view.mColumns.size())) {
           Print(name + " ! " + std::to_string(kErrSubscript));
           return;
         }
-        const model::ColumnInfo& col = ctl.mColumns[static_cast<std::size_t>(p.index)];
+        const model::ColumnInfo& col = view.mColumns[static_cast<std::size_t>(p.index)];
         if (p.field == "HeaderValue") value = JsonString(col.HeaderValue);
         else if (p.field == "Width") value = Num(col.Width);
         else if (p.field == "MaxWidth") value = Num(col.MaxWidth);
@@ -1041,28 +1043,28 @@ class Interpreter {
         break;
       }
       case PeekName::Kind::Row: {
-        if (p.index >= ctl.mItemCount) {
+        if (p.index >= view.mItemCount) {
           Print(name + " ! " + std::to_string(kErrSubscript));
           return;
         }
-        const model::NodeRef ref = ctl.FindRowNode(static_cast<std::int32_t>(p.index));
+        const model::NodeRef ref = LocateRow(ctl, static_cast<std::int32_t>(p.index));
         if (ref == model::kNone) {
           Print(name + " ! " + std::to_string(kErrSubscript));
           return;
         }
-        model::RowStore& store = ctl.Store();
+        const model::RowStore& store = view.Store();
         const model::Node& node = store.At(ref);
         if (p.field == "Serial") value = Num(node.Serial);
         else if (p.field == "Flags") value = Num(node.Flags);
         else if (p.field == "Text") value = JsonString(store.Text(node.Text));
         else if (p.field == "Prev") value = Num(node.Prev);
         else if (p.field == "Next") value = Num(node.Next);
-        else if (p.field == "PrevCell") value = Num(node.PrevCell);
+        else if (p.field == "PrevCell") value = Num(model::kNone);  // a row node's is always none
         else if (p.field == "NextCell") value = Num(node.NextCell);
         else {
           // The chain's nodes, the row node included; bounded so a broken chain cannot hang us.
           std::int64_t n = 1;
-          for (model::NodeRef cell = node.NextCell; cell != model::kNone && n <= (1 << 20); cell = store.At(cell).NextCell) ++n;
+          for (model::NodeRef cell = node.NextCell; cell != model::kNone && n <= (1 << 20); cell = store.CellAt(cell).NextCell) ++n;
           value = Num(n);
         }
         break;

@@ -28,7 +28,7 @@ Variant JsonPropertyBag::ReadProperty(std::u16string_view key, const Variant& de
 void JsonPropertyBag::WriteProperty(std::u16string_view key, const Variant& value, const Variant&) {
   Variant stored = value;
   // The bag keeps the attributes as they are now, not the live object.
-  if (stored.type == Variant::Type::Font && stored.font) stored.font = std::make_shared<platform::Font>(*stored.font);
+  if (stored.type == Variant::Type::kFont && stored.font) stored.font = std::make_shared<platform::Font>(*stored.font);
   for (auto& [k, v] : entries_) {
     if (SameKey(k, key)) {
       v = std::move(stored);
@@ -72,7 +72,7 @@ bool JsonPropertyBag::Load(std::string_view text, std::string* why) {
     switch (value.kind) {
       case JsonValue::Kind::Number: v = NumberVariant(value); break;
       case JsonValue::Kind::String: v = Variant::Str(value.s); break;
-      case JsonValue::Kind::Null: v.type = Variant::Type::Null; break;
+      case JsonValue::Kind::Null: v.type = Variant::Type::kNull; break;
       case JsonValue::Kind::Object: {
         auto font = platform::Font::CreateDefault();
         if (!ApplyFontObject(value, *font, why)) return false;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/host.h"
+#include "gridmantle/host.h"
 #include "platform/timer.h"
 
 namespace gm::app {
@@ -26,7 +26,7 @@ class RecordingHost : public Host {
   void PropertyChanged(std::u16string_view name) override {
     if (on_property_changed) on_property_changed(name);
   }
-  std::shared_ptr<platform::Font> AmbientFont() override { return ambient_font; }
+  std::shared_ptr<Font> AmbientFont() override { return ambient_font; }
   bool ToolTipText(std::u16string* out) override {
     if (!has_tooltip) return false;
     *out = tooltip;
@@ -35,7 +35,7 @@ class RecordingHost : public Host {
   platform::Clock& Clock() override { return clock; }
 
   platform::VirtualClock clock;
-  std::shared_ptr<platform::Font> ambient_font = platform::Font::CreateDefault();
+  std::shared_ptr<Font> ambient_font = Font::CreateDefault();
   // A container always has the extender property; `host tooltip null` makes it fail.
   bool has_tooltip = true;
   std::u16string tooltip;

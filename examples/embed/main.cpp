@@ -9,48 +9,50 @@
 #include <cstdlib>
 #include <string>
 
-#include "control/gridmantle.h"
-#include "model/errors.h"
-#include "platform/timer.h"
+#include "gridmantle/gridmantle.h"
 
 namespace {
 
 // The host side: the control raises its events here and runs its timer on
-// our clock. A virtual clock moved on by the loop ticks on this thread.
+// our clock, whose ticks the loop delivers on this thread.
 class ExampleHost : public gm::Host {
  public:
   void RaiseEvent(gm::EventId, std::span<const gm::Variant>) override {}
   void PropertyChanged(std::u16string_view) override {}
-  std::shared_ptr<gm::platform::Font> AmbientFont() override { return gm::platform::Font::CreateDefault(); }
+  std::shared_ptr<gm::Font> AmbientFont() override { return gm::Font::CreateDefault(); }
   bool ToolTipText(std::u16string* out) override {
     *out = u"Click a row";
     return true;
   }
-  gm::platform::Clock& Clock() override { return clock; }
-  gm::platform::VirtualClock clock;
+  gm::Clock& Clock() override { return clock; }
+  gm::SteadyClock clock;
 };
 
 std::int16_t Shift(Uint16 mod) {
-  return static_cast<std::int16_t>(((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) | ((mod & KMOD_ALT) ? 4 : 0));
+  return static_cast<std::int16_t>(((mod & KMOD_SHIFT) ? gm::kShiftMask : 0) | ((mod & KMOD_CTRL) ? gm::kCtrlMask : 0) |
+                                   ((mod & KMOD_ALT) ? gm::kAltMask : 0));
 }
-std::int16_t Button(Uint8 b) { return b == SDL_BUTTON_LEFT ? 1 : b == SDL_BUTTON_RIGHT ? 2 : 4; }
+std::int16_t Button(Uint8 b) {
+  return b == SDL_BUTTON_LEFT ? gm::kButtonPrimary : b == SDL_BUTTON_RIGHT ? gm::kButtonSecondary : gm::kButtonMiddle;
+}
 
-// The navigation keys as virtual-key codes (Page Up .. Down arrow = 33 .. 40).
+// The navigation keys as virtual-key codes.
 std::int16_t VirtualKey(SDL_Keycode k) {
   switch (k) {
-    case SDLK_PAGEUP: return 33; case SDLK_PAGEDOWN: return 34; case SDLK_END: return 35;
-    case SDLK_HOME: return 36; case SDLK_LEFT: return 37; case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39; case SDLK_DOWN: return 40; default: return 0;
+    case SDLK_PAGEUP: return gm::vk::kPageUp; case SDLK_PAGEDOWN: return gm::vk::kPageDown;
+    case SDLK_END: return gm::vk::kEnd; case SDLK_HOME: return gm::vk::kHome;
+    case SDLK_LEFT: return gm::vk::kLeft; case SDLK_UP: return gm::vk::kUp;
+    case SDLK_RIGHT: return gm::vk::kRight; case SDLK_DOWN: return gm::vk::kDown; default: return 0;
   }
 }
 
-// The control draws 0x00BBGGRR pixels; SDL converts them to the window's format.
+// The control draws kSurfacePixelFormat (XBGR8888); SDL converts it to the window's format.
 void Show(SDL_Window* window, gm::Gridmantle& ctl) {
   SDL_Surface* out = SDL_GetWindowSurface(window);
-  const gm::platform::Bitmap& px = ctl.PicMain.Pixels();
-  if (!out || px.width != out->w || px.height != out->h) return;
-  SDL_ConvertPixels(px.width, px.height, SDL_PIXELFORMAT_XBGR8888, px.pixels.data(), px.width * 4,
-                    out->format->format, out->pixels, out->pitch);
+  const gm::Surface& px = ctl.PicMain;
+  if (!out || px.Width() != out->w || px.Height() != out->h) return;
+  SDL_ConvertPixels(px.Width(), px.Height(), SDL_PIXELFORMAT_XBGR8888, px.Pixels(), px.Pitch(), out->format->format,
+                    out->pixels, out->pitch);
   SDL_UpdateWindowSurface(window);
 }
 
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     std::shared_ptr<gm::Gridmantle> ctl = gm::Gridmantle::Create(host);
-    ctl->events.ItemClick = [](std::int32_t row, gm::Bool16 selected) {
+    ctl->events.OnItemClick = [](std::int32_t row, gm::Bool16 selected) {
       std::printf("ItemClick row %d %s\n", row, selected ? "selected" : "unselected");
       std::fflush(stdout);
     };
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 3; ++c) ctl->SetColumnheaderValue(c, heads[c]);
     const gm::StringArray rows[] = {{u"Ada", u"London", u"12.50"}, {u"Grace", u"New York", u"7.00"},
                                     {u"Edsger", u"Nuenen", u"1234.00"}};
-    for (gm::StringArray r : rows) ctl->InsertItem(r);
+    for (const gm::StringArray& r : rows) ctl->InsertItem(r);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     ctl->SetExtent(w, h);  // repaints
@@ -102,10 +104,11 @@ int main(int argc, char** argv) {
       SDL_PushEvent(&quit);
     }
 
-    Uint32 last = SDL_GetTicks();
     for (bool running = true; running;) {
+      // Sleep until input arrives or the control's timer falls due.
       SDL_Event e;
-      while (SDL_PollEvent(&e)) {
+      const bool got = SDL_WaitEventTimeout(&e, host.clock.MillisecondsToDeadline());  // -1: no timer armed
+      for (bool more = got; more; more = SDL_PollEvent(&e)) {
         switch (e.type) {
           case SDL_QUIT: running = false; break;
           case SDL_WINDOWEVENT:
@@ -123,21 +126,17 @@ int main(int argc, char** argv) {
                                        e.motion.x, e.motion.y);
             break;
           case SDL_MOUSEWHEEL:  // as the wheel message: distance in the high word, no keys held
-            ctl->WheelWindowProc(ctl->Hwnd(), 522, e.wheel.y * 120 * 65536, 0,
-                                 gm::model::kFalse, gm::model::kTrue);
+            ctl->WheelWindowProc(ctl->Hwnd(), gm::kWmMouseWheel, gm::WheelParam(e.wheel.y), 0, gm::kFalse, gm::kTrue);
             break;
           case SDL_KEYDOWN:
             if (std::int16_t k = VirtualKey(e.key.keysym.sym)) ctl->PicMain.FireKeyDown(k, Shift(e.key.keysym.mod));
             break;
         }
       }
-      const Uint32 now = SDL_GetTicks();
-      host.clock.Advance(now - last);  // due timer ticks run here, on this thread
-      last = now;
+      host.clock.DeliverDue();  // due timer ticks run here, on this thread
       Show(window, *ctl);
-      SDL_Delay(5);
     }
-  } catch (const gm::RuntimeError& err) {
+  } catch (const gm::Error& err) {
     std::fprintf(stderr, "embed: %s\n", err.what());
     status = 1;
   }

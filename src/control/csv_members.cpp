@@ -1,14 +1,14 @@
 // The CSV members: the writer and the reader work on the list model.
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "csv/csv.h"
 
 namespace gm {
 
-Bool16 Gridmantle::SaveCSV(std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
+Bool16 Control::SaveCSV(std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
   return csv::SaveCSV(*this, FN, IsUnicode, IsBOM);
 }
 
-Bool16 Gridmantle::LoadCSV(std::u16string_view FN, std::int32_t Buff_Size, Bool16 IsUnicode) {
+Bool16 Control::LoadCSV(std::u16string_view FN, std::int32_t Buff_Size, Bool16 IsUnicode) {
   return csv::LoadCSV(*this, FN, Buff_Size, IsUnicode);
 }
 

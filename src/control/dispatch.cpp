@@ -18,7 +18,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "model/errors.h"
 
 namespace gm {
@@ -26,7 +26,7 @@ namespace gm {
 namespace {
 
 using Args = std::vector<Variant>;
-using Thunk = Variant (*)(Gridmantle&, Args&);
+using Thunk = Variant (*)(Control&, Args&);
 using K = MemberKind;
 using T = ParamType;
 
@@ -37,8 +37,8 @@ ParamInfo InOut(const char* name, ParamType type) { return {name, type, true, fa
 ParamInfo Opt(const char* name, ParamType type, Variant def) { return {name, type, false, true, std::move(def)}; }
 // Optional without a declared default: an omitted argument is the type's zero.
 ParamInfo OptNoDefault(const char* name, ParamType type) { return {name, type, false, true, Variant::MissingArg()}; }
-ParamInfo False(const char* name) { return Opt(name, T::Bool, Variant::Bool(false)); }
-ParamInfo True(const char* name) { return Opt(name, T::Bool, Variant::Bool(true)); }
+ParamInfo False(const char* name) { return Opt(name, T::kBool, Variant::Boolean(false)); }
+ParamInfo True(const char* name) { return Opt(name, T::kBool, Variant::Boolean(true)); }
 
 // ---- reading coerced arguments, making results ------------------------------
 
@@ -50,7 +50,7 @@ std::uint32_t Col(const Variant& v) { return static_cast<std::uint32_t>(v.i); }
 // returning 1 for True shows as 1, not hidden by a normalisation here.
 Variant RBool(Bool16 v) {
   Variant x;
-  x.type = Variant::Type::Bool;
+  x.type = Variant::Type::kBool;
   x.i = v;
   return x;
 }
@@ -75,142 +75,142 @@ std::vector<Entry> BuildTable() {
     t.push_back({MemberInfo{++slot, name, kind, dispid, std::move(params), result}, fn});
   };
   // 1-10
-  add("CLEAR", K::Method, 0x6003001c, {False("AutoRefresh")}, T::Void,
-      [](Gridmantle& c, Args& a) { c.CLEAR(B(a[0])); return RVoid(); });
-  add("SortByCol", K::Method, 0x6003001e, {Req("ColID", T::I4), True("IsIncrement"), False("AutoRefresh")}, T::Void,
-      [](Gridmantle& c, Args& a) { c.SortByCol(I4(a[0]), B(a[1]), B(a[2])); return RVoid(); });
-  add("RemoveCol", K::Method, 0x60030020, {Req("ColID", T::I4), False("AutoRefresh")}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.RemoveCol(I4(a[0]), B(a[1]))); });
-  add("EditItemCol", K::Method, 0x60030021,
-      {Req("RowID", T::I4), Req("ColID", T::I4), InOut("Str_data", T::String), False("AutoRefresh")}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.EditItemCol(I4(a[0]), I4(a[1]), a[2].s, B(a[3]))); });
-  add("EditItem", K::Method, 0x60030022, {Req("RowID", T::I4), InOut("Cols", T::StringArray), False("AutoRefresh")},
-      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.EditItem(I4(a[0]), a[1].arr, B(a[2]))); });
-  add("GetItemCol", K::Method, 0x60030023, {Req("RowID", T::I4), Req("ColID", T::I4), InOut("OutStr", T::String)},
-      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.GetItemCol(I4(a[0]), I4(a[1]), a[2].s)); });
-  add("GetItem", K::Method, 0x60030024, {Req("RowID", T::I4), InOut("Cols", T::StringArray)}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.GetItem(I4(a[0]), a[1].arr)); });
-  add("FindString", K::Method, 0x60030026,
-      {Req("FromRowID", T::I4), Req("ColID", T::I4), Req("FindStr", T::String), True("FullCompact"),
-       OptNoDefault("CompMeth", T::CompareMethod)},
-      T::I4, [](Gridmantle& c, Args& a) { return RI4(c.FindString(I4(a[0]), I4(a[1]), a[2].s, B(a[3]), I4(a[4]))); });
-  add("InsertItem", K::Method, 0x60030027,
-      {InOut("Cols", T::StringArray), Opt("RowID", T::I4, Variant::I4(-1)), False("AutoRefresh"),
-       Opt("CheckVal", T::I4, Variant::I4(0))},
-      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.InsertItem(a[0].arr, I4(a[1]), B(a[2]), I4(a[3]))); });
-  add("SetDefaultColsMaxWidth", K::Method, 0x60030028, {}, T::Void,
-      [](Gridmantle& c, Args&) { c.SetDefaultColsMaxWidth(); return RVoid(); });
+  add("CLEAR", K::kMethod, 0x6003001c, {False("AutoRefresh")}, T::kVoid,
+      [](Control& c, Args& a) { c.CLEAR(B(a[0])); return RVoid(); });
+  add("SortByCol", K::kMethod, 0x6003001e, {Req("ColID", T::kI4), True("IsIncrement"), False("AutoRefresh")}, T::kVoid,
+      [](Control& c, Args& a) { c.SortByCol(I4(a[0]), B(a[1]), B(a[2])); return RVoid(); });
+  add("RemoveCol", K::kMethod, 0x60030020, {Req("ColID", T::kI4), False("AutoRefresh")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.RemoveCol(I4(a[0]), B(a[1]))); });
+  add("EditItemCol", K::kMethod, 0x60030021,
+      {Req("RowID", T::kI4), Req("ColID", T::kI4), InOut("Str_data", T::kString), False("AutoRefresh")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.EditItemCol(I4(a[0]), I4(a[1]), a[2].s, B(a[3]))); });
+  add("EditItem", K::kMethod, 0x60030022, {Req("RowID", T::kI4), InOut("Cols", T::kStringArray), False("AutoRefresh")},
+      T::kBool, [](Control& c, Args& a) { return RBool(c.EditItem(I4(a[0]), a[1].arr, B(a[2]))); });
+  add("GetItemCol", K::kMethod, 0x60030023, {Req("RowID", T::kI4), Req("ColID", T::kI4), InOut("OutStr", T::kString)},
+      T::kBool, [](Control& c, Args& a) { return RBool(c.GetItemCol(I4(a[0]), I4(a[1]), a[2].s)); });
+  add("GetItem", K::kMethod, 0x60030024, {Req("RowID", T::kI4), InOut("Cols", T::kStringArray)}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.GetItem(I4(a[0]), a[1].arr)); });
+  add("FindString", K::kMethod, 0x60030026,
+      {Req("FromRowID", T::kI4), Req("ColID", T::kI4), Req("FindStr", T::kString), True("FullCompact"),
+       OptNoDefault("CompMeth", T::kCompareMethod)},
+      T::kI4, [](Control& c, Args& a) { return RI4(c.FindString(I4(a[0]), I4(a[1]), a[2].s, B(a[3]), I4(a[4]))); });
+  add("InsertItem", K::kMethod, 0x60030027,
+      {InOut("Cols", T::kStringArray), Opt("RowID", T::kI4, Variant::I4(-1)), False("AutoRefresh"),
+       Opt("CheckVal", T::kI4, Variant::I4(0))},
+      T::kBool, [](Control& c, Args& a) { return RBool(c.InsertItem(a[0].arr, I4(a[1]), B(a[2]), I4(a[3]))); });
+  add("SetDefaultColsMaxWidth", K::kMethod, 0x60030028, {}, T::kVoid,
+      [](Control& c, Args&) { c.SetDefaultColsMaxWidth(); return RVoid(); });
   // 11-20
-  add("RemoveItem", K::Method, 0x60030029, {Req("RowID", T::I4), False("AutoRefresh")}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.RemoveItem(I4(a[0]), B(a[1]))); });
-  add("TrackVisible", K::Method, 0x6003002d, {Req("RowID", T::I4), False("AutoRefresh")}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.TrackVisible(I4(a[0]), B(a[1]))); });
-  add("GetItemCheckbox", K::Method, 0x6003002e, {Req("RowID", T::I4)}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.GetItemCheckbox(I4(a[0]))); });
-  add("SetItemCheckbox", K::Method, 0x6003002f, {Req("RowID", T::I4), Req("IsCheck", T::Bool), False("AutoRefresh")},
-      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.SetItemCheckbox(I4(a[0]), B(a[1]), B(a[2]))); });
-  add("SetAllItemSelectCheckbox", K::Method, 0x60030030,
-      {Opt("SelectState", T::I4, Variant::I4(3)), Opt("CheckState", T::I4, Variant::I4(3)), False("AutoRefresh")},
-      T::Void, [](Gridmantle& c, Args& a) { c.SetAllItemSelectCheckbox(I4(a[0]), I4(a[1]), B(a[2])); return RVoid(); });
-  add("GetFirstSelectedItemID", K::Method, 0x60030031, {}, T::I4,
-      [](Gridmantle& c, Args&) { return RI4(c.GetFirstSelectedItemID()); });
-  add("GetItemSelected", K::Method, 0x60030032, {Req("RowID", T::I4)}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.GetItemSelected(I4(a[0]))); });
-  add("SetItemSelected", K::Method, 0x60030033, {Req("RowID", T::I4), Req("IsCheck", T::Bool), False("AutoRefresh")},
-      T::Bool, [](Gridmantle& c, Args& a) { return RBool(c.SetItemSelected(I4(a[0]), B(a[1]), B(a[2]))); });
-  add("Scroll_Horiz", K::Method, 0x60030034, {Req("IsIncrement", T::Bool), False("IsLarge"), False("AutoRefresh")},
-      T::Void, [](Gridmantle& c, Args& a) { c.Scroll_Horiz(B(a[0]), B(a[1]), B(a[2])); return RVoid(); });
-  add("Scroll_Vert", K::Method, 0x60030035, {Req("IsIncrement", T::Bool), False("IsLarge"), False("AutoRefresh")},
-      T::Void, [](Gridmantle& c, Args& a) { c.Scroll_Vert(B(a[0]), B(a[1]), B(a[2])); return RVoid(); });
+  add("RemoveItem", K::kMethod, 0x60030029, {Req("RowID", T::kI4), False("AutoRefresh")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.RemoveItem(I4(a[0]), B(a[1]))); });
+  add("TrackVisible", K::kMethod, 0x6003002d, {Req("RowID", T::kI4), False("AutoRefresh")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.TrackVisible(I4(a[0]), B(a[1]))); });
+  add("GetItemCheckbox", K::kMethod, 0x6003002e, {Req("RowID", T::kI4)}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.GetItemCheckbox(I4(a[0]))); });
+  add("SetItemCheckbox", K::kMethod, 0x6003002f, {Req("RowID", T::kI4), Req("IsCheck", T::kBool), False("AutoRefresh")},
+      T::kBool, [](Control& c, Args& a) { return RBool(c.SetItemCheckbox(I4(a[0]), B(a[1]), B(a[2]))); });
+  add("SetAllItemSelectCheckbox", K::kMethod, 0x60030030,
+      {Opt("SelectState", T::kI4, Variant::I4(3)), Opt("CheckState", T::kI4, Variant::I4(3)), False("AutoRefresh")},
+      T::kVoid, [](Control& c, Args& a) { c.SetAllItemSelectCheckbox(I4(a[0]), I4(a[1]), B(a[2])); return RVoid(); });
+  add("GetFirstSelectedItemID", K::kMethod, 0x60030031, {}, T::kI4,
+      [](Control& c, Args&) { return RI4(c.GetFirstSelectedItemID()); });
+  add("GetItemSelected", K::kMethod, 0x60030032, {Req("RowID", T::kI4)}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.GetItemSelected(I4(a[0]))); });
+  add("SetItemSelected", K::kMethod, 0x60030033, {Req("RowID", T::kI4), Req("IsCheck", T::kBool), False("AutoRefresh")},
+      T::kBool, [](Control& c, Args& a) { return RBool(c.SetItemSelected(I4(a[0]), B(a[1]), B(a[2]))); });
+  add("Scroll_Horiz", K::kMethod, 0x60030034, {Req("IsIncrement", T::kBool), False("IsLarge"), False("AutoRefresh")},
+      T::kVoid, [](Control& c, Args& a) { c.Scroll_Horiz(B(a[0]), B(a[1]), B(a[2])); return RVoid(); });
+  add("Scroll_Vert", K::kMethod, 0x60030035, {Req("IsIncrement", T::kBool), False("IsLarge"), False("AutoRefresh")},
+      T::kVoid, [](Control& c, Args& a) { c.Scroll_Vert(B(a[0]), B(a[1]), B(a[2])); return RVoid(); });
   // 21-30
-  add("TextWidthU", K::Method, 0x60030038, {Req("hDC", T::I4), Req("sString", T::String), False("SingleLine")},
-      T::I4, [](Gridmantle& c, Args& a) { return RI4(c.TextWidthU(I4(a[0]), a[1].s, B(a[2]))); });
-  add("TextHeightU", K::Method, 0x60030039, {Req("hDC", T::I4), Req("sString", T::String), False("SingleLine")},
-      T::I4, [](Gridmantle& c, Args& a) { return RI4(c.TextHeightU(I4(a[0]), a[1].s, B(a[2]))); });
-  add("version", K::Get, 0x68030018, {}, T::String, [](Gridmantle& c, Args&) { return RStr(c.version()); });
-  add("Major", K::Get, 0x68030017, {}, T::I2, [](Gridmantle& c, Args&) { return RI2(c.Major()); });
-  add("Minor", K::Get, 0x68030016, {}, T::I2, [](Gridmantle& c, Args&) { return RI2(c.Minor()); });
-  add("Revision", K::Get, 0x68030015, {}, T::I2, [](Gridmantle& c, Args&) { return RI2(c.Revision()); });
-  add("Creator", K::Get, 0x68030014, {}, T::String, [](Gridmantle& c, Args&) { return RStr(c.Creator()); });
-  add("Email", K::Get, 0x68030013, {}, T::String, [](Gridmantle& c, Args&) { return RStr(c.Email()); });
-  add("WebPage", K::Get, 0x68030012, {}, T::String, [](Gridmantle& c, Args&) { return RStr(c.WebPage()); });
-  add("HeaderBckColor", K::Get, 0x68030011, {}, T::Color,
-      [](Gridmantle& c, Args&) { return RColor(c.HeaderBckColor()); });
+  add("TextWidthU", K::kMethod, 0x60030038, {Req("hDC", T::kI4), Req("sString", T::kString), False("SingleLine")},
+      T::kI4, [](Control& c, Args& a) { return RI4(c.TextWidthU(I4(a[0]), a[1].s, B(a[2]))); });
+  add("TextHeightU", K::kMethod, 0x60030039, {Req("hDC", T::kI4), Req("sString", T::kString), False("SingleLine")},
+      T::kI4, [](Control& c, Args& a) { return RI4(c.TextHeightU(I4(a[0]), a[1].s, B(a[2]))); });
+  add("version", K::kGet, 0x68030018, {}, T::kString, [](Control& c, Args&) { return RStr(c.version()); });
+  add("Major", K::kGet, 0x68030017, {}, T::kI2, [](Control& c, Args&) { return RI2(c.Major()); });
+  add("Minor", K::kGet, 0x68030016, {}, T::kI2, [](Control& c, Args&) { return RI2(c.Minor()); });
+  add("Revision", K::kGet, 0x68030015, {}, T::kI2, [](Control& c, Args&) { return RI2(c.Revision()); });
+  add("Creator", K::kGet, 0x68030014, {}, T::kString, [](Control& c, Args&) { return RStr(c.Creator()); });
+  add("Email", K::kGet, 0x68030013, {}, T::kString, [](Control& c, Args&) { return RStr(c.Email()); });
+  add("WebPage", K::kGet, 0x68030012, {}, T::kString, [](Control& c, Args&) { return RStr(c.WebPage()); });
+  add("HeaderBckColor", K::kGet, 0x68030011, {}, T::kColor,
+      [](Control& c, Args&) { return RColor(c.HeaderBckColor()); });
   // 31-40
-  add("HeaderBckColor", K::Put, 0x68030011, {Req("value", T::Color)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.HeaderBckColor(Col(a[0])); return RVoid(); });
-  add("BorderColor", K::Get, 0x68030010, {}, T::Color, [](Gridmantle& c, Args&) { return RColor(c.BorderColor()); });
-  add("BorderColor", K::Put, 0x68030010, {Req("value", T::Color)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.BorderColor(Col(a[0])); return RVoid(); });
-  add("FontColor", K::Get, 0x6803000f, {}, T::Color, [](Gridmantle& c, Args&) { return RColor(c.FontColor()); });
-  add("FontColor", K::Put, 0x6803000f, {Req("value", T::Color)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.FontColor(Col(a[0])); return RVoid(); });
-  add("BackColor", K::Get, 0x6803000e, {}, T::Color, [](Gridmantle& c, Args&) { return RColor(c.BackColor()); });
-  add("BackColor", K::Put, 0x6803000e, {Req("value", T::Color)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.BackColor(Col(a[0])); return RVoid(); });
-  add("Multiselect", K::Get, 0x6803000d, {}, T::Bool, [](Gridmantle& c, Args&) { return RBool(c.Multiselect()); });
-  add("Multiselect", K::Put, 0x6803000d, {Req("value", T::Bool)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.Multiselect(B(a[0])); return RVoid(); });
-  add("ColumnCount", K::Get, 0x6803000c, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.ColumnCount()); });
+  add("HeaderBckColor", K::kPut, 0x68030011, {Req("value", T::kColor)}, T::kVoid,
+      [](Control& c, Args& a) { c.HeaderBckColor(Col(a[0])); return RVoid(); });
+  add("BorderColor", K::kGet, 0x68030010, {}, T::kColor, [](Control& c, Args&) { return RColor(c.BorderColor()); });
+  add("BorderColor", K::kPut, 0x68030010, {Req("value", T::kColor)}, T::kVoid,
+      [](Control& c, Args& a) { c.BorderColor(Col(a[0])); return RVoid(); });
+  add("FontColor", K::kGet, 0x6803000f, {}, T::kColor, [](Control& c, Args&) { return RColor(c.FontColor()); });
+  add("FontColor", K::kPut, 0x6803000f, {Req("value", T::kColor)}, T::kVoid,
+      [](Control& c, Args& a) { c.FontColor(Col(a[0])); return RVoid(); });
+  add("BackColor", K::kGet, 0x6803000e, {}, T::kColor, [](Control& c, Args&) { return RColor(c.BackColor()); });
+  add("BackColor", K::kPut, 0x6803000e, {Req("value", T::kColor)}, T::kVoid,
+      [](Control& c, Args& a) { c.BackColor(Col(a[0])); return RVoid(); });
+  add("Multiselect", K::kGet, 0x6803000d, {}, T::kBool, [](Control& c, Args&) { return RBool(c.Multiselect()); });
+  add("Multiselect", K::kPut, 0x6803000d, {Req("value", T::kBool)}, T::kVoid,
+      [](Control& c, Args& a) { c.Multiselect(B(a[0])); return RVoid(); });
+  add("ColumnCount", K::kGet, 0x6803000c, {}, T::kI4, [](Control& c, Args&) { return RI4(c.ColumnCount()); });
   // 41-50
-  add("ColumnCount", K::Put, 0x6803000c, {Req("value", T::I4)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.ColumnCount(I4(a[0])); return RVoid(); });
-  add("Hwnd", K::Get, 0x6803000b, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.Hwnd()); });
-  add("hDC", K::Get, 0x6803000a, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.hDC()); });
-  add("OrigWndproc", K::Get, 0x68030009, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.OrigWndproc()); });
-  add("HSCROLL_VALUE", K::Get, 0x68030008, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.HSCROLL_VALUE()); });
-  add("HSCROLL_MAX", K::Get, 0x68030007, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.HSCROLL_MAX()); });
-  add("VSCROLL_VALUE", K::Get, 0x68030006, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.VSCROLL_VALUE()); });
-  add("VSCROLL_MAX", K::Get, 0x68030005, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.VSCROLL_MAX()); });
-  add("Refresh", K::Method, 0x6003003e, {}, T::Void, [](Gridmantle& c, Args&) { c.Refresh(); return RVoid(); });
-  add("SetColumnheaderValue", K::Method, 0x6003003f,
-      {Req("ColumnIndex", T::I4), Req("ColumnValue", T::String), False("AutoRefresh")}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.SetColumnheaderValue(I4(a[0]), a[1].s, B(a[2]))); });
+  add("ColumnCount", K::kPut, 0x6803000c, {Req("value", T::kI4)}, T::kVoid,
+      [](Control& c, Args& a) { c.ColumnCount(I4(a[0])); return RVoid(); });
+  add("Hwnd", K::kGet, 0x6803000b, {}, T::kI4, [](Control& c, Args&) { return RI4(c.Hwnd()); });
+  add("hDC", K::kGet, 0x6803000a, {}, T::kI4, [](Control& c, Args&) { return RI4(c.hDC()); });
+  add("OrigWndproc", K::kGet, 0x68030009, {}, T::kI4, [](Control& c, Args&) { return RI4(c.OrigWndproc()); });
+  add("HSCROLL_VALUE", K::kGet, 0x68030008, {}, T::kI4, [](Control& c, Args&) { return RI4(c.HSCROLL_VALUE()); });
+  add("HSCROLL_MAX", K::kGet, 0x68030007, {}, T::kI4, [](Control& c, Args&) { return RI4(c.HSCROLL_MAX()); });
+  add("VSCROLL_VALUE", K::kGet, 0x68030006, {}, T::kI4, [](Control& c, Args&) { return RI4(c.VSCROLL_VALUE()); });
+  add("VSCROLL_MAX", K::kGet, 0x68030005, {}, T::kI4, [](Control& c, Args&) { return RI4(c.VSCROLL_MAX()); });
+  add("Refresh", K::kMethod, 0x6003003e, {}, T::kVoid, [](Control& c, Args&) { c.Refresh(); return RVoid(); });
+  add("SetColumnheaderValue", K::kMethod, 0x6003003f,
+      {Req("ColumnIndex", T::kI4), Req("ColumnValue", T::kString), False("AutoRefresh")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.SetColumnheaderValue(I4(a[0]), a[1].s, B(a[2]))); });
   // 51-60
-  add("GetColumnheaderValue", K::Method, 0x60030040, {Req("ColumnIndex", T::I4)}, T::String,
-      [](Gridmantle& c, Args& a) { return RStr(c.GetColumnheaderValue(I4(a[0]))); });
-  add("SetDefWidthAllCol", K::Method, 0x60030041, {False("AutoRefresh")}, T::Void,
-      [](Gridmantle& c, Args& a) { c.SetDefWidthAllCol(B(a[0])); return RVoid(); });
-  add("SetColumnheaderWidth", K::Method, 0x60030042,
-      {Req("ColumnIndex", T::I4), Opt("ColumnWidthPX", T::I4, Variant::I4(-1)), False("AutoRefresh")}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.SetColumnheaderWidth(I4(a[0]), I4(a[1]), B(a[2]))); });
-  add("GetColumnheaderWidth", K::Method, 0x60030043, {Req("ColumnIndex", T::I4)}, T::I4,
-      [](Gridmantle& c, Args& a) { return RI4(c.GetColumnheaderWidth(I4(a[0]))); });
-  add("RefreshColumnsMaxWidth", K::Method, 0x60030044, {}, T::Void,
-      [](Gridmantle& c, Args&) { c.RefreshColumnsMaxWidth(); return RVoid(); });
-  add("SetColumnPassword", K::Method, 0x60030045,
-      {Req("ColumnIndex", T::I4), False("IsPassword"), False("AutoRefresh")}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.SetColumnPassword(I4(a[0]), B(a[1]), B(a[2]))); });
-  add("GetColumnPassword", K::Method, 0x60030046, {Req("ColumnIndex", T::I4)}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.GetColumnPassword(I4(a[0]))); });
-  add("HasColumnheader", K::Get, 0x68030004, {}, T::Bool,
-      [](Gridmantle& c, Args&) { return RBool(c.HasColumnheader()); });
-  add("HasColumnheader", K::Put, 0x68030004, {Req("value", T::Bool)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.HasColumnheader(B(a[0])); return RVoid(); });
-  add("HasCheckBox", K::Get, 0x68030003, {}, T::Bool, [](Gridmantle& c, Args&) { return RBool(c.HasCheckBox()); });
+  add("GetColumnheaderValue", K::kMethod, 0x60030040, {Req("ColumnIndex", T::kI4)}, T::kString,
+      [](Control& c, Args& a) { return RStr(c.GetColumnheaderValue(I4(a[0]))); });
+  add("SetDefWidthAllCol", K::kMethod, 0x60030041, {False("AutoRefresh")}, T::kVoid,
+      [](Control& c, Args& a) { c.SetDefWidthAllCol(B(a[0])); return RVoid(); });
+  add("SetColumnheaderWidth", K::kMethod, 0x60030042,
+      {Req("ColumnIndex", T::kI4), Opt("ColumnWidthPX", T::kI4, Variant::I4(-1)), False("AutoRefresh")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.SetColumnheaderWidth(I4(a[0]), I4(a[1]), B(a[2]))); });
+  add("GetColumnheaderWidth", K::kMethod, 0x60030043, {Req("ColumnIndex", T::kI4)}, T::kI4,
+      [](Control& c, Args& a) { return RI4(c.GetColumnheaderWidth(I4(a[0]))); });
+  add("RefreshColumnsMaxWidth", K::kMethod, 0x60030044, {}, T::kVoid,
+      [](Control& c, Args&) { c.RefreshColumnsMaxWidth(); return RVoid(); });
+  add("SetColumnPassword", K::kMethod, 0x60030045,
+      {Req("ColumnIndex", T::kI4), False("IsPassword"), False("AutoRefresh")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.SetColumnPassword(I4(a[0]), B(a[1]), B(a[2]))); });
+  add("GetColumnPassword", K::kMethod, 0x60030046, {Req("ColumnIndex", T::kI4)}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.GetColumnPassword(I4(a[0]))); });
+  add("HasColumnheader", K::kGet, 0x68030004, {}, T::kBool,
+      [](Control& c, Args&) { return RBool(c.HasColumnheader()); });
+  add("HasColumnheader", K::kPut, 0x68030004, {Req("value", T::kBool)}, T::kVoid,
+      [](Control& c, Args& a) { c.HasColumnheader(B(a[0])); return RVoid(); });
+  add("HasCheckBox", K::kGet, 0x68030003, {}, T::kBool, [](Control& c, Args&) { return RBool(c.HasCheckBox()); });
   // 61-70
-  add("HasCheckBox", K::Put, 0x68030003, {Req("value", T::Bool)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.HasCheckBox(B(a[0])); return RVoid(); });
-  add("HasHorizBorder", K::Get, 0x68030002, {}, T::Bool,
-      [](Gridmantle& c, Args&) { return RBool(c.HasHorizBorder()); });
-  add("HasHorizBorder", K::Put, 0x68030002, {Req("value", T::Bool)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.HasHorizBorder(B(a[0])); return RVoid(); });
-  add("font", K::Get, 0x68030001, {}, T::Font, [](Gridmantle& c, Args&) { return RFont(c.font()); });
-  add("font", K::PutRef, 0x68030001, {Req("value", T::Font)}, T::Void,
-      [](Gridmantle& c, Args& a) { c.font(a[0].font); return RVoid(); });
-  add("ItemCount", K::Get, 0x68030000, {}, T::I4, [](Gridmantle& c, Args&) { return RI4(c.ItemCount()); });
-  add("Unhook", K::Method, 0x6003005b, {}, T::Void, [](Gridmantle& c, Args&) { c.Unhook(); return RVoid(); });
-  add("WheelWindowProc", K::Method, 0x6003005c,
-      {Req("Hwnd", T::I4), Req("uMsg", T::I4), Req("wParam", T::I4), Req("lParam", T::I4), False("IsLarge"),
+  add("HasCheckBox", K::kPut, 0x68030003, {Req("value", T::kBool)}, T::kVoid,
+      [](Control& c, Args& a) { c.HasCheckBox(B(a[0])); return RVoid(); });
+  add("HasHorizBorder", K::kGet, 0x68030002, {}, T::kBool,
+      [](Control& c, Args&) { return RBool(c.HasHorizBorder()); });
+  add("HasHorizBorder", K::kPut, 0x68030002, {Req("value", T::kBool)}, T::kVoid,
+      [](Control& c, Args& a) { c.HasHorizBorder(B(a[0])); return RVoid(); });
+  add("font", K::kGet, 0x68030001, {}, T::kFont, [](Control& c, Args&) { return RFont(c.font()); });
+  add("font", K::kPutRef, 0x68030001, {Req("value", T::kFont)}, T::kVoid,
+      [](Control& c, Args& a) { c.font(a[0].font); return RVoid(); });
+  add("ItemCount", K::kGet, 0x68030000, {}, T::kI4, [](Control& c, Args&) { return RI4(c.ItemCount()); });
+  add("Unhook", K::kMethod, 0x6003005b, {}, T::kVoid, [](Control& c, Args&) { c.Unhook(); return RVoid(); });
+  add("WheelWindowProc", K::kMethod, 0x6003005c,
+      {Req("Hwnd", T::kI4), Req("uMsg", T::kI4), Req("wParam", T::kI4), Req("lParam", T::kI4), False("IsLarge"),
        False("AutoRefresh")},
-      T::I4, [](Gridmantle& c, Args& a) {
+      T::kI4, [](Control& c, Args& a) {
         return RI4(c.WheelWindowProc(I4(a[0]), I4(a[1]), I4(a[2]), I4(a[3]), B(a[4]), B(a[5])));
       });
-  add("SaveCSV", K::Method, 0x60030061, {Req("FN", T::String), False("IsUnicode"), False("IsBOM")}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.SaveCSV(a[0].s, B(a[1]), B(a[2]))); });
-  add("LoadCSV", K::Method, 0x60030062,
-      {Req("FN", T::String), Opt("Buff_Size", T::I4, Variant::I4(32768)), False("IsUnicode")}, T::Bool,
-      [](Gridmantle& c, Args& a) { return RBool(c.LoadCSV(a[0].s, I4(a[1]), B(a[2]))); });
+  add("SaveCSV", K::kMethod, 0x60030061, {Req("FN", T::kString), False("IsUnicode"), False("IsBOM")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.SaveCSV(a[0].s, B(a[1]), B(a[2]))); });
+  add("LoadCSV", K::kMethod, 0x60030062,
+      {Req("FN", T::kString), Opt("Buff_Size", T::kI4, Variant::I4(32768)), False("IsUnicode")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.LoadCSV(a[0].s, I4(a[1]), B(a[2]))); });
   return t;
 }
 
@@ -318,13 +318,13 @@ Number ParseNumber(std::u16string_view s) {
 
 Number ToNumber(const Variant& v) {
   switch (v.type) {
-    case Variant::Type::Empty: return Number{};
-    case Variant::Type::I2:
-    case Variant::Type::I4:
-    case Variant::Type::Bool: return Number{false, v.i, 0};
-    case Variant::Type::R4:
-    case Variant::Type::R8: return Number{true, 0, v.d};
-    case Variant::Type::String: return ParseNumber(v.s);
+    case Variant::Type::kEmpty: return Number{};
+    case Variant::Type::kI2:
+    case Variant::Type::kI4:
+    case Variant::Type::kBool: return Number{false, v.i, 0};
+    case Variant::Type::kR4:
+    case Variant::Type::kR8: return Number{true, 0, v.d};
+    case Variant::Type::kString: return ParseNumber(v.s);
     default: Fail(kErrTypeMismatch);
   }
 }
@@ -354,70 +354,70 @@ std::u16string Ascii(const char* s) {
 std::u16string ToText(const Variant& v) {
   char buf[64];
   switch (v.type) {
-    case Variant::Type::String: return v.s;
-    case Variant::Type::Empty: return u"";
-    case Variant::Type::I2:
-    case Variant::Type::I4: std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v.i)); return Ascii(buf);
-    case Variant::Type::Bool: return v.i != 0 ? u"True" : u"False";
+    case Variant::Type::kString: return v.s;
+    case Variant::Type::kEmpty: return u"";
+    case Variant::Type::kI2:
+    case Variant::Type::kI4: std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v.i)); return Ascii(buf);
+    case Variant::Type::kBool: return v.i != 0 ? u"True" : u"False";
     // The significant digits a host shows for single and double precision.
-    case Variant::Type::R4: std::snprintf(buf, sizeof buf, "%.7G", v.d); return Ascii(buf);
-    case Variant::Type::R8: std::snprintf(buf, sizeof buf, "%.15G", v.d); return Ascii(buf);
+    case Variant::Type::kR4: std::snprintf(buf, sizeof buf, "%.7G", v.d); return Ascii(buf);
+    case Variant::Type::kR8: std::snprintf(buf, sizeof buf, "%.15G", v.d); return Ascii(buf);
     default: Fail(kErrTypeMismatch);
   }
 }
 
 Variant Coerce(const Variant& v, ParamType type) {
   switch (type) {
-    case T::I2: return Variant::I2(static_cast<std::int16_t>(ToInteger(v, INT16_MIN, INT16_MAX)));
-    case T::I4:
-    case T::CompareMethod: return Variant::I4(static_cast<std::int32_t>(ToInteger(v, INT32_MIN, INT32_MAX)));
-    case T::Bool: {
+    case T::kI2: return Variant::I2(static_cast<std::int16_t>(ToInteger(v, INT16_MIN, INT16_MAX)));
+    case T::kI4:
+    case T::kCompareMethod: return Variant::I4(static_cast<std::int32_t>(ToInteger(v, INT32_MIN, INT32_MAX)));
+    case T::kBool: {
       // bool16 is a 16-bit value, not squeezed to -1 / 0: AutoRefresh 1 must
       // stay 1 so that the member can tell it from True.
       Variant x;
-      x.type = Variant::Type::Bool;
+      x.type = Variant::Type::kBool;
       x.i = ToInteger(v, INT16_MIN, INT16_MAX);
       return x;
     }
-    case T::Color: {
+    case T::kColor: {
       // Signed or unsigned 32-bit: 0x80000005 and -2147483643 are the same colour.
       const std::int64_t c = ToInteger(v, INT32_MIN, UINT32_MAX);
       return Variant::I4(static_cast<std::int32_t>(static_cast<std::uint32_t>(c)));
     }
-    case T::R4: {
+    case T::kR4: {
       const Number n = ToNumber(v);
       const double d = n.is_float ? n.d : static_cast<double>(n.i);
       if (!(std::fabs(d) <= FLT_MAX)) Fail(kErrOverflow);
       return Variant::R4(static_cast<float>(d));
     }
-    case T::String: return Variant::Str(ToText(v));
-    case T::StringArray:
-      if (v.type != Variant::Type::StringArray) Fail(kErrTypeMismatch);
+    case T::kString: return Variant::Str(ToText(v));
+    case T::kStringArray:
+      if (v.type != Variant::Type::kStringArray) Fail(kErrTypeMismatch);
       return v;
-    case T::Font:
+    case T::kFont:
       // Null is the reference that is not set; the member decides about it.
-      if (v.type == Variant::Type::Null) return Variant::FontRef(nullptr);
-      if (v.type != Variant::Type::Font) Fail(kErrTypeMismatch);
+      if (v.type == Variant::Type::kNull) return Variant::FontRef(nullptr);
+      if (v.type != Variant::Type::kFont) Fail(kErrTypeMismatch);
       return v;
-    case T::Void: break;
+    case T::kVoid: break;
   }
   Fail(kErrTypeMismatch);
 }
 
 // The value an omitted optional argument takes.
 Variant DefaultOf(const ParamInfo& p) {
-  if (p.def.type != Variant::Type::Missing) return Coerce(p.def, p.type);
+  if (p.def.type != Variant::Type::kMissing) return Coerce(p.def, p.type);
   switch (p.type) {
-    case T::String: return Variant::Str(u"");
-    case T::StringArray: return Variant::Array({});
-    case T::Font: return Variant::FontRef(nullptr);
+    case T::kString: return Variant::Str(u"");
+    case T::kStringArray: return Variant::Array({});
+    case T::kFont: return Variant::FontRef(nullptr);
     default: return Coerce(Variant::I4(0), p.type);
   }
 }
 
 bool Omitted(const std::vector<Variant>& args, std::size_t k, const ParamInfo& p) {
-  if (k >= args.size() || args[k].type == Variant::Type::Missing) return true;
-  return p.optional && args[k].type == Variant::Type::Null;
+  if (k >= args.size() || args[k].type == Variant::Type::kMissing) return true;
+  return p.optional && args[k].type == Variant::Type::kNull;
 }
 
 }  // namespace
@@ -444,10 +444,10 @@ const MemberInfo* FindMember(std::int32_t dispid, MemberKind kind) {
   return nullptr;
 }
 
-std::int32_t Invoke(Gridmantle& control, const MemberInfo& member, std::vector<Variant>& args, Variant* result) {
+std::int32_t Invoke(Control& control, const MemberInfo& member, std::vector<Variant>& args, Variant* result) {
   // First local, so released last: a host that drops the control inside an
   // event of this member destroys it only after everything below is done.
-  const std::shared_ptr<Gridmantle> keep_alive = control.weak_from_this().lock();
+  const std::shared_ptr<Control> keep_alive = control.weak_from_this().lock();
 
   if (result) *result = Variant{};
   const Tables& t = GetTables();
@@ -486,7 +486,7 @@ std::int32_t Invoke(Gridmantle& control, const MemberInfo& member, std::vector<V
   return status;
 }
 
-std::int32_t InvokeByName(Gridmantle& control, std::string_view name, MemberKind kind, std::vector<Variant>& args,
+std::int32_t InvokeByName(Control& control, std::string_view name, MemberKind kind, std::vector<Variant>& args,
                           Variant* result) {
   if (result) *result = Variant{};
   const MemberInfo* m = FindMember(name, kind);
@@ -494,7 +494,7 @@ std::int32_t InvokeByName(Gridmantle& control, std::string_view name, MemberKind
   return Invoke(control, *m, args, result);
 }
 
-std::int32_t InvokeByDispid(Gridmantle& control, std::int32_t dispid, MemberKind kind, std::vector<Variant>& args,
+std::int32_t InvokeByDispid(Control& control, std::int32_t dispid, MemberKind kind, std::vector<Variant>& args,
                             Variant* result) {
   if (result) *result = Variant{};
   const MemberInfo* m = FindMember(dispid, kind);
@@ -504,22 +504,22 @@ std::int32_t InvokeByDispid(Gridmantle& control, std::int32_t dispid, MemberKind
 
 const std::vector<EventInfo>& EventTable() {
   static const std::vector<EventInfo> events = {
-      {1, "ItemClick", {{"ItemIndex", T::I4}, {"IsSelected", T::Bool}}},
-      {2, "ItemCheck", {{"ItemIndex", T::I4}, {"IsChecked", T::Bool}}},
-      {3, "ColumnClick", {{"ColumnIndex", T::I4}}},
-      {4, "ColumnArrange", {{"ColumnIndex", T::I4}, {"newWidth", T::I4}}},
-      {5, "ColumnResizing", {{"ColumnIndex", T::I4}, {"newWidth", T::I4}}},
+      {1, "ItemClick", {{"ItemIndex", T::kI4}, {"IsSelected", T::kBool}}},
+      {2, "ItemCheck", {{"ItemIndex", T::kI4}, {"IsChecked", T::kBool}}},
+      {3, "ColumnClick", {{"ColumnIndex", T::kI4}}},
+      {4, "ColumnArrange", {{"ColumnIndex", T::kI4}, {"newWidth", T::kI4}}},
+      {5, "ColumnResizing", {{"ColumnIndex", T::kI4}, {"newWidth", T::kI4}}},
       {6, "StartHorizScroll", {}},
       {7, "EndHorizScroll", {}},
       {8, "StartVertScroll", {}},
       {9, "EndVertScroll", {}},
-      {10, "KeyDown", {{"KeyCode", T::I2}, {"Shift", T::I2}}},
-      {11, "KeyPress", {{"KeyAscii", T::I2}}},
-      {12, "KeyUp", {{"KeyCode", T::I2}, {"Shift", T::I2}}},
+      {10, "KeyDown", {{"KeyCode", T::kI2}, {"Shift", T::kI2}}},
+      {11, "KeyPress", {{"KeyAscii", T::kI2}}},
+      {12, "KeyUp", {{"KeyCode", T::kI2}, {"Shift", T::kI2}}},
       {13, "DblClick", {}},
-      {14, "MouseDown", {{"Button", T::I2}, {"Shift", T::I2}, {"x", T::R4}, {"y", T::R4}}},
-      {15, "MouseUp", {{"Button", T::I2}, {"Shift", T::I2}, {"x", T::R4}, {"y", T::R4}}},
-      {16, "MouseMove", {{"Button", T::I2}, {"Shift", T::I2}, {"x", T::R4}, {"y", T::R4}}},
+      {14, "MouseDown", {{"Button", T::kI2}, {"Shift", T::kI2}, {"x", T::kR4}, {"y", T::kR4}}},
+      {15, "MouseUp", {{"Button", T::kI2}, {"Shift", T::kI2}, {"x", T::kR4}, {"y", T::kR4}}},
+      {16, "MouseMove", {{"Button", T::kI2}, {"Shift", T::kI2}, {"x", T::kR4}, {"y", T::kR4}}},
       {17, "Resize", {}},
       {18, "Terminate", {}},
   };

@@ -3,7 +3,7 @@
 //
 // Life of an instance: Create -> creation sequence (13 steps, in order) ->
 // host calls and input -> destructor = teardown (Unhook, CLEAR, Terminate).
-#include "control/gridmantle.h"
+#include "control/control.h"
 
 #include <algorithm>
 
@@ -26,29 +26,29 @@ constexpr std::int32_t kMouseTimerInterval = 500;
 
 const char* EventName(EventId id) {
   switch (id) {
-    case EventId::ItemClick: return "ItemClick";
-    case EventId::ItemCheck: return "ItemCheck";
-    case EventId::ColumnClick: return "ColumnClick";
-    case EventId::ColumnArrange: return "ColumnArrange";
-    case EventId::ColumnResizing: return "ColumnResizing";
-    case EventId::StartHorizScroll: return "StartHorizScroll";
-    case EventId::EndHorizScroll: return "EndHorizScroll";
-    case EventId::StartVertScroll: return "StartVertScroll";
-    case EventId::EndVertScroll: return "EndVertScroll";
-    case EventId::KeyDown: return "KeyDown";
-    case EventId::KeyPress: return "KeyPress";
-    case EventId::KeyUp: return "KeyUp";
-    case EventId::DblClick: return "DblClick";
-    case EventId::MouseDown: return "MouseDown";
-    case EventId::MouseUp: return "MouseUp";
-    case EventId::MouseMove: return "MouseMove";
-    case EventId::Resize: return "Resize";
-    case EventId::Terminate: return "Terminate";
+    case EventId::kItemClick: return "ItemClick";
+    case EventId::kItemCheck: return "ItemCheck";
+    case EventId::kColumnClick: return "ColumnClick";
+    case EventId::kColumnArrange: return "ColumnArrange";
+    case EventId::kColumnResizing: return "ColumnResizing";
+    case EventId::kStartHorizScroll: return "StartHorizScroll";
+    case EventId::kEndHorizScroll: return "EndHorizScroll";
+    case EventId::kStartVertScroll: return "StartVertScroll";
+    case EventId::kEndVertScroll: return "EndVertScroll";
+    case EventId::kKeyDown: return "KeyDown";
+    case EventId::kKeyPress: return "KeyPress";
+    case EventId::kKeyUp: return "KeyUp";
+    case EventId::kDblClick: return "DblClick";
+    case EventId::kMouseDown: return "MouseDown";
+    case EventId::kMouseUp: return "MouseUp";
+    case EventId::kMouseMove: return "MouseMove";
+    case EventId::kResize: return "Resize";
+    case EventId::kTerminate: return "Terminate";
   }
   return "";
 }
 
-Gridmantle::Gridmantle(Host& host)
+Control::Control(Host& host)
     : host_(host),
       props_{*this,
              PicMain,
@@ -60,11 +60,11 @@ Gridmantle::Gridmantle(Host& host)
 
 // A failing step of the creation sequence throws; the half-made instance is
 // dropped without a teardown (it never reached the host).
-std::shared_ptr<Gridmantle> Gridmantle::Create(Host& host) { return CreateAs<Gridmantle>(host); }
+std::shared_ptr<Control> Control::Create(Host& host) { return CreateAs<Control>(host); }
 
-void Gridmantle::CreationSequence() {
+void Control::CreationSequence() {
   // 1. Tooltip.
-  PicMain.ToolTipText.clear();
+  PicMain.SetToolTipText(u"");
   // 2. Sprite surfaces: pixels, never shown, each holding its picture.
   for (platform::Surface* pic : {&PicCheckBox, &PicScrollButtons, &PicProgButt, &PicScrollCorner}) {
     pic->ScaleMode = 3;
@@ -74,6 +74,8 @@ void Gridmantle::CreationSequence() {
   // its surface empty, and its copies draw nothing.
   render::LoadSprites(PicCheckBox, PicScrollButtons, PicProgButt, PicScrollCorner);
   PicMain.on.Resize = [this] { PicMain_Resize(); };
+  PicMain.on.PointerChanged = [this](std::int16_t shape) { host_.PointerChanged(shape); };
+  PicMain.on.ToolTipChanged = [this](const std::u16string& text) { host_.ToolTipChanged(text); };
   // 3. The control's own surface.
   UserControl.ScaleMode = 3;
   UserControl.KeyPreview = true;
@@ -136,13 +138,13 @@ void Gridmantle::CreationSequence() {
   ConnectInput();
 }
 
-Gridmantle::~Gridmantle() {
+Control::~Control() {
   if (created_) {
     // A failing step ends the teardown there: no Terminate without Unhook and CLEAR.
     try {
       Unhook();
       CLEAR(model::kFalse);
-      Raise(EventId::Terminate, {});
+      Raise(EventId::kTerminate, {});
     } catch (...) {
     }
   }
@@ -152,7 +154,7 @@ Gridmantle::~Gridmantle() {
   PicMain.on.Resize = nullptr;
 }
 
-void Gridmantle::Unhook() {
+void Control::Unhook() {
   const platform::HWND hwnd = PicMain.hWnd();
   const std::int32_t current = platform::GetWindowLongA(hwnd, platform::GWL_WNDPROC);
   if (current != mOrigWndproc && mOrigWndproc != 0)
@@ -162,7 +164,7 @@ void Gridmantle::Unhook() {
 // ---- hooks of the list model -------------------------------------------------
 
 // Direct calls: these run once per inserted cell.
-std::int32_t Gridmantle::MeasureWidth(std::u16string_view text) {
+std::int32_t Control::MeasureWidth(std::u16string_view text) {
   if (!HasLineBreak(text)) return MeasureLineWidth(text);
   return platform::TextWidthU(PicMain.hDC(), text, false);
 }
@@ -171,7 +173,7 @@ std::int32_t Gridmantle::MeasureWidth(std::u16string_view text) {
 // takes the widest line's advance in the device context's font, never less
 // than 0, as the right edge from left 0, and the width adds 1. Going to the
 // font directly skips the handle lookup and the search for line ends.
-std::int32_t Gridmantle::MeasureLineWidth(std::u16string_view line) {
+std::int32_t Control::MeasureLineWidth(std::u16string_view line) {
   if (line.size() <= kMaxLineUnits) {  // what DrawTextW takes at once
     if (platform::RealFont* font = MeasureFont()) {
       const std::int32_t advance = font->Advance(line.empty() ? std::u16string_view(u"", 0) : line);
@@ -181,9 +183,9 @@ std::int32_t Gridmantle::MeasureLineWidth(std::u16string_view line) {
   return platform::TextWidthU(PicMain.hDC(), line, false);
 }
 
-platform::RealFont* Gridmantle::LineFont() { return MeasureFont(); }
+platform::RealFont* Control::LineFont() { return MeasureFont(); }
 
-platform::RealFont* Gridmantle::MeasureFont() {
+platform::RealFont* Control::MeasureFont() {
   const std::uint64_t generation = PicMain.FontGeneration();
   const std::uint64_t epoch = platform::TextEngineEpoch();
   if (measure_font_ != nullptr && generation == measure_font_generation_ && epoch == measure_font_epoch_)
@@ -194,19 +196,19 @@ platform::RealFont* Gridmantle::MeasureFont() {
   measure_font_epoch_ = epoch;
   return measure_font_;
 }
-std::int32_t Gridmantle::MeasureHeight(std::u16string_view text) {
+std::int32_t Control::MeasureHeight(std::u16string_view text) {
   return platform::TextHeightU(PicMain.hDC(), text, false);
 }
-bool Gridmantle::SurfaceFontBold() { return PicMain.FontAttributes().Bold; }
-void Gridmantle::SetSurfaceFontBold(bool bold) { PicMain.SetFontBold(bold); }
-void Gridmantle::Repaint() { UserControl_Resize(); }
-void Gridmantle::PropertyChanged(std::u16string_view name) { host_.PropertyChanged(name); }
+bool Control::SurfaceFontBold() { return PicMain.FontAttributes().Bold; }
+void Control::SetSurfaceFontBold(bool bold) { PicMain.SetFontBold(bold); }
+void Control::Repaint() { UserControl_Resize(); }
+void Control::PropertyChanged(std::u16string_view name) { host_.PropertyChanged(name); }
 
 // ---- repaint and host notifications ------------------------------------------
 
-void Gridmantle::UserControl_Resize() {
+void Control::UserControl_Resize() {
   // Events raised while repainting may make the host drop its reference.
-  const std::shared_ptr<Gridmantle> keep_alive = weak_from_this().lock();
+  const std::shared_ptr<Control> keep_alive = weak_from_this().lock();
   ++paints_;
   render::Repaint(*this,
                   render::RepaintSurfaces{UserControl, PicMain, PicCheckBox, PicScrollButtons, PicProgButt,
@@ -215,11 +217,11 @@ void Gridmantle::UserControl_Resize() {
 }
 
 // PicMain changed its size: only the repaint's first step does that.
-void Gridmantle::PicMain_Resize() { Raise(EventId::Resize, {}); }
+void Control::PicMain_Resize() { Raise(EventId::kResize, {}); }
 
-void Gridmantle::UserControl_Show() { UserControl_Resize(); }
+void Control::UserControl_Show() { UserControl_Resize(); }
 
-void Gridmantle::SetExtent(std::int32_t width, std::int32_t height) {
+void Control::SetExtent(std::int32_t width, std::int32_t height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   UserControl.Resize(width, height);
@@ -228,32 +230,32 @@ void Gridmantle::SetExtent(std::int32_t width, std::int32_t height) {
 
 // ---- members that are not the model's ----------------------------------------
 
-std::int32_t Gridmantle::TextWidthU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine) {
+std::int32_t Control::TextWidthU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine) {
   return platform::TextWidthU(static_cast<platform::HDC>(hDC), sString, SingleLine == model::kTrue);
 }
 
-std::int32_t Gridmantle::TextHeightU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine) {
+std::int32_t Control::TextHeightU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine) {
   return platform::TextHeightU(static_cast<platform::HDC>(hDC), sString, SingleLine == model::kTrue);
 }
 
 // The scroll values the repaint keeps in line.
-std::int32_t Gridmantle::HSCROLL_VALUE() { return mHScrollValue; }
-std::int32_t Gridmantle::HSCROLL_MAX() { return mHScrollMax; }
-std::int32_t Gridmantle::VSCROLL_VALUE() { return mVScrollValue; }
-std::int32_t Gridmantle::VSCROLL_MAX() { return mVScrollMax; }
+std::int32_t Control::HSCROLL_VALUE() { return mHScrollValue; }
+std::int32_t Control::HSCROLL_MAX() { return mHScrollMax; }
+std::int32_t Control::VSCROLL_VALUE() { return mVScrollValue; }
+std::int32_t Control::VSCROLL_MAX() { return mVScrollMax; }
 
 // ---- events --------------------------------------------------------------------
 
-void Gridmantle::Raise(EventId id, std::span<const Variant> args) {
+void Control::Raise(EventId id, std::span<const Variant> args) {
   if (terminated_) return;
-  if (id == EventId::Terminate) terminated_ = true;
+  if (id == EventId::kTerminate) terminated_ = true;
   // The host's handler may drop its reference; the typed callback still runs on a live object.
-  const std::shared_ptr<Gridmantle> keep_alive = weak_from_this().lock();
+  const std::shared_ptr<Control> keep_alive = weak_from_this().lock();
   host_.RaiseEvent(id, args);
   CallTypedEvent(id, args);
 }
 
-void Gridmantle::CallTypedEvent(EventId id, std::span<const Variant> args) {
+void Control::CallTypedEvent(EventId id, std::span<const Variant> args) {
   // Arguments in the order of the event table; a missing one reads as 0.
   auto i4 = [&](std::size_t k) { return k < args.size() ? static_cast<std::int32_t>(args[k].i) : 0; };
   auto i2 = [&](std::size_t k) { return k < args.size() ? static_cast<std::int16_t>(args[k].i) : std::int16_t{0}; };
@@ -261,24 +263,24 @@ void Gridmantle::CallTypedEvent(EventId id, std::span<const Variant> args) {
   auto call0 = [](const std::function<void()>& f) { if (f) f(); };
   auto mouse = [&](const auto& f) { if (f) f(i2(0), i2(1), r4(2), r4(3)); };
   switch (id) {
-    case EventId::ItemClick: if (events.ItemClick) events.ItemClick(i4(0), i2(1)); break;
-    case EventId::ItemCheck: if (events.ItemCheck) events.ItemCheck(i4(0), i2(1)); break;
-    case EventId::ColumnClick: if (events.ColumnClick) events.ColumnClick(i4(0)); break;
-    case EventId::ColumnArrange: if (events.ColumnArrange) events.ColumnArrange(i4(0), i4(1)); break;
-    case EventId::ColumnResizing: if (events.ColumnResizing) events.ColumnResizing(i4(0), i4(1)); break;
-    case EventId::StartHorizScroll: call0(events.StartHorizScroll); break;
-    case EventId::EndHorizScroll: call0(events.EndHorizScroll); break;
-    case EventId::StartVertScroll: call0(events.StartVertScroll); break;
-    case EventId::EndVertScroll: call0(events.EndVertScroll); break;
-    case EventId::KeyDown: if (events.KeyDown) events.KeyDown(i2(0), i2(1)); break;
-    case EventId::KeyPress: if (events.KeyPress) events.KeyPress(i2(0)); break;
-    case EventId::KeyUp: if (events.KeyUp) events.KeyUp(i2(0), i2(1)); break;
-    case EventId::DblClick: call0(events.DblClick); break;
-    case EventId::MouseDown: mouse(events.MouseDown); break;
-    case EventId::MouseUp: mouse(events.MouseUp); break;
-    case EventId::MouseMove: mouse(events.MouseMove); break;
-    case EventId::Resize: call0(events.Resize); break;
-    case EventId::Terminate: call0(events.Terminate); break;
+    case EventId::kItemClick: if (events.OnItemClick) events.OnItemClick(i4(0), i2(1)); break;
+    case EventId::kItemCheck: if (events.OnItemCheck) events.OnItemCheck(i4(0), i2(1)); break;
+    case EventId::kColumnClick: if (events.OnColumnClick) events.OnColumnClick(i4(0)); break;
+    case EventId::kColumnArrange: if (events.OnColumnArrange) events.OnColumnArrange(i4(0), i4(1)); break;
+    case EventId::kColumnResizing: if (events.OnColumnResizing) events.OnColumnResizing(i4(0), i4(1)); break;
+    case EventId::kStartHorizScroll: call0(events.OnStartHorizScroll); break;
+    case EventId::kEndHorizScroll: call0(events.OnEndHorizScroll); break;
+    case EventId::kStartVertScroll: call0(events.OnStartVertScroll); break;
+    case EventId::kEndVertScroll: call0(events.OnEndVertScroll); break;
+    case EventId::kKeyDown: if (events.OnKeyDown) events.OnKeyDown(i2(0), i2(1)); break;
+    case EventId::kKeyPress: if (events.OnKeyPress) events.OnKeyPress(i2(0)); break;
+    case EventId::kKeyUp: if (events.OnKeyUp) events.OnKeyUp(i2(0), i2(1)); break;
+    case EventId::kDblClick: call0(events.OnDblClick); break;
+    case EventId::kMouseDown: mouse(events.OnMouseDown); break;
+    case EventId::kMouseUp: mouse(events.OnMouseUp); break;
+    case EventId::kMouseMove: mouse(events.OnMouseMove); break;
+    case EventId::kResize: call0(events.OnResize); break;
+    case EventId::kTerminate: call0(events.OnTerminate); break;
   }
 }
 

@@ -5,7 +5,7 @@
 // Every entry holds a reference to the control while it runs: a host
 // handler may release the control, and the handler must still finish on a
 // live object (the teardown then runs when the entry returns).
-#include "control/gridmantle.h"
+#include "control/control.h"
 
 #include <array>
 #include <new>
@@ -18,9 +18,9 @@
 
 namespace gm {
 
-void Gridmantle::ConnectInput() {
+void Control::ConnectInput() {
   auto entry = [this](auto&& fn) {
-    const std::shared_ptr<Gridmantle> keep_alive = weak_from_this().lock();
+    const std::shared_ptr<Control> keep_alive = weak_from_this().lock();
     input::Parts p = InputParts();
     fn(p);
   };
@@ -59,25 +59,25 @@ void Gridmantle::ConnectInput() {
 
 // ---- members -------------------------------------------------------------------
 
-void Gridmantle::Scroll_Horiz(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
+void Control::Scroll_Horiz(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
   input::Scroll_Horiz(*this, IsIncrement, IsLarge);
   if (AutoRefresh == model::kTrue) UserControl_Resize();
 }
-void Gridmantle::Scroll_Vert(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
+void Control::Scroll_Vert(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
   input::Scroll_Vert(*this, IsIncrement, IsLarge);
   if (AutoRefresh == model::kTrue) UserControl_Resize();
 }
 
-std::int32_t Gridmantle::Hwnd() { return static_cast<std::int32_t>(PicMain.hWnd()); }
-std::int32_t Gridmantle::hDC() { return static_cast<std::int32_t>(PicMain.hDC()); }
-std::int32_t Gridmantle::OrigWndproc() { return mOrigWndproc; }
-std::int32_t Gridmantle::WheelWindowProc(std::int32_t Hwnd, std::int32_t uMsg, std::int32_t wParam,
+std::int32_t Control::Hwnd() { return static_cast<std::int32_t>(PicMain.hWnd()); }
+std::int32_t Control::hDC() { return static_cast<std::int32_t>(PicMain.hDC()); }
+std::int32_t Control::OrigWndproc() { return mOrigWndproc; }
+std::int32_t Control::WheelWindowProc(std::int32_t Hwnd, std::int32_t uMsg, std::int32_t wParam,
                                          std::int32_t lParam, Bool16 IsLarge, Bool16 AutoRefresh) {
   return input::WheelWindowProc(*this, PicMain.hWnd(), Hwnd, uMsg, wParam, lParam, IsLarge, AutoRefresh);
 }
 
 // The control's own loss of focus is PicMain's.
-void Gridmantle::UserControl_LostFocus() { PicMain.FireLostFocus(); }
+void Control::UserControl_LostFocus() { PicMain.FireLostFocus(); }
 
 // ---- events of the interaction code ----------------------------------------------
 
@@ -87,40 +87,40 @@ std::array<Variant, 4> MouseArgs(std::int16_t b, std::int16_t s, float x, float 
 }
 }  // namespace
 
-void Gridmantle::RaiseMouseDown(std::int16_t b, std::int16_t s, float x, float y) {
-  Raise(EventId::MouseDown, MouseArgs(b, s, x, y));
+void Control::RaiseMouseDown(std::int16_t b, std::int16_t s, float x, float y) {
+  Raise(EventId::kMouseDown, MouseArgs(b, s, x, y));
 }
-void Gridmantle::RaiseMouseUp(std::int16_t b, std::int16_t s, float x, float y) {
-  Raise(EventId::MouseUp, MouseArgs(b, s, x, y));
+void Control::RaiseMouseUp(std::int16_t b, std::int16_t s, float x, float y) {
+  Raise(EventId::kMouseUp, MouseArgs(b, s, x, y));
 }
-void Gridmantle::RaiseMouseMove(std::int16_t b, std::int16_t s, float x, float y) {
-  Raise(EventId::MouseMove, MouseArgs(b, s, x, y));
+void Control::RaiseMouseMove(std::int16_t b, std::int16_t s, float x, float y) {
+  Raise(EventId::kMouseMove, MouseArgs(b, s, x, y));
 }
-void Gridmantle::RaiseDblClick() { Raise(EventId::DblClick, {}); }
-void Gridmantle::RaiseItemClick(std::int32_t i, Bool16 v) {
-  Raise(EventId::ItemClick, std::array{Variant::I4(i), Variant::Bool(v == model::kTrue)});
+void Control::RaiseDblClick() { Raise(EventId::kDblClick, {}); }
+void Control::RaiseItemClick(std::int32_t i, Bool16 v) {
+  Raise(EventId::kItemClick, std::array{Variant::I4(i), Variant::Boolean(v == model::kTrue)});
 }
-void Gridmantle::RaiseItemCheck(std::int32_t i, Bool16 v) {
-  Raise(EventId::ItemCheck, std::array{Variant::I4(i), Variant::Bool(v == model::kTrue)});
+void Control::RaiseItemCheck(std::int32_t i, Bool16 v) {
+  Raise(EventId::kItemCheck, std::array{Variant::I4(i), Variant::Boolean(v == model::kTrue)});
 }
-void Gridmantle::RaiseColumnClick(std::int32_t c) { Raise(EventId::ColumnClick, std::array{Variant::I4(c)}); }
-void Gridmantle::RaiseColumnArrange(std::int32_t c, std::int32_t w) {
-  Raise(EventId::ColumnArrange, std::array{Variant::I4(c), Variant::I4(w)});
+void Control::RaiseColumnClick(std::int32_t c) { Raise(EventId::kColumnClick, std::array{Variant::I4(c)}); }
+void Control::RaiseColumnArrange(std::int32_t c, std::int32_t w) {
+  Raise(EventId::kColumnArrange, std::array{Variant::I4(c), Variant::I4(w)});
 }
-void Gridmantle::RaiseColumnResizing(std::int32_t c, std::int32_t w) {
-  Raise(EventId::ColumnResizing, std::array{Variant::I4(c), Variant::I4(w)});
+void Control::RaiseColumnResizing(std::int32_t c, std::int32_t w) {
+  Raise(EventId::kColumnResizing, std::array{Variant::I4(c), Variant::I4(w)});
 }
-void Gridmantle::RaiseStartHorizScroll() { Raise(EventId::StartHorizScroll, {}); }
-void Gridmantle::RaiseEndHorizScroll() { Raise(EventId::EndHorizScroll, {}); }
-void Gridmantle::RaiseStartVertScroll() { Raise(EventId::StartVertScroll, {}); }
-void Gridmantle::RaiseEndVertScroll() { Raise(EventId::EndVertScroll, {}); }
-void Gridmantle::RaiseKeyDown(std::int16_t k, std::int16_t s) {
-  Raise(EventId::KeyDown, std::array{Variant::I2(k), Variant::I2(s)});
+void Control::RaiseStartHorizScroll() { Raise(EventId::kStartHorizScroll, {}); }
+void Control::RaiseEndHorizScroll() { Raise(EventId::kEndHorizScroll, {}); }
+void Control::RaiseStartVertScroll() { Raise(EventId::kStartVertScroll, {}); }
+void Control::RaiseEndVertScroll() { Raise(EventId::kEndVertScroll, {}); }
+void Control::RaiseKeyDown(std::int16_t k, std::int16_t s) {
+  Raise(EventId::kKeyDown, std::array{Variant::I2(k), Variant::I2(s)});
 }
-void Gridmantle::RaiseKeyPress(std::int16_t a) { Raise(EventId::KeyPress, std::array{Variant::I2(a)}); }
-void Gridmantle::RaiseKeyUp(std::int16_t k, std::int16_t s) {
-  Raise(EventId::KeyUp, std::array{Variant::I2(k), Variant::I2(s)});
+void Control::RaiseKeyPress(std::int16_t a) { Raise(EventId::kKeyPress, std::array{Variant::I2(a)}); }
+void Control::RaiseKeyUp(std::int16_t k, std::int16_t s) {
+  Raise(EventId::kKeyUp, std::array{Variant::I2(k), Variant::I2(s)});
 }
-bool Gridmantle::HostToolTipText(std::u16string* out) { return host_.ToolTipText(out); }
+bool Control::HostToolTipText(std::u16string* out) { return host_.ToolTipText(out); }
 
 }  // namespace gm

@@ -1,8 +1,3 @@
-// The value that crosses the dispatch interface; it lives with the model's
-// other interface types, so that the layers under the control can take it.
+// The value that crosses the dispatch interface is the public gm::Variant.
 #pragma once
-#include "model/variant.h"
-
-namespace gm {
-using model::Variant;
-}  // namespace gm
+#include "gridmantle/variant.h"

@@ -34,11 +34,15 @@ constexpr std::size_t kFlushUnits = 4096;
 template <class F>
 std::int32_t ForEachRowText(const model::ListModel& m, model::NodeRef row, F&& f) {
   const model::RowStore& st = m.Store();
-  std::int32_t k = 0;
-  for (model::NodeRef node = row; node != model::kNone && k < m.mColumnCount; ++k) {
-    const model::Node& cell = st.At(node);
-    f(cell.Text);
-    node = cell.NextCell;
+  const std::int32_t columns = m.mColumnCount;
+  if (columns <= 0) return 0;
+  const model::Node& r = st.At(row);
+  f(r.Text);
+  std::int32_t k = 1;
+  for (model::NodeRef cell = r.NextCell; cell != model::kNone && k < columns; ++k) {
+    const model::Cell& c = st.CellAt(cell);
+    f(c.Text);
+    cell = c.NextCell;
   }
   return k;
 }
@@ -408,13 +412,10 @@ bool WriteRows(const model::ListModel& m, Units& units, bool bom) {
         const model::Node& r = st.At(row);
         flags[g] = r.Flags;
         std::int32_t k = 0;
-        for (model::NodeRef node = row; node != model::kNone && k < columns; ++k) {
-          const model::Node& cell = st.At(node);
-          texts[g][k] = cell.Text;
-          if (cell.Text != model::kNone) model::PrefetchLine(reinterpret_cast<std::uintptr_t>(st.TextAddress(cell.Text)));
-          node = cell.NextCell;
-        }
-        count[g] = k;
+        count[g] = ForEachRowText(m, row, [&](model::TextRef t) {
+          texts[g][k++] = t;
+          if (t != model::kNone) model::PrefetchLine(reinterpret_cast<std::uintptr_t>(st.TextAddress(t)));
+        });
         row = r.Next;
       }
       for (std::size_t i = 0; i < g; ++i) {

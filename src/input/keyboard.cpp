@@ -4,6 +4,7 @@
 #include "input/keyboard.h"
 
 #include "input/scroll.h"
+#include "model/scroll.h"
 
 namespace gm::input {
 
@@ -15,8 +16,8 @@ enum : std::int16_t {
 // Applies a navigation key to the scroll values; false for any other key.
 bool Navigate(model::ListModel& m, std::int16_t key) {
   switch (key) {
-    case kPageUp: StepVert(m, false, m.mVScrollLargeChange); return true;
-    case kPageDown: StepVert(m, true, m.mVScrollLargeChange); return true;
+    case kPageUp: StepVert(m, false, model::PageStep(m.mVScrollLargeChange)); return true;
+    case kPageDown: StepVert(m, true, model::PageStep(m.mVScrollLargeChange)); return true;
     case kEnd: m.mVScrollValue = m.mVScrollMax; return true;
     case kHome: m.mVScrollValue = m.mVScrollMin; return true;
     case kLeft: StepHoriz(m, false, m.mHScrollSmallChange); return true;

@@ -19,6 +19,8 @@
 //            which auto-fits a grabbed border (ColumnArrange).
 // Each press is resolved by one repaint only: a host that repaints from
 // ItemClick or ItemCheck while the button is still down resolves nothing.
+// ItemCheck follows the pressed row itself through whatever ItemClick's
+// handler did to the list.
 #include "input/mouse.h"
 
 #include <algorithm>
@@ -133,13 +135,13 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
   model::ListModel& m = p.m;
   // The host's tooltip; a host without one, or a refused value, changes nothing.
   std::u16string tip;
-  if (p.ctx.HostToolTipText(&tip)) p.pic.ToolTipText = std::move(tip);
+  if (p.ctx.HostToolTipText(&tip)) p.pic.SetToolTipText(std::move(tip));
   if (Button == 1) {
     m.mMouseX = RoundToI32(x);
     m.mMouseY = RoundToI32(y);
   } else if (Button == 0) {
     m.mMouseAction = 0;
-    p.pic.MousePointer = kPointerDefault;
+    std::int16_t pointer = kPointerDefault;
     if (x >= 0 && y >= 0 && double(y) < double(m.mRowHeight) && m.mHasColumnheader == model::kTrue &&
         m.mColumnCount > 0) {
       const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? 16 : 0);
@@ -147,12 +149,13 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
       if (double(x) < double(limit)) {
         for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
           if (std::abs(double(c.Span().Right) - double(x)) <= kBorderGrab) {
-            p.pic.MousePointer = kPointerSizeWE;
+            pointer = kPointerSizeWE;
             break;
           }
         }
       }
     }
+    p.pic.SetMousePointer(pointer);
   }
   p.ctx.RaiseMouseMove(Button, Shift, x, y);
 }
@@ -180,6 +183,7 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
   std::int32_t flags = node.Flags;
   const bool multi = m.mMultiselect == model::kTrue;
   out.Row = index;
+  out.Node = row;
   out.SelectionHit = true;
   out.CheckHit = false;
   if (m.mHasCheckBox == model::kTrue && render::RowCheckBox(m, top).Contains(m.mDownX, m.mDownY)) {
@@ -209,6 +213,10 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
   }
   node.Flags = flags;
   out.Flags = flags;
+  if (model::ChangeSink* sink = m.Changes()) {
+    if (out.SelectionHit) sink->SelectionChanged(index);
+    if (out.CheckHit) sink->CheckChanged(index);
+  }
 }
 
 void RaiseRowPressEvents(model::ListModel& m, PressState& state, Context& ctx, const render::RowPress& press) {
@@ -216,11 +224,17 @@ void RaiseRowPressEvents(model::ListModel& m, PressState& state, Context& ctx, c
   // A pass without columns to show laid out no rows and leaves it pending.
   if (m.mMouseAction == kActionPressed && m.mTotalColumnsWidth > 0) state.resolved = true;
   if (press.Row < 0) return;
+  // The pressed row is known by its node: ItemClick's handler may remove it,
+  // clear the list or move it, and ItemCheck then names it where it is now,
+  // or is not raised once it is gone.
+  model::RowWatch pressed(m, press.Node, press.Row);
   if (press.SelectionHit) {
     const bool selected = m.mMultiselect != model::kTrue || (press.Flags & model::RowFlagSelected) != 0;
     ctx.RaiseItemClick(press.Row, model::ToBool16(selected));
   }
-  if (press.CheckHit) ctx.RaiseItemCheck(press.Row, model::ToBool16((press.Flags & model::RowFlagChecked) != 0));
+  if (!press.CheckHit) return;
+  const std::int32_t now = pressed.Index();
+  if (now >= 0) ctx.RaiseItemCheck(now, model::ToBool16((press.Flags & model::RowFlagChecked) != 0));
 }
 
 void DragColumnBorder(Parts& p) {

@@ -33,11 +33,14 @@ struct Axis {
   std::int32_t min, max, small, large;
 };
 
+// Every page (keys, wheel, track, the public steps) is at least one unit.
 Axis Horizontal(model::ListModel& m) {
-  return {m.mHScrollValue, m.mHScrollMin, m.mHScrollMax, m.mHScrollSmallChange, m.mHScrollLargeChange};
+  return {m.mHScrollValue, m.mHScrollMin, m.mHScrollMax, m.mHScrollSmallChange,
+          model::PageStep(m.mHScrollLargeChange)};
 }
 Axis Vertical(model::ListModel& m) {
-  return {m.mVScrollValue, m.mVScrollMin, m.mVScrollMax, m.mVScrollSmallChange, m.mVScrollLargeChange};
+  return {m.mVScrollValue, m.mVScrollMin, m.mVScrollMax, m.mVScrollSmallChange,
+          model::PageStep(m.mVScrollLargeChange)};
 }
 
 // The public operations clamp on both sides; the keys, the wheel and the

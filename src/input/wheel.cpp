@@ -5,6 +5,7 @@
 #include "input/wheel.h"
 
 #include "input/scroll.h"
+#include "model/scroll.h"
 
 namespace gm::input {
 
@@ -14,7 +15,7 @@ std::int32_t WheelWindowProc(model::ListModel& m, platform::HWND own, std::int32
   if (static_cast<platform::HWND>(Hwnd) != own) return -1;
   const auto w = static_cast<std::uint32_t>(wParam);
   if (uMsg == WM_MOUSEWHEEL && (w & 0xFFFFu) == 0) {
-    const std::int32_t step = IsLarge == model::kTrue ? m.mVScrollLargeChange : m.mVScrollSmallChange;
+    const std::int32_t step = IsLarge == model::kTrue ? model::PageStep(m.mVScrollLargeChange) : m.mVScrollSmallChange;
     const auto delta = static_cast<std::int16_t>(w >> 16);
     // Towards the user scrolls down the list.
     StepVert(m, delta < 0, step);

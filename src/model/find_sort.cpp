@@ -3,15 +3,20 @@
 // The sort gives the order of the bucket rules (bucket = low byte of the key's
 // first unit; binary order inside a bucket; equal keys in reverse of their
 // previous order) without their insertion walks, which are quadratic in a
-// bucket's size. One array of n 64-bit entries: the high half a 32-bit digit
-// of the key, the low half the row's node. The array is sorted by the first
-// digit; each run of equal digits is sorted again by the next digit, and so
-// on (most-significant digit first), until the keys of a run are used up;
-// then by length (keys equal but for trailing U+0000) and finally by the
-// original position. The rows' own Prev/Next hold the original position and
-// the key's block while this runs, since the relinking at the end rewrites
-// them anyway. No text is copied.
+// bucket's size. Ascending and descending: one pass down the list gathers
+// each row's entry (a 64-bit key of the text's first four units, the bucket
+// byte leading; its position; its block) in reverse list order; a stable
+// radix sort on the key (first by its top 16 bits, then each of those
+// groups, which fit in the cache, by the rest) then leaves equal keys in
+// reverse order already. Only runs whose keys agree and whose texts go on
+// are sorted further, on the next four units, and so on, then by length.
+// The grouped order (IsIncrement neither True nor False) works on 64-bit
+// entries refined digit by digit: the high half a 32-bit digit of the key,
+// the low half the row's node, with the rows' own Prev/Next holding the
+// original position and the key's block while it runs, since the
+// relinking at the end rewrites them anyway. No text is copied.
 #include <algorithm>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 
@@ -71,14 +76,16 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int32_t i, std::int3
     // so fetching a little ahead by address pays off; elsewhere it is harmless.
     PrefetchLine(reinterpret_cast<std::uintptr_t>(&st.At(row)) + kScanAhead);
     if (col < 0) {
-      for (NodeRef node = row; node != kNone; node = st.At(node).NextCell) {
-        if (match(st.Text(st.At(node).Text))) goto found;
+      const Node& r = st.At(row);
+      if (match(st.Text(r.Text))) goto found;
+      for (NodeRef cell = r.NextCell; cell != kNone; cell = st.CellAt(cell).NextCell) {
+        if (match(st.Text(st.CellAt(cell).Text))) goto found;
       }
     } else {
-      NodeRef node = row;
-      for (std::int32_t k = 0; k < col && node != kNone; ++k) node = st.At(node).NextCell;
-      if (node == kNone) continue;
-      const std::u16string_view s = st.Text(st.At(node).Text);
+      const TextRef* field = st.TextField(row, col);
+      if (field == nullptr) continue;
+      if (col > 0) PrefetchLine(reinterpret_cast<std::uintptr_t>(field) + kScanAhead / 2);
+      const std::u16string_view s = st.Text(*field);
       PrefetchLine(reinterpret_cast<std::uintptr_t>(s.data()) + kScanAhead);
       if (match(s)) goto found;
     }
@@ -273,12 +280,262 @@ class Sorter {
   Order order_;
 };
 
+
+// Ascending and descending order on precomputed keys.
+// Every step is stable and the entries start in reverse list order, so
+// equal keys stay in reverse order without their positions being kept.
+struct KeyEntry {
+  std::uint64_t key;  // the digit being sorted on, oriented
+  NodeRef node;       // the row
+  TextRef text;       // the key's block
+};
+static_assert(sizeof(KeyEntry) == 16);
+
+// Runs f(0) .. f(parts - 1) and returns when all are done: part 0 on this
+// thread, the others on threads of their own, or here too where a thread
+// cannot be had. The parts touch disjoint memory.
+constexpr std::size_t kMaxParts = 8;
+template <class F>
+void RunParts(std::size_t parts, F&& f) {
+  std::thread threads[kMaxParts];
+  bool started[kMaxParts] = {};
+  for (std::size_t p = 1; p < parts; ++p) {
+    try {
+      threads[p] = std::thread([&f, p] { f(p); });
+      started[p] = true;
+    } catch (...) {
+      // No thread: it runs here below.
+    }
+  }
+  f(0);
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (started[p]) {
+      threads[p].join();
+    } else {
+      f(p);
+    }
+  }
+}
+
+std::size_t Workers() {
+  static const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+  return workers;
+}
+
+class KeySorter {
+ public:
+  // Below this many entries per part, a thread costs more than it gives.
+  static constexpr std::size_t kEntriesPerPart = 65536;
+
+  KeySorter(const RowStore& st, KeyEntry* e, KeyEntry* tmp, std::size_t n, bool descending)
+      : st_(st), e_(e), tmp_(tmp), n_(n), descending_(descending) {}
+
+  // Units 4 level .. 4 level + 3 of s, each high byte first, missing units 0;
+  // in the first digit unit 0's bytes are swapped so the bucket byte leads.
+  static std::uint64_t Digit(std::u16string_view s, std::size_t level) {
+    const std::size_t j = 4 * level;
+    const std::size_t n = s.size();
+    auto u = [&](std::size_t k) -> std::uint64_t { return j + k < n ? s[j + k] : 0u; };
+    std::uint64_t u0 = u(0);
+    if (level == 0) u0 = ((u0 & 0xFF) << 8) | (u0 >> 8);
+    return (u0 << 48) | (u(1) << 32) | (u(2) << 16) | u(3);
+  }
+  std::uint64_t Oriented(std::uint64_t d) const { return descending_ ? ~d : d; }
+
+  static constexpr std::size_t kGroups = 65536;
+
+  // tmp_ holds the entries with their first digits, in reverse list order;
+  // the result is in e_. `start` and `next` have room for kGroups + 1 and
+  // kGroups counts.
+  void Run(std::uint32_t* start, std::uint32_t* next) {
+    // Stable scatter by the top 16 bits (the bucket byte and unit 0's high byte).
+    const KeyEntry* in = tmp_;
+    std::fill(start, start + kGroups + 1, 0u);
+    for (std::size_t i = 0; i < n_; ++i) ++start[(in[i].key >> 48) + 1];
+    for (std::size_t b = 0; b < kGroups; ++b) start[b + 1] += start[b];
+    std::copy(start, start + kGroups, next);
+    for (std::size_t i = 0; i < n_; ++i) {
+      const std::uint32_t b = static_cast<std::uint32_t>(in[i].key >> 48);
+      e_[next[b]++] = in[i];
+    }
+    // The groups are sorted apart, in parts of about equal size, each part
+    // on a thread of its own where the list is long enough to pay for one.
+    const std::size_t parts = n_ < kEntriesPerPart ? 1 : std::min<std::size_t>(Workers(), n_ / kEntriesPerPart);
+    std::size_t first_group[kMaxParts + 1];
+    first_group[0] = 0;
+    for (std::size_t p = 1, g = 0; p <= parts; ++p) {
+      const std::size_t target = p == parts ? n_ : n_ / parts * p;
+      while (g < kGroups && start[g] < target) ++g;
+      first_group[p] = p == parts ? kGroups : g;
+    }
+    RunParts(parts, [&](std::size_t p) {
+      const std::size_t g0 = first_group[p], g1 = first_group[p + 1];
+      KeySorter part(st_, e_, tmp_, start[g1], descending_);
+      part.SortGroups(start, g0, g1);
+    });
+  }
+
+ private:
+  // Groups g0 .. g1 - 1, this sorter's entries ending where the last ends.
+  void SortGroups(const std::uint32_t* start, std::size_t g0, std::size_t g1) {
+    for (std::size_t b = g0; b < g1; ++b) {
+      const std::size_t a = start[b], z = start[b + 1];
+      if (z - a > 1) StableByKey(a, z, 6);
+    }
+    fetched_ = start[g0];
+    ForRuns(start[g0], start[g1], [&](std::size_t c, std::size_t d) { Ties(c, d, 0); });
+  }
+
+ private:
+  template <class F>
+  void ForRuns(std::size_t a, std::size_t b, F&& f) {
+    while (a < b) {
+      std::size_t c = a + 1;
+      const std::uint64_t k = e_[a].key;
+      while (c < b && e_[c].key == k) ++c;
+      if (c - a > 1) f(a, c);
+      a = c;
+    }
+  }
+
+  // Stable sort of e_[a, z) by the low `bytes` bytes of the key (the others
+  // agree): a least-significant-digit radix sort through tmp_[a, z),
+  // skipping bytes that all entries share; insertion for a few.
+  void StableByKey(std::size_t a, std::size_t z, int bytes = 8) {
+    KeyEntry* src = e_ + a;
+    const std::size_t n = z - a;
+    if (n <= kMergeUpTo) return MergeSort(src, tmp_ + a, n);  // few: no histograms
+    // Only the bytes in which some keys differ take a pass.
+    std::uint64_t differ = 0;
+    for (std::size_t i = 1; i < n; ++i) differ |= src[i].key ^ src[0].key;
+    int used[8], passes = 0;
+    for (int d = 0; d < bytes; ++d) {
+      if ((differ >> (8 * d)) & 0xFF) used[passes++] = d;
+    }
+    if (passes == 0) return;
+    std::uint32_t count[8][256];
+    for (int p = 0; p < passes; ++p) std::fill(count[p], count[p] + 256, 0u);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t k = src[i].key;
+      for (int p = 0; p < passes; ++p) ++count[p][(k >> (8 * used[p])) & 0xFF];
+    }
+    KeyEntry* dst = tmp_ + a;
+    for (int p = 0; p < passes; ++p) {
+      const int d = used[p];
+      std::uint32_t* c = count[p];
+      std::uint32_t sum = 0;
+      for (int v = 0; v < 256; ++v) {
+        const std::uint32_t t = c[v];
+        c[v] = sum;
+        sum += t;
+      }
+      const unsigned shift = 8 * static_cast<unsigned>(d);
+      for (std::size_t i = 0; i < n; ++i) dst[c[(src[i].key >> shift) & 0xFF]++] = src[i];
+      std::swap(src, dst);
+    }
+    if (src != e_ + a) std::memcpy(e_ + a, src, n * sizeof(KeyEntry));
+  }
+
+  // A stable merge sort by key of a few entries through `buf`: insertion
+  // into runs of 8, then merges back and forth.
+  static constexpr std::size_t kMergeUpTo = 32;
+  static void MergeSort(KeyEntry* e, KeyEntry* buf, std::size_t n) {
+    constexpr std::size_t kRun = 8;
+    for (std::size_t r = 0; r < n; r += kRun) {
+      const std::size_t end = std::min(n, r + kRun);
+      for (std::size_t i = r + 1; i < end; ++i) {
+        const KeyEntry x = e[i];
+        std::size_t j = i;
+        for (; j > r && e[j - 1].key > x.key; --j) e[j] = e[j - 1];
+        e[j] = x;
+      }
+    }
+    KeyEntry* from = e;
+    KeyEntry* to = buf;
+    for (std::size_t w = kRun; w < n; w *= 2) {
+      for (std::size_t lo = 0; lo < n; lo += 2 * w) {
+        const std::size_t mid = std::min(n, lo + w), hi = std::min(n, lo + 2 * w);
+        std::size_t i = lo, j = mid, k = lo;
+        while (i < mid && j < hi) to[k++] = from[j].key < from[i].key ? from[j++] : from[i++];
+        while (i < mid) to[k++] = from[i++];
+        while (j < hi) to[k++] = from[j++];
+      }
+      std::swap(from, to);
+    }
+    if (from != e) std::memcpy(e, from, n * sizeof(KeyEntry));
+  }
+
+  std::u16string_view Text(const KeyEntry& x) const { return st_.Text(x.text); }
+
+  // The runs of ties lie in sorted order, their blocks anywhere: the blocks
+  // of entries well ahead of the one being read are fetched meanwhile.
+  static constexpr std::size_t kAhead = 24;
+  void Ahead(std::size_t i) {
+    for (const std::size_t until = std::min(i + kAhead, n_); fetched_ < until; ++fetched_) {
+      if (e_[fetched_].text != kNone) PrefetchLine(reinterpret_cast<std::uintptr_t>(st_.TextAddress(e_[fetched_].text)));
+    }
+  }
+
+  static constexpr std::size_t kMaxLevel = 8;  // digits 0..8 cover 36 units; longer common prefixes compare whole keys
+
+  // e_[a, b) agree in digit `level` and are in reverse list order: order
+  // them by the rest of their texts.
+  void Ties(std::size_t a, std::size_t b, std::size_t level) {
+    const std::size_t covered = 4 * (level + 1);
+    const std::size_t first_length = Text(e_[a]).size();
+    bool beyond = false, one_length = true;
+    for (std::size_t i = a; i < b; ++i) {
+      if (level == 0) Ahead(i);
+      const std::size_t length = Text(e_[i]).size();
+      beyond |= length > covered;
+      one_length &= length == first_length;
+    }
+    if (!beyond) {
+      if (one_length) return;  // equal texts
+      // Equal but for trailing U+0000 units: the shorter is a proper prefix.
+      for (std::size_t i = a; i < b; ++i) e_[i].key = Oriented(Text(e_[i]).size());
+      StableByKey(a, b);
+      return;
+    }
+    if (level + 1 > kMaxLevel) return CompareWhole(a, b, covered);
+    for (std::size_t i = a; i < b; ++i) e_[i].key = Oriented(Digit(Text(e_[i]), level + 1));
+    StableByKey(a, b);
+    ForRuns(a, b, [&](std::size_t c, std::size_t d) { Ties(c, d, level + 1); });
+  }
+
+  // Runs sharing a long prefix: whole-text comparison beyond it.
+  void CompareWhole(std::size_t a, std::size_t b, std::size_t from) {
+    const bool descending = descending_;
+    std::stable_sort(e_ + a, e_ + b, [&](const KeyEntry& x, const KeyEntry& y) {
+      // The units before `from` agree once padded with U+0000; a text that
+      // ends within them has no rest, and then the shorter text is smaller.
+      const std::u16string_view s = Text(x), t = Text(y);
+      int c = s.substr(std::min(from, s.size())).compare(t.substr(std::min(from, t.size())));
+      if (c == 0) c = s.size() < t.size() ? -1 : s.size() > t.size() ? 1 : 0;
+      return descending ? c > 0 : c < 0;
+    });
+  }
+
+  const RowStore& st_;
+  KeyEntry* e_;
+  KeyEntry* tmp_;
+  std::size_t n_;
+  bool descending_;
+  std::size_t fetched_ = 0;  // blocks fetched ahead up to here
+};
+
 }  // namespace
 
 void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
+  WatchReordered();
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);
-    if (n > 1) {
+    const Order order = IsIncrement == kTrue    ? Order::Ascending
+                        : IsIncrement == kFalse ? Order::Descending
+                                                : Order::Grouped;
+    if (n > 1 && order != Order::Grouped) {
+      if (!KeySort(ColID, order == Order::Descending)) SortFallback(ColID, IsIncrement);
+    } else if (n > 1) {
       std::uint64_t* entries = store_->AllocScratch(n);
       if (!entries) {
         SortFallback(ColID, IsIncrement);
@@ -288,16 +545,12 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
         for (NodeRef row = mFirstNode; row != kNone; ++pos) {
           Node& r = st.At(row);
           const NodeRef next = r.Next;
-          NodeRef node = row;
-          for (std::int32_t k = 0; k < ColID && node != kNone; ++k) node = st.At(node).NextCell;
+          const TextRef* field = st.TextField(row, ColID);
           r.Prev = static_cast<std::uint32_t>(pos);
-          r.Next = node == kNone ? kNone : st.At(node).Text;
+          r.Next = field == nullptr ? kNone : *field;
           entries[pos] = row;
           row = next;
         }
-        const Order order = IsIncrement == kTrue    ? Order::Ascending
-                            : IsIncrement == kFalse ? Order::Descending
-                                                    : Order::Grouped;
         Sorter(st, entries, n, order).Run();
         for (std::size_t i = 0; i < n; ++i) {
           Node& r = st.At(static_cast<NodeRef>(entries[i]));
@@ -313,8 +566,50 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
     mCursorIndex = -1;
     mSelectedIndex = -1;
     mSelectedNode = kNone;
+    if (changes_) changes_->RowsSorted(ColID);
   }
   if (AutoRefresh == kTrue) Repaint();
+}
+
+// Ascending or descending through KeySorter; false (nothing changed) when its memory cannot be had.
+bool ListModel::KeySort(std::int32_t col, bool descending) {
+  const std::size_t n = static_cast<std::size_t>(mItemCount);
+  // One block: two entry arrays and the group counts.
+  const std::size_t words = 4 * n + KeySorter::kGroups + 1;
+  std::uint64_t* block = store_->AllocScratch(words);
+  if (!block) return false;
+  KeyEntry* sorted = reinterpret_cast<KeyEntry*>(block);
+  KeyEntry* gathered = sorted + n;
+  auto* start = reinterpret_cast<std::uint32_t*>(gathered + n);
+  std::uint32_t* next = start + KeySorter::kGroups + 1;
+  RowStore& st = *store_;
+  std::size_t pos = 0;
+  for (NodeRef row = mFirstNode; row != kNone; ++pos) {
+    const Node& r = st.At(row);
+    PrefetchLine(reinterpret_cast<std::uintptr_t>(&r) + kScanAhead);
+    const TextRef* field = st.TextField(row, col);
+    const TextRef text = field == nullptr ? kNone : *field;
+    const std::uint64_t d = KeySorter::Digit(st.Text(text), 0);
+    gathered[n - 1 - pos] = KeyEntry{descending ? ~d : d, row, text};
+    row = r.Next;
+  }
+  KeySorter(st, sorted, gathered, n, descending).Run(start, next);
+  // Each row's links are written by one part only.
+  const std::size_t parts = n < KeySorter::kEntriesPerPart ? 1 : std::min(Workers(), n / KeySorter::kEntriesPerPart);
+  RunParts(parts, [&](std::size_t p) {
+    constexpr std::size_t kAhead = 16;
+    const std::size_t end = n / parts * (p + 1) + (p + 1 == parts ? n % parts : 0);
+    for (std::size_t i = n / parts * p; i < end; ++i) {
+      if (i + kAhead < end) PrefetchLine(reinterpret_cast<std::uintptr_t>(&st.At(sorted[i + kAhead].node)));
+      Node& r = st.At(sorted[i].node);
+      r.Prev = i > 0 ? sorted[i - 1].node : kNone;
+      r.Next = i + 1 < n ? sorted[i + 1].node : kNone;
+    }
+  });
+  mFirstNode = sorted[0].node;
+  mLastNode = sorted[n - 1].node;
+  store_->FreeScratch(block);
+  return true;
 }
 
 // The bucket rules as they stand, for when the entry array cannot be had:
@@ -322,9 +617,8 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
 void ListModel::SortFallback(std::int32_t col, Bool16 IsIncrement) {
   RowStore& st = *store_;
   auto key_of = [&](NodeRef row) {
-    NodeRef node = row;
-    for (std::int32_t k = 0; k < col && node != kNone; ++k) node = st.At(node).NextCell;
-    return node == kNone ? std::u16string_view{} : st.Text(st.At(node).Text);
+    const TextRef* field = st.TextField(row, col);
+    return field == nullptr ? std::u16string_view{} : st.Text(*field);
   };
   NodeRef first[256] = {};
   NodeRef last[256] = {};

@@ -2,7 +2,8 @@
 // are in find_sort.cpp.
 //
 // A row is its row node (column 0) followed along NextCell by the cell nodes
-// of columns 1, 2, ...; Prev/Next link the rows. FindRowNode is the only way
+// of columns 1, 2, ... (which hold only the next cell and the text);
+// Prev/Next link the rows. FindRowNode is the only way
 // from an index to a row, and keeps a one-entry cursor so that walks over
 // consecutive indexes cost one step each.
 #include "model/list_model.h"
@@ -51,6 +52,67 @@ void ListModel::InitRowsAndColumns() {
 }
 
 // ---------------------------------------------------------------------------
+// Watched rows
+
+RowWatch::RowWatch(ListModel& m, NodeRef row, std::int32_t index)
+    : m_(m), row_(row), index_(row == kNone ? -1 : index), next_(m.watches_) {
+  m.watches_ = this;
+}
+
+RowWatch::~RowWatch() {
+  for (RowWatch** w = &m_.watches_; *w != nullptr; w = &(*w)->next_) {
+    if (*w == this) {
+      *w = next_;
+      break;
+    }
+  }
+}
+
+std::int32_t RowWatch::Index() {
+  if (index_ == kUnknown) {
+    // Only after a sort inside a handler: one walk, then known again.
+    index_ = -1;
+    std::int32_t i = 0;
+    for (NodeRef r = m_.mFirstNode; r != kNone; r = m_.store_->At(r).Next, ++i) {
+      if (r == row_) {
+        index_ = i;
+        break;
+      }
+    }
+    if (index_ < 0) row_ = kNone;
+  }
+  return index_;
+}
+
+void ListModel::WatchInserted(std::int32_t at) {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+    if (w->index_ >= at) ++w->index_;
+}
+
+void ListModel::WatchRemoved(NodeRef row, std::int32_t at) {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_) {
+    if (w->row_ == row) {
+      w->row_ = kNone;
+      w->index_ = -1;
+    } else if (w->index_ > at) {
+      --w->index_;
+    }
+  }
+}
+
+void ListModel::WatchCleared() {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_) {
+    w->row_ = kNone;
+    w->index_ = -1;
+  }
+}
+
+void ListModel::WatchReordered() {
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+    if (w->row_ != kNone) w->index_ = RowWatch::kUnknown;
+}
+
+// ---------------------------------------------------------------------------
 // Row list
 
 NodeRef ListModel::FindRowNode(std::int32_t index) {
@@ -61,24 +123,24 @@ NodeRef ListModel::FindRowNode(std::int32_t index) {
   bool forward;
   if (mCursorIndex < n && mCursorNode != kNone) {
     if (mCursorIndex == index) {
-      last_walk_from_ = WalkFrom::Cursor;
+      last_walk_from_ = WalkFrom::kCursor;
       return mCursorNode;
     }
     const std::int32_t d = mCursorIndex > index ? mCursorIndex - index : index - mCursorIndex;
     if (index <= d) {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     } else if (n - 1 - index <= d) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::Cursor;
+      node = mCursorNode, pos = mCursorIndex, forward = mCursorIndex < index, last_walk_from_ = WalkFrom::kCursor;
     }
   } else {
     mCursorNode = kNone;
     mCursorIndex = -1;
     if (index > n - 1 - index) {
-      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::Last;
+      node = mLastNode, pos = n - 1, forward = false, last_walk_from_ = WalkFrom::kLast;
     } else {
-      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::First;
+      node = mFirstNode, pos = 0, forward = true, last_walk_from_ = WalkFrom::kFirst;
     }
   }
   RowStore& st = *store_;
@@ -143,7 +205,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const 
   return kTrue;
 }
 
-Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
+Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
   Bool16 result;
   if (mItemCount == 0 || RowID >= mItemCount || RowID < 0) {
     result = AppendRow(CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound}, CheckVal);
@@ -162,6 +224,7 @@ Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoR
       mFirstNode = node;
     }
     t.Prev = node;
+    WatchInserted(RowID);
     CreateCols(node, Cols);
     mCursorNode = node;
     UpdateListHeight();
@@ -170,13 +233,16 @@ Bool16 ListModel::InsertItem(StringArray& Cols, std::int32_t RowID, Bool16 AutoR
     if (mSelectedIndex >= RowID) ++mSelectedIndex;
     result = kTrue;
   }
+  if (result == kTrue && changes_) changes_->RowsInserted(mCursorIndex, 1);
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
   return result;
 }
 
 Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal,
                              const std::int32_t* Widths) {
-  return AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal, Widths);
+  const Bool16 result = AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal, Widths);
+  if (result == kTrue && changes_) changes_->RowsInserted(mItemCount - 1, 1);
+  return result;
 }
 
 std::shared_ptr<const platform::LineSnapshot> ListModel::MeasureSnapshot() {
@@ -198,13 +264,13 @@ std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot,
   return advance + 1 + 6;
 }
 
-void ListModel::FreeChainFrom(NodeRef node) {
+void ListModel::FreeChainFrom(NodeRef cell) {
   RowStore& st = *store_;
-  while (node != kNone) {
-    const NodeRef next = st.At(node).NextCell;
-    st.FreeText(st.At(node).Text);
-    st.FreeNode(node);
-    node = next;
+  while (cell != kNone) {
+    const Cell c = st.CellAt(cell);
+    st.FreeText(c.Text);
+    st.FreeCell(cell);
+    cell = c.NextCell;
   }
 }
 
@@ -226,6 +292,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
     mSelectedIndex = -1;
     mSelectedNode = kNone;
   }
+  WatchRemoved(row, RowID);
   RowStore& st = *store_;
   const NodeRef prev = st.At(row).Prev;
   const NodeRef next = st.At(row).Next;
@@ -251,6 +318,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
   UpdateListHeight();
   mVScrollMax = mItemCount - 1;
   mVScrollValue = CutToMax(mVScrollValue, mVScrollMax);
+  if (changes_) changes_->RowsRemoved(RowID, 1);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -258,7 +326,9 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
 void ListModel::CLEAR(Bool16 AutoRefresh) {
   // Every node and block belongs to some row, so freeing them all at once is
   // freeing each row's chain.
+  const std::int32_t had = mItemCount;
   store_->Reset();
+  WatchCleared();
   mFirstNode = kNone;
   mLastNode = kNone;
   mLastRowSerial = -1;
@@ -271,6 +341,7 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
   SetDefaultColsMaxWidth();
   mVScrollMax = mVScrollMin;
   mVScrollValue = mVScrollMin;
+  if (changes_) changes_->RowsCleared(had);
   if (AutoRefresh == kTrue) Repaint();
 }
 
@@ -305,11 +376,10 @@ void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
   if (mColumns[col].MaxWidth < w) mColumns[col].MaxWidth = w;
 }
 
-void ListModel::StoreText(NodeRef node, std::u16string_view text, std::uint32_t lane) {
-  Node& n = store_->At(node);
-  store_->FreeText(n.Text);
-  n.Text = kNone;
-  n.Text = store_->MakeText(text, lane);
+void ListModel::StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane) {
+  store_->FreeText(field);
+  field = kNone;
+  field = store_->MakeText(text, lane);
 }
 
 bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
@@ -337,14 +407,14 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
   ColumnInfo* columns = mColumns.data();
   // Nothing changes the surface's font while a row is stored, so the font is asked for once.
   platform::RealFont* const font = LineFont();
-  NodeRef current = row;
-  NodeRef last = row;
-  Node* last_node = &st.At(row);
+  // Column i's text field while column i has a node, and the link its next column hangs from.
+  Node& r = st.At(row);
+  TextRef* current = &r.Text;
+  NodeRef* link = &r.NextCell;
   int tries = 0;
   const std::int64_t end = std::min<std::int64_t>(ubound + 1, mColumnCount);
   // Element 0 of an array based above 0 cannot be read: nothing is stored.
   if (end > 0 && Cols.LBound > 0) return false;
-  std::int32_t serial = last_node->Serial;
   for (std::int32_t i = 0; i < end;) {
     const std::u16string_view text = items[base + static_cast<std::size_t>(i)];
     // Widen the column by the text's width as one line (each line break a
@@ -361,64 +431,69 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
       w = PlusMargin(w);
     }
     if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
-    if (current != kNone) {
-      StoreText(current, text, static_cast<std::uint32_t>(i));
-      last = current;
-      last_node = &st.At(current);
-      serial = last_node->Serial;
-      current = last_node->NextCell;
+    if (current != nullptr) {
+      StoreText(*current, text, static_cast<std::uint32_t>(i));
+      if (*link != kNone) {
+        Cell& next = st.CellAt(*link);
+        current = &next.Text;
+        link = &next.NextCell;
+      } else {
+        current = nullptr;
+      }
       ++i;
       continue;
     }
-    Node* c;
-    const NodeRef cell = st.AllocNode(c, static_cast<std::uint32_t>(i));
+    Cell* c;
+    const NodeRef cell = st.AllocCell(c, static_cast<std::uint32_t>(i));
     if (cell == kNone) {
       if (++tries == 4) return false;
       continue;  // the same column is measured and tried again
     }
-    const TextRef block = st.MakeText(text, static_cast<std::uint32_t>(i));
-    *c = Node{kNone, kNone, last, kNone, serial, block, 0};
-    last_node->NextCell = cell;
-    last = cell;
-    last_node = c;
+    c->Text = st.MakeText(text, static_cast<std::uint32_t>(i));
+    *link = cell;
+    link = &c->NextCell;
     tries = 0;
     ++i;
   }
   return true;
 }
 
-Bool16 ListModel::EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh) {
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
+  if (changes_) changes_->TextChanged(RowID, -1);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
 
-Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& Str_data, Bool16 AutoRefresh) {
+Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data, Bool16 AutoRefresh) {
   if (ColID < 0 || ColID >= mColumnCount) return kFalse;
   NodeRef node = FindRowNode(RowID);
   if (node == kNone) return kFalse;
   RowStore& st = *store_;
-  Bool16 result = kFalse;
-  for (std::int32_t k = 0; node != kNone; ++k) {
-    if (k == ColID) {
-      StoreText(node, Str_data);
-      result = kTrue;
-      WidenColumn(ColID, Str_data);
-      break;
+  // Walk to the column, creating the missing cells on the way (each tried once).
+  TextRef* field = &st.At(node).Text;
+  NodeRef* link = &st.At(node).NextCell;
+  std::int32_t k = 0;
+  for (; k < ColID; ++k) {
+    if (*link == kNone) {
+      Cell* c;
+      const NodeRef cell = st.AllocCell(c, static_cast<std::uint32_t>(k + 1));
+      if (cell == kNone) break;
+      *link = cell;
     }
-    if (st.At(node).NextCell == kNone) {
-      const NodeRef cell = st.AllocNode();
-      if (cell != kNone) {
-        Node& c = st.At(cell);
-        c.PrevCell = node;
-        c.Serial = st.At(node).Serial;
-        st.At(node).NextCell = cell;
-      }
-    }
-    node = st.At(node).NextCell;
+    Cell& c = st.CellAt(*link);
+    field = &c.Text;
+    link = &c.NextCell;
   }
+  Bool16 result = kFalse;
+  if (k == ColID) {
+    StoreText(*field, Str_data, static_cast<std::uint32_t>(ColID));
+    result = kTrue;
+    WidenColumn(ColID, Str_data);
+  }
+  if (result == kTrue && changes_) changes_->TextChanged(RowID, ColID);
   if (result == kTrue && AutoRefresh == kTrue) Repaint();
   return result;
 }
@@ -428,11 +503,11 @@ Bool16 ListModel::GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16str
   NodeRef node = FindRowNode(RowID);
   if (node == kNone) return kFalse;
   const RowStore& st = *store_;
-  for (std::int32_t k = 0; k < ColID && node != kNone; ++k) node = st.At(node).NextCell;
-  if (node == kNone) {
+  const TextRef* field = st.TextField(node, ColID);
+  if (field == nullptr) {
     OutStr.clear();
   } else {
-    OutStr.assign(st.Text(st.At(node).Text));
+    OutStr.assign(st.Text(*field));
   }
   return kTrue;
 }
@@ -443,12 +518,9 @@ Bool16 ListModel::GetItem(std::int32_t RowID, StringArray& Cols) {
   if (Cols.Fixed) throw RuntimeError(kErrArrayFixed);
   Cols.LBound = 0;
   Cols.Items.resize(static_cast<std::size_t>(mColumnCount));
-  const RowStore& st = *store_;
-  std::int32_t k = 0;
-  for (; node != kNone && k < mColumnCount; ++k, node = st.At(node).NextCell) {
-    Cols.Items[static_cast<std::size_t>(k)].assign(st.Text(st.At(node).Text));
-  }
-  for (; k < mColumnCount; ++k) Cols.Items[static_cast<std::size_t>(k)].clear();
+  std::size_t k = 0;
+  store_->ForEachText(node, mColumnCount, [&](std::u16string_view text) { Cols.Items[k++].assign(text); });
+  for (; k < Cols.Items.size(); ++k) Cols.Items[k].clear();
   return kTrue;
 }
 
@@ -461,6 +533,7 @@ void ListModel::ColumnCount(std::int32_t value) {
   const std::int32_t old = mColumnCount;
   ResizeColumns(value, ColumnInfo{});
   if (value < old) TrimRowCells();
+  if (changes_) changes_->ColumnsChanged();
   Refresh();
   PropertyChanged(u"ColumnCount");
   Repaint();
@@ -483,17 +556,12 @@ void ListModel::ResizeColumns(std::int32_t count, const ColumnInfo& added) {
 void ListModel::TrimRowCells() {
   RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
-    NodeRef kept = row;
-    std::int32_t k = 1;
-    NodeRef node = st.At(row).NextCell;
-    while (node != kNone && k < mColumnCount) {
-      kept = node;
-      node = st.At(node).NextCell;
-      ++k;
-    }
-    if (node != kNone) {
-      st.At(kept).NextCell = kNone;
-      FreeChainFrom(node);
+    NodeRef* link = &st.At(row).NextCell;
+    for (std::int32_t k = 1; *link != kNone && k < mColumnCount; ++k) link = &st.CellAt(*link).NextCell;
+    if (*link != kNone) {
+      const NodeRef cut = *link;
+      *link = kNone;
+      FreeChainFrom(cut);
     }
   }
 }
@@ -502,21 +570,18 @@ Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
   if (ColID <= 0 || ColID >= mColumnCount) return kFalse;
   RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
-    NodeRef before = row;
-    NodeRef node = st.At(row).NextCell;
-    for (std::int32_t k = 1; k < ColID && node != kNone; ++k) {
-      before = node;
-      node = st.At(node).NextCell;
-    }
-    if (node == kNone) continue;
-    const NodeRef after = st.At(node).NextCell;
-    st.At(before).NextCell = after;
-    if (after != kNone) st.At(after).PrevCell = before;
-    st.FreeText(st.At(node).Text);
-    st.FreeNode(node);
+    NodeRef* link = &st.At(row).NextCell;
+    for (std::int32_t k = 1; k < ColID && *link != kNone; ++k) link = &st.CellAt(*link).NextCell;
+    if (*link == kNone) continue;
+    const NodeRef cell = *link;
+    const Cell c = st.CellAt(cell);
+    *link = c.NextCell;
+    st.FreeText(c.Text);
+    st.FreeCell(cell);
   }
   --mColumnCount;
   mColumns.erase(mColumns.begin() + ColID);
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -541,6 +606,7 @@ Bool16 ListModel::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_
   ColumnInfo& info = mColumns[static_cast<std::size_t>(ColumnIndex)];
   info.HeaderValue = SingleLineText(ColumnValue);
   if (info.Width < 0) AutoWidth(ColumnIndex);
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -558,6 +624,7 @@ Bool16 ListModel::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t Co
     mColumns[static_cast<std::size_t>(ColumnIndex)].Width =
         ColumnWidthPX > kMaxColumnWidth ? kMaxColumnWidth : ColumnWidthPX;
   }
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -581,18 +648,20 @@ void ListModel::RefreshColumnsMaxWidth() {
   for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(MeasureWidth(info.HeaderValue));
   const RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
-    std::int32_t k = 0;
-    for (NodeRef node = row; node != kNone && k < mColumnCount; node = st.At(node).NextCell, ++k) {
+    std::size_t k = 0;
+    st.ForEachText(row, mColumnCount, [&](std::u16string_view text) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = PlusMargin(MeasureWidth(st.Text(st.At(node).Text)));
-      if (mColumns[static_cast<std::size_t>(k)].MaxWidth < w) mColumns[static_cast<std::size_t>(k)].MaxWidth = w;
-    }
+      const std::int32_t w = PlusMargin(MeasureWidth(text));
+      if (mColumns[k].MaxWidth < w) mColumns[k].MaxWidth = w;
+      ++k;
+    });
   }
 }
 
 Bool16 ListModel::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword, Bool16 AutoRefresh) {
   if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
   mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword = IsPassword;
+  if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -627,6 +696,7 @@ Bool16 ListModel::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
     mSelectedNode = kNone;
     mSelectedIndex = -1;
   }
+  if (changes_) changes_->SelectionChanged(RowID);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -659,6 +729,7 @@ Bool16 ListModel::SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
   std::int32_t& flags = store_->At(row).Flags;
   if (((flags & RowFlagChecked) != 0) == on) return kTrue;
   flags = on ? (flags | RowFlagChecked) : (flags & ~RowFlagChecked);
+  if (changes_) changes_->CheckChanged(RowID);
   if (AutoRefresh == kTrue) Repaint();
   return kTrue;
 }
@@ -673,6 +744,16 @@ void ListModel::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t 
     }
     SelectState = 0;  // single selection never touches the rows' bits
   }
+  // The single selection may have been dropped above, before the early return.
+  struct Tell {
+    ChangeSink* sink;
+    bool select, check;
+    ~Tell() {
+      if (!sink) return;
+      if (select) sink->SelectionChanged(-1);
+      if (check) sink->CheckChanged(-1);
+    }
+  } tell{changes_, true, CheckState != 0};
   if (SelectState == 0 && CheckState == 0) return;
   mSelectedNode = kNone;
   mSelectedIndex = -1;

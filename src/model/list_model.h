@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gridmantle/types.h"
+#include "model/changes.h"
 #include "model/errors.h"
 #include "model/rowstore.h"
 #include "model/state.h"
@@ -23,23 +25,7 @@ class LineSnapshot;
 
 namespace gm::model {
 
-// A one-dimensional array of strings with its lower bound, as a host passes
-// it. An array with no elements has no upper bound: reading it fails.
-struct StringArray {
-  std::int32_t LBound = 0;
-  std::vector<std::u16string> Items;
-  bool Fixed = false;  // a fixed-size array of the host cannot be re-created
-
-  StringArray() = default;
-  StringArray(std::initializer_list<std::u16string> items) : Items(items) {}
-  explicit StringArray(std::vector<std::u16string> items, std::int32_t lbound = 0)
-      : LBound(lbound), Items(std::move(items)) {}
-  bool Empty() const { return Items.empty(); }
-  std::int32_t UBound() const {
-    return static_cast<std::int32_t>(std::int64_t(LBound) + static_cast<std::int64_t>(Items.size()) - 1);
-  }
-  friend bool operator==(const StringArray&, const StringArray&) = default;
-};
+using gm::StringArray;
 
 // The texts of one row as the row operations read them: a host's array of
 // strings, or views (the CSV reader's fields), with the array's lower bound.
@@ -51,6 +37,32 @@ struct CellTexts {
   std::u16string_view operator[](std::size_t i) const { return strings ? std::u16string_view(strings[i]) : views[i]; }
 };
 
+class ListModel;
+
+// A row held across host handlers, such as the pressed row between ItemClick
+// and ItemCheck: the list operations keep its index current and forget the
+// row when it is removed (or the list cleared), so a handler that changes the
+// list never makes it name another row. Watches nest; each lives on the
+// stack of the code that holds the row.
+class RowWatch {
+ public:
+  RowWatch(ListModel& m, NodeRef row, std::int32_t index);
+  ~RowWatch();
+  RowWatch(const RowWatch&) = delete;
+  RowWatch& operator=(const RowWatch&) = delete;
+  // The row's index now; -1 once the row is gone.
+  std::int32_t Index();
+  NodeRef Row() const { return row_; }
+
+ private:
+  friend class ListModel;
+  static constexpr std::int32_t kUnknown = -2;  // the rows were reordered: found again by a walk
+  ListModel& m_;
+  NodeRef row_;
+  std::int32_t index_;
+  RowWatch* next_;
+};
+
 class ListModel : public ControlState {
  public:
   ListModel();
@@ -59,7 +71,7 @@ class ListModel : public ControlState {
   ListModel& operator=(const ListModel&) = delete;
 
   // Row list
-  Bool16 InsertItem(StringArray& Cols, std::int32_t RowID = -1, Bool16 AutoRefresh = kFalse,
+  Bool16 InsertItem(const StringArray& Cols, std::int32_t RowID = -1, Bool16 AutoRefresh = kFalse,
                     std::int32_t CheckVal = 0);
   Bool16 RemoveItem(std::int32_t RowID, Bool16 AutoRefresh = kFalse);
   void CLEAR(Bool16 AutoRefresh = kFalse);
@@ -79,8 +91,8 @@ class ListModel : public ControlState {
   std::int32_t ItemCount() const { return mItemCount; }
 
   // Cell texts
-  Bool16 EditItem(std::int32_t RowID, StringArray& Cols, Bool16 AutoRefresh = kFalse);
-  Bool16 EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& Str_data,
+  Bool16 EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh = kFalse);
+  Bool16 EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data,
                      Bool16 AutoRefresh = kFalse);
   Bool16 GetItem(std::int32_t RowID, StringArray& Cols);
   Bool16 GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& OutStr);
@@ -138,8 +150,11 @@ class ListModel : public ControlState {
   static std::u16string SingleLineText(std::u16string_view s);
   static bool HasLineBreak(std::u16string_view s);  // inline below: it runs once per stored cell
   // Where the last FindRowNode walk started (for tests of the lookup rule).
-  enum class WalkFrom : std::uint8_t { None, Cursor, First, Last };
+  enum class WalkFrom : std::uint8_t { kNone, kCursor, kFirst, kLast };
   WalkFrom LastWalkFrom() const { return last_walk_from_; }
+  // The observer of changes (at most one); nullptr for none.
+  void SetChangeSink(ChangeSink* sink) { changes_ = sink; }
+  ChangeSink* Changes() const { return changes_; }
 
  protected:
   // What the model needs from the control around it.
@@ -164,20 +179,29 @@ class ListModel : public ControlState {
   bool CreateCols(NodeRef row, const StringArray& Cols);
   bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr);
   bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
-  void StoreText(NodeRef node, std::u16string_view text, std::uint32_t lane = 0);
+  void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);
-  void FreeChainFrom(NodeRef node);
+  void FreeChainFrom(NodeRef cell);  // a cell and the cells after it
   void FreeRow(NodeRef row);
   void AutoWidth(std::int32_t col);
   void UpdateListHeight();
   std::int32_t NextSerial() const;
   NodeRef NewRowNode(std::int32_t CheckVal, Node*& out);
   bool MultiSelect() const { return mMultiselect == kTrue; }
+  // The watched rows follow every change of the row list.
+  void WatchInserted(std::int32_t at);
+  void WatchRemoved(NodeRef row, std::int32_t at);
+  void WatchCleared();
+  void WatchReordered();
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
+  bool KeySort(std::int32_t col, bool descending);
 
   RowStore* store_;  // owned
-  WalkFrom last_walk_from_ = WalkFrom::None;
+  RowWatch* watches_ = nullptr;  // innermost first
+  friend class RowWatch;
+  WalkFrom last_walk_from_ = WalkFrom::kNone;
+  ChangeSink* changes_ = nullptr;
 };
 
 inline bool ListModel::HasLineBreak(std::u16string_view s) {

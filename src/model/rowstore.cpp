@@ -16,6 +16,9 @@ constexpr std::uint32_t kMaxClassGranules = 16384; // 128 KiB; larger blocks get
 constexpr std::uint32_t kClassCount = kExactClasses + (kMaxClassGranules - kExactClasses) / kClassStep + 1;
 constexpr std::size_t kNodeChunkBytes = sizeof(Node) * RowStore::kNodesPerChunk;
 constexpr std::size_t kTextChunkBytes = std::size_t(RowStore::kGranulesPerChunk) * 8;
+// Cell chunks are text chunks' size, so the pool keeps both in one list.
+constexpr std::size_t kCellChunkBytes = sizeof(Cell) * RowStore::kCellsPerChunk;
+static_assert(kCellChunkBytes == kTextChunkBytes);
 
 }  // namespace
 
@@ -33,32 +36,66 @@ std::uint32_t RowStore::ClassGranules(std::uint32_t cls) {
   return kExactClasses + (cls - kExactClasses) * kClassStep;
 }
 
-NodeRef RowStore::AllocNodeSlow(Lane& lane) {
+void RowStore::CountChunk() {
+  if (row_chunks_.size() + cell_chunks_.size() >= kLanesFrom) last_lane_ = kLanes - 1;
+}
+
+NodeRef RowStore::AllocNodeSlow() {
   if (node_fail_.Fails()) return kNone;
   NodeRef ref;
-  if (node_free_ != kNone) {
-    ref = node_free_;
-    node_free_ = At(ref).Next;
+  if (row_free_ != kNone) {
+    ref = row_free_;
+    row_free_ = At(ref).Next;
   } else {
-    if (lane.node_bump == kNodesPerChunk) {
-      if (node_chunks_.size() >= node_chunk_limit_) return kNone;
+    if (row_bump_ == kNodesPerChunk) {
+      if (row_chunks_.size() >= node_chunk_limit_) return kNone;
       auto* chunk = static_cast<Node*>(NewChunk(kNodeChunkBytes));
       if (!chunk) return kNone;
       try {
-        node_chunks_.push_back(chunk);
+        row_chunks_.push_back(chunk);
       } catch (const std::bad_alloc&) {
         DropChunk(chunk, kNodeChunkBytes);
         return kNone;
       }
       reserved_bytes_ += kNodeChunkBytes;
-      if (node_chunks_.size() >= kLanesFrom) last_lane_ = kLanes - 1;
-      lane.node_base = chunk;
-      lane.node_ref = static_cast<std::uint32_t>(node_chunks_.size() - 1) << kNodeShift;
-      lane.node_bump = node_chunks_.size() == 1 ? 1 : 0;  // index 0 is "none"
+      CountChunk();
+      row_base_ = chunk;
+      row_ref_ = static_cast<std::uint32_t>(row_chunks_.size() - 1) << kNodeShift;
+      row_bump_ = row_chunks_.size() == 1 ? 1 : 0;  // index 0 is "none"
     }
-    ref = lane.node_ref | lane.node_bump++;
+    ref = row_ref_ | row_bump_++;
   }
   At(ref) = Node{};
+  ++live_nodes_;
+  return ref;
+}
+
+NodeRef RowStore::AllocCellSlow(Lane& lane) {
+  if (node_fail_.Fails()) return kNone;
+  NodeRef ref;
+  if (cell_free_ != kNone) {
+    ref = cell_free_;
+    cell_free_ = CellAt(ref).NextCell;
+  } else {
+    if (lane.cell_bump == kCellsPerChunk) {
+      if (cell_chunks_.size() >= node_chunk_limit_ || cell_chunks_.size() >= kMaxCellChunks) return kNone;
+      auto* chunk = static_cast<Cell*>(NewChunk(kCellChunkBytes));
+      if (!chunk) return kNone;
+      try {
+        cell_chunks_.push_back(chunk);
+      } catch (const std::bad_alloc&) {
+        DropChunk(chunk, kCellChunkBytes);
+        return kNone;
+      }
+      reserved_bytes_ += kCellChunkBytes;
+      CountChunk();
+      lane.cell_base = chunk;
+      lane.cell_ref = static_cast<std::uint32_t>(cell_chunks_.size() - 1) << kCellShift;
+      lane.cell_bump = cell_chunks_.size() == 1 ? 1 : 0;  // index 0 is "none"
+    }
+    ref = lane.cell_ref | lane.cell_bump++;
+  }
+  CellAt(ref) = Cell{};
   ++live_nodes_;
   return ref;
 }
@@ -67,8 +104,17 @@ void RowStore::FreeNode(NodeRef ref) {
   if (ref == kNone) return;
   Node& n = At(ref);
   n = Node{};
-  n.Next = node_free_;
-  node_free_ = ref;
+  n.Next = row_free_;
+  row_free_ = ref;
+  --live_nodes_;
+}
+
+void RowStore::FreeCell(NodeRef ref) {
+  if (ref == kNone) return;
+  Cell& c = CellAt(ref);
+  c = Cell{};
+  c.NextCell = cell_free_;
+  cell_free_ = ref;
   --live_nodes_;
 }
 
@@ -187,11 +233,17 @@ void RowStore::FreeBlock(TextRef ref) {
 }
 
 void RowStore::Reset() {
-  for (Node* chunk : node_chunks_) DropChunk(chunk, kNodeChunkBytes);
-  node_chunks_.clear();
+  for (Node* chunk : row_chunks_) DropChunk(chunk, kNodeChunkBytes);
+  row_chunks_.clear();
+  row_base_ = nullptr;
+  row_ref_ = 0;
+  row_bump_ = kNodesPerChunk;
+  row_free_ = kNone;
+  for (Cell* chunk : cell_chunks_) DropChunk(chunk, kCellChunkBytes);
+  cell_chunks_.clear();
+  cell_free_ = kNone;
   for (Lane& lane : lanes_) lane = Lane{};
   last_lane_ = 0;
-  node_free_ = kNone;
   for (std::size_t slot = 0; slot < text_chunks_.size(); ++slot) {
     if (slot_carved_[slot]) {
       DropChunk(text_chunks_[slot], kTextChunkBytes);

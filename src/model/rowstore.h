@@ -1,9 +1,13 @@
-// Storage of rows, cells and texts: fixed-size nodes from a slab, texts from
+// Storage of rows, cells and texts: fixed-size nodes from slabs, texts from
 // size-classed slabs. Links are 32-bit indexes; 0 is "none". Allocation
 // failure is reported (kNone) and can be injected for tests.
 //
-// Nodes live in chunks of 65536; a node's index is chunk << 16 | slot, and a
-// chunk never moves, so neither indexes nor references to nodes go stale.
+// Row nodes and cell nodes are kept apart, each in its own chunks: a row
+// node holds the row's links, serial, flags and column 0's text (24 bytes);
+// a cell node only what a cell is read for, the next cell and its text (8
+// bytes). A row node's index is chunk << 16 | slot, a cell's chunk << 17 |
+// slot (cell chunks are the size of text chunks); chunks never move, so
+// neither indexes nor references to nodes go stale.
 // Texts are blocks of a 32-bit count of UTF-16 units followed by the units,
 // carved in 8-byte granules out of 1 MiB chunks; a TextRef is a granule
 // index (chunk << 17 | granule). Blocks of 128 KiB and more get a chunk slot
@@ -23,17 +27,24 @@ using NodeRef = std::uint32_t;
 using TextRef = std::uint32_t;
 inline constexpr std::uint32_t kNone = 0;
 
-// A row node (column 0) or a cell node (columns 1, 2, ...): the same seven fields.
+// A row node: the row's links, the first cell of columns 1 on, its serial,
+// column 0's text and its flags.
 struct Node {
   NodeRef Prev = kNone;
   NodeRef Next = kNone;
-  NodeRef PrevCell = kNone;
-  NodeRef NextCell = kNone;
+  NodeRef NextCell = kNone;  // a cell node
   std::int32_t Serial = 0;
   TextRef Text = kNone;
   std::int32_t Flags = 0;
 };
-static_assert(sizeof(Node) == 28);
+static_assert(sizeof(Node) == 24);
+
+// The node of one column k >= 1 of a row: the node of column k + 1 and the text.
+struct Cell {
+  NodeRef NextCell = kNone;
+  TextRef Text = kNone;
+};
+static_assert(sizeof(Cell) == 8);
 
 inline constexpr std::int32_t RowFlagSelected = 1;
 inline constexpr std::int32_t RowFlagChecked = 2;
@@ -52,9 +63,12 @@ class RowStore {
  public:
   static constexpr unsigned kNodeShift = 16;
   static constexpr std::uint32_t kNodesPerChunk = 1u << kNodeShift;
+  static constexpr unsigned kCellShift = 17;
+  static constexpr std::uint32_t kCellsPerChunk = 1u << kCellShift;
   static constexpr unsigned kTextShift = 17;                     // granules per chunk: 2^17
   static constexpr std::uint32_t kGranulesPerChunk = 1u << kTextShift;
   static constexpr std::uint32_t kMaxNodeChunks = 1u << (32 - kNodeShift);
+  static constexpr std::uint32_t kMaxCellChunks = 1u << (32 - kCellShift);
   static constexpr std::uint32_t kMaxTextSlots = 1u << (32 - kTextShift);
 
   RowStore();
@@ -62,32 +76,73 @@ class RowStore {
   RowStore(const RowStore&) = delete;
   RowStore& operator=(const RowStore&) = delete;
 
-  // A zeroed node, or kNone when no memory (or index space) is left.
+  // A zeroed row node, or kNone when no memory (or index space) is left.
   NodeRef AllocNode() {
     Node* unused;
     return AllocNode(unused);
   }
-  // The same, also giving the node's address (unset for kNone). `lane` is the
-  // node's column: in a large store columns 0, 1 and 2 each take fresh nodes
-  // and blocks from chunks of their own (the others share one lane), so a
-  // walk down one of them reads little memory besides that column's. More
-  // lanes cost the insert more than they give.
-  NodeRef AllocNode(Node*& node, std::uint32_t lane = 0) {
-    Lane& l = LaneFor(lane);
-    if (node_fail_.fail == 0 && node_free_ == kNone && l.node_bump < kNodesPerChunk) {
-      const NodeRef ref = l.node_ref | l.node_bump;
-      node = l.node_base + l.node_bump++;
+  // The same, also giving the node's address (unset for kNone).
+  NodeRef AllocNode(Node*& node) {
+    if (node_fail_.fail == 0 && row_free_ == kNone && row_bump_ < kNodesPerChunk) {
+      const NodeRef ref = row_ref_ | row_bump_;
+      node = row_base_ + row_bump_++;
       *node = Node{};
       ++live_nodes_;
       return ref;
     }
-    const NodeRef ref = AllocNodeSlow(l);
+    const NodeRef ref = AllocNodeSlow();
     if (ref != kNone) node = &At(ref);
     return ref;
   }
   void FreeNode(NodeRef ref);
-  Node& At(NodeRef ref) { return node_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
-  const Node& At(NodeRef ref) const { return node_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
+  Node& At(NodeRef ref) { return row_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
+  const Node& At(NodeRef ref) const { return row_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
+
+  // A zeroed cell node for column `lane`, or kNone. In a large store columns
+  // 1 and 2 each take fresh cells and blocks from chunks of their own (the
+  // others share one lane, and column 0's texts have the first), so a walk
+  // down one of them reads little memory besides that column's. More lanes
+  // cost the insert more than they give.
+  NodeRef AllocCell(Cell*& cell, std::uint32_t lane = 0) {
+    Lane& l = LaneFor(lane);
+    if (node_fail_.fail == 0 && cell_free_ == kNone && l.cell_bump < kCellsPerChunk) {
+      const NodeRef ref = l.cell_ref | l.cell_bump;
+      cell = l.cell_base + l.cell_bump++;
+      *cell = Cell{};
+      ++live_nodes_;
+      return ref;
+    }
+    const NodeRef ref = AllocCellSlow(l);
+    if (ref != kNone) cell = &CellAt(ref);
+    return ref;
+  }
+  void FreeCell(NodeRef ref);
+  Cell& CellAt(NodeRef ref) { return cell_chunks_[ref >> kCellShift][ref & (kCellsPerChunk - 1)]; }
+  const Cell& CellAt(NodeRef ref) const { return cell_chunks_[ref >> kCellShift][ref & (kCellsPerChunk - 1)]; }
+
+  // The text of column `col` of a row, and whether the row has a node for it.
+  const TextRef* TextField(NodeRef row, std::int32_t col) const {
+    const Node& r = At(row);
+    if (col == 0) return &r.Text;
+    NodeRef cell = r.NextCell;
+    for (std::int32_t k = 1; k < col && cell != kNone; ++k) cell = CellAt(cell).NextCell;
+    return cell == kNone ? nullptr : &CellAt(cell).Text;
+  }
+  // Calls f(text) for each column of a row that has a node, up to `columns`
+  // of them, in column order; gives their count.
+  template <class F>
+  std::int32_t ForEachText(NodeRef row, std::int32_t columns, F&& f) const {
+    if (columns <= 0) return 0;
+    const Node& r = At(row);
+    f(Text(r.Text));
+    std::int32_t k = 1;
+    for (NodeRef cell = r.NextCell; cell != kNone && k < columns; ++k) {
+      const Cell& c = CellAt(cell);
+      f(Text(c.Text));
+      cell = c.NextCell;
+    }
+    return k;
+  }
 
   // A block holding `text`; kNone for the empty text or when no memory is left.
   // `lane` as for AllocNode.
@@ -136,7 +191,7 @@ class RowStore {
   void FailNodeAllocations(std::uint32_t count, std::uint32_t after = 0) { node_fail_ = {after, count}; }
   void FailTextAllocations(std::uint32_t count, std::uint32_t after = 0) { text_fail_ = {after, count}; }
   void FailScratchAllocations(std::uint32_t count) { scratch_fail_ = count; }
-  // Test hook: pretend the index space ends after this many chunks.
+  // Test hook: pretend the index space ends after this many chunks (of rows and of cells each).
   void LimitChunks(std::uint32_t node_chunks, std::uint32_t text_slots) {
     node_chunk_limit_ = node_chunks;
     text_slot_limit_ = text_slots;
@@ -184,18 +239,18 @@ class RowStore {
       std::memcpy(to, f, 2);
     }
   }
-  // Where one lane takes fresh nodes and blocks from.
+  // Where one lane takes fresh cells and blocks from.
   struct Lane {
-    Node* node_base = nullptr;
-    NodeRef node_ref = 0;                      // its chunk's number, shifted into place
-    std::uint32_t node_bump = kNodesPerChunk;  // next never-used index in it (kNodesPerChunk: none left)
+    Cell* cell_base = nullptr;
+    NodeRef cell_ref = 0;                      // its chunk's number, shifted into place
+    std::uint32_t cell_bump = kCellsPerChunk;  // next never-used index in it (kCellsPerChunk: none left)
     std::uint32_t text_slot = 0;               // slot being carved, 0: none
     std::uint32_t text_bump = 0;               // next free granule in it
     char* text_base = nullptr;                 // its address
   };
   static constexpr std::uint32_t kLanes = 4;
-  // Lanes start once the store holds this many node chunks: a smaller list
-  // keeps all in one lane and holds no partly used chunks per column.
+  // Lanes start once the store holds this many node and cell chunks: a
+  // smaller list keeps all in one lane and holds no partly used chunks per column.
   static constexpr std::size_t kLanesFrom = 8;
   Lane& LaneFor(std::uint32_t lane) { return lanes_[lane < last_lane_ ? lane : last_lane_]; }
   TextRef MakeTextSlow(std::u16string_view text, Lane& lane);
@@ -205,16 +260,23 @@ class RowStore {
   char* BlockAt(TextRef ref) const {
     return text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * 8;
   }
-  NodeRef AllocNodeSlow(Lane& lane);
+  NodeRef AllocNodeSlow();
+  NodeRef AllocCellSlow(Lane& lane);
+  void CountChunk();
   TextRef AllocSmall(std::uint32_t cls, Lane& lane);
   TextRef AllocLarge(std::size_t bytes);
   std::uint32_t TakeTextSlot();
   void PutFree(TextRef ref, std::uint32_t cls);
 
-  std::vector<Node*> node_chunks_;
+  std::vector<Node*> row_chunks_;
+  Node* row_base_ = nullptr;                 // the row chunk being filled
+  NodeRef row_ref_ = 0;                      // its number, shifted into place
+  std::uint32_t row_bump_ = kNodesPerChunk;  // next never-used index in it
+  NodeRef row_free_ = kNone;                 // free list through Next
+  std::vector<Cell*> cell_chunks_;
+  NodeRef cell_free_ = kNone;                // free list through NextCell
   Lane lanes_[kLanes];
-  std::uint32_t last_lane_ = 0;  // the highest lane in use: 0 until the store holds kLanesFrom node chunks
-  NodeRef node_free_ = kNone;        // free list through Next
+  std::uint32_t last_lane_ = 0;  // the highest lane in use: 0 until the store holds kLanesFrom node and cell chunks
   std::vector<char*> text_chunks_;   // slot 0 unused, so no block has ref 0
   std::vector<std::uint8_t> slot_carved_;  // per slot: 1 for a carved 1 MiB chunk, 0 for a large block
   std::vector<std::uint32_t> free_slots_;
@@ -222,7 +284,7 @@ class RowStore {
   std::size_t live_nodes_ = 0, live_texts_ = 0, reserved_bytes_ = 0;
   Injection node_fail_, text_fail_;
   std::uint32_t scratch_fail_ = 0;
-  std::uint32_t node_chunk_limit_ = kMaxNodeChunks, text_slot_limit_ = kMaxTextSlots;
+  std::uint32_t node_chunk_limit_ = kMaxNodeChunks, text_slot_limit_ = kMaxTextSlots;  // for rows and cells each
 };
 
 }  // namespace gm::model

@@ -10,7 +10,7 @@ void BringScrollInLine(ControlState& s, bool hbar_shown, bool vbar_shown, std::i
     std::int64_t max = std::int64_t(s.mTotalColumnsWidth) - available_width;
     if (max < s.mHScrollMin) max = s.mHScrollMin;
     s.mHScrollMax = static_cast<std::int32_t>(max);
-    s.mHScrollValue = CutToMax(s.mHScrollValue, s.mHScrollMax);
+    s.mHScrollValue = ClampScroll(s.mHScrollValue, s.mHScrollMin, s.mHScrollMax);
     // A tenth of the range, halves to even.
     const double tenth = static_cast<double>(std::int64_t(s.mHScrollMax) - s.mHScrollMin) / 10.0;
     std::int32_t large = static_cast<std::int32_t>(std::nearbyint(tenth));
@@ -31,7 +31,9 @@ void BringScrollInLine(ControlState& s, bool hbar_shown, bool vbar_shown, std::i
     if (max < s.mVScrollMin) max = s.mVScrollMin;
     if (max > INT32_MAX) max = INT32_MAX;
     s.mVScrollMax = static_cast<std::int32_t>(max);
-    s.mVScrollValue = CutToMax(s.mVScrollValue, s.mVScrollMax);
+    // Cut from above and lifted to the minimum: the -1 an emptied list left
+    // (the maximum's provisional value) ends at this repaint.
+    s.mVScrollValue = ClampScroll(s.mVScrollValue, s.mVScrollMin, s.mVScrollMax);
   } else {
     s.mVScrollValue = s.mVScrollMin;
   }

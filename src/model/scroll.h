@@ -30,10 +30,8 @@ inline std::int32_t StepScroll(std::int32_t value, std::int64_t step, std::int32
 // minimum is raised to the minimum and a step towards the maximum is cut to
 // the maximum, nothing more. A value that a list operation left beyond the
 // other limit (TrackVisible past the last page, -1 on an emptied list) stays
-// there until the next repaint brings it in line. A negative step (the page
-// of a surface too low for its header and bar, where the visible rows are
-// negative) moves the other way and is held at the limit it moves towards,
-// so a value in range stays in range.
+// there until the next repaint brings it in line. Steps are at least 1 (a
+// page through PageStep), so a step never moves away from its side.
 inline std::int32_t StepTowards(std::int32_t value, std::int64_t delta, std::int32_t min, std::int32_t max) {
   std::int64_t v = std::int64_t(value) + delta;
   if (delta < 0 && v < min) v = min;
@@ -47,6 +45,12 @@ inline std::int32_t StepBack(std::int32_t value, std::int64_t step, std::int32_t
   return StepTowards(value, -step, min, max);
 }
 
+// A page: the large change, but at least one row. On a surface lower than
+// its header no whole row fits, the visible rows are negative and so is the
+// repaint's large change; a page then moves one row, as where no whole row
+// fits (a large change of 1), and never away from the side it points to.
+inline std::int32_t PageStep(std::int32_t large) { return large < 1 ? 1 : large; }
+
 inline void ClampHScrollValue(ControlState& s) {
   s.mHScrollValue = ClampScroll(s.mHScrollValue, s.mHScrollMin, s.mHScrollMax);
 }
@@ -56,7 +60,7 @@ inline void ClampVScrollValue(ControlState& s) {
 
 // The limits a full repaint sets once it knows which bars are shown, how
 // wide the columns are and how many rows fit: maxima, large changes and the
-// values cut to them; a hidden bar's value goes back to its minimum.
+// values clamped to them; a hidden bar's value goes back to its minimum.
 void BringScrollInLine(ControlState& s, bool hbar_shown, bool vbar_shown, std::int32_t available_width);
 
 }  // namespace gm::model

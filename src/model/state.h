@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "gridmantle/types.h"
 #include "model/rowstore.h"
 
 namespace gm::model {
 
-using Bool16 = std::int16_t;  // True is -1, False is 0
-inline constexpr Bool16 kTrue = -1;
-inline constexpr Bool16 kFalse = 0;
-inline Bool16 ToBool16(bool b) { return b ? kTrue : kFalse; }
+using gm::Bool16;  // True is -1, False is 0
+using gm::kFalse;
+using gm::kTrue;
+using gm::ToBool16;
 
 struct ColumnInfo {
   std::u16string HeaderValue;

@@ -24,7 +24,7 @@ constexpr std::int32_t kDefHeaderBckColor = 0x777777;
 
 Variant Bool16Value(model::Bool16 v) {
   Variant x;
-  x.type = Type::Bool;
+  x.type = Type::kBool;
   x.i = v;  // the member's 16 bits as they are
   return x;
 }
@@ -34,12 +34,12 @@ Variant ColorValue(std::uint32_t c) { return Variant::I4(static_cast<std::int32_
 
 model::Bool16 ToBool16(const Variant& v) {
   switch (v.type) {
-    case Type::Empty: return model::kFalse;  // a value never set reads as 0, as everywhere in automation
-    case Type::I2:
-    case Type::I4:
-    case Type::Bool: return model::ToBool16(v.i != 0);
-    case Type::R4:
-    case Type::R8: return model::ToBool16(v.d != 0);  // NaN counts as non-zero
+    case Type::kEmpty: return model::kFalse;  // a value never set reads as 0, as everywhere in automation
+    case Type::kI2:
+    case Type::kI4:
+    case Type::kBool: return model::ToBool16(v.i != 0);
+    case Type::kR4:
+    case Type::kR8: return model::ToBool16(v.d != 0);  // NaN counts as non-zero
     default: throw RuntimeError(kErrTypeMismatch);
   }
 }
@@ -48,14 +48,14 @@ std::int32_t ToInt32(const Variant& v) {
   constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
   switch (v.type) {
-    case Type::Empty: return 0;
-    case Type::I2:
-    case Type::I4:
-    case Type::Bool:
+    case Type::kEmpty: return 0;
+    case Type::kI2:
+    case Type::kI4:
+    case Type::kBool:
       if (v.i < kMin || v.i > kMax) throw RuntimeError(kErrOverflow);
       return static_cast<std::int32_t>(v.i);
-    case Type::R4:
-    case Type::R8: {
+    case Type::kR4:
+    case Type::kR8: {
       const double r = std::nearbyint(v.d);  // the default rounding: halves to even
       if (!(r >= kMin && r <= kMax)) throw RuntimeError(kErrOverflow);  // NaN too
       return static_cast<std::int32_t>(r);
@@ -67,26 +67,32 @@ std::int32_t ToInt32(const Variant& v) {
 void WriteProperties(Context& ctx, const WriteProperty& write, const std::shared_ptr<platform::Font>& ambient) {
   const model::ListModel& s = ctx.state;
   write(u"Font", Variant::FontRef(ctx.mFont), Variant::FontRef(ambient));
-  write(u"HasColumnheader", Bool16Value(s.mHasColumnheader), Variant::Bool(true));
-  write(u"HasCheckBox", Bool16Value(s.mHasCheckBox), Variant::Bool(true));
+  write(u"HasColumnheader", Bool16Value(s.mHasColumnheader), Variant::Boolean(true));
+  write(u"HasCheckBox", Bool16Value(s.mHasCheckBox), Variant::Boolean(true));
   write(u"ColumnCount", Variant::I4(s.mColumnCount), Variant::I2(1));
   write(u"BackColor", ColorValue(s.mBackColor), Variant::I4(kDefBackColor));
   write(u"FontColor", ColorValue(s.mFontColor), Variant::I4(kDefFontColor));
   write(u"BorderColor", ColorValue(s.mBorderColor), Variant::I4(kDefBorderColor));
   write(u"HeaderBckColor", ColorValue(s.mHeaderBckColor), Variant::I4(kDefHeaderBckColor));
-  write(u"HasHorizBorder", Bool16Value(s.mHasHorizBorder), Variant::Bool(true));
-  write(u"Multiselect", Bool16Value(s.mMultiselect), Variant::Bool(false));
+  write(u"HasHorizBorder", Bool16Value(s.mHasHorizBorder), Variant::Boolean(true));
+  write(u"Multiselect", Bool16Value(s.mMultiselect), Variant::Boolean(false));
 }
 
 void ReadProperties(Context& ctx, const ReadProperty& read, const std::shared_ptr<platform::Font>& ambient) {
   model::ListModel& s = ctx.state;
-  auto read_bool = [&](std::u16string_view key, bool def) { return ToBool16(read(key, Variant::Bool(def))); };
+  auto read_bool = [&](std::u16string_view key, bool def) { return ToBool16(read(key, Variant::Boolean(def))); };
   auto read_int = [&](std::u16string_view key, Variant def) { return ToInt32(read(key, def)); };
+  // However reading ends, early with an error too, the selection fill is
+  // the contrast of the two colours then in place.
+  struct KeepSelectionColor {
+    model::ListModel& s;
+    ~KeepSelectionColor() { s.mSelectionColor = platform::ContrastColor(s.mBackColor, s.mFontColor); }
+  } keep{s};
 
   // 1. The font: the object itself becomes mFont, its attributes PicMain's.
   const Variant font = read(u"Font", Variant::FontRef(ambient));
-  if (font.type == Type::Null || (font.type == Type::Font && !font.font)) throw RuntimeError(kErrObjectNotSet);
-  if (font.type != Type::Font) throw RuntimeError(kErrTypeMismatch);
+  if (font.type == Type::kNull || (font.type == Type::kFont && !font.font)) throw RuntimeError(kErrObjectNotSet);
+  if (font.type != Type::kFont) throw RuntimeError(kErrTypeMismatch);
   HoldFont(ctx, font.font);
   CopyFontToSurface(ctx.PicMain, font.font->Attrs());
   // 2. The row height in that font (no width is rescaled for it). The list
@@ -108,7 +114,7 @@ void ReadProperties(Context& ctx, const ReadProperty& read, const std::shared_pt
   // 7-10. The two colours reach PicMain and the selection fill at once.
   s.mBackColor = static_cast<std::uint32_t>(read_int(u"BackColor", Variant::I4(kDefBackColor)));
   s.mFontColor = static_cast<std::uint32_t>(read_int(u"FontColor", Variant::I4(kDefFontColor)));
-  s.mSelectionColor = platform::ContrastColor(s.mBackColor, s.mFontColor);
+  s.mSelectionColor = platform::ContrastColor(s.mBackColor, s.mFontColor);  // before PicMain's colours
   ctx.PicMain.SetBackColor(s.mBackColor);
   ctx.PicMain.SetForeColor(s.mFontColor);
   // 11-14.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace gm::platform {
+namespace gm {
 
 Font::~Font() { *alive_ = false; }
 
@@ -49,4 +49,4 @@ void Font::Notify(std::u16string_view attribute) {
   }
 }
 
-}  // namespace gm::platform
+}  // namespace gm

@@ -334,22 +334,15 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
     underlined.clear();
     const PrefixedLine shown(line, prefix, &underlined);
     const std::u16string_view s = shown.text();
-    const std::int32_t w = font->Advance(s);
+    // The width only places centred text and the opaque background; a long
+    // line drawn clipped is then laid out no further than the clip.
+    const bool need_width = (format & DT_CENTER) || dc->bk_mode == OPAQUE;
+    const std::int32_t w = need_width ? font->Advance(s) : 0;
     std::int64_t x = rect->left;
     if (format & DT_CENTER) x += (std::int64_t{rect->right} - rect->left - w) / 2;
     const std::int32_t xi = ClampI32(x), yi = ClampI32(line_top);
     if (dc->bk_mode == OPAQUE) FillClipped(bmp, Intersect(Rect{xi, yi, ClampI32(x + w), ClampI32(line_top + lh)}, clip), back);
-    font->Draw(bmp, clip, xi, yi, s, color);
-    for (std::size_t k : underlined) {
-      if (k >= s.size()) continue;
-      std::size_t units = 1;
-      if (s[k] >= 0xD800 && s[k] < 0xDC00 && k + 1 < s.size() && s[k + 1] >= 0xDC00 && s[k + 1] < 0xE000) units = 2;
-      const std::int64_t ux = x + font->Advance(s.substr(0, k));
-      const std::int64_t uw = font->Advance(s.substr(k, units));
-      const std::int64_t uy = line_top + m.underline_y;
-      FillClipped(bmp, Intersect(Rect{ClampI32(ux), ClampI32(uy), ClampI32(ux + uw), ClampI32(uy + m.underline_thickness)}, clip),
-                  color);
-    }
+    font->Draw(bmp, clip, xi, yi, s, color, underlined);
   });
   return total;
 }

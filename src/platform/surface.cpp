@@ -21,6 +21,18 @@ Surface::~Surface() {
   detail::DestroySurfaceDC(hdc_);
 }
 
+void Surface::SetMousePointer(std::int16_t shape) {
+  if (shape == mouse_pointer_) return;
+  mouse_pointer_ = shape;
+  if (on.PointerChanged) on.PointerChanged(shape);
+}
+
+void Surface::SetToolTipText(std::u16string text) {
+  if (text == tooltip_) return;
+  tooltip_ = std::move(text);
+  if (on.ToolTipChanged) on.ToolTipChanged(tooltip_);
+}
+
 void Surface::Resize(std::int32_t width, std::int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);

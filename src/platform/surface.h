@@ -64,8 +64,12 @@ class Surface {
   std::int16_t BorderStyle = 0;
   bool Visible = true;
   bool KeyPreview = false;
-  std::int16_t MousePointer = 0;  // 0 default, 9 west-east sizing
-  std::u16string ToolTipText;
+  // The pointer shape (0 default, 9 west-east sizing) and the tooltip text;
+  // a change calls on.PointerChanged / on.ToolTipChanged.
+  std::int16_t MousePointer() const { return mouse_pointer_; }
+  void SetMousePointer(std::int16_t shape);
+  const std::u16string& ToolTipText() const { return tooltip_; }
+  void SetToolTipText(std::u16string text);
 
   HDC hDC() const { return hdc_; }
   HWND hWnd() const { return hwnd_; }
@@ -80,6 +84,8 @@ class Surface {
     std::function<void(std::int16_t key_ascii)> KeyPress;
     std::function<void()> LostFocus;
     std::function<void()> Resize;
+    std::function<void(std::int16_t shape)> PointerChanged;
+    std::function<void(const std::u16string& text)> ToolTipChanged;
   } on;
 
   // Helpers for a host delivering input: each calls the handler when set.
@@ -97,6 +103,8 @@ class Surface {
 
  private:
   Bitmap bitmap_;
+  std::int16_t mouse_pointer_ = 0;
+  std::u16string tooltip_;
   Color back_color_ = 0;
   FontAttrs font_;
   std::uint64_t font_generation_ = 1;

@@ -59,8 +59,9 @@ class FixedFont final : public RealFont {
     return std::make_shared<Fixed>(advance_);
   }
 
+  using RealFont::Draw;
   void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
-            Color color) override {
+            Color color, std::span<const std::size_t> underlined) override {
     const Rect c = target.Clip(clip);
     if (c.left >= c.right || c.top >= c.bottom || line.empty()) return;
     const std::int32_t h = metrics_.height;
@@ -91,6 +92,22 @@ class FixedFont final : public RealFont {
     };
     if (underline_) hline(top + metrics_.underline_y);
     if (strike_) hline(top + metrics_.strike_y);
+    // Prefix underlines: code units are drawn in logical order, so a
+    // character's place is its offset times the advance.
+    const std::int32_t uy = top + metrics_.underline_y;
+    if (uy < c.top || uy >= c.bottom) return;
+    for (std::size_t k : underlined) {
+      if (k >= line.size()) continue;
+      std::size_t units = 1;
+      if (line[k] >= 0xD800 && line[k] < 0xDC00 && k + 1 < line.size() && line[k + 1] >= 0xDC00 &&
+          line[k + 1] < 0xE000)
+        units = 2;
+      const std::int64_t ux = std::int64_t{x} + Advance(line.substr(0, k));
+      const std::int64_t ux1 = ux + Advance(line.substr(k, units));
+      const std::int32_t lx0 = static_cast<std::int32_t>(std::clamp<std::int64_t>(ux, c.left, c.right));
+      const std::int32_t lx1 = static_cast<std::int32_t>(std::clamp<std::int64_t>(ux1, c.left, c.right));
+      for (std::int32_t px = lx0; px < lx1; ++px) target.At(px, uy) = color;
+    }
   }
 
  private:

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "platform/bitmap.h"
@@ -43,9 +44,15 @@ class RealFont {
   virtual std::int32_t Advance(std::u16string_view line) = 0;
   // Draws one line with the line's top-left at (x, top), blending glyph
   // coverage in `color` into `target`, nothing outside `clip`. Underline and
-  // strikethrough of the font are drawn too.
+  // strikethrough of the font are drawn too, and the characters whose first
+  // code units are listed in `underlined` (ascending) are underlined where
+  // they are drawn (the prefix underline of "&x").
   virtual void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top,
-                    std::u16string_view line, Color color) = 0;
+                    std::u16string_view line, Color color, std::span<const std::size_t> underlined) = 0;
+  void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+            Color color) {
+    Draw(target, clip, x, top, line, color, {});
+  }
   // A snapshot for measuring on other threads; nullptr where the font has none.
   virtual std::shared_ptr<const LineSnapshot> Snapshot() { return nullptr; }
   // Grows whenever a snapshot made now would tell lines that one made before could not.

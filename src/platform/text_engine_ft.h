@@ -27,11 +27,21 @@ struct GlyphSource {
   std::string file;         // font file the glyph is taken from
   int face_index = 0;       // face in that file (collections hold several)
   std::uint32_t glyph = 0;  // glyph index in that face; 0 is .notdef
+  std::int64_t x = 0;       // where it is drawn, from the line's left edge
+  std::uint32_t cluster = 0;  // first code unit of the characters it draws
 };
 
 // The glyphs one line is drawn with, in visual order. Empty for a font that
 // does not come from the FreeType engine.
 std::vector<GlyphSource> DescribeGlyphs(RealFont& font, std::u16string_view line);
+
+// How each glyph of DescribeGlyphs(font, line) draws, in the same order:
+// whether it draws any pixel, and whether as a colour picture.
+struct GlyphInk {
+  bool ink = false;
+  bool color = false;
+};
+std::vector<GlyphInk> DescribeInk(RealFont& font, std::u16string_view line);
 
 // Advance by the per-code-point entries and shaping alone, without the flat
 // table and the shaped-width cache Advance uses; for tests that compare the
@@ -43,7 +53,28 @@ std::int32_t AdvanceByEntries(RealFont& font, std::u16string_view line);
 // cached advances. -1 for a font of another engine.
 std::int32_t AdvanceAsDrawn(RealFont& font, std::u16string_view line);
 
+// The line's code units in the order the engine places them, left to right:
+// the bidi algorithm's reordering (left-to-right paragraph) as the layout
+// applies it to its runs. Empty for a font of another engine.
+std::vector<std::uint32_t> VisualOrder(RealFont& font, std::u16string_view line);
+
+// Where the engine's grapheme clusters start: code unit offsets, ascending,
+// 0 first, then line.size().
+std::vector<std::uint32_t> GraphemeStarts(std::u16string_view line);
+
 // File of the font's main face ("" for a font of another engine).
 std::string MainFaceFile(const RealFont& font);
+
+// Pins the colour face emoji are drawn from, for fonts the engine realises
+// from now on. Without it: fontconfig's "emoji" family when that is a
+// colour face and fallback is on, else none (emoji then fall back like any
+// other character). No effect on an engine of another kind.
+void SetEmojiFaceFile(TextEngine& engine, const std::string& file);
+
+// File of the colour face the font draws emoji from ("" when none).
+std::string EmojiFaceFile(RealFont& font);
+
+// Bytes of scaled colour pictures the font's colour face keeps.
+std::size_t ColorGlyphCacheBytes(RealFont& font);
 
 }  // namespace gm::platform

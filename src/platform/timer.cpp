@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace gm::platform {
+namespace gm {
 
 class VirtualTimer final : public Timer {
  public:
@@ -64,4 +64,4 @@ void VirtualClock::Advance(std::int64_t ms) {
   now_ = std::max(now_, target);
 }
 
-}  // namespace gm::platform
+}  // namespace gm

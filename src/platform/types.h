@@ -2,11 +2,13 @@
 #pragma once
 #include <cstdint>
 
+#include "gridmantle/types.h"
+
 namespace gm::platform {
 
 // 0x00BBGGRR, red in the low byte. A value with the top bit set names a
 // system colour; drawing code passes such values on unchanged.
-using Color = std::uint32_t;
+using Color = gm::Color;
 
 // 32-bit handles, unique per process, never 0 for a live object.
 using HDC = std::uint32_t;

@@ -19,6 +19,7 @@ namespace gm::render {
 // What ResolveRowPress found during one pass.
 struct RowPress {
   std::int32_t Row = -1;       // index of the pressed row; -1 while none
+  model::NodeRef Node = model::kNone;  // the pressed row itself
   bool SelectionHit = false;   // raise ItemClick
   bool CheckHit = false;       // raise ItemCheck
   std::int32_t Flags = 0;      // the pressed row's Flags after the press

@@ -117,10 +117,10 @@ void Pass::Rows(RowPress& press) {
     for (; !col.Done(); col.Next()) {
       const ColumnSpan& c = col.Span();
       if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - kCellPadding > 0) {
-        Cell(m_.mColumns[col.Index()], cell != kNone ? store.At(cell).Text : kNone, c.Left + kTextInset,
+        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + kTextInset,
              span.Top + kTextInset, col.Width() - kCellPadding);
       }
-      if (cell != kNone) cell = store.At(cell).NextCell;
+      if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
     if (m_.mHasHorizBorder == kTrue) {
       DrawLine(s_.PicMain, 0, span.Bottom, g_.RowsRight, span.Bottom, 2, m_.mBorderColor);
@@ -169,6 +169,13 @@ void Pass::Header() {
 }  // namespace
 
 void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps) {
+  // Told however the pass ends: what is on the surface may have changed.
+  struct TellPainted {
+    model::ChangeSink* sink;
+    ~TellPainted() {
+      if (sink) sink->Painted();
+    }
+  } tell{m.Changes()};
   platform::Surface& pic = s.PicMain;
   // 1. PicMain covers the control; a change of size raises its Resize event here.
   s.UserControl.ScaleMode = 3;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "control/dispatch.h"
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "platform/measure.h"
 #include "platform/text_engine.h"
@@ -23,23 +23,23 @@ class Appearance : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetFixedMetrics(true);
-    c = Gridmantle::Create(host);
+    c = Control::Create(host);
   }
 
   std::int32_t Put(const char* name, V value) {
     std::vector<V> args{std::move(value)};
     V ignored;
-    return InvokeByName(*c, name, K::Put, args, &ignored);
+    return InvokeByName(*c, name, K::kPut, args, &ignored);
   }
   V Get(const char* name) {
     std::vector<V> none;
     V result;
-    EXPECT_EQ(InvokeByName(*c, name, K::Get, none, &result), 0) << name;
+    EXPECT_EQ(InvokeByName(*c, name, K::kGet, none, &result), 0) << name;
     return result;
   }
 
   test::RecordingHost host;
-  std::shared_ptr<Gridmantle> c;
+  std::shared_ptr<Control> c;
 };
 
 struct Property {
@@ -141,7 +141,7 @@ TEST_F(Appearance, MultiselectSwitchKeepsTheSelectedBits) {
     model::StringArray row{text};
     c->InsertItem(row);
   }
-  ASSERT_EQ(Put("Multiselect", V::Bool(true)), 0);
+  ASSERT_EQ(Put("Multiselect", V::Boolean(true)), 0);
   for (std::int32_t row : {1, 2, 4}) ASSERT_EQ(c->SetItemSelected(row, model::kTrue), model::kTrue);
   const std::int32_t index = c->mSelectedIndex;
   const model::NodeRef node = c->mSelectedNode;
@@ -152,12 +152,12 @@ TEST_F(Appearance, MultiselectSwitchKeepsTheSelectedBits) {
     return rows;
   };
 
-  ASSERT_EQ(Put("Multiselect", V::Bool(false)), 0);
+  ASSERT_EQ(Put("Multiselect", V::Boolean(false)), 0);
   EXPECT_EQ(selected_bits(), (std::vector<std::int32_t>{1, 2, 4}));
   EXPECT_EQ(c->mSelectedIndex, index);
   EXPECT_EQ(c->mSelectedNode, node);
 
-  ASSERT_EQ(Put("Multiselect", V::Bool(true)), 0);
+  ASSERT_EQ(Put("Multiselect", V::Boolean(true)), 0);
   EXPECT_EQ(selected_bits(), (std::vector<std::int32_t>{1, 2, 4}));
   for (std::int32_t row = 0; row < 5; ++row)
     EXPECT_EQ(c->GetItemSelected(row), (row == 1 || row == 2 || row == 4) ? model::kTrue : model::kFalse) << row;
@@ -182,7 +182,7 @@ TEST_F(Appearance, DisplaySwitchesLeaveColumnWidthsAlone) {
 
 TEST_F(Appearance, InformationProperties) {
   const V major = Get("Major"), minor = Get("Minor"), revision = Get("Revision");
-  EXPECT_EQ(major.type, V::Type::I2);
+  EXPECT_EQ(major.type, V::Type::kI2);
   EXPECT_EQ(major.i, 1);
   EXPECT_EQ(minor.i, 0);
   EXPECT_EQ(revision.i, 0);
@@ -206,7 +206,7 @@ TEST_F(Appearance, InformationProperties) {
   // Read-only, and reading changes nothing.
   std::vector<V> args{V::Str(u"2.0.0")};
   V ignored;
-  EXPECT_EQ(InvokeByName(*c, "version", K::Put, args, &ignored), 438);
+  EXPECT_EQ(InvokeByName(*c, "version", K::kPut, args, &ignored), 438);
   EXPECT_TRUE(host.log.empty());
   EXPECT_EQ(c->PaintCount(), 0);
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "control/dispatch.h"
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "platform/text_engine.h"
 
@@ -14,11 +14,11 @@ namespace {
 
 // The control with its event raising opened up, and a repaint that raises
 // ItemClick the way the full repaint does when it resolves a press.
-class Probe : public Gridmantle {
+class Probe : public Control {
  public:
-  explicit Probe(Host& host) : Gridmantle(host) {}
+  explicit Probe(Host& host) : Control(host) {}
   static std::shared_ptr<Probe> Make(Host& host) { return CreateAs<Probe>(host); }
-  using Gridmantle::Raise;
+  using Control::Raise;
   bool click_in_repaint = false;
   std::int32_t fail_repaint = 0;  // a run-time error the repaint raises, as a surface error would be
   int repaints_finished = 0;
@@ -27,10 +27,10 @@ class Probe : public Gridmantle {
   void Repaint() override {
     if (fail_repaint != 0) throw RuntimeError(fail_repaint);
     if (click_in_repaint) {
-      const Variant args[] = {Variant::I4(0), Variant::Bool(true)};
-      Raise(EventId::ItemClick, args);
+      const Variant args[] = {Variant::I4(0), Variant::Boolean(true)};
+      Raise(EventId::kItemClick, args);
     }
-    Gridmantle::Repaint();
+    Control::Repaint();
     ++repaints_finished;  // touches the object after the host's handler returned
   }
 };
@@ -49,32 +49,32 @@ TEST_F(Events, HostSinkFirstThenTypedCallbackWithTheSameArguments) {
     std::int32_t a = 0, b = 0;
     float x = 0, y = 0;
   } seen;
-  p->events.ItemCheck = [&](std::int32_t i, Bool16 v) { order.push_back("typed ItemCheck"); seen = {i, v, 0, 0}; };
-  p->events.ColumnResizing = [&](std::int32_t i, std::int32_t w) { order.push_back("typed ColumnResizing"); seen = {i, w, 0, 0}; };
-  p->events.MouseMove = [&](std::int16_t b, std::int16_t s, float x, float y) {
+  p->events.OnItemCheck = [&](std::int32_t i, Bool16 v) { order.push_back("typed ItemCheck"); seen = {i, v, 0, 0}; };
+  p->events.OnColumnResizing = [&](std::int32_t i, std::int32_t w) { order.push_back("typed ColumnResizing"); seen = {i, w, 0, 0}; };
+  p->events.OnMouseMove = [&](std::int16_t b, std::int16_t s, float x, float y) {
     order.push_back("typed MouseMove");
     seen = {b, s, x, y};
   };
-  p->events.KeyPress = [&](std::int16_t k) { order.push_back("typed KeyPress"); seen = {k, 0, 0, 0}; };
+  p->events.OnKeyPress = [&](std::int16_t k) { order.push_back("typed KeyPress"); seen = {k, 0, 0, 0}; };
 
-  const Variant check[] = {Variant::I4(4), Variant::Bool(true)};
-  p->Raise(EventId::ItemCheck, check);
+  const Variant check[] = {Variant::I4(4), Variant::Boolean(true)};
+  p->Raise(EventId::kItemCheck, check);
   EXPECT_EQ(seen.a, 4);
   EXPECT_EQ(seen.b, -1);
   const Variant resizing[] = {Variant::I4(2), Variant::I4(57)};
-  p->Raise(EventId::ColumnResizing, resizing);
+  p->Raise(EventId::kColumnResizing, resizing);
   EXPECT_EQ(seen.a, 2);
   EXPECT_EQ(seen.b, 57);
   const Variant move[] = {Variant::I2(1), Variant::I2(2), Variant::R4(10.5f), Variant::R4(3.25f)};
-  p->Raise(EventId::MouseMove, move);
+  p->Raise(EventId::kMouseMove, move);
   EXPECT_EQ(seen.a, 1);
   EXPECT_EQ(seen.b, 2);
   EXPECT_EQ(seen.x, 10.5f);
   EXPECT_EQ(seen.y, 3.25f);
   const Variant key[] = {Variant::I2(65)};
-  p->Raise(EventId::KeyPress, key);
+  p->Raise(EventId::kKeyPress, key);
   EXPECT_EQ(seen.a, 65);
-  p->Raise(EventId::DblClick, {});  // no typed callback set: only the host hears it
+  p->Raise(EventId::kDblClick, {});  // no typed callback set: only the host hears it
 
   EXPECT_EQ(order, (std::vector<std::string>{"host ItemCheck", "typed ItemCheck", "host ColumnResizing",
                                              "typed ColumnResizing", "host MouseMove", "typed MouseMove",
@@ -88,15 +88,15 @@ TEST_F(Events, NothingIsRaisedAfterTerminate) {
   {
     auto p = Probe::Make(host);
     int typed = 0;
-    p->events.Terminate = [&] { ++typed; };
-    p->events.DblClick = [&] { ++typed; };
-    p->Raise(EventId::Terminate, {});
-    p->Raise(EventId::DblClick, {});
-    p->Raise(EventId::Terminate, {});
+    p->events.OnTerminate = [&] { ++typed; };
+    p->events.OnDblClick = [&] { ++typed; };
+    p->Raise(EventId::kTerminate, {});
+    p->Raise(EventId::kDblClick, {});
+    p->Raise(EventId::kTerminate, {});
     EXPECT_EQ(typed, 1);
     p->events = {};
   }  // the teardown's Terminate would be a second one
-  EXPECT_EQ(host.Count(EventId::Terminate), 1);
+  EXPECT_EQ(host.Count(EventId::kTerminate), 1);
   EXPECT_EQ(host.events.size(), 1u);
 }
 
@@ -105,24 +105,24 @@ TEST_F(Events, HostReleasingTheControlInsideAnEventOfARunningMember) {
   p->click_in_repaint = true;
   std::weak_ptr<Probe> watch = p;
   int typed_clicks = 0;
-  p->events.ItemClick = [&](std::int32_t, Bool16) {
+  p->events.OnItemClick = [&](std::int32_t, Bool16) {
     ++typed_clicks;
     EXPECT_FALSE(watch.expired());
   };
   host.on_event = [&](EventId id) {
-    if (id == EventId::ItemClick) p.reset();  // the host's last reference
+    if (id == EventId::kItemClick) p.reset();  // the host's last reference
   };
   Probe& control = *watch.lock();
-  std::vector<Variant> args{Variant::Array(model::StringArray{u"a"}), Variant::I4(-1), Variant::Bool(true)};
+  std::vector<Variant> args{Variant::Array(model::StringArray{u"a"}), Variant::I4(-1), Variant::Boolean(true)};
   Variant r;
-  EXPECT_EQ(InvokeByName(control, "InsertItem", MemberKind::Method, args, &r), 0);
+  EXPECT_EQ(InvokeByName(control, "InsertItem", MemberKind::kMethod, args, &r), 0);
   EXPECT_EQ(r.i, -1);
   EXPECT_EQ(args[0].arr.Items, (std::vector<std::u16string>{u"a"}));
   EXPECT_TRUE(watch.expired());
   EXPECT_EQ(typed_clicks, 1);
-  EXPECT_EQ(host.Count(EventId::ItemClick), 1);
-  EXPECT_EQ(host.Count(EventId::Terminate), 1);
-  EXPECT_EQ(host.events.back().id, EventId::Terminate);
+  EXPECT_EQ(host.Count(EventId::kItemClick), 1);
+  EXPECT_EQ(host.Count(EventId::kTerminate), 1);
+  EXPECT_EQ(host.events.back().id, EventId::kTerminate);
 }
 
 // A run-time error from inside a member (here its repaint) is the call's
@@ -132,19 +132,19 @@ TEST_F(Events, ErrorOfARunningMemberIsTheStatus) {
   model::StringArray row{u"old"};
   p->InsertItem(row);
   p->fail_repaint = 5;
-  std::vector<Variant> args{Variant::I4(0), Variant::I4(0), Variant::I4(7), Variant::Bool(true)};
+  std::vector<Variant> args{Variant::I4(0), Variant::I4(0), Variant::I4(7), Variant::Boolean(true)};
   Variant r = Variant::I4(1);
-  EXPECT_EQ(InvokeByName(*p, "EditItemCol", MemberKind::Method, args, &r), 5);
-  EXPECT_EQ(r.type, Variant::Type::Empty);
+  EXPECT_EQ(InvokeByName(*p, "EditItemCol", MemberKind::kMethod, args, &r), 5);
+  EXPECT_EQ(r.type, Variant::Type::kEmpty);
   std::u16string text;
   p->GetItemCol(0, 0, text);
   EXPECT_EQ(text, u"7");  // stored before the repaint failed
-  ASSERT_EQ(args[2].type, Variant::Type::String);  // the in/out argument as the member left it
+  ASSERT_EQ(args[2].type, Variant::Type::kString);  // the in/out argument as the member left it
   EXPECT_EQ(args[2].s, u"7");
-  EXPECT_EQ(args[0].type, Variant::Type::I4);  // by-value arguments are not written back
+  EXPECT_EQ(args[0].type, Variant::Type::kI4);  // by-value arguments are not written back
   // Without AutoRefresh the same call succeeds: the failure was the repaint's.
-  args[3] = Variant::Bool(false);
-  EXPECT_EQ(InvokeByName(*p, "EditItemCol", MemberKind::Method, args, &r), 0);
+  args[3] = Variant::Boolean(false);
+  EXPECT_EQ(InvokeByName(*p, "EditItemCol", MemberKind::kMethod, args, &r), 0);
   EXPECT_EQ(r.i, -1);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "control/dispatch.h"
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "model/errors.h"
 #include "persist/font.h"
@@ -23,11 +23,11 @@ using V = Variant;
 using K = MemberKind;
 
 // Lets a test deliver a change notification with a name of its choosing.
-class Probe : public Gridmantle {
+class Probe : public Control {
  public:
-  explicit Probe(Host& host) : Gridmantle(host) {}
+  explicit Probe(Host& host) : Control(host) {}
   static std::shared_ptr<Probe> Make(Host& host) { return CreateAs<Probe>(host); }
-  using Gridmantle::mFont_FontChanged;
+  using Control::mFont_FontChanged;
 };
 
 std::shared_ptr<platform::Font> FontOf(double points) {
@@ -46,7 +46,7 @@ class FontTest : public ::testing::Test {
   std::int32_t PutFont(std::shared_ptr<platform::Font> f) {
     std::vector<V> args{V::FontRef(std::move(f))};
     V ignored;
-    return InvokeByName(*c, "font", K::PutRef, args, &ignored);
+    return InvokeByName(*c, "font", K::kPutRef, args, &ignored);
   }
   std::vector<std::int32_t> MaxWidths() const {
     std::vector<std::int32_t> out;
@@ -77,7 +77,7 @@ TEST_F(FontTest, UnsetReferenceIs91AndChangesNothing) {
   const auto held = c->mFont;
   std::vector<V> args{V::Null()};
   V ignored;
-  EXPECT_EQ(InvokeByName(*c, "font", K::PutRef, args, &ignored), 91);
+  EXPECT_EQ(InvokeByName(*c, "font", K::kPutRef, args, &ignored), 91);
   EXPECT_EQ(c->mFont, held);
   EXPECT_EQ(c->PaintCount(), 0);
   EXPECT_TRUE(host.log.empty());
@@ -89,7 +89,7 @@ TEST_F(FontTest, HoldsTheVeryObjectAndFollowsOnlyIt) {
   ASSERT_EQ(PutFont(f), 0);
   std::vector<V> none;
   V got;
-  ASSERT_EQ(InvokeByName(*c, "font", K::Get, none, &got), 0);
+  ASSERT_EQ(InvokeByName(*c, "font", K::kGet, none, &got), 0);
   EXPECT_EQ(got.font, f);
   EXPECT_EQ(c->PicMain.FontAttributes().Size, 120000);
 

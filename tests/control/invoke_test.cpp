@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/dispatch.h"
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "platform/text_engine.h"
 
@@ -20,7 +20,7 @@ using K = MemberKind;
 V Arr(std::initializer_list<std::u16string> items) { return V::Array(model::StringArray(items)); }
 V Null() {
   V v;
-  v.type = V::Type::Null;
+  v.type = V::Type::kNull;
   return v;
 }
 V Missing() { return V::MissingArg(); }
@@ -29,7 +29,7 @@ class Invoke : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetFixedMetrics(true);
-    c = Gridmantle::Create(host);
+    c = Control::Create(host);
   }
 
   std::int32_t Call(const char* name, K kind, std::vector<V> args, V* result = nullptr) {
@@ -37,11 +37,11 @@ class Invoke : public ::testing::Test {
     return InvokeByName(*c, name, kind, args, result ? result : &ignored);
   }
   std::int32_t Call(const char* name, std::vector<V> args, V* result = nullptr) {
-    return Call(name, K::Method, std::move(args), result);
+    return Call(name, K::kMethod, std::move(args), result);
   }
 
   test::RecordingHost host;
-  std::shared_ptr<Gridmantle> c;
+  std::shared_ptr<Control> c;
 };
 
 TEST_F(Invoke, StatusOfBadCalls) {
@@ -55,45 +55,45 @@ TEST_F(Invoke, StatusOfBadCalls) {
   };
   const Case cases[] = {
       // Unknown names and kinds.
-      {"Nonsense", K::Method, {}, 438},
-      {"ItemCount", K::Put, {V::I4(1)}, 438},
-      {"CLEAR", K::Get, {}, 438},
-      {"BackColor", K::PutRef, {V::I4(1)}, 438},
+      {"Nonsense", K::kMethod, {}, 438},
+      {"ItemCount", K::kPut, {V::I4(1)}, 438},
+      {"CLEAR", K::kGet, {}, 438},
+      {"BackColor", K::kPutRef, {V::I4(1)}, 438},
       // Wrong number of arguments.
-      {"ItemCount", K::Get, {V::I4(1)}, 450},
-      {"CLEAR", K::Method, {V::Bool(false), V::Bool(false)}, 450},
-      {"RemoveItem", K::Method, {}, 450},
-      {"RemoveItem", K::Method, {Missing()}, 450},
-      {"GetItemCol", K::Method, {V::I4(0), V::I4(0)}, 450},
-      {"SetItemSelected", K::Method, {V::I4(0), Missing(), V::Bool(false)}, 450},
-      {"ColumnCount", K::Put, {}, 450},
+      {"ItemCount", K::kGet, {V::I4(1)}, 450},
+      {"CLEAR", K::kMethod, {V::Boolean(false), V::Boolean(false)}, 450},
+      {"RemoveItem", K::kMethod, {}, 450},
+      {"RemoveItem", K::kMethod, {Missing()}, 450},
+      {"GetItemCol", K::kMethod, {V::I4(0), V::I4(0)}, 450},
+      {"SetItemSelected", K::kMethod, {V::I4(0), Missing(), V::Boolean(false)}, 450},
+      {"ColumnCount", K::kPut, {}, 450},
       // Types that do not convert.
-      {"RemoveItem", K::Method, {Arr({u"1"})}, 13},
-      {"RemoveItem", K::Method, {V::Str(u"abc")}, 13},
-      {"RemoveItem", K::Method, {V::Str(u"")}, 13},
-      {"RemoveItem", K::Method, {V::Str(u"0x1F")}, 13},
-      {"RemoveItem", K::Method, {V::Str(u"1 2")}, 13},
-      {"RemoveItem", K::Method, {Null()}, 13},
-      {"RemoveItem", K::Method, {V::FontRef(platform::Font::CreateDefault())}, 13},
-      {"InsertItem", K::Method, {V::Str(u"a")}, 13},
-      {"InsertItem", K::Method, {V::I4(0)}, 13},
-      {"GetColumnheaderValue", K::Method, {V::Str(u"zero")}, 13},
-      {"SetColumnheaderValue", K::Method, {V::I4(0), Arr({u"x"})}, 13},
-      {"font", K::PutRef, {V::I4(1)}, 13},
-      {"font", K::PutRef, {V::Str(u"DejaVu Sans")}, 13},
+      {"RemoveItem", K::kMethod, {Arr({u"1"})}, 13},
+      {"RemoveItem", K::kMethod, {V::Str(u"abc")}, 13},
+      {"RemoveItem", K::kMethod, {V::Str(u"")}, 13},
+      {"RemoveItem", K::kMethod, {V::Str(u"0x1F")}, 13},
+      {"RemoveItem", K::kMethod, {V::Str(u"1 2")}, 13},
+      {"RemoveItem", K::kMethod, {Null()}, 13},
+      {"RemoveItem", K::kMethod, {V::FontRef(platform::Font::CreateDefault())}, 13},
+      {"InsertItem", K::kMethod, {V::Str(u"a")}, 13},
+      {"InsertItem", K::kMethod, {V::I4(0)}, 13},
+      {"GetColumnheaderValue", K::kMethod, {V::Str(u"zero")}, 13},
+      {"SetColumnheaderValue", K::kMethod, {V::I4(0), Arr({u"x"})}, 13},
+      {"font", K::kPutRef, {V::I4(1)}, 13},
+      {"font", K::kPutRef, {V::Str(u"DejaVu Sans")}, 13},
       // Values outside the parameter's range.
-      {"RemoveItem", K::Method, {V::R8(2147483648.0)}, 6},
-      {"RemoveItem", K::Method, {V::Str(u"-2147483649")}, 6},
-      {"RemoveItem", K::Method, {V::R8(1e300)}, 6},
-      {"CLEAR", K::Method, {V::I4(40000)}, 6},
-      {"CLEAR", K::Method, {V::R8(-32768.6)}, 6},
+      {"RemoveItem", K::kMethod, {V::R8(2147483648.0)}, 6},
+      {"RemoveItem", K::kMethod, {V::Str(u"-2147483649")}, 6},
+      {"RemoveItem", K::kMethod, {V::R8(1e300)}, 6},
+      {"CLEAR", K::kMethod, {V::I4(40000)}, 6},
+      {"CLEAR", K::kMethod, {V::R8(-32768.6)}, 6},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.name) + " #" + std::to_string(&k - cases));
     std::vector<V> args = k.args;
     V result = V::I4(123);
     EXPECT_EQ(InvokeByName(*c, k.name, k.kind, args, &result), k.status);
-    EXPECT_EQ(result.type, V::Type::Empty);
+    EXPECT_EQ(result.type, V::Type::kEmpty);
   }
   // None of them reached a member.
   EXPECT_EQ(c->ItemCount(), 1);
@@ -104,13 +104,13 @@ TEST_F(Invoke, StatusOfBadCalls) {
 TEST_F(Invoke, ByDispidFindsTheSameMembers) {
   std::vector<V> args;
   V r;
-  EXPECT_EQ(InvokeByDispid(*c, 0x68030000, K::Get, args, &r), 0);  // ItemCount
-  EXPECT_EQ(r.type, V::Type::I4);
+  EXPECT_EQ(InvokeByDispid(*c, 0x68030000, K::kGet, args, &r), 0);  // ItemCount
+  EXPECT_EQ(r.type, V::Type::kI4);
   EXPECT_EQ(r.i, 0);
-  EXPECT_EQ(InvokeByDispid(*c, 0x68030000, K::Method, args, &r), 438);
-  EXPECT_EQ(InvokeByDispid(*c, 0x7fff, K::Method, args, &r), 438);
+  EXPECT_EQ(InvokeByDispid(*c, 0x68030000, K::kMethod, args, &r), 438);
+  EXPECT_EQ(InvokeByDispid(*c, 0x7fff, K::kMethod, args, &r), 438);
   std::vector<V> two{V::I4(2)};
-  EXPECT_EQ(InvokeByDispid(*c, 0x6803000c, K::Put, two, &r), 0);  // ColumnCount let
+  EXPECT_EQ(InvokeByDispid(*c, 0x6803000c, K::kPut, two, &r), 0);  // ColumnCount let
   EXPECT_EQ(c->ColumnCount(), 2);
 }
 
@@ -130,7 +130,7 @@ TEST_F(Invoke, IntegerArgumentsConvertLikeAnAutomationHost) {
       {V::Str(u"4.5"), 4},    {V::Str(u"1e2"), 100},
       {V::Str(u"&H1F"), 31},  {V::Str(u"&h1f"), 31},
       {V::Str(u"&O17"), 15},  {V{}, 0},
-      {V::Bool(false), 0},
+      {V::Boolean(false), 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(&k - cases);
@@ -140,7 +140,7 @@ TEST_F(Invoke, IntegerArgumentsConvertLikeAnAutomationHost) {
   }
   // Booleans are -1 / 0 as numbers: True as a row index is row -1, no row.
   V r;
-  ASSERT_EQ(Call("GetColumnheaderWidth", {V::Bool(true)}, &r), 0);
+  ASSERT_EQ(Call("GetColumnheaderWidth", {V::Boolean(true)}, &r), 0);
   EXPECT_EQ(r.i, c->GetColumnheaderWidth(-1));
   ASSERT_EQ(Call("GetColumnheaderWidth", {V::Str(u"&HFFFFFFFF")}, &r), 0);  // eight digits: -1
   EXPECT_EQ(r.i, c->GetColumnheaderWidth(-1));
@@ -153,7 +153,7 @@ TEST_F(Invoke, StringArgumentsFromNumbersAreTheirText) {
   };
   const Case cases[] = {
       {V::I4(42), u"42"},    {V::I2(-7), u"-7"},       {V::R8(2.5), u"2.5"},  {V::R8(1.0 / 3), u"0.333333333333333"},
-      {V::R4(0.1f), u"0.1"}, {V::Bool(true), u"True"}, {V{}, u""},            {V::Str(u"as is"), u"as is"},
+      {V::R4(0.1f), u"0.1"}, {V::Boolean(true), u"True"}, {V{}, u""},            {V::Str(u"as is"), u"as is"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(&k - cases);
@@ -199,31 +199,31 @@ TEST_F(Invoke, InOutArgumentsAreWrittenBack) {
   c->ColumnCount(3);
   std::vector<V> args{Arr({u"a", u"b"})};
   V r;
-  ASSERT_EQ(InvokeByName(*c, "InsertItem", K::Method, args, &r), 0);
+  ASSERT_EQ(InvokeByName(*c, "InsertItem", K::kMethod, args, &r), 0);
   ASSERT_EQ(args.size(), 1u);
-  EXPECT_EQ(args[0].type, V::Type::StringArray);
+  EXPECT_EQ(args[0].type, V::Type::kStringArray);
 
   // GetItem re-creates Cols with one element per column.
   std::vector<V> get{V::I4(0), Arr({u"old"})};
-  ASSERT_EQ(InvokeByName(*c, "GetItem", K::Method, get, &r), 0);
+  ASSERT_EQ(InvokeByName(*c, "GetItem", K::kMethod, get, &r), 0);
   EXPECT_EQ(r.i, -1);
-  ASSERT_EQ(get[1].type, V::Type::StringArray);
+  ASSERT_EQ(get[1].type, V::Type::kStringArray);
   EXPECT_EQ(get[1].arr.Items, (std::vector<std::u16string>{u"a", u"b", u""}));
 
   // GetItemCol: OutStr comes back as a string, even when it went in as a number.
   std::vector<V> col{V::I4(0), V::I4(1), V::I4(5)};
-  ASSERT_EQ(InvokeByName(*c, "GetItemCol", K::Method, col, &r), 0);
-  ASSERT_EQ(col[2].type, V::Type::String);
+  ASSERT_EQ(InvokeByName(*c, "GetItemCol", K::kMethod, col, &r), 0);
+  ASSERT_EQ(col[2].type, V::Type::kString);
   EXPECT_EQ(col[2].s, u"b");
   // Inputs by value are left as they were.
-  EXPECT_EQ(col[0].type, V::Type::I4);
+  EXPECT_EQ(col[0].type, V::Type::kI4);
   EXPECT_EQ(col[1].i, 1);
 
   // A failed row leaves OutStr untouched, converted.
   std::vector<V> miss{V::I4(7), V::I4(1), V::I4(5)};
-  ASSERT_EQ(InvokeByName(*c, "GetItemCol", K::Method, miss, &r), 0);
+  ASSERT_EQ(InvokeByName(*c, "GetItemCol", K::kMethod, miss, &r), 0);
   EXPECT_EQ(r.i, 0);
-  EXPECT_EQ(miss[2].type, V::Type::String);
+  EXPECT_EQ(miss[2].type, V::Type::kString);
   EXPECT_EQ(miss[2].s, u"5");
 }
 
@@ -235,14 +235,14 @@ TEST_F(Invoke, BooleanResultsAreMinusOneForTrue) {
   };
   const Case cases[] = {
       {"InsertItem", {Arr({u"a", u"b"})}},
-      {"InsertItem", {Arr({u"c", u"d"}), V::I4(0), V::Bool(false), V::I4(2)}},
+      {"InsertItem", {Arr({u"c", u"d"}), V::I4(0), V::Boolean(false), V::I4(2)}},
       {"EditItemCol", {V::I4(0), V::I4(1), V::Str(u"x")}},
       {"EditItem", {V::I4(1), Arr({u"p", u"q"})}},
       {"GetItemCol", {V::I4(0), V::I4(1), V::Str(u"")}},
       {"GetItem", {V::I4(0), Arr({})}},
       {"SetItemCheckbox", {V::I4(1), V::I4(-1)}},
       {"GetItemCheckbox", {V::I4(1)}},
-      {"SetItemSelected", {V::I4(0), V::Bool(true)}},
+      {"SetItemSelected", {V::I4(0), V::Boolean(true)}},
       {"GetItemSelected", {V::I4(0)}},
       {"SetColumnheaderValue", {V::I4(1), V::Str(u"H")}},
       {"SetColumnheaderWidth", {V::I4(1), V::I4(40)}},
@@ -255,12 +255,12 @@ TEST_F(Invoke, BooleanResultsAreMinusOneForTrue) {
     SCOPED_TRACE(k.name);
     V r;
     ASSERT_EQ(Call(k.name, k.args, &r), 0);
-    EXPECT_EQ(r.type, V::Type::Bool);
+    EXPECT_EQ(r.type, V::Type::kBool);
     EXPECT_EQ(r.i, -1);
   }
   V r;
   ASSERT_EQ(Call("GetItemSelected", {V::I4(99)}, &r), 0);
-  EXPECT_EQ(r.type, V::Type::Bool);
+  EXPECT_EQ(r.type, V::Type::kBool);
   EXPECT_EQ(r.i, 0);
 }
 
@@ -270,10 +270,10 @@ TEST_F(Invoke, OnlyAutoRefreshMinusOneRepaints) {
     bool repaints;
   };
   const Value values[] = {
-      {V::I4(-1), true},        {V::Bool(true), true},    {V::I2(-1), true},        {V::R8(-1.0), true},
+      {V::I4(-1), true},        {V::Boolean(true), true},    {V::I2(-1), true},        {V::R8(-1.0), true},
       {V::Str(u"-1"), true},    {V::Str(u"True"), true},  {V::I4(1), false},        {V::I2(1), false},
       {V::R8(1.0), false},      {V::Str(u"1"), false},    {V::I4(2), false},        {V::I4(-2), false},
-      {V::Bool(false), false},  {Missing(), false},       {Null(), false},          {V::R8(-0.4), false},
+      {V::Boolean(false), false},  {Missing(), false},       {Null(), false},          {V::R8(-0.4), false},
   };
   // Members whose last argument is AutoRefresh; each call is valid whatever the value.
   struct Member {
@@ -284,7 +284,7 @@ TEST_F(Invoke, OnlyAutoRefreshMinusOneRepaints) {
       {"InsertItem", {Arr({u"x"}), V::I4(-1)}},
       {"SetColumnheaderValue", {V::I4(0), V::Str(u"h")}},
       {"SetDefWidthAllCol", {}},
-      {"SortByCol", {V::I4(0), V::Bool(true)}},
+      {"SortByCol", {V::I4(0), V::Boolean(true)}},
       {"SetAllItemSelectCheckbox", {V::I4(3), V::I4(3)}},
       {"CLEAR", {}},
   };
@@ -305,18 +305,18 @@ TEST_F(Invoke, OnlyAutoRefreshMinusOneRepaints) {
 TEST_F(Invoke, HostReleasingTheControlInsideAMember) {
   model::StringArray row{u"a"};
   c->InsertItem(row);
-  std::weak_ptr<Gridmantle> watch = c;
+  std::weak_ptr<Control> watch = c;
   host.on_property_changed = [&](std::u16string_view) {
     c.reset();  // the host's last reference
     EXPECT_FALSE(watch.expired());
-    EXPECT_EQ(host.Count(EventId::Terminate), 0);
+    EXPECT_EQ(host.Count(EventId::kTerminate), 0);
   };
-  Gridmantle& control = *watch.lock();
+  Control& control = *watch.lock();
   std::vector<V> args{V::I4(3)};
   V r;
-  EXPECT_EQ(InvokeByName(control, "ColumnCount", K::Put, args, &r), 0);
+  EXPECT_EQ(InvokeByName(control, "ColumnCount", K::kPut, args, &r), 0);
   EXPECT_TRUE(watch.expired());
-  EXPECT_EQ(host.Count(EventId::Terminate), 1);
+  EXPECT_EQ(host.Count(EventId::kTerminate), 1);
   // The notification came between the two repaints of the let; Terminate after all of it.
   ASSERT_GE(host.log.size(), 2u);
   EXPECT_EQ(host.log[host.log.size() - 2], "propertychanged ColumnCount");

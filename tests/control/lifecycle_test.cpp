@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "control/dispatch.h"
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
@@ -20,7 +20,7 @@ class Lifecycle : public ::testing::Test {
 };
 
 TEST_F(Lifecycle, NewControlState) {
-  auto c = Gridmantle::Create(host);
+  auto c = Control::Create(host);
 
   // Columns and rows.
   EXPECT_EQ(c->ColumnCount(), 1);
@@ -87,7 +87,7 @@ TEST_F(Lifecycle, NewControlState) {
   EXPECT_EQ(c->PicMain.Appearance, 0);
   EXPECT_EQ(c->PicMain.BorderStyle, 0);
   EXPECT_TRUE(c->PicMain.Visible);
-  EXPECT_EQ(c->PicMain.ToolTipText, u"");
+  EXPECT_EQ(c->PicMain.ToolTipText(), u"");
   ASSERT_NE(c->TimerMouse, nullptr);
   EXPECT_FALSE(c->TimerMouse->Enabled());
   EXPECT_EQ(c->TimerMouse->Interval(), 500);
@@ -106,7 +106,7 @@ TEST_F(Lifecycle, RowHeightIsMeasuredInPicMainsFontWithEitherEngine) {
   for (bool fixed : {false, true}) {
     SCOPED_TRACE(fixed ? "fixed metrics" : "real fonts");
     platform::SetFixedMetrics(fixed);
-    auto c = Gridmantle::Create(host);
+    auto c = Control::Create(host);
     const std::int32_t line = platform::TextHeightU(c->PicMain.hDC(), u"Ay", false);
     EXPECT_GT(line, 1);
     EXPECT_EQ(c->mRowHeight, line + 6);
@@ -116,8 +116,8 @@ TEST_F(Lifecycle, RowHeightIsMeasuredInPicMainsFontWithEitherEngine) {
 }
 
 TEST_F(Lifecycle, TwoControlsShareNothing) {
-  auto a = Gridmantle::Create(host);
-  auto b = Gridmantle::Create(host);
+  auto a = Control::Create(host);
+  auto b = Control::Create(host);
   EXPECT_NE(a->mFont, b->mFont);
   EXPECT_NE(a->PicMain.hWnd(), b->PicMain.hWnd());
   EXPECT_NE(a->PicMain.hDC(), b->PicMain.hDC());
@@ -128,7 +128,7 @@ TEST_F(Lifecycle, TwoControlsShareNothing) {
 }
 
 TEST_F(Lifecycle, SetExtentCoversTheControlAndRepaints) {
-  auto c = Gridmantle::Create(host);
+  auto c = Control::Create(host);
   c->SetExtent(120, 80);
   EXPECT_EQ(c->UserControl.Width(), 120);
   EXPECT_EQ(c->UserControl.Height(), 80);
@@ -140,18 +140,18 @@ TEST_F(Lifecycle, SetExtentCoversTheControlAndRepaints) {
 TEST_F(Lifecycle, DestroyingRaisesTerminateOnceAndLast) {
   int typed = 0;
   {
-    auto c = Gridmantle::Create(host);
-    c->events.Terminate = [&] { ++typed; };
+    auto c = Control::Create(host);
+    c->events.OnTerminate = [&] { ++typed; };
     for (auto text : {u"a", u"b", u"c"}) {
       model::StringArray cols{text};
       c->InsertItem(cols);
     }
-    EXPECT_EQ(host.Count(EventId::Terminate), 0);
+    EXPECT_EQ(host.Count(EventId::kTerminate), 0);
   }
-  EXPECT_EQ(host.Count(EventId::Terminate), 1);
+  EXPECT_EQ(host.Count(EventId::kTerminate), 1);
   EXPECT_EQ(typed, 1);
   ASSERT_FALSE(host.events.empty());
-  EXPECT_EQ(host.events.back().id, EventId::Terminate);
+  EXPECT_EQ(host.events.back().id, EventId::kTerminate);
   EXPECT_TRUE(host.events.back().args.empty());
 }
 
@@ -160,23 +160,23 @@ TEST_F(Lifecycle, TeardownRemovesAHostProcedureBeforeTerminate) {
   std::int32_t original = 0;
   const std::int32_t proc = platform::RegisterWndProc([](platform::HWND, std::uint32_t, std::int32_t, std::int32_t) { return 0; });
   {
-    auto c = Gridmantle::Create(host);
+    auto c = Control::Create(host);
     const platform::HWND hwnd = c->PicMain.hWnd();
     original = c->mOrigWndproc;
     EXPECT_EQ(platform::SetWindowLongA(hwnd, GWL_WNDPROC, proc), original);
     ASSERT_EQ(platform::GetWindowLongA(hwnd, GWL_WNDPROC), proc);
     // The surface still exists while Terminate runs: what is installed then is what the teardown left.
     host.on_event = [&, hwnd](EventId id) {
-      if (id == EventId::Terminate) at_terminate = platform::GetWindowLongA(hwnd, GWL_WNDPROC);
+      if (id == EventId::kTerminate) at_terminate = platform::GetWindowLongA(hwnd, GWL_WNDPROC);
     };
   }
-  EXPECT_EQ(host.Count(EventId::Terminate), 1);
+  EXPECT_EQ(host.Count(EventId::kTerminate), 1);
   EXPECT_EQ(at_terminate, original);
   platform::UnregisterWndProc(proc);
 }
 
 TEST_F(Lifecycle, UnhookPutsBackTheOriginalProcedure) {
-  auto c = Gridmantle::Create(host);
+  auto c = Control::Create(host);
   const platform::HWND hwnd = c->PicMain.hWnd();
   const std::int32_t original = c->mOrigWndproc;
   const std::int32_t proc = platform::RegisterWndProc([](platform::HWND, std::uint32_t, std::int32_t, std::int32_t) { return 7; });
@@ -185,8 +185,8 @@ TEST_F(Lifecycle, UnhookPutsBackTheOriginalProcedure) {
   platform::SetWindowLongA(hwnd, GWL_WNDPROC, proc);
   std::vector<Variant> none;
   Variant result = Variant::I4(99);
-  EXPECT_EQ(InvokeByName(*c, "Unhook", MemberKind::Method, none, &result), 0);
-  EXPECT_EQ(result.type, Variant::Type::Empty);
+  EXPECT_EQ(InvokeByName(*c, "Unhook", MemberKind::kMethod, none, &result), 0);
+  EXPECT_EQ(result.type, Variant::Type::kEmpty);
   EXPECT_EQ(platform::GetWindowLongA(hwnd, GWL_WNDPROC), original);
 
   // Nothing installed: Unhook changes nothing, and never touches mOrigWndproc.
@@ -208,7 +208,7 @@ TEST_F(Lifecycle, UnhookPutsBackTheOriginalProcedure) {
 TEST_F(Lifecycle, FontObjectOutlivingTheControlIsSafe) {
   std::shared_ptr<platform::Font> kept;
   {
-    auto c = Gridmantle::Create(host);
+    auto c = Control::Create(host);
     kept = c->mFont;
   }
   // The control no longer listens: changing the object it left behind is harmless.
@@ -218,7 +218,7 @@ TEST_F(Lifecycle, FontObjectOutlivingTheControlIsSafe) {
 }
 
 TEST_F(Lifecycle, TextMeasuringMembersReturnThePlatformValues) {
-  auto c = Gridmantle::Create(host);
+  auto c = Control::Create(host);
   const std::int32_t dc = static_cast<std::int32_t>(c->PicMain.hDC());
   struct Case {
     std::int32_t hdc;
@@ -236,8 +236,8 @@ TEST_F(Lifecycle, TextMeasuringMembersReturnThePlatformValues) {
     EXPECT_EQ(c->TextHeightU(k.hdc, k.text, k.single_line), platform::TextHeightU(hdc, k.text, single));
     std::vector<Variant> args{Variant::I4(k.hdc), Variant::Str(k.text), Variant::I2(k.single_line)};
     Variant r;
-    ASSERT_EQ(InvokeByName(*c, "TextHeightU", MemberKind::Method, args, &r), 0);
-    EXPECT_EQ(r.type, Variant::Type::I4);
+    ASSERT_EQ(InvokeByName(*c, "TextHeightU", MemberKind::kMethod, args, &r), 0);
+    EXPECT_EQ(r.type, Variant::Type::kI4);
     EXPECT_EQ(r.i, platform::TextHeightU(hdc, k.text, single));
   }
   // Three lines are three times one line high, less the two extra pixels.

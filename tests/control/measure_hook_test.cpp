@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "platform/measure.h"
 #include "platform/text_engine.h"
@@ -15,12 +15,12 @@
 namespace gm {
 namespace {
 
-class Probe : public Gridmantle {
+class Probe : public Control {
  public:
-  explicit Probe(Host& host) : Gridmantle(host) {}
+  explicit Probe(Host& host) : Control(host) {}
   static std::shared_ptr<Probe> Make(Host& host) { return CreateAs<Probe>(host); }
-  using Gridmantle::MeasureLineWidth;
-  using Gridmantle::MeasureWidth;
+  using Control::MeasureLineWidth;
+  using Control::MeasureWidth;
 };
 
 const std::vector<std::u16string>& Texts() {

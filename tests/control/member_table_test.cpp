@@ -132,26 +132,26 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 ParamType TypeOf(const std::string& name) {
-  if (name == "int32") return ParamType::I4;
-  if (name == "int16") return ParamType::I2;
-  if (name == "float32") return ParamType::R4;
-  if (name == "bool16") return ParamType::Bool;
-  if (name == "string") return ParamType::String;
-  if (name == "string array") return ParamType::StringArray;
-  if (name == "colour") return ParamType::Color;
-  if (name == "font") return ParamType::Font;
-  if (name == "compare method") return ParamType::CompareMethod;
-  if (name == "-") return ParamType::Void;
+  if (name == "int32") return ParamType::kI4;
+  if (name == "int16") return ParamType::kI2;
+  if (name == "float32") return ParamType::kR4;
+  if (name == "bool16") return ParamType::kBool;
+  if (name == "string") return ParamType::kString;
+  if (name == "string array") return ParamType::kStringArray;
+  if (name == "colour") return ParamType::kColor;
+  if (name == "font") return ParamType::kFont;
+  if (name == "compare method") return ParamType::kCompareMethod;
+  if (name == "-") return ParamType::kVoid;
   ADD_FAILURE() << "unknown type in the expected table: " << name;
-  return ParamType::Void;
+  return ParamType::kVoid;
 }
 
 MemberKind KindOf(const std::string& name) {
-  if (name == "get") return MemberKind::Get;
-  if (name == "put") return MemberKind::Put;
-  if (name == "putref") return MemberKind::PutRef;
+  if (name == "get") return MemberKind::kGet;
+  if (name == "put") return MemberKind::kPut;
+  if (name == "putref") return MemberKind::kPutRef;
   EXPECT_EQ(name, "method");
-  return MemberKind::Method;
+  return MemberKind::kMethod;
 }
 
 struct ExpectedParam {
@@ -216,13 +216,13 @@ TEST(MemberTable, MatchesThePublishedInterface) {
       EXPECT_EQ(p.inout, e.inout);
       EXPECT_EQ(p.optional, e.optional);
       if (e.def.empty()) {
-        EXPECT_EQ(p.def.type, Variant::Type::Missing);
-      } else if (e.type == ParamType::Bool) {
-        EXPECT_EQ(p.def.type, Variant::Type::Bool);
+        EXPECT_EQ(p.def.type, Variant::Type::kMissing);
+      } else if (e.type == ParamType::kBool) {
+        EXPECT_EQ(p.def.type, Variant::Type::kBool);
         EXPECT_EQ(p.def.i, e.def == "True" ? -1 : 0);
         EXPECT_TRUE(e.def == "True" || e.def == "False");
       } else {
-        EXPECT_EQ(p.def.type, Variant::Type::I4);
+        EXPECT_EQ(p.def.type, Variant::Type::kI4);
         EXPECT_EQ(p.def.i, std::stoll(e.def));
       }
     }
@@ -241,12 +241,12 @@ TEST(MemberTable, LookupRespectsTheKind) {
     bool found;
   };
   const Case cases[] = {
-      {"ItemCount", MemberKind::Get, true},    {"ItemCount", MemberKind::Put, false},
-      {"itemcount", MemberKind::Method, false}, {"CLEAR", MemberKind::Get, false},
-      {"clear", MemberKind::Method, true},      {"BackColor", MemberKind::Put, true},
-      {"BackColor", MemberKind::PutRef, false}, {"font", MemberKind::Put, false},
-      {"FONT", MemberKind::PutRef, true},       {"Nonsense", MemberKind::Method, false},
-      {"", MemberKind::Method, false},          {"CLEAR ", MemberKind::Method, false},
+      {"ItemCount", MemberKind::kGet, true},    {"ItemCount", MemberKind::kPut, false},
+      {"itemcount", MemberKind::kMethod, false}, {"CLEAR", MemberKind::kGet, false},
+      {"clear", MemberKind::kMethod, true},      {"BackColor", MemberKind::kPut, true},
+      {"BackColor", MemberKind::kPutRef, false}, {"font", MemberKind::kPut, false},
+      {"FONT", MemberKind::kPutRef, true},       {"Nonsense", MemberKind::kMethod, false},
+      {"", MemberKind::kMethod, false},          {"CLEAR ", MemberKind::kMethod, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,13 +257,13 @@ TEST(MemberTable, LookupRespectsTheKind) {
     }
   }
   // Property get and put share a DISPID and differ by kind.
-  const MemberInfo* get = FindMember(0x6803000e, MemberKind::Get);
-  const MemberInfo* put = FindMember(0x6803000e, MemberKind::Put);
+  const MemberInfo* get = FindMember(0x6803000e, MemberKind::kGet);
+  const MemberInfo* put = FindMember(0x6803000e, MemberKind::kPut);
   ASSERT_TRUE(get && put);
   EXPECT_NE(get, put);
   EXPECT_EQ(get->slot + 1, put->slot);
-  EXPECT_EQ(FindMember(0x6803000e, MemberKind::Method), nullptr);
-  EXPECT_EQ(FindMember(0x12345, MemberKind::Method), nullptr);
+  EXPECT_EQ(FindMember(0x6803000e, MemberKind::kMethod), nullptr);
+  EXPECT_EQ(FindMember(0x12345, MemberKind::kMethod), nullptr);
 }
 
 TEST(EventTable, MatchesThePublishedInterface) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/host.h"
 #include "platform/font.h"
 #include "platform/timer.h"

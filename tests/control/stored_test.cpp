@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/memory_bag.h"
 #include "control/recording_host.h"
 #include "model/errors.h"
@@ -40,7 +40,7 @@ class Stored : public ::testing::Test {
     host.ambient_font = platform::Font::CreateDefault();
     host.ambient_font->SetSize(120000);
     host.ambient_font->SetItalic(true);
-    c = Gridmantle::Create(host);
+    c = Control::Create(host);
   }
 
   std::int32_t Read(test::MemoryBag& bag) {
@@ -48,14 +48,14 @@ class Stored : public ::testing::Test {
   }
 
   // The members the ten keys store, to compare two controls.
-  static std::vector<std::int64_t> Members(const Gridmantle& g) {
+  static std::vector<std::int64_t> Members(const Control& g) {
     return {g.mHasColumnheader, g.mHasCheckBox, g.mColumnCount,    g.mBackColor,      g.mFontColor,
             g.mBorderColor,     g.mHeaderBckColor, g.mHasHorizBorder, g.mMultiselect, g.mSelectionColor,
             g.mRowHeight};
   }
 
   test::RecordingHost host;
-  std::shared_ptr<Gridmantle> c;
+  std::shared_ptr<Control> c;
 };
 
 TEST_F(Stored, WritesTenKeysInOrderEachWithItsDefault) {
@@ -65,7 +65,7 @@ TEST_F(Stored, WritesTenKeysInOrderEachWithItsDefault) {
   for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(bag.writes[k].key, kKeys[k]) << k;
 
   // The font: the object itself, with the ambient font as its default.
-  EXPECT_EQ(bag.writes[0].value.type, T::Font);
+  EXPECT_EQ(bag.writes[0].value.type, T::kFont);
   EXPECT_EQ(bag.writes[0].value.font, c->mFont);
   EXPECT_EQ(bag.writes[0].def.font, host.ambient_font);
   // A control at its creation values writes each value with an equal default.
@@ -74,9 +74,9 @@ TEST_F(Stored, WritesTenKeysInOrderEachWithItsDefault) {
     std::int64_t value;
     T def_type;
   };
-  const Want want[] = {{T::Bool, -1, T::Bool}, {T::Bool, -1, T::Bool},      {T::I4, 1, T::I2},
-                       {T::I4, 0, T::I4},      {T::I4, 0xFFFFFF, T::I4},    {T::I4, 0xAAAAAA, T::I4},
-                       {T::I4, 0x777777, T::I4}, {T::Bool, -1, T::Bool},    {T::Bool, 0, T::Bool}};
+  const Want want[] = {{T::kBool, -1, T::kBool}, {T::kBool, -1, T::kBool},      {T::kI4, 1, T::kI2},
+                       {T::kI4, 0, T::kI4},      {T::kI4, 0xFFFFFF, T::kI4},    {T::kI4, 0xAAAAAA, T::kI4},
+                       {T::kI4, 0x777777, T::kI4}, {T::kBool, -1, T::kBool},    {T::kBool, 0, T::kBool}};
   for (std::size_t k = 1; k < 10; ++k) {
     SCOPED_TRACE(k);
     const auto& w = bag.writes[k];
@@ -111,7 +111,7 @@ TEST_F(Stored, WriteThenReadGivesBackEveryStoredMember) {
   c->WriteProperties(bag);
 
   test::RecordingHost host2;
-  auto d = Gridmantle::Create(host2);
+  auto d = Control::Create(host2);
   ASSERT_EQ(ErrorOf([&] { d->ReadProperties(bag); }), 0);
   EXPECT_EQ(Members(*d), Members(*c));
   EXPECT_EQ(d->mFont->Attrs(), font->Attrs());
@@ -128,7 +128,7 @@ TEST_F(Stored, WriteThenReadGivesBackEveryStoredMember) {
 
 TEST_F(Stored, EmptyBagGivesTheCreationStateWithTheAmbientFont) {
   test::RecordingHost fresh_host;
-  const auto fresh = Gridmantle::Create(fresh_host);
+  const auto fresh = Control::Create(fresh_host);
   c->mColumns[0].Width = 33;  // an entry that exists is kept as it is
   test::MemoryBag bag;
   ASSERT_EQ(Read(bag), 0);
@@ -161,7 +161,7 @@ TEST_F(Stored, AddedColumnsAreAllZero) {
   }
   // From creation the first column keeps Width -1.
   test::RecordingHost host2;
-  auto d = Gridmantle::Create(host2);
+  auto d = Control::Create(host2);
   ASSERT_EQ(ErrorOf([&] { d->ReadProperties(bag); }), 0);
   std::vector<std::int32_t> widths;
   for (const auto& col : d->mColumns) widths.push_back(col.Width);
@@ -229,7 +229,7 @@ TEST_F(Stored, AFailingKeyStopsThereAndKeepsWhatWasRead) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     test::RecordingHost h;
-    auto d = Gridmantle::Create(h);
+    auto d = Control::Create(h);
     test::MemoryBag bag;
     for (const auto& [key, v] : k.values) bag.Set(key, v);
     EXPECT_EQ(ErrorOf([&] { d->ReadProperties(bag); }), k.error);
@@ -315,7 +315,7 @@ TEST(StoredConversions, NumbersToInt32AndBool16) {
   const Case ints[] = {
       {V::I4(7), 7, 0},
       {V::I2(-3), -3, 0},
-      {V::Bool(true), -1, 0},
+      {V::Boolean(true), -1, 0},
       {V::R8(2.5), 2, 0},
       {V::R8(3.5), 4, 0},
       {V::R8(-2.5), -2, 0},

@@ -4,10 +4,11 @@
 // from inside its events, and the window-message members.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "platform/gdi.h"
 #include "platform/text_engine.h"
@@ -21,7 +22,7 @@ std::vector<std::string> Since(const test::RecordingHost& host, std::size_t from
   for (std::size_t k = from; k < host.events.size(); ++k) {
     std::string s = EventName(host.events[k].id);
     for (const Variant& v : host.events[k].args) {
-      const std::int64_t n = v.type == Variant::Type::R4 ? static_cast<std::int64_t>(v.d) : v.i;
+      const std::int64_t n = v.type == Variant::Type::kR4 ? static_cast<std::int64_t>(v.d) : v.i;
       s.push_back(' ');
       s.append(std::to_string(n));
     }
@@ -37,7 +38,7 @@ class Interaction : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetFixedMetrics(true);
-    c = Gridmantle::Create(host);
+    c = Control::Create(host);
     c->ColumnCount(2);
     c->SetColumnheaderWidth(0, 100);
     c->SetColumnheaderWidth(1, 100);
@@ -58,7 +59,7 @@ class Interaction : public ::testing::Test {
     return rows;
   }
   test::RecordingHost host;
-  std::shared_ptr<Gridmantle> c;
+  std::shared_ptr<Control> c;
 };
 
 TEST_F(Interaction, MultiSelectionTogglesRowsAndRemembersTheLowestNewlySelected) {
@@ -116,7 +117,7 @@ TEST_F(Interaction, WithoutHeaderOrCheckBoxesEveryPressIsOnARow) {
   EXPECT_FALSE(c->TimerMouse->Enabled());
   c->PicMain.FireMouseUp(1, 0, 99, 5);
   c->PicMain.FireMouseMove(0, 0, 99, 5);
-  EXPECT_EQ(c->PicMain.MousePointer, 0);
+  EXPECT_EQ(c->PicMain.MousePointer(), 0);
   // Row 1 now spans y 19..37; its box x 2..14, y 21..33.
   EXPECT_EQ(Click(5, 25), (Lines{"ItemClick 1 -1", "ItemCheck 1 -1"}));
 
@@ -140,17 +141,17 @@ TEST_F(Interaction, ReleasingTheControlFromItsEventsIsSafe) {
     bool tick;  // the drop comes from a tick of TimerMouse
     Lines want;
   } cases[] = {
-      {EventId::ItemClick, 5, RowY(1), false, {"MouseDown 1 0 5 43", "ItemClick 1 -1", "ItemCheck 1 -1", "Terminate"}},
-      {EventId::ItemCheck, 5, RowY(1), false, {"MouseDown 1 0 5 43", "ItemClick 1 -1", "ItemCheck 1 -1", "Terminate"}},
-      {EventId::MouseDown, 50, RowY(1), false, {"MouseDown 1 0 50 43", "ItemClick 1 -1", "Terminate"}},
-      {EventId::ColumnClick, 50, 5, false, {"MouseDown 1 0 50 5", "ColumnClick 0", "Terminate"}},
-      {EventId::ColumnResizing, 99, 5, true, {"MouseDown 1 0 99 5", "MouseMove 1 0 150 5", "ColumnResizing 0 151", "Terminate"}},
+      {EventId::kItemClick, 5, RowY(1), false, {"MouseDown 1 0 5 43", "ItemClick 1 -1", "ItemCheck 1 -1", "Terminate"}},
+      {EventId::kItemCheck, 5, RowY(1), false, {"MouseDown 1 0 5 43", "ItemClick 1 -1", "ItemCheck 1 -1", "Terminate"}},
+      {EventId::kMouseDown, 50, RowY(1), false, {"MouseDown 1 0 50 43", "ItemClick 1 -1", "Terminate"}},
+      {EventId::kColumnClick, 50, 5, false, {"MouseDown 1 0 50 5", "ColumnClick 0", "Terminate"}},
+      {EventId::kColumnResizing, 99, 5, true, {"MouseDown 1 0 99 5", "MouseMove 1 0 150 5", "ColumnResizing 0 151", "Terminate"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(EventName(k.on));
     SetUp();
     host.events.clear();
-    Gridmantle* raw = c.get();
+    Control* raw = c.get();
     host.on_event = [&](EventId id) {
       if (id == k.on) c.reset();
     };
@@ -165,18 +166,60 @@ TEST_F(Interaction, ReleasingTheControlFromItsEventsIsSafe) {
   }
 }
 
-TEST_F(Interaction, RemovingThePressedRowInItsClickRaisesNoSecondEvent) {
-  host.on_event = [&](EventId id) {
-    if (id == EventId::ItemClick) c->RemoveItem(1, model::kTrue);
+// A press on row 1's check box, with a host that changes the list from
+// ItemClick: ItemCheck follows the pressed row (r1) to its index at that
+// moment, and is not raised once r1 is gone, even when new rows have taken
+// its place. The check mark stays on r1 only. The handler's own repaints
+// resolve nothing again.
+TEST_F(Interaction, ItemCheckFollowsThePressedRowThroughItemClickHandlers) {
+  auto insert = [&](const char16_t* name, std::int32_t at) {
+    model::StringArray cols{name, u"x"};
+    c->InsertItem(cols, at, model::kTrue);
   };
-  EXPECT_EQ(Click(5, RowY(1)), (Lines{"ItemClick 1 -1", "ItemCheck 1 -1"}));
-  EXPECT_EQ(c->ItemCount(), 4);
-  host.on_event = [&](EventId id) {
-    if (id == EventId::ItemCheck) c->CLEAR(model::kTrue);
+  struct Case {
+    const char* what;
+    EventId on;
+    std::function<void()> handler;
+    Lines want;
+    std::vector<std::u16string> rows;  // the names afterwards
+  } cases[] = {
+      {"remove the pressed row", EventId::kItemClick, [&] { c->RemoveItem(1, model::kTrue); },
+       {"ItemClick 1 -1"}, {u"r0", u"r2", u"r3", u"r4"}},
+      {"remove a row before it", EventId::kItemClick, [&] { c->RemoveItem(0, model::kTrue); },
+       {"ItemClick 1 -1", "ItemCheck 0 -1"}, {u"r1", u"r2", u"r3", u"r4"}},
+      {"remove a row after it", EventId::kItemClick, [&] { c->RemoveItem(2, model::kTrue); },
+       {"ItemClick 1 -1", "ItemCheck 1 -1"}, {u"r0", u"r1", u"r3", u"r4"}},
+      {"insert before it", EventId::kItemClick, [&] { insert(u"n", 1); },
+       {"ItemClick 1 -1", "ItemCheck 2 -1"}, {u"r0", u"n", u"r1", u"r2", u"r3", u"r4"}},
+      {"clear", EventId::kItemClick, [&] { c->CLEAR(model::kTrue); }, {"ItemClick 1 -1"}, {}},
+      {"clear and refill (the nodes are used again)", EventId::kItemClick,
+       [&] {
+         c->CLEAR(model::kFalse);
+         for (const char16_t* name : {u"s0", u"s1", u"s2"}) insert(name, -1);
+       },
+       {"ItemClick 1 -1"}, {u"s0", u"s1", u"s2"}},
+      {"sort descending", EventId::kItemClick, [&] { c->SortByCol(0, model::kFalse, model::kTrue); },
+       {"ItemClick 1 -1", "ItemCheck 3 -1"}, {u"r4", u"r3", u"r2", u"r1", u"r0"}},
+      {"clear from ItemCheck", EventId::kItemCheck, [&] { c->CLEAR(model::kTrue); },
+       {"ItemClick 1 -1", "ItemCheck 1 -1"}, {}},
   };
-  EXPECT_EQ(Click(5, RowY(3)), (Lines{"ItemClick 3 -1", "ItemCheck 3 -1"}));
-  EXPECT_EQ(c->ItemCount(), 0);
-  EXPECT_EQ(c->mSelectedIndex, -1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    host.on_event = [&](EventId id) {
+      if (id == k.on) k.handler();
+    };
+    EXPECT_EQ(Click(5, RowY(1)), k.want);
+    host.on_event = nullptr;
+    std::vector<std::u16string> names;
+    for (std::int32_t i = 0; i < c->ItemCount(); ++i) {
+      std::u16string name;
+      c->GetItemCol(i, 0, name);
+      names.push_back(name);
+      EXPECT_EQ(c->GetItemCheckbox(i), model::ToBool16(name == u"r1")) << i;
+    }
+    EXPECT_EQ(names, k.rows);
+  }
 }
 
 TEST_F(Interaction, WindowMessageMembers) {

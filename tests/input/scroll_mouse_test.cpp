@@ -4,7 +4,7 @@
 // what the step does with the geometry.
 #include <gtest/gtest.h>
 
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "input/mouse.h"
 #include "input/scroll.h"
@@ -19,7 +19,7 @@ class ScrollMouse : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetFixedMetrics(true);
-    c = Gridmantle::Create(host);
+    c = Control::Create(host);
   }
   // A vertical bar on a W x H surface with the range 0..max at value.
   void Vertical(double w, double h, std::int32_t max, std::int32_t value) {
@@ -37,7 +37,7 @@ class ScrollMouse : public ::testing::Test {
     return c->mVScrollValue;
   }
   test::RecordingHost host;
-  std::shared_ptr<Gridmantle> c;
+  std::shared_ptr<Control> c;
 };
 
 // 300 x 200: the vertical track runs from 17 to 165 (149 pixels), the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -477,11 +478,13 @@ class RandomRun {
   std::u16string RandomText() {
     static const char16_t alphabet[] = {u'a', u'A', u'b', u'B', u'x', u'\u0141', u'\u0100', u'\0', u'\r', u'\n', u' '};
     if (Pick(0, 9) == 0) {
-      std::u16string s(static_cast<std::size_t>(Pick(18, 24)), u'p');  // long shared prefixes
+      // Long shared prefixes, some past the sort's whole-text comparison.
+      std::u16string s(static_cast<std::size_t>(Pick(0, 1) ? Pick(18, 24) : Pick(34, 40)), u'p');
       if (Pick(0, 1)) s += alphabet[Pick(0, 4)];
       return s;
     }
-    std::u16string s(static_cast<std::size_t>(Pick(0, 4)), u'a');
+    // Lengths around the sort key's first digits (four units each).
+    std::u16string s(static_cast<std::size_t>(Pick(0, 3) == 0 ? Pick(3, 9) : Pick(0, 4)), u'a');
     for (char16_t& c : s) c = alphabet[Pick(0, Pick(0, 3) == 0 ? 10 : 4)];
     return s;
   }
@@ -571,20 +574,16 @@ class RandomRun {
       ASSERT_LT(nodes.size(), ref_.rows.size()) << where;
       const Reference::Row& want = ref_.rows[nodes.size()];
       EXPECT_EQ(st.At(r).Prev, prev) << where;
-      EXPECT_EQ(st.At(r).PrevCell, kNone) << where;
       EXPECT_EQ(st.At(r).Serial, want.serial) << where;
       EXPECT_EQ(st.At(r).Flags, want.flags) << where;
       std::size_t k = 0;
-      NodeRef back = kNone;
-      for (NodeRef c = r; c != kNone; back = c, c = st.At(c).NextCell, ++k) {
-        ASSERT_LT(k, want.cells.size()) << where << " row " << nodes.size();
-        EXPECT_TRUE(st.Text(st.At(c).Text) == want.cells[k]) << where << " row " << nodes.size() << " cell " << k;
-        if (c != r) {
-          EXPECT_EQ(st.At(c).PrevCell, back) << where;
-          EXPECT_EQ(st.At(c).Serial, want.serial) << where;
+      st.ForEachText(r, std::numeric_limits<std::int32_t>::max(), [&](std::u16string_view text) {
+        if (k < want.cells.size()) {
+          EXPECT_TRUE(text == want.cells[k]) << where << " row " << nodes.size() << " cell " << k;
         }
-        texts += st.At(c).Text != kNone;
-      }
+        texts += !text.empty();
+        ++k;
+      });
       EXPECT_EQ(k, want.cells.size()) << where << " row " << nodes.size();
       cells += k;
       nodes.push_back(r);

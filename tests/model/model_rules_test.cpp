@@ -97,8 +97,9 @@ std::vector<std::u16string> Column(TestModel& m, std::int32_t col) {
 }
 
 int ChainLength(TestModel& m, NodeRef row) {
-  int n = 0;
-  for (NodeRef c = row; c != kNone; c = m.Store().At(c).NextCell) ++n;
+  if (row == kNone) return 0;
+  int n = 1;
+  for (NodeRef c = m.Store().At(row).NextCell; c != kNone; c = m.Store().CellAt(c).NextCell) ++n;
   return n;
 }
 
@@ -111,12 +112,12 @@ TEST(RowList, FindRowNodeWalksFromTheNearestStartInTheRuleOrder) {
     int n, cursor, index;
     W from;
   } cases[] = {
-      {10, 5, 5, W::Cursor}, {10, 5, 6, W::Cursor}, {10, 5, 4, W::Cursor},
-      {10, 5, 1, W::First},  {10, 5, 8, W::Last},   {10, 4, 2, W::First},  // tie: first row beats cursor
-      {10, 7, 8, W::Last},                                                // tie: last row beats cursor
-      {10, 3, 5, W::Cursor}, {10, 1, 0, W::First},  {10, -1, 4, W::First},
-      {10, -1, 5, W::Last},  {9, -1, 4, W::First},                        // tie: first row beats last
-      {10, 12, 6, W::Last},                                               // a cursor index past the end is no cursor
+      {10, 5, 5, W::kCursor}, {10, 5, 6, W::kCursor}, {10, 5, 4, W::kCursor},
+      {10, 5, 1, W::kFirst},  {10, 5, 8, W::kLast},   {10, 4, 2, W::kFirst},  // tie: first row beats cursor
+      {10, 7, 8, W::kLast},                                                // tie: last row beats cursor
+      {10, 3, 5, W::kCursor}, {10, 1, 0, W::kFirst},  {10, -1, 4, W::kFirst},
+      {10, -1, 5, W::kLast},  {9, -1, 4, W::kFirst},                        // tie: first row beats last
+      {10, 12, 6, W::kLast},                                               // a cursor index past the end is no cursor
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "n=" << c.n << " cursor=" << c.cursor << " index=" << c.index);
@@ -165,7 +166,7 @@ TEST(RowList, InsertPositionsAndTheCursorAfterwards) {
     EXPECT_EQ(m.mCursorIndex, c.expect_index);
     EXPECT_EQ(m.mCursorNode, Rows(m)[static_cast<std::size_t>(c.expect_index)]);
     EXPECT_EQ(m.FindRowNode(c.expect_index), m.mCursorNode);
-    EXPECT_EQ(m.LastWalkFrom(), ListModel::WalkFrom::Cursor);  // found without walking
+    EXPECT_EQ(m.LastWalkFrom(), ListModel::WalkFrom::kCursor);  // found without walking
     EXPECT_EQ(m.ItemCount(), c.rows + 1);
     EXPECT_EQ(m.mListHeight, (c.rows + 1) * 19);
     EXPECT_EQ(m.mVScrollMax, c.rows);
@@ -363,11 +364,6 @@ TEST(CellTexts, EditItemColFillsTheChainUpToTheColumn) {
   EXPECT_EQ(Column(m, 3), std::vector<std::u16string>{u"three"});
   EXPECT_EQ(Column(m, 4), std::vector<std::u16string>{u""});  // beyond the chain: empty, True
   EXPECT_EQ(m.repaints, 1);
-  const NodeRef row = m.FindRowNode(0);
-  for (NodeRef c = m.Store().At(row).NextCell, prev = row; c != kNone; prev = c, c = m.Store().At(c).NextCell) {
-    EXPECT_EQ(m.Store().At(c).PrevCell, prev);
-    EXPECT_EQ(m.Store().At(c).Serial, m.Store().At(row).Serial);
-  }
 }
 
 TEST(CellTexts, OutOfRangeReadsAndWritesChangeNothing) {
@@ -551,9 +547,6 @@ TEST(Columns, RemoveColMovesEverythingAfterItDown) {
   EXPECT_EQ(m.GetColumnPassword(1), kTrue);
   EXPECT_EQ(Column(m, 1), (std::vector<std::u16string>{u"a2", u"", u""}));
   EXPECT_EQ(m.repaints, 1);
-  const NodeRef row = m.FindRowNode(0);
-  const NodeRef cell = m.Store().At(row).NextCell;
-  EXPECT_EQ(m.Store().At(cell).PrevCell, row);
   EXPECT_EQ(m.Store().LiveNodes(), 4u);
   EXPECT_EQ(m.calls, std::vector<std::string>{"repaint"});  // no notification
 }
@@ -832,6 +825,63 @@ TEST(Sort, LongCommonPrefixes) {
   }
 }
 
+// Keys made to meet the sort's edges: lengths around each four-unit digit,
+// many equal keys and equal prefixes, units that share a low byte, U+0000
+// inside and at the end, prefixes long enough for the whole-text
+// comparison; checked against a stable sort of the reversed list by
+// (bucket, binary key), which is what the bucket rules give. The long
+// list sorts in parts on several threads.
+TEST(Sort, ManyKeysInTheOrderOfTheBucketRules) {
+  std::uint64_t seed = 12345;
+  auto next = [&](std::uint64_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % bound;
+  };
+  const char16_t alphabet[] = {u'a', u'b', u'A', u'\u0141', u'\u0100', u'\0', u'\u0241', u'\uFFFF'};
+  auto key = [&]() {
+    std::u16string s;
+    switch (next(6)) {
+      case 0: s.assign(next(3) == 0 ? 44 : 34 + next(6), u'k'); break;  // long shared prefixes
+      case 1: s = u"Juka"; break;
+      default: break;
+    }
+    const std::size_t tail = next(10);
+    for (std::size_t i = 0; i < tail; ++i) s += alphabet[next(next(4) == 0 ? 8 : 2)];
+    return s;
+  };
+  for (int rows : {3000, 140000}) {
+    TestModel m;
+    m.ColumnCount(2);
+    std::vector<std::u16string> keys;
+    for (int r = 0; r < rows; ++r) {
+      if (next(50) == 0) {
+        Add(m, {u"no second cell"});
+        keys.emplace_back();
+      } else {
+        keys.push_back(key());
+        Add(m, {u"row", keys.back()});
+      }
+    }
+    const std::vector<Bool16> sorts = rows < 100000 ? std::vector<Bool16>{kTrue, kFalse, kTrue, kTrue}
+                                                    : std::vector<Bool16>{kTrue, kFalse};
+    for (Bool16 inc : sorts) {
+      SCOPED_TRACE(testing::Message() << rows << " rows, IsIncrement=" << inc);
+      std::vector<std::int32_t> expect = Serials(m);
+      std::reverse(expect.begin(), expect.end());
+      std::stable_sort(expect.begin(), expect.end(), [&](std::int32_t a, std::int32_t b) {
+        const std::u16string& x = keys[static_cast<std::size_t>(a)];
+        const std::u16string& y = keys[static_cast<std::size_t>(b)];
+        const int bx = x.empty() ? 0 : x[0] & 0xFF, by = y.empty() ? 0 : y[0] & 0xFF;
+        if (bx != by) return inc == kTrue ? bx < by : bx > by;
+        const int c = x.compare(y);
+        return inc == kTrue ? c < 0 : c > 0;
+      });
+      m.SortByCol(1, inc);
+      ASSERT_EQ(Serials(m), expect);
+    }
+  }
+}
+
 TEST(Sort, EndsSelectionAndCursorAndRepaintsOnRequest) {
   TestModel m;
   m.mMultiselect = kTrue;
@@ -1094,29 +1144,30 @@ TEST(RowStore, ColumnLanesKeepAndReuseEverything) {
   const std::size_t count = 9 * RowStore::kNodesPerChunk;  // past the point where lanes start
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t lane = static_cast<std::uint32_t>(i % 6);
-    Node* p = nullptr;
-    nodes.push_back(st.AllocNode(p, lane));
+    Cell* p = nullptr;
+    nodes.push_back(st.AllocCell(p, lane));
     ASSERT_NE(nodes.back(), kNone);
-    ASSERT_EQ(p, &st.At(nodes.back()));
-    EXPECT_EQ(p->Serial, 0);
-    p->Serial = static_cast<std::int32_t>(i);
+    ASSERT_EQ(p, &st.CellAt(nodes.back()));
+    EXPECT_EQ(p->Text, kNone);
+    EXPECT_EQ(p->NextCell, kNone);
+    p->Text = static_cast<TextRef>(i);  // any payload: the store never reads a cell's fields
     std::u16string s = Pattern(1 + i % 19, i);
     texts.emplace_back(st.MakeText(s, lane), std::move(s));
     ASSERT_NE(texts.back().first, kNone);
   }
   for (std::size_t i = 0; i < count; i += 2) {
-    st.FreeNode(nodes[i]);
+    st.FreeCell(nodes[i]);
     st.FreeText(texts[i].first);
   }
   for (std::size_t i = 0; i < count; i += 2) {
-    Node* p = nullptr;
-    nodes[i] = st.AllocNode(p, static_cast<std::uint32_t>((i + 1) % 6));
-    p->Serial = static_cast<std::int32_t>(i);
+    Cell* p = nullptr;
+    nodes[i] = st.AllocCell(p, static_cast<std::uint32_t>((i + 1) % 6));
+    p->Text = static_cast<TextRef>(i);
     texts[i].second = Pattern(1 + (i + 3) % 19, i + 7);
     texts[i].first = st.MakeText(texts[i].second, static_cast<std::uint32_t>((i + 3) % 6));
   }
   for (std::size_t i = 0; i < count; ++i) {
-    ASSERT_EQ(st.At(nodes[i]).Serial, static_cast<std::int32_t>(i));
+    ASSERT_EQ(st.CellAt(nodes[i]).Text, static_cast<TextRef>(i));
     ASSERT_EQ(st.Text(texts[i].first), texts[i].second);
   }
   EXPECT_EQ(st.LiveNodes(), count);

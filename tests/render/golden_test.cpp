@@ -132,7 +132,7 @@ TEST(GoldenRealFont, DejaVuSans) {
   platform::SetFixedMetrics(false);
   test::RecordingHost host;
   {
-    std::shared_ptr<Gridmantle> c = Gridmantle::Create(host);
+    std::shared_ptr<Control> c = Control::Create(host);
     platform::RealFont* font = platform::LookupDC(c->PicMain.hDC())->CurrentFont();
     if (font == nullptr || platform::MainFaceFile(*font) != regular) {
       platform::SetFixedMetrics(previous);
@@ -154,6 +154,49 @@ TEST(GoldenRealFont, DejaVuSans) {
     c->SetExtent(220, 90);
     EXPECT_EQ(c->mRowHeight, platform::TextHeightU(c->PicMain.hDC(), u"Ay", false) + 6);
     EXPECT_TRUE(MatchesGolden(c->PicMain.Pixels(), "dejavu"));
+  }
+  platform::SetFixedMetrics(previous);
+}
+
+// Colour emoji of each kind in cells and the header: DejaVu Sans for the
+// text and Noto Color Emoji (fonts-noto-color-emoji) for the emoji, as
+// fontconfig gives them.
+TEST(GoldenRealFont, Emoji) {
+  const std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string emoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+  if (!std::filesystem::exists(regular)) GTEST_SKIP() << "fonts-dejavu-core is not installed (" << regular << ")";
+  if (!std::filesystem::exists(emoji)) GTEST_SKIP() << "fonts-noto-color-emoji is not installed (" << emoji << ")";
+  const bool previous = platform::FixedMetrics();
+  platform::SetFixedMetrics(false);
+  test::RecordingHost host;
+  {
+    std::shared_ptr<Control> c = Control::Create(host);
+    platform::RealFont* font = platform::LookupDC(c->PicMain.hDC())->CurrentFont();
+    if (font == nullptr || platform::MainFaceFile(*font) != regular || platform::EmojiFaceFile(*font) != emoji) {
+      platform::SetFixedMetrics(previous);
+      GTEST_SKIP() << "fontconfig does not give " << regular << " for \"DejaVu Sans\" and " << emoji
+                   << " for emoji";
+    }
+    c->ColumnCount(2);
+    c->SetColumnheaderValue(0, u"Kind \U0001F600");
+    c->SetColumnheaderValue(1, u"\U0001F1FA\U0001F1F8 Emoji");
+    const char16_t* rows[][2] = {
+        {u"single", u"\U0001F600 \U0001F340"},
+        {u"modifier", u"\U0001F44D\U0001F3FD \U0001F44B\U0001F3FF"},
+        {u"ZWJ family", u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"},
+        {u"flag", u"\U0001F1FA\U0001F1F8\U0001F1EF\U0001F1F5"},
+        {u"keycap", u"1\uFE0F\u20E3 #\uFE0F\u20E3"},
+        {u"VS16", u"\u263A \u263A\uFE0F"},
+    };
+    int i = 0;
+    for (auto& r : rows) {
+      StringArray cols{r[0], r[1]};
+      c->InsertItem(cols, -1, model::kFalse, i++ == 2 ? 2 : 0);
+    }
+    for (int k = 0; k < 2; ++k) c->SetColumnheaderWidth(k, -1);
+    c->SetItemSelected(3, model::kTrue);
+    c->SetExtent(200, 150);
+    EXPECT_TRUE(MatchesGolden(c->PicMain.Pixels(), "emoji"));
   }
   platform::SetFixedMetrics(previous);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/gridmantle.h"
+#include "control/control.h"
 #include "control/recording_host.h"
 #include "platform/text_engine.h"
 
@@ -22,7 +22,7 @@ class RepaintTest : public ::testing::Test {
   void SetUp() override {
     previous_ = platform::FixedMetrics();
     platform::SetFixedMetrics(true);
-    c = Gridmantle::Create(host);
+    c = Control::Create(host);
   }
   void TearDown() override {
     c.reset();
@@ -52,7 +52,7 @@ class RepaintTest : public ::testing::Test {
   platform::Color Pixel(int x, int y) const { return c->PicMain.Pixels().At(x, y); }
 
   RecordingHost host;
-  std::shared_ptr<Gridmantle> c;
+  std::shared_ptr<Control> c;
 
  private:
   bool previous_ = false;

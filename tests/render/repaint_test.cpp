@@ -110,7 +110,7 @@ TEST_F(Repaint, FirstVisibleRowComesFromTheCursor) {
   Rows(3000);
   c->TrackVisible(1500, model::kTrue);
   c->TrackVisible(1501, model::kTrue);
-  EXPECT_EQ(c->LastWalkFrom(), model::ListModel::WalkFrom::Cursor);
+  EXPECT_EQ(c->LastWalkFrom(), model::ListModel::WalkFrom::kCursor);
 }
 
 TEST_F(Repaint, SelectionFillFollowsTheMode) {
@@ -273,15 +273,15 @@ TEST_F(Repaint, ResizeIsRaisedOnlyWhenTheSizeChanges) {
   host.events.clear();
   c->Refresh();
   c->SetExtent(100, 60);
-  EXPECT_EQ(host.Count(EventId::Resize), 0);
+  EXPECT_EQ(host.Count(EventId::kResize), 0);
   bool drawn_before = true;
   host.on_event = [&](EventId id) {
     // Raised before this pass draws: the enlarged part is still uncleared back colour only.
-    if (id == EventId::Resize) drawn_before = Pixel(150, 5) == kHeaderBack;
+    if (id == EventId::kResize) drawn_before = Pixel(150, 5) == kHeaderBack;
   };
   c->mBackColor = kBack;
   c->SetExtent(200, 60);
-  EXPECT_EQ(host.Count(EventId::Resize), 1);
+  EXPECT_EQ(host.Count(EventId::kResize), 1);
   EXPECT_FALSE(drawn_before);
   EXPECT_EQ(Pixel(150, 5), kHeaderBack);
 }
@@ -291,7 +291,7 @@ TEST_F(Repaint, ResizeHandlerMayRepaint) {
   Rows(3);
   int nested = 0;
   host.on_event = [&](EventId id) {
-    if (id != EventId::Resize) return;
+    if (id != EventId::kResize) return;
     ++nested;
     StringArray more{u"n"};
     c->InsertItem(more, 0, model::kTrue);  // repaints inside the outer repaint's first step
@@ -305,10 +305,10 @@ TEST_F(Repaint, ResizeHandlerMayRepaint) {
   EXPECT_EQ(Pixel(78, 30), kBorder);  // the outer pass drew the new width
   // A handler that drops the host's only reference: the repaint keeps the control alive.
   host.on_event = [&](EventId id) {
-    if (id == EventId::Resize) c.reset();
+    if (id == EventId::kResize) c.reset();
   };
-  std::shared_ptr<Gridmantle> keep = c;
-  Gridmantle* raw = keep.get();
+  std::shared_ptr<Control> keep = c;
+  Control* raw = keep.get();
   keep.reset();
   raw->SetExtent(90, 50);
   EXPECT_EQ(c, nullptr);

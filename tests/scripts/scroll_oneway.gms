@@ -69,8 +69,8 @@ echo -- a repaint with room brings it in line: no vertical bar, the minimum
 resize 300 100
 call VSCROLL_VALUE
 
-echo -- 30 high with both bars: the rows area is -6, so the page is -1 row and
-echo -- VSCROLL_MAX 4; a page then moves the other way and stops at that end
+echo -- 30 high with both bars: the rows area is -6, so the large change is -1
+echo -- and VSCROLL_MAX 4; a page still moves one row, towards its own side
 new 300 30
 put ColumnCount 1
 call SetColumnheaderWidth 0 400

@@ -3,13 +3,16 @@
 # real mouse and key events, ImageMagick the screenshot and its comparison.
 # A row and a check box are clicked, the wheel is turned, a column border is
 # dragged and double-clicked, and Page Down is pressed; then the events the viewer logged are
-# checked, and its window is compared pixel by pixel with what the
+# checked, and the list's part of the window is compared pixel by pixel with what the
 # automation host draws for the same input (both use fixed metrics, so no
-# font on the machine matters). The tooltip is looked for on the way.
+# font on the machine matters). The tooltip, the pointer's shape over a
+# column border (read from the X server) and the viewer's find bar below the
+# list are looked at on the way.
 #
 #   e2e.sh GRIDMANTLE DATA.csv WORKDIR
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 gm=$1
 src=$(realpath "$2")
 out=$3
@@ -71,6 +74,20 @@ wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^small\.csv' | head
 
 x() { xdotool "$@"; sleep 0.3; }
 x windowfocus --sync "$wid"
+# The pointer: the sizing arrow over a column border (the X cursor font's
+# sb_h_double_arrow, 108), the window's usual one over a cell and over the find bar.
+pointer() { python3 "$here/pointer.py" "$@" || fail "cannot read the pointer: pointer.py $*"; }
+x mousemove --window "$wid" $row_x $row_y
+over_cell=$(pointer)
+x mousemove --window "$wid" $border_x $border_y
+over_border=$(pointer)
+x mousemove --window "$wid" $row_x $((H + 8))
+over_bar=$(pointer)
+sizing=$(pointer 108)
+x windowfocus --sync "$wid"
+[ "$over_border" = "$sizing" ] || fail "over a column border the pointer is $over_border, not the sizing arrow $sizing"
+[ "$over_cell" != "$sizing" ] && [ "$over_bar" = "$over_cell" ] ||
+  fail "the pointer over a cell ($over_cell) or over the find bar ($over_bar) is not the usual one"
 x mousemove --window "$wid" $row_x $row_y click 1
 sleep 0.4  # no double click with the next press
 x mousemove --window "$wid" $check_x $check_y click 1
@@ -88,12 +105,29 @@ x mousemove 0 0  # out of the window: no tooltip on the screenshot
 x key Next
 sleep 0.5
 import -window "$wid" shot.png
-# The viewer's own keys, through the host's KeyDown handler.
+# The viewer's own keys, through the host's KeyDown handler. The find bar
+# shows the query as it is typed and then the result, in black; with fixed
+# metrics each character is a block 7 pixels apart, so the black ink of the
+# bar is as wide as the text it should show (6 + 7 per further character),
+# 4 pixels from the left.
+bar_ink() {  # the bounding box of the black pixels below the list, or "none"
+  import -window "$wid" "$1"
+  convert "$1" -crop "${W}x40+0+$H" +repage -fill white +opaque black "bw-$1"
+  if [ "$(convert "bw-$1" -format '%[fx:round((1-mean)*w*h)]' info:)" = 0 ]; then echo none
+  else convert "bw-$1" -format %@ info:; fi
+}
+ink_of() { echo "$((${#1} * 7 - 1))x10+4+6"; }
+ink=$(bar_ink bar-rest.png)
+[ "$ink" = none ] || fail "the find bar shows black text ($ink) before anything was looked for (bar-rest.png)"
 x key ctrl+f
 x type hedy
+ink=$(bar_ink bar-typing.png)
+[ "$ink" = "$(ink_of "Find: hedy_")" ] || fail "typing 'hedy': the find bar's text is $ink, not 'Find: hedy_' (bar-typing.png)"
 x key Return
 title=$(xdotool getwindowname "$wid")
 case $title in *'"hedy" found in row 14'*) ;; *) fail "Ctrl+F hedy Enter: the title says '$title'" ;; esac
+ink=$(bar_ink bar-found.png)
+[ "$ink" = "$(ink_of '"hedy" found in row 14')" ] || fail "the find bar's text is $ink, not the result (bar-found.png)"
 x key F3
 title=$(xdotool getwindowname "$wid")
 case $title in *'"hedy" found in row 14'*) ;; *) fail "F3: the title says '$title'" ;; esac
@@ -152,7 +186,8 @@ keydown 34 0
 snapshot expected.png
 EOF
 "$gm" script --fixed-metrics expected.gms >expected.out
-differ=$(compare -metric AE shot.png expected.png diff.png 2>&1 || true)
+convert shot.png -crop "${W}x${H}+0+0" +repage list.png
+differ=$(compare -metric AE list.png expected.png diff.png 2>&1 || true)
 if [ "$differ" != "0" ]; then
   cp shot.png view_err.png
   fail "the window differs from the automation host's picture in $differ pixels (view_err.png, expected.png, diff.png in $out)"

@@ -1,6 +1,8 @@
 // The control object: the list model plus its child surfaces, its timer, its
 // font and the public members that are not the model's. One instance owns
-// everything it uses; nothing is shared between instances.
+// everything it uses; nothing is shared between instances. Hosts meet it
+// through its public face gm::Gridmantle (include/gridmantle), which owns one
+// and forwards to it; this class, its model and its state are not installed.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <string_view>
 
 #include "control/host.h"
+#include "gridmantle/events.h"
 #include "control/variant.h"
 #include "input/context.h"
 #include "model/list_model.h"
@@ -27,15 +30,15 @@ namespace gm {
 using model::Bool16;
 using model::StringArray;
 
-class Gridmantle : public model::ListModel,
+class Control : public model::ListModel,
                    protected render::InteractionSteps,
-                   public std::enable_shared_from_this<Gridmantle>,
+                   public std::enable_shared_from_this<Control>,
                    private input::Context {
  public:
   // Creates an instance and runs the creation sequence. Throws RuntimeError
   // when a step fails.
-  static std::shared_ptr<Gridmantle> Create(Host& host);
-  ~Gridmantle() override;  // the teardown
+  static std::shared_ptr<Control> Create(Host& host);
+  ~Control() override;  // the teardown
 
   // Notifications from the host.
   void UserControl_Show();
@@ -82,7 +85,7 @@ class Gridmantle : public model::ListModel,
   Bool16 HasHorizBorder();
   void HasHorizBorder(Bool16 value);
   std::shared_ptr<platform::Font> font();
-  void font(std::shared_ptr<platform::Font> value);  // putref
+  void font(const std::shared_ptr<platform::Font>& value);  // putref
   void Unhook();
   std::int32_t WheelWindowProc(std::int32_t Hwnd, std::int32_t uMsg, std::int32_t wParam, std::int32_t lParam,
                                Bool16 IsLarge = model::kFalse, Bool16 AutoRefresh = model::kFalse);
@@ -90,18 +93,7 @@ class Gridmantle : public model::ListModel,
   Bool16 LoadCSV(std::u16string_view FN, std::int32_t Buff_Size = 32768, Bool16 IsUnicode = model::kFalse);
 
   // Typed callbacks, called after the host's event sink.
-  struct Events {
-    std::function<void(std::int32_t ItemIndex, Bool16 IsSelected)> ItemClick;
-    std::function<void(std::int32_t ItemIndex, Bool16 IsChecked)> ItemCheck;
-    std::function<void(std::int32_t ColumnIndex)> ColumnClick;
-    std::function<void(std::int32_t ColumnIndex, std::int32_t newWidth)> ColumnArrange, ColumnResizing;
-    std::function<void()> StartHorizScroll, EndHorizScroll, StartVertScroll, EndVertScroll;
-    std::function<void(std::int16_t KeyCode, std::int16_t Shift)> KeyDown, KeyUp;
-    std::function<void(std::int16_t KeyAscii)> KeyPress;
-    std::function<void()> DblClick;
-    std::function<void(std::int16_t Button, std::int16_t Shift, float x, float y)> MouseDown, MouseUp, MouseMove;
-    std::function<void()> Resize, Terminate;
-  } events;
+  Events events;
 
   // Children.
   platform::Surface UserControl;  // the control's own surface, hosting PicMain
@@ -114,13 +106,13 @@ class Gridmantle : public model::ListModel,
   Host& host() { return host_; }
 
  protected:
-  explicit Gridmantle(Host& host);
+  explicit Control(Host& host);
   // Create for a class derived from the control (test probes): the same
   // creation sequence; Derived's constructor takes the host.
   template <class Derived>
   static std::shared_ptr<Derived> CreateAs(Host& host) {
     std::shared_ptr<Derived> control(new Derived(host));
-    Gridmantle* base = control.get();
+    Control* base = control.get();
     base->CreationSequence();
     base->created_ = true;
     return control;

@@ -1,0 +1,508 @@
+// The SDL2 adapter (gridmantle/sdl2.h). Its map:
+//   - Loop: starting SDL's video without its invisible drivers, the wait that
+//     sleeps until the next SDL event, timer deadline, tooltip or service;
+//   - Window: the control's host, SDL input to surface input, presenting the
+//     pixels, the pointer shape and the tooltip;
+//   - keys: SDL keys to virtual-key codes.
+#include "gridmantle/sdl2.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "model/errors.h"
+#include "model/list_model.h"
+#include "platform/text_engine.h"
+
+namespace gm::sdl2 {
+
+namespace {
+
+constexpr std::int32_t kWmMouseWheel = 0x020A, kWheelDelta = 120;
+// The keys and buttons word of the wheel message: the control scrolls only when none are held.
+constexpr std::int32_t kMkLButton = 1, kMkRButton = 2, kMkShift = 4, kMkControl = 8, kMkMButton = 16;
+constexpr std::int16_t kPointerSizeWE = 9;
+
+std::int16_t ButtonOf(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+  }
+}
+std::int16_t ButtonsHeld(Uint32 state) {
+  return static_cast<std::int16_t>(((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
+                                   ((state & SDL_BUTTON_MMASK) ? 4 : 0));
+}
+
+// Keys that type a control character, which SDL's text input does not report.
+std::int16_t ControlCharacter(std::int16_t vk, std::int16_t shift) {
+  if (vk == 8 || vk == 9 || vk == 13 || vk == 27) return vk;
+  if ((shift & 2) && !(shift & 4) && vk >= 'A' && vk <= 'Z') return static_cast<std::int16_t>(vk - 'A' + 1);
+  return 0;
+}
+
+bool Utf8ToUtf16(std::string_view in, std::u16string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < in.size();) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > in.size()) return false;
+    char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (int k = 1; k < n; ++k) {
+      const unsigned char cc = static_cast<unsigned char>(in[i + k]);
+      if ((cc >> 6) != 2) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out->push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return true;
+}
+
+Uint32 g_wake_event = 0;
+
+}  // namespace
+
+// ---- keys -----------------------------------------------------------------------
+
+std::int16_t ShiftBits(Uint16 mod) {
+  return static_cast<std::int16_t>(((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) |
+                                   ((mod & KMOD_ALT) ? 4 : 0));
+}
+
+std::int16_t VirtualKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<std::int16_t>('A' + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<std::int16_t>(k);
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<std::int16_t>(112 + (k - SDLK_F1));
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<std::int16_t>(97 + (k - SDLK_KP_1));
+  switch (k) {
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+    case SDLK_LALT: case SDLK_RALT: return 18;
+    case SDLK_PAUSE: return 19;
+    case SDLK_CAPSLOCK: return 20;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    case SDLK_KP_0: return 96;
+    case SDLK_KP_MULTIPLY: return 106;
+    case SDLK_KP_PLUS: return 107;
+    case SDLK_KP_MINUS: return 109;
+    case SDLK_KP_PERIOD: return 110;
+    case SDLK_KP_DIVIDE: return 111;
+    case SDLK_SEMICOLON: return 186;
+    case SDLK_EQUALS: return 187;
+    case SDLK_COMMA: return 188;
+    case SDLK_MINUS: return 189;
+    case SDLK_PERIOD: return 190;
+    case SDLK_SLASH: return 191;
+    case SDLK_BACKQUOTE: return 192;
+    case SDLK_LEFTBRACKET: return 219;
+    case SDLK_BACKSLASH: return 220;
+    case SDLK_RIGHTBRACKET: return 221;
+    case SDLK_QUOTE: return 222;
+    default: return 0;
+  }
+}
+
+// ---- the loop -------------------------------------------------------------------
+
+struct Loop::Impl {
+  SteadyClock clock;
+  bool sdl_started = false;
+  std::vector<Window*> windows;
+  std::vector<LoopService*> services;
+  SDL_Cursor* size_we = nullptr;
+
+  Window* WindowOf(Uint32 id) const {
+    for (Window* w : windows)
+      if (w->window_ && SDL_GetWindowID(w->window_) == id) return w;
+    return nullptr;
+  }
+};
+
+Loop::Loop() : impl_(std::make_unique<Impl>()) {}
+
+Loop::~Loop() {
+  if (!impl_->sdl_started) return;
+  if (impl_->size_we) SDL_FreeCursor(impl_->size_we);
+  SDL_Quit();
+}
+
+gm::Clock& Loop::Clock() { return impl_->clock; }
+
+// SDL falls back on its offscreen and dummy drivers when no display answers,
+// and a window nobody sees would then run until killed. Those two are used
+// only when SDL_VIDEODRIVER asks for them; otherwise the drivers of the
+// displays the environment names are tried, and none answering is an error.
+bool Loop::Open(std::string* error) {
+  if (impl_->sdl_started) return true;
+  bool ok = false;
+  if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked && *asked) {
+    ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!ok) *error = SDL_GetError();
+  } else {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool has_x11 = x11 && *x11, has_wayland = wayland && *wayland;
+    std::string drivers;
+    if (has_wayland) drivers += "wayland,";
+    if (has_x11) drivers += "x11,";
+    drivers += "KMSDRM";  // the console, where SDL may draw without a window system
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+      const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+      ok = driver != "offscreen" && driver != "dummy";
+      if (!ok) SDL_Quit();
+    }
+    if (!ok && !has_x11 && !has_wayland) {
+      *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    } else if (!ok) {
+      *error = "no display answers at";
+      if (has_wayland) *error += std::string(" WAYLAND_DISPLAY=") + wayland;
+      if (has_x11) *error += std::string(has_wayland ? " or" : "") + " DISPLAY=" + x11;
+    }
+  }
+  if (!ok) return false;
+  impl_->sdl_started = true;
+  g_wake_event = SDL_RegisterEvents(1);
+  impl_->size_we = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEWE);
+  SDL_StartTextInput();
+  return true;
+}
+
+void Loop::AddService(LoopService* service) {
+  if (std::find(impl_->services.begin(), impl_->services.end(), service) == impl_->services.end())
+    impl_->services.push_back(service);
+}
+
+void Loop::RemoveService(LoopService* service) { std::erase(impl_->services, service); }
+
+void Loop::Wake() {
+  if (g_wake_event == 0) return;
+  SDL_Event e{};
+  e.type = g_wake_event;
+  SDL_PushEvent(&e);
+}
+
+int Loop::Run() {
+  while (RunOnce(-1)) {
+  }
+  return 0;
+}
+
+bool Loop::RunOnce(int max_wait_ms) {
+  if (!running_) return false;
+  // Sleep until the first of: an SDL event, the timer's deadline, a tooltip
+  // falling due, a service's limit, the caller's limit.
+  int wait = max_wait_ms;
+  auto limit = [&wait](int ms) {
+    if (ms >= 0 && (wait < 0 || ms < wait)) wait = ms;
+  };
+  limit(impl_->clock.MillisecondsToDeadline());
+  for (Window* w : impl_->windows) limit(w->NeedsPresent() ? 0 : w->TooltipWait());
+  for (LoopService* s : impl_->services) limit(s->Prepare());
+  auto deliver = [this](const SDL_Event& e) {
+    if (e.type == g_wake_event) return;
+    Uint32 id = 0;
+    switch (e.type) {
+      case SDL_WINDOWEVENT: id = e.window.windowID; break;
+      case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: id = e.button.windowID; break;
+      case SDL_MOUSEMOTION: id = e.motion.windowID; break;
+      case SDL_MOUSEWHEEL: id = e.wheel.windowID; break;
+      case SDL_KEYDOWN: case SDL_KEYUP: id = e.key.windowID; break;
+      case SDL_TEXTINPUT: id = e.text.windowID; break;
+    }
+    if (Window* w = id ? impl_->WindowOf(id) : nullptr) {
+      w->Handle(e);
+      return;
+    }
+    if (OnEvent) OnEvent(e);
+    if (e.type == SDL_QUIT) running_ = false;
+  };
+  SDL_Event e;
+  if (wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait)) {
+    deliver(e);
+    while (running_ && SDL_PollEvent(&e)) deliver(e);
+  }
+  impl_->clock.DeliverDue();
+  for (LoopService* s : std::vector<LoopService*>(impl_->services)) s->Dispatch();
+  for (Window* w : impl_->windows) w->Present();
+  return running_;
+}
+
+// ---- the window -----------------------------------------------------------------
+
+// The control's host: events to the window's sink and hooks, its timer on
+// the loop's clock, the tooltip text the window offers.
+class Window::Host : public gm::Host {
+ public:
+  explicit Host(Window& w) : w_(w) {}
+  void RaiseEvent(EventId id, std::span<const Variant> args) override { w_.RaiseToHooks(id, args); }
+  void PropertyChanged(std::u16string_view) override {}
+  std::shared_ptr<Font> AmbientFont() override { return Font::CreateDefault(); }
+  bool ToolTipText(std::u16string* out) override {
+    *out = w_.tooltip_text_;
+    return true;
+  }
+  gm::Clock& Clock() override { return w_.loop_.Clock(); }
+
+ private:
+  Window& w_;
+};
+
+Window::Window(Loop& loop, const WindowOptions& options)
+    : loop_(loop), options_(options), host_(std::make_unique<Host>(*this)), tooltip_text_(options.tooltip) {}
+
+std::unique_ptr<Window> Window::Open(Loop& loop, const WindowOptions& options, std::string* error) {
+  std::unique_ptr<Window> w(new Window(loop, options));
+  if (!w->Create(error)) return nullptr;
+  return w;
+}
+
+bool Window::Create(std::string* error) {
+  if (!loop_.impl_->sdl_started) {
+    *error = "the loop is not open";
+    return false;
+  }
+  options_.strip_height = std::max(0, options_.strip_height);
+  try {
+    control_ = Gridmantle::Create(*host_);
+  } catch (const RuntimeError& e) {
+    *error = std::string("the control cannot be made: ") + e.what();
+    return false;
+  }
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(1, options_.width), std::max(1, options_.height + options_.strip_height),
+                             SDL_WINDOW_HIDDEN | (options_.resizable ? SDL_WINDOW_RESIZABLE : 0));
+  if (!window_) {
+    *error = SDL_GetError();
+    return false;
+  }
+  loop_.impl_->windows.push_back(this);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  ResizeControl(w, h);
+  control_->UserControl_Show();
+  return true;
+}
+
+Window::~Window() {
+  std::erase(loop_.impl_->windows, this);
+  hooks_.clear();
+  control_.reset();  // the teardown; Terminate reaches the sink
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+SDL_Rect Window::ControlArea() const {
+  return SDL_Rect{0, 0, control_->PicMain.Width(), control_->PicMain.Height()};
+}
+
+WindowHook* Window::AddHook(std::unique_ptr<WindowHook> hook) {
+  hooks_.push_back(std::move(hook));
+  dirty_ = true;
+  return hooks_.back().get();
+}
+
+void Window::RaiseToHooks(EventId id, std::span<const Variant> args) {
+  if (OnControlEvent) OnControlEvent(id, args);
+  for (auto& h : hooks_) h->OnControlEvent(*this, id, args);
+}
+
+void Window::ResizeControl(int width, int height) {
+  control_->SetExtent(std::max(0, width), std::max(0, height - options_.strip_height));
+  dirty_ = true;
+}
+
+void Window::SetPointer(std::int16_t shape) {
+  if (shape == pointer_) return;
+  pointer_ = shape;
+  SDL_Cursor* c = shape == kPointerSizeWE ? loop_.impl_->size_we : SDL_GetDefaultCursor();
+  if (c) SDL_SetCursor(c);
+}
+
+// As the wheel message to PicMain's window: the distance in the high word,
+// the keys and buttons held in the low word.
+void Window::SendWheel(const SDL_MouseWheelEvent& e) {
+  const int notches = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
+  if (notches == 0) return;
+  const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+  const Uint16 mod = SDL_GetModState();
+  const std::int32_t keys = ((buttons & SDL_BUTTON_LMASK) ? kMkLButton : 0) |
+                            ((buttons & SDL_BUTTON_RMASK) ? kMkRButton : 0) |
+                            ((buttons & SDL_BUTTON_MMASK) ? kMkMButton : 0) | ((mod & KMOD_SHIFT) ? kMkShift : 0) |
+                            ((mod & KMOD_CTRL) ? kMkControl : 0);
+  const std::int32_t delta = std::clamp(notches * kWheelDelta, -32768, 32767);
+  const std::uint32_t wparam =
+      (static_cast<std::uint32_t>(static_cast<std::uint16_t>(delta)) << 16) | static_cast<std::uint32_t>(keys);
+  control_->WheelWindowProc(control_->Hwnd(), kWmMouseWheel, static_cast<std::int32_t>(wparam), 0,
+                            options_.wheel_large ? model::kTrue : model::kFalse, model::kTrue);
+}
+
+void Window::Handle(const SDL_Event& e) {
+  for (auto& h : hooks_)
+    if (h->OnSdlEvent(*this, e)) return;
+  Surface& pic = control_->PicMain;
+  const SDL_Rect area = ControlArea();
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: ResizeControl(e.window.data1, e.window.data2); break;
+        case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: pic.FireLostFocus(); break;
+        case SDL_WINDOWEVENT_ENTER: mouse_inside_ = true; break;
+        case SDL_WINDOWEVENT_LEAVE: mouse_inside_ = false; break;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN: {
+      last_motion_ = SDL_GetTicks();
+      const std::int16_t b = ButtonOf(e.button.button);
+      if (b == 0 || e.button.y >= area.h) break;  // a press in the host's strip is the host's
+      pressed_ = true;
+      SDL_CaptureMouse(SDL_TRUE);  // a drag goes on outside the window
+      // The second press of a double click comes as DblClick in place of its MouseDown.
+      if (e.button.clicks % 2 == 0) pic.FireDblClick();
+      else pic.FireMouseDown(b, ShiftBits(SDL_GetModState()), static_cast<float>(e.button.x),
+                             static_cast<float>(e.button.y));
+      break;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      last_motion_ = SDL_GetTicks();
+      const std::int16_t b = ButtonOf(e.button.button);
+      if (b == 0 || !pressed_) break;
+      if (ButtonsHeld(SDL_GetMouseState(nullptr, nullptr)) == 0) {
+        SDL_CaptureMouse(SDL_FALSE);
+        pressed_ = false;
+      }
+      pic.FireMouseUp(b, ShiftBits(SDL_GetModState()), static_cast<float>(e.button.x),
+                      static_cast<float>(e.button.y));
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      last_motion_ = SDL_GetTicks();
+      mouse_x_ = e.motion.x;
+      mouse_y_ = e.motion.y;
+      mouse_inside_ = true;
+      if (e.motion.y < area.h || pressed_) {
+        pic.FireMouseMove(pressed_ ? ButtonsHeld(e.motion.state) : 0, ShiftBits(SDL_GetModState()),
+                          static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      last_motion_ = SDL_GetTicks();
+      SendWheel(e.wheel);
+      break;
+    case SDL_KEYDOWN: {
+      const std::int16_t vk = VirtualKey(e.key.keysym.sym);
+      if (vk == 0) break;
+      const std::int16_t shift = ShiftBits(e.key.keysym.mod);
+      pic.FireKeyDown(vk, shift);
+      if (std::int16_t ch = ControlCharacter(vk, shift)) pic.FireKeyPress(ch);
+      break;
+    }
+    case SDL_KEYUP: {
+      const std::int16_t vk = VirtualKey(e.key.keysym.sym);
+      if (vk != 0) pic.FireKeyUp(vk, ShiftBits(e.key.keysym.mod));
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      std::u16string text;
+      if (Utf8ToUtf16(e.text.text, &text))
+        for (char16_t u : text) pic.FireKeyPress(static_cast<std::int16_t>(u));
+      break;
+    }
+  }
+  // The pointer over the strip is the window's own.
+  SetPointer(mouse_y_ < area.h || pressed_ ? pic.MousePointer() : 0);
+}
+
+bool Window::TooltipDue() const {
+  return mouse_inside_ && mouse_y_ < ControlArea().h && !control_->PicMain.ToolTipText().empty() &&
+         SDL_GetTicks() - last_motion_ >= static_cast<Uint32>(options_.tooltip_delay_ms) &&
+         SDL_GetMouseState(nullptr, nullptr) == 0;
+}
+
+int Window::TooltipWait() const {
+  if (!mouse_inside_ || tooltip_shown_ || control_->PicMain.ToolTipText().empty()) return -1;
+  const Uint32 idle = SDL_GetTicks() - last_motion_;
+  const Uint32 delay = static_cast<Uint32>(options_.tooltip_delay_ms);
+  return idle >= delay ? 0 : static_cast<int>(delay - idle);
+}
+
+// The tooltip: a pale box under the pointer with the control's tooltip text,
+// in the default font, drawn over the control's pixels.
+void Window::DrawTooltip(SDL_Surface* out) {
+  const std::u16string& text = control_->PicMain.ToolTipText();
+  platform::RealFont* font = platform::CurrentTextEngine().Realize(platform::FontAttrs{});
+  if (!font || text.empty()) return;
+  const std::u16string line = model::ListModel::SingleLineText(text);
+  const int w = std::min(font->Advance(line) + 8, out->w);
+  const int h = font->Metrics().height + 4;
+  platform::Bitmap box;
+  box.Resize(w, h, 0xE1FFFF);
+  for (int x = 0; x < w; ++x) box.At(x, 0) = box.At(x, h - 1) = 0;
+  for (int y = 0; y < h; ++y) box.At(0, y) = box.At(w - 1, y) = 0;
+  font->Draw(box, platform::Rect{1, 1, w - 1, h - 1}, 4, 2, line, 0x000000);
+  const int x = std::clamp(mouse_x_, 0, std::max(0, out->w - w));
+  int y = mouse_y_ + 20;
+  if (y + h > out->h) y = std::max(0, mouse_y_ - h - 4);
+  const int rows = std::min(h, out->h - y);
+  if (rows <= 0) return;
+  auto* dst = static_cast<Uint8*>(out->pixels) + y * out->pitch + x * out->format->BytesPerPixel;
+  SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_XBGR8888, box.pixels.data(), w * 4, out->format->format, dst,
+                    out->pitch);
+}
+
+// Copies the control's pixels (0x00BBGGRR) to the window when the control
+// has repainted, the window needs it, a hook asked, or the tooltip came or went.
+bool Window::NeedsPresent() const {
+  return control_->PaintCount() != presented_paints_ || dirty_ || TooltipDue() != tooltip_shown_;
+}
+
+void Window::Present() {
+  if (!NeedsPresent()) return;
+  const bool tooltip = TooltipDue();
+  SDL_Surface* out = SDL_GetWindowSurface(window_);
+  if (!out) return;
+  const Surface& px = control_->PicMain;
+  if (px.Width() != out->w || px.Height() != std::max(0, out->h - options_.strip_height)) {
+    // The window changed size and the resize has not reached us yet.
+    ResizeControl(out->w, out->h);
+  }
+  if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
+  SDL_ConvertPixels(px.Width(), std::min(px.Height(), out->h), SDL_PIXELFORMAT_XBGR8888, px.Pixels(), px.Pitch(),
+                    out->format->format, out->pixels, out->pitch);
+  for (auto& h : hooks_) h->OnPresent(*this, out);
+  if (tooltip) DrawTooltip(out);
+  if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+  SDL_UpdateWindowSurface(window_);
+  // Shown with its first picture: a host that fails while filling the list
+  // before that never flashes an empty window.
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
+  presented_paints_ = control_->PaintCount();
+  dirty_ = false;
+  tooltip_shown_ = tooltip;
+  for (auto& h : hooks_) h->OnPresented(*this);
+}
+
+}  // namespace gm::sdl2

@@ -1,0 +1,58 @@
+/// @file
+/// What the control requires of its host: an event sink, PropertyChanged,
+/// the ambient font, the extender's ToolTipText, the clock of its timer, and
+/// property bags for its stored settings; and what it tells the host about
+/// its surface (pointer shape, tooltip text).
+///
+/// The thread rule: the control has no threads of its own. Every call into
+/// it (members, notifications, surface input, timer ticks) and every call it
+/// makes to the host happen on one thread, the host's user-interface thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "gridmantle/clock.h"
+#include "gridmantle/events.h"
+#include "gridmantle/font.h"
+#include "gridmantle/variant.h"
+
+namespace gm {
+
+/// Where the control's ten stored settings are kept (ReadProperties and
+/// WriteProperties). The storage format is the host's.
+class PropertyBag {
+ public:
+  /// Nothing to release.
+  virtual ~PropertyBag() = default;
+  /// The value stored under `key`, or `def` when the key is absent.
+  virtual Variant ReadProperty(std::u16string_view key, const Variant& def) = 0;
+  /// Stores `value` under `key`; `def` is the default the reader will pass.
+  virtual void WriteProperty(std::u16string_view key, const Variant& value, const Variant& def) = 0;
+};
+
+/// The host's side of the control, implemented by every host.
+class Host {
+ public:
+  /// Nothing to release.
+  virtual ~Host() = default;
+  /// The event sink: `args` are the event's arguments in order (see EventId).
+  /// The control goes on once this returns; the handler may call members.
+  virtual void RaiseEvent(EventId id, std::span<const Variant> args) = 0;
+  /// A property setter changed the property `name`: the stored settings must be written again.
+  virtual void PropertyChanged(std::u16string_view name) = 0;
+  /// The ambient font: the default of the stored "Font" setting.
+  virtual std::shared_ptr<Font> AmbientFont() = 0;
+  /// The extender property ToolTipText into `out`; false when the host cannot give it.
+  virtual bool ToolTipText(std::u16string* out) = 0;
+  /// The clock on which the control creates its timer; it must outlive the control.
+  virtual gm::Clock& Clock() = 0;
+  /// The surface's pointer shape changed (a PointerShape value of constants.h).
+  virtual void PointerChanged(std::int16_t shape) { (void)shape; }
+  /// The surface's tooltip text changed; an empty text hides the tooltip.
+  virtual void ToolTipChanged(std::u16string_view text) { (void)text; }
+};
+
+}  // namespace gm

@@ -1,0 +1,189 @@
+"""The screen reader's side of tests/view/a11y.sh: pyatspi finds the viewer on
+the accessibility bus and reads and works its list as an assistive tool does.
+
+    a11y_client.py small LOG     the small file (ID, Name, City; City masked)
+    a11y_client.py million LOG   a million rows: the cost of the visible cells
+
+LOG is the viewer's --log-events output, where the host's events show."""
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def pump(seconds):
+    """Serves pyatspi's events for a while."""
+    ctx = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if not ctx.iteration(False):
+            time.sleep(0.005)
+
+
+def wait_for(predicate, seconds=5.0):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if predicate():
+            return True
+        pump(0.02)
+    return predicate()
+
+
+def logged(log, pattern):
+    with open(log, encoding="utf-8") as f:
+        return any(re.match(pattern, line) for line in f)
+
+
+def find_table():
+    """The viewer's application, frame and table, once it is on the bus."""
+    for _ in range(200):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == "gridmantle" and app.childCount > 0:
+                frame = app[0]
+                if frame.childCount > 0:
+                    return app, frame, frame[0]
+        time.sleep(0.05)
+    return None, None, None
+
+
+def states(acc):
+    return acc.getState()
+
+
+def screen_rect(acc):
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def do_action(acc, name):
+    action = acc.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) == name:
+            return action.doAction(i)
+    raise AssertionError("no action " + name)
+
+
+def small(log):
+    app, frame, table = find_table()
+    check(table is not None, "the application 'gridmantle' and its table are on the bus")
+    if table is None:
+        return
+    check(frame.getRole() == pyatspi.ROLE_FRAME, "the application holds a frame (the window)")
+    check(table.getRole() == pyatspi.ROLE_TABLE, "the frame holds a table")
+    check(states(table).contains(pyatspi.STATE_MANAGES_DESCENDANTS), "the table manages its descendants")
+    ti = table.queryTable()
+    check(ti.nRows == 30, f"30 rows (read {ti.nRows})")
+    check(ti.nColumns == 3, f"3 columns (read {ti.nColumns})")
+    names = [ti.getColumnDescription(c) for c in range(ti.nColumns)]
+    check(names == ["ID", "Name", "City"], f"header names {names}")
+    headers = [ti.getColumnHeader(c).name for c in range(ti.nColumns)]
+    check(headers == ["ID", "Name", "City"], f"header cells {headers}")
+    cell = ti.getAccessibleAt(1, 1)
+    text = cell.queryText().getText(0, -1)
+    check(text == "Grace", f"cell (1, 1) reads 'Grace' (read '{text}')")
+    check(states(cell).contains(pyatspi.STATE_SHOWING), "a cell on the screen is showing")
+
+    # The masked column: the mask, never the stored text, by any route.
+    masked = ti.getAccessibleAt(0, 2)
+    mtext = masked.queryText().getText(0, -1)
+    check(masked.getRole() == pyatspi.ROLE_PASSWORD_TEXT, "a masked cell is password text")
+    check(mtext == "*****" and masked.name == "*****", f"a masked cell reads the mask (read '{mtext}', '{masked.name}')")
+    check("London" not in mtext + masked.name, "the stored text of a masked cell is not readable")
+
+    events = []
+    listener = lambda e: events.append(e.type)
+    pyatspi.Registry.registerEventListener(listener, "object:selection-changed", "object:state-changed")
+    pump(0.5)  # the registry tells the viewer that someone listens
+
+    # Toggle a check box through its action: the host sees ItemCheck.
+    box = ti.getAccessibleAt(2, 0)
+    check(states(box).contains(pyatspi.STATE_CHECKABLE), "column 0's cell is checkable")
+    checked_before = states(box).contains(pyatspi.STATE_CHECKED)
+    do_action(box, "toggle")
+    check(wait_for(lambda: logged(log, r"event ItemCheck 2 ")), "the 'toggle' action: the host sees ItemCheck 2")
+    check(states(box).contains(pyatspi.STATE_CHECKED) != checked_before, "the cell's checked state changed")
+    check(wait_for(lambda: any(t.startswith("object:state-changed:checked") for t in events)),
+          "a state-changed:checked event came")
+
+    # Select a row through the cell's action, and another through the table.
+    events.clear()
+    do_action(ti.getAccessibleAt(3, 1), "click")
+    check(wait_for(lambda: logged(log, r"event ItemClick 3 ")), "the 'click' action: the host sees ItemClick 3")
+    check(ti.isRowSelected(3), "row 3 is selected")
+    check(states(ti.getAccessibleAt(3, 1)).contains(pyatspi.STATE_SELECTED), "its cells are selected")
+    check(wait_for(lambda: "object:selection-changed" in events), "a selection-changed event came")
+    ti.addRowSelection(5)
+    check(wait_for(lambda: logged(log, r"event ItemClick 5 ")), "addRowSelection(5): the host sees ItemClick 5")
+    sel = table.querySelection()
+    check(sel.nSelectedChildren == 1 and ti.getRowAtIndex(sel.getSelectedChild(0).getIndexInParent()) == 5,
+          "the selection interface has row 5")
+
+    # A real click with the mouse where the bus says row 7 is: selection-changed.
+    events.clear()
+    x, y, w, h = screen_rect(ti.getAccessibleAt(7, 1))
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+    check(wait_for(lambda: "object:selection-changed" in events),
+          "a click with xdotool at row 7's extents: selection-changed came")
+    check(wait_for(lambda: logged(log, r"event ItemClick 7 ")), "the host sees ItemClick 7")
+    check(ti.isRowSelected(7), "row 7 is selected")
+    pyatspi.Registry.deregisterEventListener(listener, "object:selection-changed", "object:state-changed")
+
+
+def read_visible(ti, table):
+    """Every cell of the rows on the screen, as a reader finds them: the
+    first under the top of the list, then row by row while they show."""
+    hx, hy, hw, hh = screen_rect(ti.getColumnHeader(0))
+    first = table.queryComponent().getAccessibleAtPoint(hx + 4, hy + hh + 4, pyatspi.DESKTOP_COORDS)
+    row = ti.getRowAtIndex(first.getIndexInParent())
+    texts = []
+    while row < ti.nRows:
+        cells = [ti.getAccessibleAt(row, c) for c in range(ti.nColumns)]
+        if not cells[0].getState().contains(pyatspi.STATE_SHOWING):
+            break
+        texts.append([c.queryText().getText(0, -1) for c in cells])
+        row += 1
+    return row - len(texts), texts
+
+
+def million(log):
+    app, frame, table = find_table()
+    check(table is not None, "the viewer on a million rows is on the bus")
+    if table is None:
+        return
+    ti = table.queryTable()
+    check(ti.nRows == 1000000, f"a million rows (read {ti.nRows})")
+    do_action(ti.getAccessibleAt(500000, 1), "click")  # scrolls it into view
+    check(wait_for(lambda: logged(log, r"event ItemClick 500000 ")), "row 500000 clicked through its action")
+    times = []
+    for _ in range(5):
+        t0 = time.perf_counter()
+        first, texts = read_visible(ti, table)
+        times.append((time.perf_counter() - t0) * 1000)
+    ok = len(texts) > 10 and all(t[1] == f"Name {first + i}" for i, t in enumerate(texts))
+    check(ok, f"the visible rows {first}..{first + len(texts) - 1} read right")
+    check(first <= 500000 < first + len(texts), "row 500000 is among them")
+    print(f"MEASURE: {len(texts)} visible rows x {ti.nColumns} columns of 1000000 rows read in "
+          f"{times[0]:.1f} ms the first time, {min(times):.1f} ms at best of {len(times)}")
+
+
+def main():
+    mode, log = sys.argv[1], sys.argv[2]
+    {"small": small, "million": million}[mode](log)
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        sys.exit(1)
+
+
+main()
