@@ -10,7 +10,7 @@ pkgs=(build-essential cmake ninja-build pkg-config python3
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji unicode-data
       doxygen libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi
-      xvfb xdotool imagemagick)
+      xvfb xdotool imagemagick libx11-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
