@@ -132,6 +132,10 @@ def small(log):
     check(sel.nSelectedChildren == 1 and ti.getRowAtIndex(sel.getSelectedChild(0).getIndexInParent()) == 5,
           "the selection interface has row 5")
 
+    # A header cell's action presses the header: the host sees ColumnClick.
+    do_action(ti.getColumnHeader(1), "click")
+    check(wait_for(lambda: logged(log, r"event ColumnClick 1")), "a header cell's 'click': the host sees ColumnClick 1")
+
     # A real click with the mouse where the bus says row 7 is: selection-changed.
     events.clear()
     x, y, w, h = screen_rect(ti.getAccessibleAt(7, 1))
