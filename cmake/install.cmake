@@ -9,7 +9,6 @@ install(TARGETS gridmantle_lib EXPORT GridmantleTargets
 install(TARGETS gridmantle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${GM_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gridmantle)
 
-
 set(GM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Gridmantle)
 install(EXPORT GridmantleTargets NAMESPACE Gridmantle:: DESTINATION ${GM_CMAKE_DIR})
 # An adapter adds itself beside it: its targets in an export set of its own

@@ -104,7 +104,9 @@ def small(log):
 
     events = []
     listener = lambda e: events.append(e.type)
-    pyatspi.Registry.registerEventListener(listener, "object:selection-changed", "object:state-changed")
+    kinds = ("object:selection-changed", "object:state-changed", "object:visible-data-changed",
+             "object:row-inserted", "object:row-deleted")
+    pyatspi.Registry.registerEventListener(listener, *kinds)
     pump(0.5)  # the registry tells the viewer that someone listens
 
     # Toggle a check box through its action: the host sees ItemCheck.
@@ -130,6 +132,10 @@ def small(log):
     check(sel.nSelectedChildren == 1 and ti.getRowAtIndex(sel.getSelectedChild(0).getIndexInParent()) == 5,
           "the selection interface has row 5")
 
+    # A header cell's action presses the header: the host sees ColumnClick.
+    do_action(ti.getColumnHeader(1), "click")
+    check(wait_for(lambda: logged(log, r"event ColumnClick 1")), "a header cell's 'click': the host sees ColumnClick 1")
+
     # A real click with the mouse where the bus says row 7 is: selection-changed.
     events.clear()
     x, y, w, h = screen_rect(ti.getAccessibleAt(7, 1))
@@ -138,7 +144,26 @@ def small(log):
           "a click with xdotool at row 7's extents: selection-changed came")
     check(wait_for(lambda: logged(log, r"event ItemClick 7 ")), "the host sees ItemClick 7")
     check(ti.isRowSelected(7), "row 7 is selected")
-    pyatspi.Registry.deregisterEventListener(listener, "object:selection-changed", "object:state-changed")
+
+    # Page Down in the window scrolls: the visible rows change.
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", r"^small\.csv"], check=True,
+                         capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+    first_before = ti.getRowAtIndex(table.queryComponent().getAccessibleAtPoint(
+        x + 2, y + 2, pyatspi.DESKTOP_COORDS).getIndexInParent())
+    events.clear()
+    subprocess.run(["xdotool", "key", "Next"], check=True)
+    check(wait_for(lambda: "object:visible-data-changed" in events), "Page Down: visible-data-changed came")
+    first_after = ti.getRowAtIndex(table.queryComponent().getAccessibleAtPoint(
+        x + 2, y + 2, pyatspi.DESKTOP_COORDS).getIndexInParent())
+    check(first_after > first_before, f"another row is under the same place ({first_before} -> {first_after})")
+    # F5 reloads the file: the rows go and come again.
+    events.clear()
+    subprocess.run(["xdotool", "key", "F5"], check=True)
+    check(wait_for(lambda: "object:row-deleted" in events and "object:row-inserted" in events),
+          "F5 (reload): row-deleted and row-inserted came")
+    check(ti.nRows == 30, "30 rows again")
+    pyatspi.Registry.deregisterEventListener(listener, *kinds)
 
 
 def read_visible(ti, table):
