@@ -431,8 +431,7 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
   e.side_fd = e.dir_fd;
   e.new_name = "." + e.name + ".gm-new";
   e.copy_name = "." + e.name + ".gm-copy";
-  e.fd = CreateContentFile(e.side_fd, e.new_name, &e.unnamed);
-  if (e.fd < 0 && errno == ENAMETOOLONG && exists) {
+  if (e.copy_name.size() > NAME_MAX) {
     // No room in the name for the side names: written in place, as a plain open would.
     CloseFd(e.dir_fd);
     struct stat st;
@@ -445,6 +444,7 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     t_last_error = h == INVALID_HANDLE_VALUE ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
     return h;
   }
+  e.fd = CreateContentFile(e.side_fd, e.new_name, &e.unnamed);
   if (e.fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
     // The folder takes no new file, but the target may be written: the side
     // copy goes to the user's temporary folder and the target is written in place.

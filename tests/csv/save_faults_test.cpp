@@ -374,6 +374,12 @@ TEST(SaveFaults, OwnersModesFoldersAndLeftovers) {
     struct stat st;
     ASSERT_EQ(::stat(dir.Path("fresh.csv").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // A name with no room for the side names is written in place.
+    const std::string longest = dir.Path(std::string(255 - 4, 'n') + ".csv");
+    WriteBytes(longest, "old");
+    ASSERT_EQ(SaveCSV(m, WideName(longest)), kTrue);
+    EXPECT_EQ(ReadBytes(longest), ReadBytes(dir.Path("x.csv")));
+    ::unlink(longest.c_str());
     // A link to a file not there yet: the file is made, the link stays.
     ASSERT_EQ(::symlink("made.csv", dir.Path("dangling.csv").c_str()), 0);
     ASSERT_EQ(SaveCSV(m, WideName(dir.Path("dangling.csv"))), kTrue);
