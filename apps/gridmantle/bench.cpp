@@ -20,6 +20,7 @@
 #include "apps/gridmantle/bench_util.h"
 #include "apps/gridmantle/commands.h"
 #include "control/internal.h"
+#include "csv/csv.h"
 #include "platform/text_engine.h"
 
 namespace gm::app {
@@ -47,19 +48,22 @@ std::size_t Fill(Gridmantle& c, BenchData& d) {
 }
 
 void Insert(QuietHost& host, BenchData& d, int k_runs) {
-  std::vector<double> t, td;
+  std::vector<double> t, td, cpu;
   std::size_t refused = 0;
   for (int k = 0; k < k_runs; ++k) {
     std::shared_ptr<Gridmantle> c = NewList(host, d);
+    const double c0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     refused = Fill(*c, d);
     t.push_back(Seconds(t0, Clock::now()));
+    cpu.push_back(ThreadCpuSeconds() - c0);
     const auto t1 = Clock::now();
     c.reset();
     td.push_back(Seconds(t1, Clock::now()));
   }
   Report("insert", d.rows.size(), t, "s",
-         Field("teardown_median_s", Summarise(td).median) + Field("refused", static_cast<double>(refused), "%.0f"));
+         Field("teardown_median_s", Summarise(td).median) + Field("refused", static_cast<double>(refused), "%.0f") +
+             Field("caller_cpu_median_s", Summarise(cpu).median));
 }
 
 void Sort(QuietHost& host, BenchData& d, int k_runs) {
@@ -187,7 +191,8 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag|load|save --file FILE [--repeat K] [--fixed-metrics]\n");
+               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag|load|save --file FILE [--repeat K] [--fixed-metrics]\n"
+               "       [--load-threads N]\n");
 }
 
 }  // namespace
@@ -213,6 +218,8 @@ int RunBench(int argc, char** argv) {
       }
     } else if (a == "--fixed-metrics") {
       fixed = true;
+    } else if (a == "--load-threads" && k + 1 < argc) {
+      csv::SetLoadThreads(std::atoi(argv[++k]));  // the workers of a large load (0: none)
     } else {
       Usage();
       return 2;

@@ -23,7 +23,7 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 
 int Load(const std::string& file, int repeat) {
   QuietHost host;
-  std::vector<double> t;
+  std::vector<double> t, cpu;
   std::size_t rows = 0;
   long before = 0, after = 0, peak = 0;
   for (int k = 0; k < repeat; ++k) {
@@ -31,10 +31,12 @@ int Load(const std::string& file, int repeat) {
     c->SetExtent(1280, 800);
     malloc_trim(0);
     if (k == 0) before = StatusKb("VmRSS");
+    const double c0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     const Bool16 ok = c->LoadCSV(Wide(file), 32768, model::kTrue);
     c->Refresh();
     t.push_back(Seconds(t0, Clock::now()));
+    cpu.push_back(ThreadCpuSeconds() - c0);
     if (ok != model::kTrue) {
       std::fprintf(stderr, "bench load: LoadCSV of %s failed\n", file.c_str());
       return 2;
@@ -50,7 +52,8 @@ int Load(const std::string& file, int repeat) {
   Report("load", rows, t, "s",
          Field("rss_before_mb", Mb(before), k4) + Field("rss_after_mb", Mb(after), k4) +
              Field("peak_during_first_mb", Mb(peak), k4) + Field("list_mb", Mb(after - before), k4) +
-             Field("peak_over_list_mb", Mb(peak - after), k4) + ",\"chunk_bytes\":32768");
+             Field("peak_over_list_mb", Mb(peak - after), k4) + ",\"chunk_bytes\":32768" +
+             Field("caller_cpu_median_s", Summarise(cpu).median));
   return 0;
 }
 
@@ -62,12 +65,14 @@ int Save(const std::string& file, int repeat) {
     return 2;
   }
   const std::string out = "/tmp/gridmantle-bench-save-" + std::to_string(::getpid()) + ".csv";
-  std::vector<double> t;
+  std::vector<double> t, cpu;
   long bytes = 0;
   for (int k = 0; k < repeat; ++k) {
+    const double c0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     const Bool16 ok = c->SaveCSV(Wide(out), model::kTrue, model::kTrue);
     t.push_back(Seconds(t0, Clock::now()));
+    cpu.push_back(ThreadCpuSeconds() - c0);
     if (ok != model::kTrue) {
       std::fprintf(stderr, "bench save: SaveCSV to %s failed\n", out.c_str());
       ::unlink(out.c_str());
@@ -82,7 +87,8 @@ int Save(const std::string& file, int repeat) {
   ::unlink(out.c_str());
   Report("save", static_cast<std::size_t>(c->ItemCount()), t, "s",
          Field("bytes", static_cast<double>(bytes), "%.4g") +
-             Field("mb_per_s", bytes / 1048576.0 / Summarise(t).median, "%.4g"));
+             Field("mb_per_s", bytes / 1048576.0 / Summarise(t).median, "%.4g") +
+             Field("caller_cpu_median_s", Summarise(cpu).median));
   return 0;
 }
 

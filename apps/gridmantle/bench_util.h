@@ -18,6 +18,9 @@ namespace gm::app {
 using Clock = std::chrono::steady_clock;
 
 inline double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// CPU seconds the calling thread has used: on a busy machine its growth
+// over a run is steadier than the run's time.
+double ThreadCpuSeconds();
 
 // A /proc/self/status field in kB (VmRSS, VmHWM); -1 when absent.
 long StatusKb(const char* key);

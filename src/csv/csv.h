@@ -31,6 +31,12 @@ bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Field
 // appended before it stay).
 Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Size = 32768,
                Bool16 IsUnicode = model::kFalse);
+// How a load of a large file shares its work: `threads` worker threads cut
+// its lines into rows and measure them while the caller's thread reads and
+// appends (-1, the default: by the machine's cores; 0: none), for files of
+// `from_bytes` and more, in batches of about `batch_units` code units. For
+// tests and benchmarks; the rows, widths and result are the same either way.
+void SetLoadThreads(std::int32_t threads = -1, std::int64_t from_bytes = 4 << 20, std::int32_t batch_units = 256 * 1024);
 // Buff_Size made even, then kept within 128 .. 1048576.
 std::int32_t ChunkSize(std::int32_t Buff_Size);
 // Splits one line into fields; the count of fields. 0, and Fields untouched,

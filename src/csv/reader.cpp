@@ -15,10 +15,16 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "csv/csv.h"
 #include "csv/scan.h"
@@ -27,6 +33,11 @@
 
 namespace gm::csv {
 namespace {
+
+// SetLoadThreads: the workers of a large load, from what size, in batches of how many units.
+std::int32_t g_threads = -1;
+std::int64_t g_threads_from = 4 << 20;
+std::size_t g_batch_units = 256 * 1024;
 
 constexpr std::int32_t kMinChunk = 128;
 constexpr std::int32_t kMaxChunk = 1048576;
@@ -272,6 +283,183 @@ std::int32_t LeadingNumber(std::u16string_view s) {
   return static_cast<std::int32_t>(v);
 }
 
+// The flags of a row: nearly always one digit.
+std::int32_t RowFlags(std::u16string_view f) {
+  return f.size() == 1 && f[0] >= u'0' && f[0] <= u'9' ? f[0] - u'0' : LeadingNumber(f);
+}
+
+// Complete lines of a large file, cut apart by a worker thread into the
+// rows the caller's thread then appends in file order.
+struct Batch {
+  std::u16string text;  // the lines are text[0, len), each with its CR LF; the rest is room
+  std::size_t len = 0;
+  std::shared_ptr<const platform::LineSnapshot> snapshot;  // measures cells ahead, if set
+  // What the worker made: per row, its fields (views into text or owned)
+  // and their widths (PremeasuredWidth; -1: measured when stored).
+  struct Row {
+    std::uint32_t first, count;
+    std::int32_t check;
+  };
+  std::vector<Row> rows;
+  std::vector<std::u16string_view> fields;
+  std::vector<std::int32_t> widths;
+  std::deque<std::u16string> owned;  // fields of lines with quotes (a deque never moves them)
+  bool stop = false;    // after the rows, a flags field that does not fit ends the load
+  bool failed = false;  // not cut (no memory): the caller's thread takes the lines the usual way
+  bool done = false;
+
+  void Reset() {
+    len = 0;
+    snapshot.reset();
+    rows.clear();
+    fields.clear();
+    widths.clear();
+    owned.clear();
+    stop = failed = done = false;
+  }
+
+  void Record(const std::u16string_view* f, std::size_t count, std::int32_t check, std::size_t columns) {
+    const auto first = static_cast<std::uint32_t>(fields.size());
+    fields.insert(fields.end(), f, f + count);
+    for (std::size_t i = 0; i < count; ++i)
+      widths.push_back(snapshot && i < columns ? model::ListModel::PremeasuredWidth(*snapshot, f[i]) : -1);
+    rows.push_back({first, static_cast<std::uint32_t>(count), check});
+  }
+
+  // The rows of the lines, as Loader::Lines and Loader::Line make them once
+  // the header is read.
+  void Cut(std::size_t columns) {
+    std::vector<std::u16string_view> views(columns + 1);
+    std::vector<std::u16string> items;
+    const char16_t* p = text.data();
+    std::size_t at = 0;
+    try {
+      while (at < len) {
+        const char16_t* q = p + at;
+        const std::size_t rest = len - at;
+        std::size_t n = 0;
+        const std::size_t fast = ScanRow(q, rest, views.data(), columns + 1, &n);
+        if (fast == kIncomplete) throw std::bad_alloc();  // cannot be: every line ends in CR LF
+        if (fast == kHasQuote) {
+          n = FindLineEnd(q, rest);
+          if (n == kIncomplete) throw std::bad_alloc();
+          Quoted(std::u16string_view(q, n), rest, columns, views, items);
+        } else if (n > 0) {
+          Record(views.data(), fast, fast > columns ? RowFlags(views[columns]) : 0, columns);
+        }
+        at += n + 2;
+      }
+    } catch (const RuntimeError&) {
+      stop = true;  // the rows before it are appended, then the load stops
+    } catch (const std::exception&) {
+      failed = true;
+    }
+  }
+
+  void Quoted(std::u16string_view line, std::size_t readable, std::size_t columns,
+              std::vector<std::u16string_view>& views, std::vector<std::u16string>& items) {
+    const std::size_t fast = SplitPlain(line, readable, views.data(), columns + 1);
+    if (fast != kHasQuote) {
+      if (fast > 0) Record(views.data(), fast, fast > columns ? RowFlags(views[columns]) : 0, columns);
+      return;
+    }
+    const std::size_t count = Split(line, items, u";", columns + 1);
+    if (count == 0) return;
+    const std::int32_t check = count > columns ? LeadingNumber(items[columns]) : 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      owned.push_back(items[k]);
+      views[k] = owned.back();
+    }
+    Record(views.data(), count, check, columns);
+  }
+};
+
+// The worker threads of one load and the batches in flight, oldest first.
+class Workers {
+ public:
+  Workers(std::size_t columns, unsigned threads) : columns_(columns) {
+    for (unsigned k = 0; k < threads; ++k) {
+      try {
+        threads_.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  bool Running() const { return !threads_.empty(); }
+  std::size_t InFlight() const { return flight_.size(); }
+
+  // A batch to fill: one given back before, or a new one.
+  std::unique_ptr<Batch> Fresh() {
+    if (spare_.empty()) return std::make_unique<Batch>();
+    std::unique_ptr<Batch> b = std::move(spare_.back());
+    spare_.pop_back();
+    b->Reset();
+    return b;
+  }
+  void GiveBack(std::unique_ptr<Batch> b) { spare_.push_back(std::move(b)); }
+
+  void Push(std::unique_ptr<Batch> b) {
+    Batch* raw = b.get();
+    flight_.push_back(std::move(b));
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      todo_.push_back(raw);
+    }
+    work_.notify_one();
+  }
+
+  // The oldest batch in flight once it is cut; nullptr when there is none, or
+  // (wait false) when it is not cut yet.
+  std::unique_ptr<Batch> Next(bool wait) {
+    if (flight_.empty()) return nullptr;
+    Batch* oldest = flight_.front().get();
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      if (!oldest->done) {
+        if (!wait) return nullptr;
+        done_.wait(lock, [&] { return oldest->done; });
+      }
+    }
+    std::unique_ptr<Batch> b = std::move(flight_.front());
+    flight_.pop_front();
+    return b;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      work_.wait(lock, [&] { return quit_ || !todo_.empty(); });
+      if (quit_) return;
+      Batch* b = todo_.front();
+      todo_.pop_front();
+      lock.unlock();
+      b->Cut(columns_);
+      lock.lock();
+      b->done = true;
+      done_.notify_all();
+    }
+  }
+
+  const std::size_t columns_;
+  std::vector<std::thread> threads_;
+  std::deque<std::unique_ptr<Batch>> flight_;  // the caller's thread only
+  std::vector<std::unique_ptr<Batch>> spare_;  // the caller's thread only
+  std::mutex mu_;
+  std::condition_variable work_, done_;
+  std::deque<Batch*> todo_;
+  bool quit_ = false;
+};
+
 class Loader {
  public:
   explicit Loader(model::ListModel& m) : m_(m) {}
@@ -304,6 +492,28 @@ class Loader {
     Stored(m_.InsertItem(fields_, -1, model::kFalse, check), before, texts);
   }
 
+  bool HeaderRead() const { return line_counter_ >= 0; }
+  std::size_t Columns() const { return static_cast<std::size_t>(m_.mColumnCount); }
+  model::ListModel& Model() { return m_; }
+
+  // The rows a worker cut, appended in order as Lines would have.
+  void Append(Batch& b) {
+    if (b.failed) {
+      Lines(b.text.data(), b.len);
+      return;
+    }
+    const std::size_t columns = Columns();
+    for (const Batch::Row& r : b.rows) {
+      ++line_counter_;
+      const std::u16string_view* f = b.fields.data() + r.first;
+      const std::size_t texts = NonEmpty(f, std::min<std::size_t>(r.count, columns));
+      const std::size_t before = m_.Store().LiveTexts();
+      Stored(m_.AppendItem(std::span<const std::u16string_view>(f, r.count), r.check, b.widths.data() + r.first),
+             before, texts);
+    }
+    if (b.stop) throw RuntimeError(kErrOverflow);
+  }
+
   // Whole lines from p[0, avail), with their CR LF; the count of units
   // taken. What is left is the start of a line not yet complete.
   std::size_t Lines(const char16_t* p, std::size_t avail) {
@@ -334,12 +544,7 @@ class Loader {
  private:
   // A row whose fields are views_[0, count).
   void Row(std::size_t count, std::size_t columns) {
-    std::int32_t check = 0;
-    if (count > columns) {
-      // Flags are nearly always one digit.
-      const std::u16string_view f = views_[columns];
-      check = f.size() == 1 && f[0] >= u'0' && f[0] <= u'9' ? f[0] - u'0' : LeadingNumber(f);
-    }
+    const std::int32_t check = count > columns ? RowFlags(views_[columns]) : 0;
     const std::size_t texts = NonEmpty(views_.data(), std::min(count, columns));
     const std::size_t before = m_.Store().LiveTexts();
     Stored(m_.AppendItem(std::span<const std::u16string_view>(views_.data(), count), check), before, texts);
@@ -381,8 +586,9 @@ class Loader {
 // Decoded text not yet cut into lines, with the chunk being read at its end.
 class Reader {
  public:
-  Reader(platform::FileHandle h, std::int32_t chunk, bool unicode, Loader& loader)
-      : h_(h), chunk_(static_cast<std::uint32_t>(chunk)), unicode_(unicode), loader_(loader) {}
+  // threads: how many workers may cut lines once the header is read (0: none).
+  Reader(platform::FileHandle h, std::int32_t chunk, bool unicode, Loader& loader, unsigned threads)
+      : h_(h), chunk_(static_cast<std::uint32_t>(chunk)), unicode_(unicode), loader_(loader), threads_(threads) {}
 
   // The whole file; the count of bytes read.
   std::int64_t Run() {
@@ -429,6 +635,10 @@ class Reader {
       Append(decoded_);
     }
     CutLines();
+    if (workers_) {
+      Dispatch(true);
+      AppendDone(true);
+    }
     if (len_ > 0) loader_.Line(std::u16string_view(text_.data(), len_), len_);
     return total_;
   }
@@ -476,6 +686,10 @@ class Reader {
 
   // Hands every line that ends in CR LF to the loader; the rest stays.
   void CutLines() {
+    if (workers_) {
+      Dispatch(false);
+      return;
+    }
     const char16_t* p = text_.data();
     const std::size_t n = len_;
     std::size_t start = 0;
@@ -496,6 +710,75 @@ class Reader {
       std::memmove(text_.data(), text_.data() + start, len_ * sizeof(char16_t));
     }
     scan_from_ = len_ == 0 ? 0 : len_ - 1;
+    if (threads_ > 0 && loader_.HeaderRead()) StartWorkers();
+  }
+
+  // From here on the lines go to the workers in batches of about
+  // g_batch_units; the caller's thread reads and appends.
+  static constexpr std::size_t kMaxInFlight = 8;
+
+  void StartWorkers() {
+    const unsigned threads = threads_;
+    threads_ = 0;  // tried once
+    try {
+      auto w = std::make_unique<Workers>(loader_.Columns(), threads);
+      if (w->Running()) workers_ = std::move(w);
+    } catch (const std::bad_alloc&) {
+      // no workers: the lines are cut here as before
+    }
+    searched_ = 0;
+  }
+
+  // Sends the complete lines to a worker once there are enough of them (or,
+  // at the end, all), then appends what the workers have cut so far.
+  void Dispatch(bool end) {
+    if (!end && len_ < g_batch_units) return;
+    // Just past the last CR LF; a line longer than a batch is read on.
+    const char16_t* p = text_.data();
+    std::size_t cut = 0;
+    for (std::size_t i = len_; i > std::max<std::size_t>(searched_, 1); --i) {
+      if (p[i - 1] == u'\n' && p[i - 2] == u'\r') {
+        cut = i;
+        break;
+      }
+    }
+    if (cut == 0) {
+      searched_ = len_;
+      return;
+    }
+    std::unique_ptr<Batch> b = workers_->Fresh();
+    std::swap(b->text, text_);
+    b->len = cut;
+    len_ -= cut;
+    if (text_.size() < len_) text_.resize(len_);
+    if (len_ > 0) std::memcpy(text_.data(), b->text.data() + cut, len_ * sizeof(char16_t));
+    searched_ = len_;  // the rest holds no CR LF
+    b->snapshot = Snapshot();
+    workers_->Push(std::move(b));
+    AppendDone(false);
+    while (workers_->InFlight() >= kMaxInFlight) AppendDone(true);
+  }
+
+  // Appends the batches cut so far, in order (wait: all of them).
+  void AppendDone(bool wait) {
+    while (std::unique_ptr<Batch> b = workers_->Next(wait)) {
+      loader_.Append(*b);
+      workers_->GiveBack(std::move(b));
+    }
+  }
+
+  // The measuring font's snapshot, made again when it has learnt more
+  // (at most every few batches: a copy costs about as much as cutting
+  // a few thousand lines).
+  std::shared_ptr<const platform::LineSnapshot> Snapshot() {
+    model::ListModel& m = loader_.Model();
+    if (!snapshot_made_ || (++since_snapshot_ >= 4 && m.MeasureSnapshotVersion() != snapshot_version_)) {
+      snapshot_made_ = true;
+      since_snapshot_ = 0;
+      snapshot_version_ = m.MeasureSnapshotVersion();
+      snapshot_ = m.MeasureSnapshot();
+    }
+    return snapshot_;
   }
 
   // Room for n more units after the text.
@@ -522,9 +805,22 @@ class Reader {
   bool odd_ = false;
   std::uint8_t odd_byte_ = 0;
   std::int64_t total_ = 0;
+  unsigned threads_;
+  std::unique_ptr<Workers> workers_;
+  std::size_t searched_ = 0;  // text_[0, searched_) holds no CR LF
+  std::shared_ptr<const platform::LineSnapshot> snapshot_;
+  std::uint64_t snapshot_version_ = 0;
+  bool snapshot_made_ = false;
+  int since_snapshot_ = 0;
 };
 
 }  // namespace
+
+void SetLoadThreads(std::int32_t threads, std::int64_t from_bytes, std::int32_t batch_units) {
+  g_threads = threads < 0 ? -1 : std::min(threads, 64);
+  g_threads_from = from_bytes;
+  g_batch_units = static_cast<std::size_t>(std::max(batch_units, 2));
+}
 
 std::int32_t ChunkSize(std::int32_t Buff_Size) {
   std::int64_t n = Buff_Size;
@@ -553,10 +849,17 @@ Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Si
     return model::kFalse;
   }
   m.CLEAR(model::kFalse);
+  // A large file is cut into rows on worker threads (the rows are
+  // appended here, in order, as before); a small one needs none. Three
+  // workers keep up with the appending.
+  const unsigned cores = std::thread::hardware_concurrency();
+  unsigned threads = cores > 1 ? std::min(cores - 1, 3u) : 0;
+  if (g_threads >= 0) threads = static_cast<unsigned>(g_threads);
+  if (size < g_threads_from) threads = 0;
   bool ok;
   try {
     Loader loader(m);
-    Reader reader(h, chunk, IsUnicode == model::kTrue, loader);
+    Reader reader(h, chunk, IsUnicode == model::kTrue, loader, threads);
     ok = reader.Run() == size;
   } catch (const RuntimeError&) {
     ok = false;  // stopped where it was; the rows so far stay

@@ -1,14 +1,20 @@
 // The CSV writer. Flow: open (a replacing open: a regular target is only
 // replaced once the whole file is written) -> the header line -> one line
-// per row, the buffer flushed whenever a row leaves it at 4096 units or more
-// -> the last piece -> commit. A failed write stops the save: False, and
-// the old file stays.
+// per row, built straight into the output block in UTF-16 (in the narrow
+// code page through a buffer converted whenever a row leaves it at 4096
+// units or more); a full block goes to a second thread that writes it while
+// the next is built -> the last piece -> commit. A failed write stops the
+// save: False, and the old file stays.
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "csv/csv.h"
@@ -20,45 +26,26 @@ namespace gm::csv {
 namespace {
 
 constexpr std::size_t kFlushUnits = 4096;
-constexpr std::size_t kOutputBlock = 256 * 1024;  // bytes handed to the file at once
 
-// Calls f(text) for each column of one row that has a node, in column
+// Calls f(block) with the text reference of each column of one row that has a node, in column
 // order: the row node holds column 0, its chain of cell nodes the next
 // ones, at most mColumnCount. The count of texts given; the later columns
 // are empty.
 template <class F>
 std::int32_t ForEachRowText(const model::ListModel& m, model::NodeRef row, F&& f) {
-  return m.Store().ForEachText(row, m.mColumnCount, f);
+  const model::RowStore& st = m.Store();
+  const std::int32_t columns = m.mColumnCount;
+  if (columns <= 0) return 0;
+  const model::Node& r = st.At(row);
+  f(r.Text);
+  std::int32_t k = 1;
+  for (model::NodeRef cell = r.NextCell; cell != model::kNone && k < columns; ++k) {
+    const model::Cell& c = st.CellAt(cell);
+    f(c.Text);
+    cell = c.NextCell;
+  }
+  return k;
 }
-
-// The text of the file being built, in code units, before it is flushed.
-// Room for a cell is made before it is written, so the writing itself
-// needs no checks.
-class Buffer {
- public:
-  Buffer() { Grow(2 * kFlushUnits); }
-  char16_t* data() { return data_.get(); }
-  std::size_t size() const { return size_; }
-  void clear() { size_ = 0; }
-  // Room for n more units at end().
-  void Reserve(std::size_t n) {
-    if (capacity_ - size_ < n) Grow(size_ + n);
-  }
-  char16_t* end() { return data_.get() + size_; }
-  void SetEnd(char16_t* p) { size_ = static_cast<std::size_t>(p - data_.get()); }
-
- private:
-  void Grow(std::size_t need) {
-    std::size_t cap = capacity_ ? capacity_ : 1;
-    while (cap < need) cap *= 2;
-    std::unique_ptr<char16_t[]> next(new char16_t[cap]());  // zeroed: the search may read past the text
-    if (size_ > 0) std::memcpy(next.get(), data_.get(), size_ * sizeof(char16_t));
-    data_ = std::move(next);
-    capacity_ = cap;
-  }
-  std::unique_ptr<char16_t[]> data_;
-  std::size_t size_ = 0, capacity_ = 0;
-};
 
 // Writes text between double quotes with every double quote doubled; the new end.
 char16_t* PutQuoted(char16_t* o, std::u16string_view text) {
@@ -71,28 +58,46 @@ char16_t* PutQuoted(char16_t* o, std::u16string_view text) {
   return o;
 }
 
-// One cell of a row line and its ";". Needs room for 2 * size + 3 units
-// and 8 more that may be read (not kept).
+// One cell of a row line and its ";". Needs room for 2 * size + 3 units.
 char16_t* PutCell(char16_t* o, std::u16string_view text) {
   const char16_t* t = text.data();
   const std::size_t n = text.size();
-  // Copied as it is, then the copy is searched for the two characters that
-  // need quotes, eight units at a time (the room after it may be read).
-  if (n > 0) std::memcpy(o, t, n * sizeof(char16_t));  // an empty text has no data
+  // Copied and searched for the two characters that need quotes in one
+  // pass, each load from the text kept in a register for both: searching
+  // the copy instead reads back what was just stored, which stalls. Loads
+  // never pass the text's end: the last piece overlaps the one before.
   bool special;
 #if defined(__SSE2__)
-  special = false;
   const __m128i quote = _mm_set1_epi16(u'"'), semi = _mm_set1_epi16(u';');
-  for (std::size_t i = 0; i < n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
-    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, semi))));
-    if (n - i < 8) hits &= (1u << (2 * (n - i))) - 1;
-    if (hits != 0) {
-      special = true;
-      break;
+  auto hits = [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, semi)); };
+  if (n >= 8) {
+    __m128i any = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), v);
+      any = _mm_or_si128(any, hits(v));
+    }
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + n - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n - 8), v);
+    special = _mm_movemask_epi8(_mm_or_si128(any, hits(v))) != 0;
+  } else if (n >= 4) {
+    std::uint64_t a, b;
+    std::memcpy(&a, t, 8);
+    std::memcpy(&b, t + n - 4, 8);
+    std::memcpy(o, &a, 8);
+    std::memcpy(o + n - 4, &b, 8);
+    const __m128i v = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+    special = _mm_movemask_epi8(hits(v)) != 0;
+  } else {
+    special = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      o[i] = t[i];
+      special |= t[i] == u'"' || t[i] == u';';
     }
   }
 #else
+  if (n > 0) std::memcpy(o, t, n * sizeof(char16_t));  // an empty text has no data
   special = HasEither(t, n, u'"', u';');
 #endif
   if (!special) {
@@ -128,38 +133,121 @@ char16_t* PutFlags(char16_t* o, std::int32_t flags) {
   return o;
 }
 
-class Writer {
+// The file's bytes in two blocks: the caller's thread fills one while a
+// second thread writes the other to the file. A save that fills no block
+// writes on the caller's thread and starts none. A failed write is seen at
+// the next block: the save then stops with the same False.
+class Output {
  public:
-  Writer(platform::FileHandle h, bool unicode) : h_(h), unicode_(unicode) {}
+  static constexpr std::size_t kBlock = 1024 * 1024;  // bytes handed to the file at once
 
-  // Converts and writes the buffer, then empties it. False when not every byte was written.
-  bool Flush(Buffer& buf) {
-    bool ok;
-    const std::u16string_view text(buf.data(), buf.size());
-    if (unicode_) {
-      if constexpr (std::endian::native == std::endian::little) {
-        ok = Write(text.data(), text.size() * 2);
-      } else {
-        std::u16string swapped(text);
-        for (char16_t& c : swapped) c = static_cast<char16_t>((c >> 8) | (c << 8));
-        ok = Write(swapped.data(), swapped.size() * 2);
+  explicit Output(platform::FileHandle h) : h_(h) {
+    for (auto& b : blocks_) b.reset(new char[kBlock]);
+    block_ = blocks_[0].get();
+  }
+  ~Output() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        quit_ = true;
       }
-    } else {
-      const std::string bytes = platform::ToNarrow(text);
-      ok = Write(bytes.data(), bytes.size());
+      cv_.notify_all();
+      thread_.join();
     }
-    buf.clear();
-    return ok;
   }
 
- // Sends what the flushes left in the output block to the file. False when
-  // not every byte was written.
-  bool Drain() {
-    const char* p = out_.data();
-    std::size_t bytes = out_used_;
-    out_used_ = 0;
+  // Room for n bytes (at most kBlock) at Cursor(); false once a write failed.
+  bool Reserve(std::size_t n) { return kBlock - used_ >= n || Next(); }
+  char* Cursor() { return block_ + used_; }
+  void SetCursor(char* end) { used_ = static_cast<std::size_t>(end - block_); }
+
+  // Any number of bytes, across blocks.
+  bool Append(const void* data, std::size_t bytes) {
+    const char* p = static_cast<const char*>(data);
     while (bytes > 0) {
-      const auto n = static_cast<std::uint32_t>(bytes > 0x40000000u ? 0x40000000u : bytes);
+      if (used_ == kBlock && !Next()) return false;
+      const std::size_t n = std::min(bytes, kBlock - used_);
+      std::memcpy(block_ + used_, p, n);
+      used_ += n;
+      p += n;
+      bytes -= n;
+    }
+    return true;
+  }
+
+  // Writes what is left and waits for every write; false when one failed.
+  bool Finish() {
+    if (!thread_.joinable()) return used_ == 0 || WriteBlock(block_, used_);
+    if (used_ > 0 && !Hand()) return false;
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return pending_ == nullptr; });
+    return NoneFailed();
+  }
+
+ private:
+  // Hands the full block over and takes the other one.
+  bool Next() {
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        // no second thread: each block is written here
+        const bool ok = WriteBlock(block_, used_);
+        used_ = 0;
+        return ok;
+      }
+    }
+    return Hand();
+  }
+
+  bool Hand() {
+    bool ok;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      cv_.wait(lock, [&] { return pending_ == nullptr; });  // the other block is written
+      ok = NoneFailed();
+      if (ok) {
+        pending_ = block_;
+        pending_bytes_ = used_;
+      }
+    }
+    cv_.notify_all();
+    if (!ok) return false;
+    block_ = block_ == blocks_[0].get() ? blocks_[1].get() : blocks_[0].get();
+    used_ = 0;
+    return true;
+  }
+
+  // Under mu_, on the caller's thread: true while every write succeeded;
+  // once one failed, its reason becomes the caller's.
+  bool NoneFailed() {
+    if (failed_) platform::SetLastError(error_);
+    return !failed_;
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [&] { return quit_ || pending_ != nullptr; });
+      if (pending_ == nullptr) return;  // quit, nothing left
+      const char* p = pending_;
+      const std::size_t n = pending_bytes_;
+      lock.unlock();
+      const bool ok = WriteBlock(p, n);
+      const std::uint32_t error = ok ? 0 : platform::GetLastError();
+      lock.lock();
+      if (!ok) {
+        failed_ = true;
+        error_ = error;
+      }
+      pending_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+
+  bool WriteBlock(const char* p, std::size_t bytes) {
+    while (bytes > 0) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(bytes, 0x40000000u));
       std::uint32_t written = 0;
       if (!platform::WriteFile(h_, p, n, &written) || written != n) return false;
       p += n;
@@ -168,61 +256,193 @@ class Writer {
     return true;
   }
 
- private:
-  // Flushed pieces gather in one output block that goes to the file when
-  // full: a system call per 8 KB flush cost about a third of a large save.
-  // The bytes are the same; a failed write is still seen at once.
-  bool Write(const void* data, std::size_t bytes) {
-    const char* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-      if (out_used_ == out_.size() && !Drain()) return false;
-      const std::size_t n = std::min(bytes, out_.size() - out_used_);
-      std::memcpy(out_.data() + out_used_, p, n);
-      out_used_ += n;
-      p += n;
-      bytes -= n;
-    }
-    return true;
-  }
   platform::FileHandle h_;
-  bool unicode_;
-  std::vector<char> out_ = std::vector<char>(kOutputBlock);
-  std::size_t out_used_ = 0;
+  std::unique_ptr<char[]> blocks_[2];
+  char* block_;
+  std::size_t used_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  const char* pending_ = nullptr;  // the block the thread writes, or none
+  std::size_t pending_bytes_ = 0;
+  bool failed_ = false, quit_ = false;
+  std::uint32_t error_ = 0;
 };
 
-bool WriteAll(const model::ListModel& m, platform::FileHandle h, bool unicode, bool bom) {
-  Writer writer(h, unicode);
-  Buffer buf;
-  if (unicode && bom) {
-    buf.Reserve(1);
-    *buf.end() = u'\uFEFF';
-    buf.SetEnd(buf.end() + 1);
+// The text of a narrow save, in code units, converted a piece at a time.
+// Room for a cell is made before it is written, so the writing itself
+// needs no checks.
+class Buffer {
+ public:
+  Buffer() { Grow(2 * kFlushUnits); }
+  char16_t* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+  // Room for n more units at end().
+  void Reserve(std::size_t n) {
+    if (capacity_ - size_ < n) Grow(size_ + n);
+  }
+  char16_t* end() { return data_.get() + size_; }
+  void SetEnd(char16_t* p) { size_ = static_cast<std::size_t>(p - data_.get()); }
+
+ private:
+  void Grow(std::size_t need) {
+    std::size_t cap = capacity_ ? capacity_ : 1;
+    while (cap < need) cap *= 2;
+    std::unique_ptr<char16_t[]> next(new char16_t[cap]);
+    if (size_ > 0) std::memcpy(next.get(), data_.get(), size_ * sizeof(char16_t));
+    data_ = std::move(next);
+    capacity_ = cap;
+  }
+  std::unique_ptr<char16_t[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Where the rows' units go in UTF-16 of the machine's order: straight into
+// the output block. A text larger than a block is built on its own, then
+// copied across blocks.
+class DirectUnits {
+ public:
+  explicit DirectUnits(Output& out) : out_(out) {}
+  // Room for n units at Cursor(); false once a write failed.
+  bool Reserve(std::size_t n) {
+    if (2 * n <= Output::kBlock) return out_.Reserve(2 * n);
+    big_.resize(n);
+    return true;
+  }
+  char16_t* Cursor() { return big_.empty() ? reinterpret_cast<char16_t*>(out_.Cursor()) : big_.data(); }
+  bool SetCursor(char16_t* end) {
+    if (big_.empty()) {
+      out_.SetCursor(reinterpret_cast<char*>(end));
+      return true;
+    }
+    const bool ok = out_.Append(big_.data(), static_cast<std::size_t>(end - big_.data()) * 2);
+    big_.clear();
+    big_.shrink_to_fit();
+    return ok;
+  }
+  bool RowEnd() { return true; }
+  bool Finish() { return out_.Finish(); }
+
+ private:
+  Output& out_;
+  std::vector<char16_t> big_;
+};
+
+// Where the units go in the narrow code page or UTF-16 of the other byte
+// order: a buffer converted whenever a row leaves it at kFlushUnits or more.
+class ConvertedUnits {
+ public:
+  ConvertedUnits(Output& out, bool unicode) : out_(out), unicode_(unicode) {}
+  bool Reserve(std::size_t n) {
+    buf_.Reserve(n);
+    return true;
+  }
+  char16_t* Cursor() { return buf_.end(); }
+  bool SetCursor(char16_t* end) {
+    buf_.SetEnd(end);
+    return true;
+  }
+  bool RowEnd() { return buf_.size() < kFlushUnits || Convert(); }
+  bool Finish() { return (buf_.size() == 0 || Convert()) && out_.Finish(); }
+
+ private:
+  bool Convert() {
+    const std::u16string_view text(buf_.data(), buf_.size());
+    bool ok;
+    if (unicode_) {
+      std::u16string swapped(text);
+      for (char16_t& c : swapped) c = static_cast<char16_t>((c >> 8) | (c << 8));
+      ok = out_.Append(swapped.data(), swapped.size() * 2);
+    } else {
+      const std::string bytes = platform::ToNarrow(text);
+      ok = out_.Append(bytes.data(), bytes.size());
+    }
+    buf_.clear();
+    return ok;
+  }
+
+  Output& out_;
+  const bool unicode_;
+  Buffer buf_;
+};
+
+// Rows are walked a group at a time: first every row's node chain, keeping
+// its texts' references and fetching their blocks ahead (the walks of
+// different rows overlap in the processor), then the lines are built.
+constexpr std::size_t kGroupRows = 32;
+constexpr std::int32_t kGroupColumns = 16;  // wider lists take the walk one row at a time
+
+template <class Units>
+bool WriteRows(const model::ListModel& m, Units& units, bool bom) {
+  if (bom) {
+    if (!units.Reserve(1)) return false;
+    char16_t* o = units.Cursor();
+    *o++ = u'\uFEFF';
+    if (!units.SetCursor(o)) return false;
   }
   for (std::int32_t c = 0; c < m.mColumnCount; ++c) {
     const std::u16string& header = m.mColumns[static_cast<std::size_t>(c)].HeaderValue;
-    buf.Reserve(2 * header.size() + 3);
-    char16_t* o = buf.end();
+    if (!units.Reserve(2 * header.size() + 3)) return false;
+    char16_t* o = units.Cursor();
     if (c > 0) *o++ = u';';
-    buf.SetEnd(PutQuoted(o, header));
+    if (!units.SetCursor(PutQuoted(o, header))) return false;
   }
-  buf.Reserve(2);
-  buf.SetEnd(std::copy_n(u"\r\n", 2, buf.end()));
+  if (!units.Reserve(2)) return false;
+  if (!units.SetCursor(std::copy_n(u"\r\n", 2, units.Cursor()))) return false;
   const model::RowStore& st = m.Store();
   const std::int32_t columns = m.mColumnCount;
-  for (model::NodeRef row = m.mFirstNode; row != model::kNone;) {
-    const model::Node& r = st.At(row);
-    std::int32_t k = ForEachRowText(m, row, [&](std::u16string_view text) {
-      buf.Reserve(2 * text.size() + 3 + 8);
-      buf.SetEnd(PutCell(buf.end(), text));
-    });
-    buf.Reserve(static_cast<std::size_t>(columns - k) + 13);
-    char16_t* o = buf.end();
+  // One row's line from the texts of its first k columns.
+  auto line = [&](const model::TextRef* texts, std::int32_t k, std::int32_t flags) {
+    for (std::int32_t c = 0; c < k; ++c) {
+      const std::u16string_view text = st.Text(texts[c]);
+      if (!units.Reserve(2 * text.size() + 3) || !units.SetCursor(PutCell(units.Cursor(), text))) return false;
+    }
+    if (!units.Reserve(static_cast<std::size_t>(columns - k) + 13)) return false;
+    char16_t* o = units.Cursor();
     for (; k < columns; ++k) *o++ = u';';
-    buf.SetEnd(PutFlags(o, r.Flags));
-    if (buf.size() >= kFlushUnits && !writer.Flush(buf)) return false;
-    row = r.Next;
+    return units.SetCursor(PutFlags(o, flags)) && units.RowEnd();
+  };
+  if (columns <= kGroupColumns) {
+    model::TextRef texts[kGroupRows][kGroupColumns];
+    std::int32_t count[kGroupRows], flags[kGroupRows];
+    for (model::NodeRef row = m.mFirstNode; row != model::kNone;) {
+      std::size_t g = 0;
+      for (; g < kGroupRows && row != model::kNone; ++g) {
+        const model::Node& r = st.At(row);
+        flags[g] = r.Flags;
+        std::int32_t k = 0;
+        count[g] = ForEachRowText(m, row, [&](model::TextRef t) {
+          texts[g][k++] = t;
+          if (t != model::kNone) model::PrefetchLine(reinterpret_cast<std::uintptr_t>(st.TextAddress(t)));
+        });
+        row = r.Next;
+      }
+      for (std::size_t i = 0; i < g; ++i) {
+        if (!line(texts[i], count[i], flags[i])) return false;
+      }
+    }
+  } else {
+    std::vector<model::TextRef> texts(static_cast<std::size_t>(columns));
+    for (model::NodeRef row = m.mFirstNode; row != model::kNone;) {
+      const model::Node& r = st.At(row);
+      std::int32_t k = 0;
+      ForEachRowText(m, row, [&](model::TextRef t) { texts[static_cast<std::size_t>(k++)] = t; });
+      if (!line(texts.data(), k, r.Flags)) return false;
+      row = r.Next;
+    }
   }
-  return (buf.size() == 0 || writer.Flush(buf)) && writer.Drain();
+  return units.Finish();
+}
+
+bool WriteAll(const model::ListModel& m, platform::FileHandle h, bool unicode, bool bom) {
+  Output out(h);
+  if (unicode && std::endian::native == std::endian::little) {
+    DirectUnits units(out);
+    return WriteRows(m, units, bom);
+  }
+  ConvertedUnits units(out, unicode);
+  return WriteRows(m, units, unicode && bom);
 }
 
 }  // namespace
@@ -232,7 +452,7 @@ bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Field
   Fields.LBound = 0;
   Fields.Items.assign(static_cast<std::size_t>(std::max<std::int32_t>(m.mColumnCount, 0)), std::u16string());
   std::size_t k = 0;
-  ForEachRowText(m, row, [&](std::u16string_view text) { Fields.Items[k++].assign(text); });
+  ForEachRowText(m, row, [&](model::TextRef text) { Fields.Items[k++].assign(m.Store().Text(text)); });
   return true;
 }
 

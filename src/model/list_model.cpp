@@ -186,7 +186,7 @@ void ListModel::UpdateListHeight() {
   mListHeight = static_cast<std::int32_t>(h);
 }
 
-Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal) {
+Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const std::int32_t* widths) {
   Node* row;
   const NodeRef node = NewRowNode(CheckVal, row);
   if (node == kNone) return kFalse;
@@ -197,7 +197,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal) {
     store_->At(mLastNode).Next = node;
   }
   mLastNode = node;
-  CreateCols(node, Cols);
+  CreateCols(node, Cols, widths);
   UpdateListHeight();
   mCursorNode = node;
   mVScrollMax = mItemCount - 1;
@@ -238,10 +238,30 @@ Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16
   return result;
 }
 
-Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal) {
-  const Bool16 result = AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal);
+Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal,
+                             const std::int32_t* Widths) {
+  const Bool16 result = AppendRow(CellTexts{nullptr, Cols.data(), Cols.size(), 0}, CheckVal, Widths);
   if (result == kTrue && changes_) changes_->RowsInserted(mItemCount - 1, 1);
   return result;
+}
+
+std::shared_ptr<const platform::LineSnapshot> ListModel::MeasureSnapshot() {
+  platform::RealFont* font = LineFont();
+  return font ? font->Snapshot() : nullptr;
+}
+
+std::uint64_t ListModel::MeasureSnapshotVersion() {
+  platform::RealFont* font = LineFont();
+  return font ? font->SnapshotVersion() : 0;
+}
+
+std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text) {
+  // As StoreCols measures through the line font; texts with line breaks and
+  // widths that overflow take StoreCols' own way.
+  if (text.size() > kMaxLineUnits || HasLineBreak(text)) return -1;
+  const std::int32_t advance = snapshot.Advance(text);  // never negative when known
+  if (advance < 0 || advance > kInt32Max - 7) return -1;
+  return advance + 1 + 6;
 }
 
 void ListModel::FreeChainFrom(NodeRef cell) {
@@ -366,16 +386,16 @@ bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
   return CreateCols(row, CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound});
 }
 
-bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols) {
+bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths) {
   // A run-time error while storing (measuring included) ends the storing; what is stored stays.
   try {
-    return StoreCols(row, Cols);
+    return StoreCols(row, Cols, widths);
   } catch (const RuntimeError&) {
     return false;
   }
 }
 
-bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols) {
+bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths) {
   if (row == kNone) return false;
   // Reading the upper bound of an array without elements fails, and so does
   // element 0 of an array based above 0: both end here with nothing stored.
@@ -397,16 +417,19 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols) {
   if (end > 0 && Cols.LBound > 0) return false;
   for (std::int32_t i = 0; i < end;) {
     const std::u16string_view text = items[base + static_cast<std::size_t>(i)];
-    // Widen the column by the text's width as one line (each line break a space).
-    std::int32_t w;
-    if (HasLineBreak(text)) {
-      w = MeasureLineWidth(SingleLineText(text));
-    } else if (font != nullptr && text.size() <= kMaxLineUnits) {
-      w = std::max<std::int32_t>(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text), 0) + 1;
-    } else {
-      w = MeasureLineWidth(text);
+    // Widen the column by the text's width as one line (each line break a
+    // space), unless it was measured ahead (margin included).
+    std::int32_t w = widths != nullptr ? widths[i] : -1;
+    if (w < 0) {
+      if (HasLineBreak(text)) {
+        w = MeasureLineWidth(SingleLineText(text));
+      } else if (font != nullptr && text.size() <= kMaxLineUnits) {
+        w = std::max<std::int32_t>(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text), 0) + 1;
+      } else {
+        w = MeasureLineWidth(text);
+      }
+      w = PlusMargin(w);
     }
-    w = PlusMargin(w);
     if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
     if (current != nullptr) {
       StoreText(*current, text, static_cast<std::uint32_t>(i));

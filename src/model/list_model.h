@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 
 namespace gm::platform {
 class RealFont;
+class LineSnapshot;
 }
 
 namespace gm::model {
@@ -74,7 +76,18 @@ class ListModel : public ControlState {
   Bool16 RemoveItem(std::int32_t RowID, Bool16 AutoRefresh = kFalse);
   void CLEAR(Bool16 AutoRefresh = kFalse);
   // InsertItem(Cols, -1, False, CheckVal) with the texts given as views.
-  Bool16 AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal = 0);
+  // Widths, where given, holds per text the width PremeasuredWidth found
+  // for it (-1: measured here).
+  Bool16 AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal = 0,
+                    const std::int32_t* Widths = nullptr);
+  // For measuring cells on other threads ahead of AppendItem: a snapshot of
+  // the font that measures stored cells (nullptr when there is none), and
+  // its version (a later snapshot of a higher version tells more).
+  std::shared_ptr<const platform::LineSnapshot> MeasureSnapshot();
+  std::uint64_t MeasureSnapshotVersion();
+  // The width a stored text widens its column to, as measured through the
+  // snapshot; -1 where the snapshot cannot tell or the text takes the long way.
+  static std::int32_t PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text);
   std::int32_t ItemCount() const { return mItemCount; }
 
   // Cell texts
@@ -162,10 +175,10 @@ class ListModel : public ControlState {
   virtual void PropertyChanged(std::u16string_view name) = 0;
 
  private:
-  Bool16 AppendRow(const CellTexts& Cols, std::int32_t CheckVal);
+  Bool16 AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const std::int32_t* widths = nullptr);
   bool CreateCols(NodeRef row, const StringArray& Cols);
-  bool CreateCols(NodeRef row, const CellTexts& Cols);
-  bool StoreCols(NodeRef row, const CellTexts& Cols);
+  bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr);
+  bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);

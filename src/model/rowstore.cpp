@@ -1,20 +1,11 @@
 #include "model/rowstore.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#else
-#define ASAN_POISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
-#define ASAN_UNPOISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
-#endif
+#include "model/chunk_pool.h"
 
 namespace gm::model {
 
@@ -29,97 +20,6 @@ constexpr std::size_t kTextChunkBytes = std::size_t(RowStore::kGranulesPerChunk)
 constexpr std::size_t kCellChunkBytes = sizeof(Cell) * RowStore::kCellsPerChunk;
 static_assert(kCellChunkBytes == kTextChunkBytes);
 
-// Freed chunks of the two standard sizes are kept for the next list (or the
-// refill after CLEAR) instead of going back to the system, which would hand
-// them out again as fresh pages, each faulted in and zeroed. The pool is
-// process-wide, as lists may live on different threads; one lock per 1 MiB
-// chunk costs nothing next to filling it. It is bounded so a host that once
-// held a huge list does not keep all of it: at most 1 GiB, and at most an
-// eighth of the physical memory.
-class ChunkPool {
- public:
-  static ChunkPool& Get() {
-    // Never destroyed: lists with static storage may give their chunks back
-    // after any destructor here would have run.
-    static ChunkPool* pool = new ChunkPool;
-    return *pool;
-  }
-
-  void* Take(std::size_t bytes) {
-    std::vector<void*>* list = ListFor(bytes);
-    if (!list) return nullptr;
-    void* p = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (list->empty()) return nullptr;
-      p = list->back();
-      list->pop_back();
-      held_ -= bytes;
-    }
-    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
-    return p;
-  }
-
-  // False when the chunk is not kept: the caller frees it.
-  bool Put(void* p, std::size_t bytes) {
-    std::vector<void*>* list = ListFor(bytes);
-    if (!list) return false;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      // The lists hold their full capacity from the start, so this never allocates.
-      if (held_ + bytes > limit_ || list->size() == list->capacity()) return false;
-      list->push_back(p);
-      held_ += bytes;
-    }
-    // A stale reference into a list already freed still faults under the sanitizer.
-    ASAN_POISON_MEMORY_REGION(p, bytes);
-    return true;
-  }
-
- private:
-  ChunkPool() {
-    std::size_t limit = std::size_t(1) << 30;
-    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && page > 0) limit = std::min(limit, std::size_t(pages) * std::size_t(page) / 8);
-    limit_ = limit;
-    try {
-      nodes_.reserve(limit / kNodeChunkBytes + 1);
-      texts_.reserve(limit / kTextChunkBytes + 1);
-    } catch (const std::bad_alloc&) {
-      limit_ = 0;  // no pool: chunks go back to the system as before
-    }
-  }
-  std::vector<void*>* ListFor(std::size_t bytes) {
-    if (bytes == kNodeChunkBytes) return &nodes_;
-    if (bytes == kTextChunkBytes) return &texts_;
-    return nullptr;
-  }
-
-  std::mutex mu_;
-  std::vector<void*> nodes_, texts_;
-  std::size_t held_ = 0, limit_ = 0;
-};
-
-// A new chunk is about to be filled from its start, so its pages are faulted
-// in with one call instead of one fault per page (unless the pool has one
-// whose pages are in already).
-void* NewChunk(std::size_t bytes) {
-  if (void* pooled = ChunkPool::Get().Take(bytes)) return pooled;
-  void* p = std::malloc(bytes);
-#ifdef MADV_POPULATE_WRITE
-  if (p) {
-    const std::uintptr_t page = 4096;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-  }
-#endif
-  return p;
-}
-
-void DropChunk(void* p, std::size_t bytes) {
-  if (p && !ChunkPool::Get().Put(p, bytes)) std::free(p);
-}
 }  // namespace
 
 RowStore::RowStore() : text_chunks_(1, nullptr), slot_carved_(1, 0), text_free_(kClassCount, kNone) {}

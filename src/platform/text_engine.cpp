@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <tuple>
 
 namespace gm::platform {
@@ -43,8 +44,19 @@ class FixedFont final : public RealFont {
 
   const LineMetrics& Metrics() const override { return metrics_; }
 
-  std::int32_t Advance(std::u16string_view line) override {
-    return static_cast<std::int32_t>(std::min<std::size_t>(line.size(), 0x7FFFFFFF / 8192)) * advance_;
+  std::int32_t Advance(std::u16string_view line) override { return Width(line, advance_); }
+  static std::int32_t Width(std::u16string_view line, std::int32_t advance) {
+    return static_cast<std::int32_t>(std::min<std::size_t>(line.size(), 0x7FFFFFFF / 8192)) * advance;
+  }
+
+  // Every line's width is known from its length: a snapshot tells them all.
+  std::shared_ptr<const LineSnapshot> Snapshot() override {
+    struct Fixed final : LineSnapshot {
+      explicit Fixed(std::int32_t a) : advance(a) {}
+      std::int32_t Advance(std::u16string_view line) const override { return Width(line, advance); }
+      std::int32_t advance;
+    };
+    return std::make_shared<Fixed>(advance_);
   }
 
   using RealFont::Draw;

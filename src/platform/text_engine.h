@@ -23,6 +23,16 @@ struct LineMetrics {
   std::int32_t strike_thickness = 1;
 };
 
+// Measures lines as its font's Advance does, from what the font knew when
+// the snapshot was made, so that other threads may measure with it while
+// the font goes on being used on its own thread. -1 for a line it cannot
+// tell: the font itself measures that one.
+class LineSnapshot {
+ public:
+  virtual ~LineSnapshot() = default;
+  virtual std::int32_t Advance(std::u16string_view line) const = 0;
+};
+
 // A font realised at one set of attributes. Owned and cached by its engine;
 // the pointer stays valid for the engine's lifetime.
 class RealFont {
@@ -43,6 +53,10 @@ class RealFont {
             Color color) {
     Draw(target, clip, x, top, line, color, {});
   }
+  // A snapshot for measuring on other threads; nullptr where the font has none.
+  virtual std::shared_ptr<const LineSnapshot> Snapshot() { return nullptr; }
+  // Grows whenever a snapshot made now would tell lines that one made before could not.
+  virtual std::uint64_t SnapshotVersion() const { return 0; }
 };
 
 class TextEngine {

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -293,9 +294,14 @@ class FtFont final : public RealFont {
   // marker entry makes the sum of four reach kFlatMarker, which sends the
   // whole line down the entry path.
   std::int32_t Advance(std::u16string_view line) override {
+    const std::int32_t w = FlatAdvance(flat_.get(), line);
+    return w >= 0 ? w : MarkedAdvance(line);
+  }
+
+  // The sum of the line's flat entries, or -1 when one is a marker.
+  static std::int32_t FlatAdvance(const std::uint16_t* t, std::u16string_view line) {
     // Which of the three last lanes still count, by how many units are left.
     static constexpr std::uint32_t kKeep[4][3] = {{0, 0, 0}, {0, 0, ~0u}, {0, ~0u, ~0u}, {~0u, ~0u, ~0u}};
-    const std::uint16_t* t = flat_.get();
     const char16_t* p = line.data();
     const std::size_t n = line.size();
     std::uint64_t w = 0;
@@ -305,7 +311,7 @@ class FtFont final : public RealFont {
       std::size_t i = 0;
       for (; n - i >= 4; i += 4) {
         const std::uint32_t s = t[p[i]] + t[p[i + 1]] + t[p[i + 2]] + t[p[i + 3]];
-        if (s >= kFlatMarker) return MarkedAdvance(line);
+        if (s >= kFlatMarker) return -1;
         w += s;
       }
       r = n - i;
@@ -316,9 +322,22 @@ class FtFont final : public RealFont {
       x = p[n >> 1], y = p[n - 1], z = p[0];
     }
     const std::uint32_t s = (t[x] & kKeep[r][0]) + (t[y] & kKeep[r][1]) + (t[z] & kKeep[r][2]);
-    if (s >= kFlatMarker) return MarkedAdvance(line);
+    if (s >= kFlatMarker) return -1;
     return ClampI32(static_cast<std::int64_t>(w + s));
   }
+
+  // A copy of the flat table: lines of plain units measure as above on any
+  // thread; the others are left to the font.
+  std::shared_ptr<const LineSnapshot> Snapshot() override {
+    struct Flat final : LineSnapshot {
+      std::unique_ptr<std::uint16_t[]> table = std::make_unique_for_overwrite<std::uint16_t[]>(0x10000);
+      std::int32_t Advance(std::u16string_view line) const override { return FlatAdvance(table.get(), line); }
+    };
+    auto snap = std::make_shared<Flat>();
+    std::memcpy(snap->table.get(), flat_.get(), 0x10000 * sizeof(std::uint16_t));
+    return snap;
+  }
+  std::uint64_t SnapshotVersion() const override { return flat_version_; }
 
   // A line the flat table does not cover: most often one shaped before
   // (only lines that needed shaping are in the shaped-width cache).
@@ -341,6 +360,7 @@ class FtFont final : public RealFont {
       if (flat == kFlatUnset) {
         flat = (e.flags & kShape) || e.adv < 0 || e.adv >= kFlatMaxAdvance ? kFlatSlow
                                                                              : static_cast<std::uint16_t>(e.adv);
+        ++flat_version_;
       }
       if (e.flags & kShape) return cached ? ShapedWidth(line) : ClampI32(Layout(line, nullptr));
       w += e.adv;
@@ -481,6 +501,7 @@ class FtFont final : public RealFont {
   static constexpr std::uint16_t kFlatMaxAdvance = 0x2000, kFlatMarker = 0x8000;
   static constexpr std::uint16_t kFlatUnset = 0xFFFF, kFlatSlow = kFlatMarker;
   std::unique_ptr<std::uint16_t[]> flat_;
+  std::uint64_t flat_version_ = 0;  // entries set so far
   std::unordered_map<char32_t, CpEntry> astral_;
   static constexpr std::size_t kMaxShapedSlots = 8192;
   static constexpr std::size_t kMaxShapedText = 512;  // longer lines are measured anew
@@ -532,7 +553,8 @@ class FtFont final : public RealFont {
   std::size_t run_cache_size_ = 0;
   std::u16string run_key_;
   std::vector<ShapedGlyph> shaped_tmp_;
-  std::vector<std::int64_t> extent_;  // underline extents by code unit
+  std::vector<std::int64_t> extent_;         // underline extents by code unit
+  std::vector<std::int64_t> attach_extent_;  // cluster extents of a run with attached marks
   std::vector<std::pair<std::int64_t, std::int64_t>> plain_underlines_;
 };
 

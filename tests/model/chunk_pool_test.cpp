@@ -1,0 +1,46 @@
+#include "model/chunk_pool.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace gm::model {
+namespace {
+
+// A size no other test uses, so chunks of it are this test's alone.
+constexpr std::size_t kBytes = 3 * 65536 + 4096;
+
+TEST(ChunkPool, ChunksGivenBackAreHandedOutAgainAndTheLimitFollowsTheMemory) {
+  // Lists of several GiB must find their chunks again after CLEAR: the
+  // bound is a quarter of the physical memory, not a fixed size.
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(pages, 0);
+  EXPECT_EQ(PoolLimit(), std::size_t(pages) * std::size_t(page) / 4);
+
+  std::vector<void*> taken;
+  for (int k = 0; k < 8; ++k) {
+    void* p = NewChunk(kBytes);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, k, kBytes);  // every byte is usable
+    taken.push_back(p);
+  }
+  const std::size_t before = PooledBytes();
+  for (void* p : taken) DropChunk(p, kBytes);
+  EXPECT_GE(PooledBytes(), before + 8 * kBytes);
+  // The chunks come back, the last given first. (Once fewer than a few are
+  // left, the helper thread may put fresh ones in front of the rest.)
+  std::vector<void*> retaken;
+  for (int k = 0; k < 4; ++k) {
+    void* p = NewChunk(kBytes);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p, taken[7 - static_cast<std::size_t>(k)]);
+    std::memset(p, 0xA5, kBytes);
+    retaken.push_back(p);
+  }
+  for (void* p : retaken) DropChunk(p, kBytes);
+}
+
+}  // namespace
+}  // namespace gm::model
