@@ -293,7 +293,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
         case ChangeKind::TextChanged:
           for (gint col = 0; col < table.ColumnCount(); ++col) {
             if (c.column >= 0 && col != c.column) continue;
-            if (GmAccCell* cell = Kept(c.row, col)) g_object_notify(G_OBJECT(cell), "accessible-name");
+            if (GmAccCell* cell = Kept(c.row, col)) TextReplaced(cell);
           }
           visible = true;
           break;
@@ -328,6 +328,21 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       g_signal_emit_by_name(tbl, "selection-changed");
       FocusMoved();
     }
+  }
+  // A kept cell's text was replaced: the text a client last read (its name)
+  // removed, the new one inserted.
+  void TextReplaced(GmAccCell* cell) {
+    AtkObject* obj = ATK_OBJECT(cell);
+    const std::string old_text = obj->name ? obj->name : "";
+    const std::string new_text = Utf8(table.CellText(cell->row, cell->column));
+    if (old_text == new_text) return;
+    const gint old_len = static_cast<gint>(g_utf8_strlen(old_text.c_str(), -1));
+    const gint new_len = static_cast<gint>(g_utf8_strlen(new_text.c_str(), -1));
+    if (old_len > 0) g_signal_emit_by_name(cell, "text-remove", 0, old_len, old_text.c_str());
+    g_free(obj->name);
+    obj->name = g_strdup(new_text.c_str());
+    if (new_len > 0) g_signal_emit_by_name(cell, "text-insert", 0, new_len, new_text.c_str());
+    g_object_notify(G_OBJECT(cell), "accessible-name");
   }
   // The selected row is where the focus is: tell of the cell that has it.
   void FocusMoved() {
