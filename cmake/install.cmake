@@ -9,9 +9,6 @@ install(TARGETS gridmantle_lib EXPORT GridmantleTargets
 install(TARGETS gridmantle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${GM_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gridmantle)
 
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/gridmantle/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gridmantle
-        FILES_MATCHING PATTERN "*.h")
-
 set(GM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Gridmantle)
 install(EXPORT GridmantleTargets NAMESPACE Gridmantle:: DESTINATION ${GM_CMAKE_DIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/GridmantleConfig.cmake.in

@@ -37,7 +37,14 @@ std::string InSandbox(const std::string& name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gm::platform::SetFixedMetrics(true);
-  std::string base = std::filesystem::temp_directory_path().string() + "/gm-script-fuzz-XXXXXX";
+  // On a memory file system where there is one: every save syncs its file
+  // and folder, which on a disk would make each run as slow as the disk.
+  std::error_code ec;
+  const std::string folder =
+      std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+          ? std::string("/dev/shm")
+          : std::filesystem::temp_directory_path().string();
+  std::string base = folder + "/gm-script-fuzz-XXXXXX";
   if (!mkdtemp(base.data())) {
     std::perror("mkdtemp");
     std::abort();

@@ -12,6 +12,8 @@ for kind in release asan; do
     cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
   cmake --build $dir -j "$jobs"
+  # The API reference: every public name documented, or the build fails.
+  if [ $kind = release ]; then cmake --build $dir --target docs; fi
   echo "== tests: $kind build"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir $dir --output-on-failure -j "$jobs" --timeout 300

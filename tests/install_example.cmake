@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and builds the embedding example
-# against it as a separate project, twice: through find_package(Gridmantle)
-# and through pkg-config. Then runs it once without a display (SDL's dummy
+# (on the SDL2 adapter) against it as a separate project, twice: through
+# find_package(Gridmantle COMPONENTS sdl2) and through pkg-config
+# (gridmantle-sdl2). Then runs it once without a display (SDL's dummy
 # video driver), replaying one click on the first row, which must raise
 # ItemClick.
 # In: BUILD_DIR, SOURCE_DIR, WORKDIR, GENERATOR, CXX.
@@ -18,15 +19,18 @@ endfunction()
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f lib/libgridmantle.a include/gridmantle/gridmantle.h include/gridmantle/version.h lib/pkgconfig/gridmantle.pc
-          lib/cmake/Gridmantle/GridmantleConfig.cmake bin/gridmantle)
+          lib/cmake/Gridmantle/GridmantleConfig.cmake bin/gridmantle
+          lib/libgridmantle-sdl2.a include/gridmantle/sdl2.h lib/pkgconfig/gridmantle-sdl2.pc
+          lib/cmake/Gridmantle/GridmantleSdl2.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
-# Only the public headers: include/gridmantle/*.h, nothing of the layers.
+# Only the public headers: include/gridmantle/*.h and the SDL2 adapter's, nothing of the layers.
 file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/*)
 foreach(h ${installed_headers})
-  if(NOT EXISTS ${SOURCE_DIR}/include/${h} AND NOT h STREQUAL "gridmantle/version.h")
+  if(NOT EXISTS ${SOURCE_DIR}/include/${h} AND NOT h STREQUAL "gridmantle/version.h"
+     AND NOT h STREQUAL "gridmantle/sdl2.h")
     message(FATAL_ERROR "installed but not a public header of include/gridmantle: include/${h}")
   endif()
 endforeach()
@@ -36,7 +40,7 @@ run("configure the example" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/embed -B 
 run("build the example" ${CMAKE_COMMAND} --build ${WORKDIR}/build)
 
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-run("pkg-config" pkg-config --cflags --libs gridmantle sdl2)
+run("pkg-config" pkg-config --cflags --libs gridmantle-sdl2)
 separate_arguments(flags UNIX_COMMAND "${last_out}")
 run("build the example with pkg-config" ${CXX} -o ${WORKDIR}/embed-pc ${SOURCE_DIR}/examples/embed/main.cpp ${flags})
 

@@ -293,7 +293,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
         case ChangeKind::TextChanged:
           for (gint col = 0; col < table.ColumnCount(); ++col) {
             if (c.column >= 0 && col != c.column) continue;
-            if (GmAccCell* cell = Kept(c.row, col)) g_object_notify(G_OBJECT(cell), "accessible-name");
+            if (GmAccCell* cell = Kept(c.row, col)) TextReplaced(cell);
           }
           visible = true;
           break;
@@ -328,6 +328,21 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       g_signal_emit_by_name(tbl, "selection-changed");
       FocusMoved();
     }
+  }
+  // A kept cell's text was replaced: the text a client last read (its name)
+  // removed, the new one inserted.
+  void TextReplaced(GmAccCell* cell) {
+    AtkObject* obj = ATK_OBJECT(cell);
+    const std::string old_text = obj->name ? obj->name : "";
+    const std::string new_text = Utf8(table.CellText(cell->row, cell->column));
+    if (old_text == new_text) return;
+    const gint old_len = static_cast<gint>(g_utf8_strlen(old_text.c_str(), -1));
+    const gint new_len = static_cast<gint>(g_utf8_strlen(new_text.c_str(), -1));
+    if (old_len > 0) g_signal_emit_by_name(cell, "text-remove", 0, old_len, old_text.c_str());
+    g_free(obj->name);
+    obj->name = g_strdup(new_text.c_str());
+    if (new_len > 0) g_signal_emit_by_name(cell, "text-insert", 0, new_len, new_text.c_str());
+    g_object_notify(G_OBJECT(cell), "accessible-name");
   }
   // The selected row is where the focus is: tell of the cell that has it.
   void FocusMoved() {
@@ -366,6 +381,27 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       armed = false;
       if (options.wake) options.wake();
     }
+  }
+  // One round of the context that may wait up to `ms` for a descriptor;
+  // true when something was ready.
+  bool WaitForBus(int ms) {
+    GMainContext* ctx = g_main_context_default();
+    if (!g_main_context_acquire(ctx)) return false;
+    gint priority = 0;
+    g_main_context_prepare(ctx, &priority);
+    std::vector<GPollFD> fds(8);
+    gint timeout = -1;
+    gint n = g_main_context_query(ctx, priority, &timeout, fds.data(), static_cast<gint>(fds.size()));
+    if (n > static_cast<gint>(fds.size())) {
+      fds.resize(static_cast<std::size_t>(n));
+      n = g_main_context_query(ctx, priority, &timeout, fds.data(), n);
+    }
+    if (timeout < 0 || timeout > ms) timeout = ms;
+    g_poll(fds.data(), static_cast<guint>(n), timeout);
+    const bool ready = g_main_context_check(ctx, priority, fds.data(), n);
+    if (ready) g_main_context_dispatch(ctx);
+    g_main_context_release(ctx);
+    return ready;
   }
   // Hands the context's descriptors to the watch thread for the loop's next wait.
   void Arm() {
@@ -957,13 +993,20 @@ AtspiBridge::~AtspiBridge() {
 void AtspiBridge::Pump() {
   Impl& b = *impl_;
   // What came from the bus, a bounded number of rounds so a flood cannot
-  // hold the window; then the events of what changed, including by it.
-  for (int k = 0; k < 64 && g_main_context_iteration(nullptr, FALSE); ++k) {
-  }
-  b.Flush();
-  // Events sent are written out by the context too.
-  for (int k = 0; k < 8 && g_main_context_iteration(nullptr, FALSE); ++k) {
-  }
+  // hold the window; then the events of what changed, including by it, and
+  // their sending.
+  auto serve = [&b] {
+    bool any = false;
+    for (int k = 0; k < 64 && g_main_context_iteration(nullptr, FALSE); ++k) any = true;
+    b.Flush();
+    for (int k = 0; k < 8 && g_main_context_iteration(nullptr, FALSE); ++k) any = true;
+    return any;
+  };
+  // A reader asks one question after another, each after the last answer:
+  // while they come, the next is waited for here a little (never more than
+  // a few milliseconds a turn) rather than by a round through the loop.
+  const gint64 until = g_get_monotonic_time() + 4000;
+  for (bool any = serve(); any && g_get_monotonic_time() < until;) any = b.WaitForBus(1) && serve();
   b.Arm();
 }
 

@@ -9,62 +9,38 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
-#include "model/errors.h"
-#include "model/list_model.h"
-#include "platform/text_engine.h"
+#include "gridmantle/text.h"
 
 namespace gm::sdl2 {
 
 namespace {
 
-constexpr std::int32_t kWmMouseWheel = 0x020A, kWheelDelta = 120;
-// The keys and buttons word of the wheel message: the control scrolls only when none are held.
+// The keys and buttons word of the wheel message (the control scrolls only
+// when none are held), as the window system spells it.
 constexpr std::int32_t kMkLButton = 1, kMkRButton = 2, kMkShift = 4, kMkControl = 8, kMkMButton = 16;
-constexpr std::int16_t kPointerSizeWE = 9;
 
 std::int16_t ButtonOf(Uint8 b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
+    case SDL_BUTTON_LEFT: return kButtonPrimary;
+    case SDL_BUTTON_RIGHT: return kButtonSecondary;
+    case SDL_BUTTON_MIDDLE: return kButtonMiddle;
     default: return 0;
   }
 }
 std::int16_t ButtonsHeld(Uint32 state) {
-  return static_cast<std::int16_t>(((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
-                                   ((state & SDL_BUTTON_MMASK) ? 4 : 0));
+  return static_cast<std::int16_t>(((state & SDL_BUTTON_LMASK) ? kButtonPrimary : 0) |
+                                   ((state & SDL_BUTTON_RMASK) ? kButtonSecondary : 0) |
+                                   ((state & SDL_BUTTON_MMASK) ? kButtonMiddle : 0));
 }
 
 // Keys that type a control character, which SDL's text input does not report.
-std::int16_t ControlCharacter(std::int16_t vk, std::int16_t shift) {
-  if (vk == 8 || vk == 9 || vk == 13 || vk == 27) return vk;
-  if ((shift & 2) && !(shift & 4) && vk >= 'A' && vk <= 'Z') return static_cast<std::int16_t>(vk - 'A' + 1);
+std::int16_t ControlCharacter(std::int16_t key, std::int16_t shift) {
+  if (key == vk::kBack || key == vk::kTab || key == vk::kReturn || key == vk::kEscape) return key;
+  if ((shift & kCtrlMask) && !(shift & kAltMask) && key >= vk::Letter('A') && key <= vk::Letter('Z'))
+    return static_cast<std::int16_t>(key - vk::Letter('A') + 1);
   return 0;
-}
-
-bool Utf8ToUtf16(std::string_view in, std::u16string* out) {
-  out->clear();
-  for (std::size_t i = 0; i < in.size();) {
-    const unsigned char c = static_cast<unsigned char>(in[i]);
-    const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > in.size()) return false;
-    char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < n; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(in[i + k]);
-      if ((cc >> 6) != 2) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out->push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return true;
 }
 
 Uint32 g_wake_event = 0;
@@ -74,42 +50,43 @@ Uint32 g_wake_event = 0;
 // ---- keys -----------------------------------------------------------------------
 
 std::int16_t ShiftBits(Uint16 mod) {
-  return static_cast<std::int16_t>(((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) |
-                                   ((mod & KMOD_ALT) ? 4 : 0));
+  return static_cast<std::int16_t>(((mod & KMOD_SHIFT) ? kShiftMask : 0) | ((mod & KMOD_CTRL) ? kCtrlMask : 0) |
+                                   ((mod & KMOD_ALT) ? kAltMask : 0));
 }
 
 std::int16_t VirtualKey(SDL_Keycode k) {
-  if (k >= SDLK_a && k <= SDLK_z) return static_cast<std::int16_t>('A' + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<std::int16_t>(k);
-  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<std::int16_t>(112 + (k - SDLK_F1));
-  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<std::int16_t>(97 + (k - SDLK_KP_1));
+  if (k >= SDLK_a && k <= SDLK_z) return vk::Letter(static_cast<char>('a' + (k - SDLK_a)));
+  if (k >= SDLK_0 && k <= SDLK_9) return vk::Digit(k - SDLK_0);
+  if (k >= SDLK_F1 && k <= SDLK_F12) return vk::Function(1 + (k - SDLK_F1));
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<std::int16_t>(vk::kNumpad0 + 1 + (k - SDLK_KP_1));
   switch (k) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-    case SDLK_LALT: case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_KP_0: return 96;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
+    case SDLK_BACKSPACE: return vk::kBack;
+    case SDLK_TAB: return vk::kTab;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return vk::kReturn;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return vk::kShift;
+    case SDLK_LCTRL: case SDLK_RCTRL: return vk::kControl;
+    case SDLK_LALT: case SDLK_RALT: return vk::kMenu;
+    case SDLK_PAUSE: return vk::kPause;
+    case SDLK_CAPSLOCK: return vk::kCapital;
+    case SDLK_ESCAPE: return vk::kEscape;
+    case SDLK_SPACE: return vk::kSpace;
+    case SDLK_PAGEUP: return vk::kPageUp;
+    case SDLK_PAGEDOWN: return vk::kPageDown;
+    case SDLK_END: return vk::kEnd;
+    case SDLK_HOME: return vk::kHome;
+    case SDLK_LEFT: return vk::kLeft;
+    case SDLK_UP: return vk::kUp;
+    case SDLK_RIGHT: return vk::kRight;
+    case SDLK_DOWN: return vk::kDown;
+    case SDLK_INSERT: return vk::kInsert;
+    case SDLK_DELETE: return vk::kDelete;
+    case SDLK_KP_0: return vk::kNumpad0;
+    case SDLK_KP_MULTIPLY: return vk::kMultiply;
+    case SDLK_KP_PLUS: return vk::kAdd;
+    case SDLK_KP_MINUS: return vk::kSubtract;
+    case SDLK_KP_PERIOD: return vk::kDecimal;
+    case SDLK_KP_DIVIDE: return vk::kDivide;
+    // The punctuation keys of a US keyboard, by the codes the window system gives them.
     case SDLK_SEMICOLON: return 186;
     case SDLK_EQUALS: return 187;
     case SDLK_COMMA: return 188;
@@ -266,6 +243,10 @@ class Window::Host : public gm::Host {
     return true;
   }
   gm::Clock& Clock() override { return w_.loop_.Clock(); }
+  void PointerChanged(std::int16_t) override { w_.UpdatePointer(); }
+  void ToolTipChanged(std::u16string_view) override {
+    if (w_.tooltip_shown_) w_.dirty_ = true;  // a new text in the box, or none
+  }
 
  private:
   Window& w_;
@@ -288,7 +269,7 @@ bool Window::Create(std::string* error) {
   options_.strip_height = std::max(0, options_.strip_height);
   try {
     control_ = Gridmantle::Create(*host_);
-  } catch (const RuntimeError& e) {
+  } catch (const Error& e) {
     *error = std::string("the control cannot be made: ") + e.what();
     return false;
   }
@@ -356,7 +337,7 @@ void Window::SendWheel(const SDL_MouseWheelEvent& e) {
   const std::uint32_t wparam =
       (static_cast<std::uint32_t>(static_cast<std::uint16_t>(delta)) << 16) | static_cast<std::uint32_t>(keys);
   control_->WheelWindowProc(control_->Hwnd(), kWmMouseWheel, static_cast<std::int32_t>(wparam), 0,
-                            options_.wheel_large ? model::kTrue : model::kFalse, model::kTrue);
+                            ToBool16(options_.wheel_large), kTrue);
 }
 
 void Window::Handle(const SDL_Event& e) {
@@ -426,14 +407,17 @@ void Window::Handle(const SDL_Event& e) {
       break;
     }
     case SDL_TEXTINPUT: {
-      std::u16string text;
-      if (Utf8ToUtf16(e.text.text, &text))
-        for (char16_t u : text) pic.FireKeyPress(static_cast<std::int16_t>(u));
+      for (char16_t u : FromUtf8(e.text.text)) pic.FireKeyPress(static_cast<std::int16_t>(u));
       break;
     }
   }
-  // The pointer over the strip is the window's own.
-  SetPointer(mouse_y_ < area.h || pressed_ ? pic.MousePointer() : 0);
+  UpdatePointer();
+}
+
+// The control's pointer over the control (and while a press that began
+// there lasts); over the host's strip the window's own.
+void Window::UpdatePointer() {
+  SetPointer(mouse_y_ < ControlArea().h || pressed_ ? control_->PicMain.MousePointer() : std::int16_t{kPointerDefault});
 }
 
 bool Window::TooltipDue() const {
@@ -453,28 +437,25 @@ int Window::TooltipWait() const {
 // in the default font, drawn over the control's pixels.
 void Window::DrawTooltip(SDL_Surface* out) {
   const std::u16string& text = control_->PicMain.ToolTipText();
-  platform::RealFont* font = platform::CurrentTextEngine().Realize(platform::FontAttrs{});
-  if (!font || text.empty()) return;
-  const std::u16string line = model::ListModel::SingleLineText(text);
-  const int w = std::min(font->Advance(line) + 8, out->w);
-  const int h = font->Metrics().height + 4;
-  platform::Bitmap box;
-  box.Resize(w, h, 0xE1FFFF);
-  for (int x = 0; x < w; ++x) box.At(x, 0) = box.At(x, h - 1) = 0;
-  for (int y = 0; y < h; ++y) box.At(0, y) = box.At(w - 1, y) = 0;
-  font->Draw(box, platform::Rect{1, 1, w - 1, h - 1}, 4, 2, line, 0x000000);
+  if (text.empty()) return;
+  const FontAttrs font;
+  const int w = std::min(TextLineWidth(font, text) + 8, out->w);
+  const int h = TextLineHeight(font) + 4;
+  if (w <= 2 || h <= 4) return;
+  std::vector<std::uint32_t> box(static_cast<std::size_t>(w) * h, 0xE1FFFF);
+  for (int x = 0; x < w; ++x) box[x] = box[static_cast<std::size_t>(h - 1) * w + x] = 0;
+  for (int y = 0; y < h; ++y) box[static_cast<std::size_t>(y) * w] = box[static_cast<std::size_t>(y) * w + w - 1] = 0;
+  // The text inside the frame only.
+  DrawTextLine(PixelView{box.data() + w + 1, w - 2, h - 2, w * 4}, 3, 1, font, text, 0x000000);
   const int x = std::clamp(mouse_x_, 0, std::max(0, out->w - w));
   int y = mouse_y_ + 20;
   if (y + h > out->h) y = std::max(0, mouse_y_ - h - 4);
   const int rows = std::min(h, out->h - y);
   if (rows <= 0) return;
   auto* dst = static_cast<Uint8*>(out->pixels) + y * out->pitch + x * out->format->BytesPerPixel;
-  SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_XBGR8888, box.pixels.data(), w * 4, out->format->format, dst,
-                    out->pitch);
+  SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_XBGR8888, box.data(), w * 4, out->format->format, dst, out->pitch);
 }
 
-// Copies the control's pixels (0x00BBGGRR) to the window when the control
-// has repainted, the window needs it, a hook asked, or the tooltip came or went.
 bool Window::NeedsPresent() const {
   return control_->PaintCount() != presented_paints_ || dirty_ || TooltipDue() != tooltip_shown_;
 }

@@ -39,12 +39,12 @@ int RunView(int, char**) {
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "apps/gridmantle/json.h"
 #include "atspi_bridge.h"
 #include "gridmantle/sdl2.h"
-#include "model/errors.h"
-#include "model/list_model.h"
+#include "gridmantle/text.h"
 #include "platform/text_engine.h"
 
 namespace gm::app {
@@ -64,7 +64,7 @@ struct ViewOptions {
 };
 
 // The find bar's colours: the viewer's words in black, its keys in grey.
-constexpr platform::Color kBarBack = 0xF0F0F0, kBarLine = 0xA0A0A0, kBarText = 0x000000, kBarKeys = 0x707070;
+constexpr Color kBarBack = 0xF0F0F0, kBarLine = 0xA0A0A0, kBarText = 0x000000, kBarKeys = 0x707070;
 constexpr int kBarPadding = 4;
 
 class Viewer : private sdl2::LoopService {
@@ -96,7 +96,7 @@ class Viewer : private sdl2::LoopService {
   sdl2::Loop loop_;
   std::unique_ptr<sdl2::Window> window_;
   Gridmantle* ctl_ = nullptr;
-  platform::RealFont* bar_font_ = nullptr;
+  const FontAttrs bar_font_;  // the default font
   LoadResult loaded_;
   std::string last_event_, status_, title_;
   // Find: Ctrl+F starts typing a query (shown in the bar), Enter looks, F3 looks again.
@@ -137,12 +137,11 @@ bool Viewer::Open(std::string* why) {
     *why = "cannot open a window: " + *why;
     return false;
   }
-  bar_font_ = platform::CurrentTextEngine().Realize(platform::FontAttrs{});
   sdl2::WindowOptions wo;
   wo.title = std::filesystem::path(o_.list.file).filename().string();
   wo.width = o_.list.width;
   wo.height = o_.list.height;
-  wo.strip_height = (bar_font_ ? bar_font_->Metrics().height : 16) + 2 * kBarPadding + 1;
+  wo.strip_height = TextLineHeight(bar_font_) + 2 * kBarPadding + 1;
   wo.wheel_large = o_.wheel_large;
   wo.tooltip = o_.tooltip;
   window_ = sdl2::Window::Open(loop_, wo, why);
@@ -225,12 +224,12 @@ void Viewer::Save() {
   std::u16string fn;
   Utf8ToUtf16(file, &fn);
   try {
-    if (ctl_->SaveCSV(fn, loaded_.unicode ? model::kTrue : model::kFalse,
-                      loaded_.bom ? model::kTrue : model::kFalse) != model::kTrue) {
+    if (ctl_->SaveCSV(fn, loaded_.unicode ? kTrue : kFalse,
+                      loaded_.bom ? kTrue : kFalse) != kTrue) {
       Status("could not write " + file);
       return;
     }
-  } catch (const RuntimeError& e) {
+  } catch (const Error& e) {
     Status(std::string("cannot save: ") + e.what());
     return;
   }
@@ -256,8 +255,8 @@ void Viewer::Find(bool again) {
   }
   const std::int32_t selected = ctl_->GetFirstSelectedItemID();
   const std::int32_t from = again && selected >= 0 ? selected + 1 : 0;
-  std::int32_t row = ctl_->FindString(from, -1, query_, model::kFalse, 1);
-  if (row < 0 && from > 0) row = ctl_->FindString(0, -1, query_, model::kFalse, 1);
+  std::int32_t row = ctl_->FindString(from, -1, query_, kFalse, 1);
+  if (row < 0 && from > 0) row = ctl_->FindString(0, -1, query_, kFalse, 1);
   std::string quoted = "\"";
   quoted += Utf16ToUtf8(query_);
   quoted += '"';
@@ -265,8 +264,8 @@ void Viewer::Find(bool again) {
     Status(quoted + " not found");
     return;
   }
-  if (ctl_->GetItemSelected(row) != model::kTrue) ctl_->SetItemSelected(row, model::kTrue, model::kFalse);
-  ctl_->TrackVisible(row, model::kFalse);
+  if (ctl_->GetItemSelected(row) != kTrue) ctl_->SetItemSelected(row, kTrue, kFalse);
+  ctl_->TrackVisible(row, kFalse);
   ctl_->Refresh();
   Status(quoted + " found in row " + std::to_string(row));
 }
@@ -288,26 +287,24 @@ void Viewer::Dispatch() {
 void Viewer::DrawBar(SDL_Surface* out) {
   const SDL_Rect area = window_->ControlArea();
   const int w = out->w, h = out->h - area.h;
-  if (w <= 0 || h <= 0 || !bar_font_) return;
-  platform::Bitmap bar;
-  bar.Resize(w, h, kBarBack);
-  for (int x = 0; x < w; ++x) bar.At(x, 0) = kBarLine;
+  if (w <= 0 || h <= 0) return;
+  std::vector<std::uint32_t> bar(static_cast<std::size_t>(w) * h, kBarBack);
+  std::fill_n(bar.begin(), w, kBarLine);
   std::u16string words, keys;
   if (typing_query_) {
-    words = u"Find: " + model::ListModel::SingleLineText(query_) + u"_";
+    words = u"Find: " + query_ + u"_";
     keys = u"Enter find   Esc cancel";
   } else {
-    Utf8ToUtf16(status_, &words);
+    words = FromUtf8(status_);
     keys = u"Ctrl+F find   F3 again   F5 reload   Ctrl+S save   Ctrl+Q quit";
   }
-  const platform::Rect clip{0, 1, w, h};
-  const int top = 1 + kBarPadding;
-  const int words_right = words.empty() ? 0 : kBarPadding + bar_font_->Advance(words);
-  if (!words.empty()) bar_font_->Draw(bar, clip, kBarPadding, top, words, kBarText);
-  const int keys_x = w - kBarPadding - bar_font_->Advance(keys);
-  if (keys_x >= words_right + 3 * kBarPadding) bar_font_->Draw(bar, clip, keys_x, top, keys, kBarKeys);
+  const PixelView below_line{bar.data() + w, w, h - 1, w * 4};
+  const int words_right = words.empty() ? 0 : kBarPadding + TextLineWidth(bar_font_, words);
+  if (!words.empty()) DrawTextLine(below_line, kBarPadding, kBarPadding, bar_font_, words, kBarText);
+  const int keys_x = w - kBarPadding - TextLineWidth(bar_font_, keys);
+  if (keys_x >= words_right + 3 * kBarPadding) DrawTextLine(below_line, keys_x, kBarPadding, bar_font_, keys, kBarKeys);
   auto* dst = static_cast<Uint8*>(out->pixels) + area.h * out->pitch;
-  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XBGR8888, bar.pixels.data(), w * 4, out->format->format, dst, out->pitch);
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XBGR8888, bar.data(), w * 4, out->format->format, dst, out->pitch);
 }
 
 void Viewer::Presented() {
@@ -338,7 +335,7 @@ int Viewer::Run() {
     } else {
       loop_.Run();
     }
-  } catch (const RuntimeError& e) {
+  } catch (const Error& e) {
     std::fprintf(stderr, "gridmantle view: the control failed: %s\n", e.what());
     status = 1;
   }

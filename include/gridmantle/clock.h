@@ -19,13 +19,15 @@ class Timer {
  public:
   /// Stops the timer; its clock forgets it.
   virtual ~Timer() = default;
-  /// Sets the interval in milliseconds and restarts the count; 0 or less never ticks.
+  /// Sets the interval and restarts the count.
+  /// @param ms milliseconds between ticks; 0 or less never ticks
   virtual void SetInterval(std::int32_t ms) = 0;
-  /// The interval in milliseconds.
+  /// @return the interval in milliseconds
   virtual std::int32_t Interval() const = 0;
-  /// Enabling starts the count from now; disabling and enabling restarts it.
+  /// Switches the timer on or off; enabling starts the count from now.
+  /// @param on enabled or not
   virtual void SetEnabled(bool on) = 0;
-  /// Whether the timer is enabled.
+  /// @return whether the timer is enabled
   virtual bool Enabled() const = 0;
   /// Called on each tick, on the thread that delivers the clock's ticks.
   std::function<void()> OnTick;
@@ -37,7 +39,7 @@ class Clock {
  public:
   /// Timers that outlive their clock stop ticking.
   virtual ~Clock() = default;
-  /// A new timer, disabled, with interval 0.
+  /// @return a new timer, disabled, with interval 0
   virtual std::unique_ptr<Timer> CreateTimer() = 0;
 };
 
@@ -52,23 +54,25 @@ class SteadyClock : public Clock {
   using TimePoint = std::chrono::steady_clock::time_point;
   /// A clock on std::chrono::steady_clock.
   SteadyClock();
-  /// A clock whose time comes from `now` (for tests of a host's loop).
+  /// A clock on another time source (for tests of a host's loop).
+  /// @param now called for the current time
   explicit SteadyClock(std::function<TimePoint()> now);
   /// Timers still alive stop ticking.
   ~SteadyClock() override;
   SteadyClock(const SteadyClock&) = delete;             ///< not copyable
   SteadyClock& operator=(const SteadyClock&) = delete;  ///< not copyable
-  /// A new timer on this clock, disabled.
+  /// @return a new timer on this clock, disabled
   std::unique_ptr<Timer> CreateTimer() override;
-  /// The earliest time a tick falls due; empty when no timer is armed (the
-  /// loop may then wait for input alone).
+  /// @return the earliest time a tick falls due; empty when no timer is armed
+  ///         (the loop may then wait for input alone)
   std::optional<TimePoint> NextDeadline() const;
-  /// Milliseconds from now to NextDeadline(), rounded up: 0 when a tick is
-  /// due, -1 when none is armed (SDL_WaitEventTimeout and poll() take it as is).
+  /// @return milliseconds from now to NextDeadline(), rounded up: 0 when a
+  ///         tick is due, -1 when none is armed (SDL_WaitEventTimeout and poll()
+  ///         take it as is)
   std::int32_t MillisecondsToDeadline() const;
   /// Delivers every tick due by now, earliest first, on the calling thread;
-  /// a handler may re-arm, disable or destroy timers. Returns the number of
-  /// ticks delivered.
+  /// a handler may re-arm, disable or destroy timers.
+  /// @return the number of ticks delivered
   int DeliverDue();
 
  private:
@@ -86,13 +90,13 @@ class VirtualClock : public Clock {
   VirtualClock& operator=(const VirtualClock&) = delete;  ///< not copyable
   /// Timers that outlive the clock stop ticking.
   ~VirtualClock() override;
-  /// A new timer on this clock, disabled.
+  /// @return a new timer on this clock, disabled
   std::unique_ptr<Timer> CreateTimer() override;
-  /// Milliseconds since the clock was made.
+  /// @return milliseconds since the clock was made
   std::int64_t Now() const { return now_; }
-  /// Moves the clock forward by `ms` (nothing when negative), delivering
-  /// every tick that falls due in time order; a timer re-armed by its own
-  /// tick is honoured in the same advance.
+  /// Moves the clock forward, delivering every tick that falls due in time
+  /// order; a timer re-armed by its own tick is honoured in the same advance.
+  /// @param ms milliseconds (nothing happens when negative)
   void Advance(std::int64_t ms);
 
  private:

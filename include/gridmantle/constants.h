@@ -38,13 +38,16 @@ inline constexpr std::int16_t kSubtract = 109;  ///< keypad -
 inline constexpr std::int16_t kDecimal = 110;   ///< keypad .
 inline constexpr std::int16_t kDivide = 111;    ///< keypad /
 inline constexpr std::int16_t kF1 = 112;        ///< F1; F2 to F24 follow (113 to 135)
-/// The code of a letter key, 'A' to 'Z' or 'a' to 'z'.
+/// @param c a letter, 'A' to 'Z' or 'a' to 'z'
+/// @return the code of its key
 constexpr std::int16_t Letter(char c) {
   return static_cast<std::int16_t>(kLetterA + ((c >= 'a') ? c - 'a' : c - 'A'));
 }
-/// The code of a digit key, 0 to 9.
+/// @param d a digit, 0 to 9
+/// @return the code of its key
 constexpr std::int16_t Digit(int d) { return static_cast<std::int16_t>(kDigit0 + d); }
-/// The code of a function key, 1 to 24.
+/// @param n the function key's number, 1 to 24
+/// @return the code of the key
 constexpr std::int16_t Function(int n) { return static_cast<std::int16_t>(kF1 + n - 1); }
 }  // namespace vk
 
@@ -84,7 +87,8 @@ inline constexpr PixelFormat kSurfacePixelFormat = PixelFormat::kXBGR8888;
 inline constexpr std::int32_t kWmMouseWheel = 0x020A;
 /// One notch of the wheel.
 inline constexpr std::int32_t kWheelDelta = 120;
-/// The wParam of kWmMouseWheel for `notches` notches with nothing held.
+/// @param notches the wheel's turn, positive away from the user
+/// @return the wParam of kWmMouseWheel for that turn with nothing held
 constexpr std::int32_t WheelParam(std::int32_t notches) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(notches * kWheelDelta) << 16);
 }

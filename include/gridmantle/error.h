@@ -24,9 +24,10 @@ enum ErrorNumber : std::int32_t {
 /// member made before the error stay.
 class Error : public std::runtime_error {
  public:
-  /// An error with its number; the message is "run-time error N".
+  /// An error with its number; what() says "run-time error N".
+  /// @param number the run-time error number
   explicit Error(std::int32_t number) : std::runtime_error("run-time error " + std::to_string(number)), number_(number) {}
-  /// The run-time error number (6, 7, 9, 13, 91, ...).
+  /// @return the run-time error number (6, 7, 9, 10, 13, 91, ...)
   std::int32_t number() const { return number_; }
 
  private:

@@ -37,8 +37,9 @@ enum class EventId : std::int32_t {
   kTerminate = 18,        ///< Terminate(), the last event of a control's life
 };
 
-/// The event's name as the interface spells it ("ItemClick", "KeyPress"),
-/// or "?" for a value that is no event.
+/// Names an event.
+/// @param id the event
+/// @return its name as the interface spells it ("ItemClick", "KeyPress"); empty for a value that is no event
 const char* EventName(EventId id);
 
 /// Typed callbacks, called after Host::RaiseEvent with the same arguments.

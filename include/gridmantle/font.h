@@ -39,42 +39,57 @@ class Font {
   /// A font with the default attributes.
   Font() = default;
   /// A font with the given attributes.
+  /// @param attrs the attributes
   explicit Font(FontAttrs attrs) : attrs_(std::move(attrs)) {}
   /// A copy has the same attributes and no listeners.
+  /// @param other the font copied
   Font(const Font& other) : attrs_(other.attrs_) {}
   /// Takes the attributes of `other`; keeps this font's listeners and does not notify.
+  /// @param other the font whose attributes are taken
+  /// @return this font
   Font& operator=(const Font& other) {
     attrs_ = other.attrs_;
     return *this;
   }
   /// A notification under way stops at this font's end.
   ~Font();
-  /// A new shared font with the default attributes.
+  /// @return a new shared font with the default attributes
   static std::shared_ptr<Font> CreateDefault() { return std::make_shared<Font>(); }
 
-  /// The current attributes.
+  /// @return the current attributes
   const FontAttrs& Attrs() const { return attrs_; }
 
   /// Sets Name and notifies "Name" (every setter notifies, changed or not).
+  /// @param v the face name
   void SetName(std::u16string v);
-  /// Sets Size (points times kFontSizeScale, stored as given) and notifies "Size".
+  /// Sets Size and notifies "Size".
+  /// @param v points times kFontSizeScale, stored as given
   void SetSize(std::int64_t v);
   /// Sets Bold, Weight to 700 or 400, and notifies "Bold".
+  /// @param v bold or not
   void SetBold(bool v);
   /// Sets Italic and notifies "Italic".
+  /// @param v italic or not
   void SetItalic(bool v);
   /// Sets Underline and notifies "Underline".
+  /// @param v underlined or not
   void SetUnderline(bool v);
   /// Sets Strikethrough and notifies "Strikethrough".
+  /// @param v struck through or not
   void SetStrikethrough(bool v);
   /// Sets Weight, Bold to Weight >= 550, and notifies "Weight".
+  /// @param v the weight
   void SetWeight(std::int16_t v);
   /// Sets Charset and notifies "Charset".
+  /// @param v the character set number
   void SetCharset(std::int16_t v);
 
-  /// Adds a listener; returns the id that removes it again.
+  /// Adds a listener, called after each setter.
+  /// @param l the listener
+  /// @return the id that removes it again
   int Subscribe(Listener l);
-  /// Removes the listener with that id (nothing when there is none).
+  /// Removes a listener (nothing when there is none with that id).
+  /// @param id what Subscribe returned
   void Unsubscribe(int id);
 
  private:

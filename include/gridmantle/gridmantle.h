@@ -61,6 +61,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Notifications from the host
   ///@{
+
   /// The control is shown: the full repaint.
   void UserControl_Show();
   /// The control's extent changed: the full repaint.
@@ -84,6 +85,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Rows
   ///@{
+
   /// Inserts a row before row `RowID`, or at the end.
   /// @param Cols the row's texts from column 0 on (extra texts are ignored, missing ones are empty)
   /// @param RowID the row to insert before; -1 or an index past the end appends
@@ -107,6 +109,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Cell texts
   ///@{
+
   /// Replaces a row's texts.
   /// @param RowID the row
   /// @param Cols the new texts from column 0 on (missing ones become empty)
@@ -139,6 +142,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Find and sort
   ///@{
+
   /// Finds the first row from `FromRowID` on whose text matches.
   /// @param FromRowID the first row to look at
   /// @param ColID the column to look in; -1 for every column
@@ -157,6 +161,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Columns
   ///@{
+
   /// @return the number of columns
   std::int32_t ColumnCount();
   /// Sets the number of columns, keeping the texts of those that stay; repaints and reports PropertyChanged.
@@ -166,7 +171,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// Removes a column and its cells.
   /// @param ColID the column
   /// @param AutoRefresh kTrue to repaint
-  /// @return kTrue, or kFalse when there is no such column or it is the last one
+  /// @return kTrue, or kFalse when there is no such column or it is column 0
   Bool16 RemoveCol(std::int32_t ColID, Bool16 AutoRefresh = kFalse);
   /// Sets a column's header text.
   /// @param ColumnIndex the column
@@ -211,6 +216,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Selection and check marks
   ///@{
+
   /// @param RowID the row
   /// @return kTrue when the row is selected
   Bool16 GetItemSelected(std::int32_t RowID);
@@ -231,13 +237,16 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// @param AutoRefresh kTrue to repaint
   /// @return kTrue, or kFalse when there is no such row
   Bool16 SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh = kFalse);
-  /// Sets the selection and the check mark of every row.
-  /// @param SelectState 0 unselect, 1 select, 2 invert, 3 leave
-  /// @param CheckState 0 uncheck, 1 check, 2 invert, 3 leave
+  /// Sets the selection and the check mark of every row. In single
+  /// selection the rows' selection is never changed: SelectState 2 or 3 only
+  /// drops the selected row.
+  /// @param SelectState 0 leave, 1 select, 2 unselect, 3 invert (more than 3 counts as 3)
+  /// @param CheckState 0 leave, 1 check, 2 uncheck, 3 invert (more than 3 counts as 3)
   /// @param AutoRefresh kTrue to repaint
   void SetAllItemSelectCheckbox(std::int32_t SelectState = 3, std::int32_t CheckState = 3,
                                 Bool16 AutoRefresh = kFalse);
-  /// Scrolls so that a row is visible.
+  /// Scrolls so that a row is the first one shown (the next repaint keeps the
+  /// scroll position within its range).
   /// @param RowID the row
   /// @param AutoRefresh kTrue to repaint
   /// @return kTrue, or kFalse when there is no such row
@@ -246,6 +255,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Scrolling
   ///@{
+
   /// Scrolls the columns by a small or a large step.
   /// @param IsIncrement non-zero: to the right
   /// @param IsLarge kTrue for a page
@@ -260,14 +270,15 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   std::int32_t HSCROLL_VALUE();
   /// @return the largest horizontal scroll position
   std::int32_t HSCROLL_MAX();
-  /// @return the vertical scroll position in pixels
+  /// @return the vertical scroll position: the index of the first row shown
   std::int32_t VSCROLL_VALUE();
-  /// @return the largest vertical scroll position
+  /// @return the largest vertical scroll position, in rows
   std::int32_t VSCROLL_MAX();
   ///@}
 
   /// @name Measuring
   ///@{
+
   /// Measures a text's width as the control draws it.
   /// @param hDC the device context whose font measures (the control's hDC())
   /// @param sString the text
@@ -286,6 +297,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Information
   ///@{
+
   /// @return "Major.Minor.Revision"
   std::u16string version();
   /// @return the major version number
@@ -306,6 +318,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// A setter given the current value does nothing; one that changes it
   /// repaints and reports PropertyChanged with the property's name.
   ///@{
+
   /// @return the header's background colour
   Color HeaderBckColor();
   /// Sets the header's background colour.
@@ -356,6 +369,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Window messages
   ///@{
+
   /// @return the surface window's handle
   std::int32_t Hwnd();
   /// @return the surface's device context handle (for TextWidthU and TextHeightU)
@@ -379,6 +393,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
 
   /// @name Files
   ///@{
+
   /// Saves the header and every row as a semicolon-separated file.
   /// @param FN the file's name
   /// @param IsUnicode kTrue for UTF-16 little-endian, otherwise the narrow code page

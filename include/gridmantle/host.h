@@ -27,9 +27,15 @@ class PropertyBag {
  public:
   /// Nothing to release.
   virtual ~PropertyBag() = default;
-  /// The value stored under `key`, or `def` when the key is absent.
+  /// Reads a stored setting.
+  /// @param key the setting's name
+  /// @param def its default
+  /// @return the value stored under `key`, or `def` when the key is absent
   virtual Variant ReadProperty(std::u16string_view key, const Variant& def) = 0;
-  /// Stores `value` under `key`; `def` is the default the reader will pass.
+  /// Stores a setting.
+  /// @param key the setting's name
+  /// @param value its value
+  /// @param def the default the reader will pass
   virtual void WriteProperty(std::u16string_view key, const Variant& value, const Variant& def) = 0;
 };
 
@@ -38,20 +44,26 @@ class Host {
  public:
   /// Nothing to release.
   virtual ~Host() = default;
-  /// The event sink: `args` are the event's arguments in order (see EventId).
-  /// The control goes on once this returns; the handler may call members.
+  /// The event sink. The control goes on once this returns; the handler may call members.
+  /// @param id the event
+  /// @param args its arguments in order (see EventId)
   virtual void RaiseEvent(EventId id, std::span<const Variant> args) = 0;
-  /// A property setter changed the property `name`: the stored settings must be written again.
+  /// A property setter changed a property: the stored settings must be written again.
+  /// @param name the property's name
   virtual void PropertyChanged(std::u16string_view name) = 0;
-  /// The ambient font: the default of the stored "Font" setting.
+  /// @return the ambient font: the default of the stored "Font" setting
   virtual std::shared_ptr<Font> AmbientFont() = 0;
-  /// The extender property ToolTipText into `out`; false when the host cannot give it.
+  /// Reads the extender property ToolTipText, asked for whenever the mouse moves.
+  /// @param out receives the text
+  /// @return false when the host cannot give it (the tooltip stays as it is)
   virtual bool ToolTipText(std::u16string* out) = 0;
-  /// The clock on which the control creates its timer; it must outlive the control.
+  /// @return the clock on which the control creates its timer; it must outlive the control
   virtual gm::Clock& Clock() = 0;
-  /// The surface's pointer shape changed (a PointerShape value of constants.h).
+  /// The surface's pointer shape changed; the default does nothing.
+  /// @param shape the new shape (a PointerShape)
   virtual void PointerChanged(std::int16_t shape) { (void)shape; }
-  /// The surface's tooltip text changed; an empty text hides the tooltip.
+  /// The surface's tooltip text changed; the default does nothing.
+  /// @param text the new text; empty hides the tooltip
   virtual void ToolTipChanged(std::u16string_view text) { (void)text; }
 };
 

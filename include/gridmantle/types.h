@@ -18,7 +18,9 @@ using Bool16 = std::int16_t;
 inline constexpr Bool16 kTrue = -1;
 /// False as the interface writes it.
 inline constexpr Bool16 kFalse = 0;
-/// kTrue for true, kFalse for false.
+/// A C++ Boolean as the interface writes it.
+/// @param b the value
+/// @return kTrue for true, kFalse for false
 inline constexpr Bool16 ToBool16(bool b) { return b ? kTrue : kFalse; }
 
 /// A colour, 0x00BBGGRR with red in the low byte. A value with the top bit
@@ -38,13 +40,16 @@ struct StringArray {
   /// An empty array with lower bound 0.
   StringArray() = default;
   /// The given texts from index 0.
+  /// @param items the texts
   StringArray(std::initializer_list<std::u16string> items) : Items(items) {}
   /// The given texts from index `lbound`.
+  /// @param items the texts
+  /// @param lbound the index of the first
   explicit StringArray(std::vector<std::u16string> items, std::int32_t lbound = 0)
       : LBound(lbound), Items(std::move(items)) {}
-  /// True when the array has no elements.
+  /// @return true when the array has no elements
   bool Empty() const { return Items.empty(); }
-  /// The index of the last element (LBound - 1 when empty).
+  /// @return the index of the last element (LBound - 1 when empty)
   std::int32_t UBound() const {
     return static_cast<std::int32_t>(std::int64_t(LBound) + static_cast<std::int64_t>(Items.size()) - 1);
   }
@@ -52,9 +57,13 @@ struct StringArray {
   friend bool operator==(const StringArray&, const StringArray&) = default;
 };
 
-/// UTF-8 to UTF-16 for C++ hosts; ill-formed sequences become U+FFFD.
+/// Converts UTF-8 to UTF-16, for C++ hosts that hold UTF-8 texts.
+/// @param utf8 the text; each ill-formed sequence becomes U+FFFD
+/// @return the text in UTF-16
 std::u16string FromUtf8(std::string_view utf8);
-/// UTF-16 to UTF-8; lone surrogates become U+FFFD.
+/// Converts UTF-16 to UTF-8.
+/// @param utf16 the text; each lone surrogate becomes U+FFFD
+/// @return the text in UTF-8
 std::string ToUtf8(std::u16string_view utf16);
 
 }  // namespace gm

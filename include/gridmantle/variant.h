@@ -35,25 +35,33 @@ struct Variant {
   StringArray arr;                       ///< kStringArray
   std::shared_ptr<Font> font;            ///< kFont; empty: a reference that is not set
 
-  /// A 16-bit integer.
+  /// @param v the value
+  /// @return a 16-bit integer
   static Variant I2(std::int16_t v) { Variant x; x.type = Type::kI2; x.i = v; return x; }
-  /// A 32-bit integer.
+  /// @param v the value
+  /// @return a 32-bit integer
   static Variant I4(std::int32_t v) { Variant x; x.type = Type::kI4; x.i = v; return x; }
-  /// A single-precision number.
+  /// @param v the value
+  /// @return a single-precision number
   static Variant R4(float v) { Variant x; x.type = Type::kR4; x.d = v; return x; }
-  /// A double-precision number.
+  /// @param v the value
+  /// @return a double-precision number
   static Variant R8(double v) { Variant x; x.type = Type::kR8; x.d = v; return x; }
-  /// A Boolean (-1 for true, 0 for false).
+  /// @param v the value
+  /// @return a Boolean (-1 for true, 0 for false)
   static Variant Boolean(bool v) { Variant x; x.type = Type::kBool; x.i = v ? -1 : 0; return x; }
-  /// A UTF-16 text.
+  /// @param v the text
+  /// @return a UTF-16 text
   static Variant Str(std::u16string v) { Variant x; x.type = Type::kString; x.s = std::move(v); return x; }
-  /// A string array.
+  /// @param v the array
+  /// @return a string array
   static Variant Array(StringArray v) { Variant x; x.type = Type::kStringArray; x.arr = std::move(v); return x; }
-  /// A font reference (an empty pointer is a reference that is not set).
+  /// @param f the font; an empty pointer is a reference that is not set
+  /// @return a font reference
   static Variant FontRef(std::shared_ptr<Font> f) { Variant x; x.type = Type::kFont; x.font = std::move(f); return x; }
-  /// An optional argument left out.
+  /// @return an optional argument left out
   static Variant MissingArg() { Variant x; x.type = Type::kMissing; return x; }
-  /// No valid data.
+  /// @return no valid data
   static Variant Null() { Variant x; x.type = Type::kNull; return x; }
 };
 

@@ -79,6 +79,9 @@ Rect Clip(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t 
   return Rect{Clamp32(left), Clamp32(top), Clamp32(right - left + 1), Clamp32(bottom - top + 1)};
 }
 
+// Row links walked, for the tests of the cost (UI thread only, like the view).
+std::int64_t g_steps = 0;
+
 // What the view compares at the end of each repaint.
 struct Seen {
   RowRange visible;
@@ -131,7 +134,7 @@ class Table::Impl final : public model::ChangeSink {
     NodeRef node = best.node;
     for (std::int32_t at = best.at; at < index && node != kNone; ++at) node = st.At(node).Next;
     for (std::int32_t at = best.at; at > index && node != kNone; --at) node = st.At(node).Prev;
-    steps_ += std::abs(std::int64_t{index} - best.at);
+    g_steps += std::abs(std::int64_t{index} - best.at);
     return node;
   }
 
@@ -333,7 +336,6 @@ class Table::Impl final : public model::ChangeSink {
   }
 
   Listener* listener_ = nullptr;
-  mutable std::int64_t steps_ = 0;  // row links walked
 
  private:
   Seen Look() const {
@@ -374,7 +376,7 @@ class Table::Impl final : public model::ChangeSink {
   std::int32_t focus_row_ = -1;
 };
 
-std::int64_t internal::StepsWalked(const Table& table) { return table.impl_->steps_; }
+std::int64_t internal::StepsWalked() { return g_steps; }
 
 // ---- Table -----------------------------------------------------------------------
 

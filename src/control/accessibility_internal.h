@@ -1,5 +1,5 @@
-// For tests of the accessibility view's cost: how many row links its walks
-// have followed since it was attached.
+// For tests of the accessibility view's cost: how many row links the walks
+// of every view in the process have followed.
 #pragma once
 #include <cstdint>
 
@@ -7,6 +7,6 @@
 
 namespace gm::accessibility::internal {
 
-std::int64_t StepsWalked(const Table& table);
+std::int64_t StepsWalked();
 
 }  // namespace gm::accessibility::internal

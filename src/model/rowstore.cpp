@@ -12,10 +12,10 @@ namespace gm::model {
 namespace {
 constexpr std::uint32_t kExactClasses = 256;       // granule counts kept exactly
 constexpr std::uint32_t kClassStep = 32;           // above that, rounded up to steps of 32 granules
-constexpr std::uint32_t kMaxClassGranules = 16384; // 128 KiB; larger blocks get their own slot
+constexpr std::uint32_t kMaxClassGranules = 16384; // 64 KiB; larger blocks get their own slot
 constexpr std::uint32_t kClassCount = kExactClasses + (kMaxClassGranules - kExactClasses) / kClassStep + 1;
 constexpr std::size_t kNodeChunkBytes = sizeof(Node) * RowStore::kNodesPerChunk;
-constexpr std::size_t kTextChunkBytes = std::size_t(RowStore::kGranulesPerChunk) * 8;
+constexpr std::size_t kTextChunkBytes = std::size_t(RowStore::kGranulesPerChunk) * RowStore::kGranuleBytes;
 // Cell chunks are text chunks' size, so the pool keeps both in one list.
 constexpr std::size_t kCellChunkBytes = sizeof(Cell) * RowStore::kCellsPerChunk;
 static_assert(kCellChunkBytes == kTextChunkBytes);
@@ -202,27 +202,32 @@ TextRef RowStore::MakeTextSlow(std::u16string_view text, Lane& lane) {
   if (text_fail_.Fails()) return kNone;
   const std::uint32_t granules = Granules(static_cast<std::int64_t>(text.size()));
   TextRef ref = granules <= kMaxClassGranules ? AllocSmall(ClassOf(granules), lane)
-                                              : AllocLarge(std::size_t(granules) * 8);
+                                              : AllocLarge(std::size_t(granules) * kGranuleBytes);
   if (ref == kNone) return kNone;
   char* block = BlockAt(ref);
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::memcpy(block, &length, 4);
-  std::memcpy(block + 4, text.data(), text.size() * 2);
+  const std::size_t header = HeaderBytes(static_cast<std::int64_t>(text.size()));
+  if (header == 2) {
+    const auto length = static_cast<std::uint16_t>(text.size());
+    std::memcpy(block, &length, 2);
+  } else {
+    const auto length = static_cast<std::uint32_t>(text.size());
+    std::memcpy(block, &kLongCount, 2);
+    std::memcpy(block + 2, &length, 4);
+  }
+  std::memcpy(block + header, text.data(), text.size() * 2);
   ++live_texts_;
   return ref;
 }
 
 void RowStore::FreeBlock(TextRef ref) {
-  std::int32_t length;
-  std::memcpy(&length, BlockAt(ref), 4);
-  const std::uint32_t granules = Granules(length);
+  const std::uint32_t granules = Granules(static_cast<std::int64_t>(Text(ref).size()));
   if (granules <= kMaxClassGranules) {
     PutFree(ref, ClassOf(granules));
   } else {
     const std::uint32_t slot = ref >> kTextShift;
     std::free(text_chunks_[slot]);
     text_chunks_[slot] = nullptr;
-    reserved_bytes_ -= std::size_t(granules) * 8;
+    reserved_bytes_ -= std::size_t(granules) * kGranuleBytes;
     try {
       free_slots_.push_back(slot);
     } catch (const std::bad_alloc&) {

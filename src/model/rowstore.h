@@ -8,10 +8,11 @@
 // bytes). A row node's index is chunk << 16 | slot, a cell's chunk << 17 |
 // slot (cell chunks are the size of text chunks); chunks never move, so
 // neither indexes nor references to nodes go stale.
-// Texts are blocks of a 32-bit count of UTF-16 units followed by the units,
-// carved in 8-byte granules out of 1 MiB chunks; a TextRef is a granule
-// index (chunk << 17 | granule). Blocks of 128 KiB and more get a chunk slot
-// of their own with exactly their size. Freed nodes and blocks go on free
+// Texts are blocks of a 16-bit count of UTF-16 units followed by the units
+// (a count of 65535 or more is 0xFFFF followed by the 32-bit count), carved
+// in 4-byte granules out of 1 MiB chunks; a TextRef is a granule index
+// (chunk << 18 | granule). Blocks of more than 64 KiB get a chunk slot of
+// their own with exactly their size. Freed nodes and blocks go on free
 // lists (per size class for blocks); the block's own count tells its class,
 // so there is no header beyond it.
 #pragma once
@@ -65,7 +66,8 @@ class RowStore {
   static constexpr std::uint32_t kNodesPerChunk = 1u << kNodeShift;
   static constexpr unsigned kCellShift = 17;
   static constexpr std::uint32_t kCellsPerChunk = 1u << kCellShift;
-  static constexpr unsigned kTextShift = 17;                     // granules per chunk: 2^17
+  static constexpr unsigned kTextShift = 18;                     // granules per chunk: 2^18
+  static constexpr std::size_t kGranuleBytes = 4;
   static constexpr std::uint32_t kGranulesPerChunk = 1u << kTextShift;
   static constexpr std::uint32_t kMaxNodeChunks = 1u << (32 - kNodeShift);
   static constexpr std::uint32_t kMaxCellChunks = 1u << (32 - kCellShift);
@@ -155,11 +157,11 @@ class RowStore {
       const std::uint32_t granules = Granules(static_cast<std::int64_t>(n));  // its own class
       if (text_free_[granules] == kNone && kGranulesPerChunk - l.text_bump >= granules && l.text_slot != 0) {
         const TextRef ref = (l.text_slot << kTextShift) | l.text_bump;
-        char* block = l.text_base + std::size_t(l.text_bump) * 8;
+        char* block = l.text_base + std::size_t(l.text_bump) * kGranuleBytes;
         l.text_bump += granules;
-        const auto length = static_cast<std::int32_t>(n);
-        std::memcpy(block, &length, 4);
-        CopyShort(block + 4, text.data(), n * 2);
+        const auto length = static_cast<std::uint16_t>(n);
+        std::memcpy(block, &length, 2);
+        CopyShort(block + 2, text.data(), n * 2);
         ++live_texts_;
         return ref;
       }
@@ -171,10 +173,13 @@ class RowStore {
   }
   std::u16string_view Text(TextRef ref) const {
     if (ref == kNone) return {};
-    const char* block = text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * 8;
-    std::int32_t length;
-    std::memcpy(&length, block, 4);
-    return {reinterpret_cast<const char16_t*>(block + 4), static_cast<std::size_t>(length)};
+    const char* block = BlockAt(ref);
+    std::uint16_t length;
+    std::memcpy(&length, block, 2);
+    if (length != kLongCount) return {reinterpret_cast<const char16_t*>(block + 2), length};
+    std::uint32_t long_length;
+    std::memcpy(&long_length, block + 2, 4);
+    return {reinterpret_cast<const char16_t*>(block + 6), long_length};
   }
 
   // Where a block starts, without reading it (for prefetching).
@@ -211,8 +216,13 @@ class RowStore {
       return true;
     }
   };
-  static std::uint32_t Granules(std::int64_t units) { return static_cast<std::uint32_t>((4 + 2 * units + 7) / 8); }
-  // Texts of up to this many units take MakeText's inline path: 32 bytes, a class of their own.
+  // The 16-bit count that says a 32-bit count follows.
+  static constexpr std::uint16_t kLongCount = 0xFFFF;
+  static std::size_t HeaderBytes(std::int64_t units) { return units < kLongCount ? 2 : 6; }
+  static std::uint32_t Granules(std::int64_t units) {
+    return static_cast<std::uint32_t>((static_cast<std::int64_t>(HeaderBytes(units)) + 2 * units + 3) / 4);
+  }
+  // Texts of up to this many units take MakeText's inline path: 34 bytes, a class of their own.
   static constexpr std::size_t kInlineUnits = 16;
   // Copies 2 to 32 bytes (an even count) with at most two loads and two stores per width.
   static void CopyShort(char* to, const char16_t* from, std::size_t bytes) {
@@ -258,7 +268,7 @@ class RowStore {
   static std::uint32_t ClassOf(std::uint32_t granules);
   static std::uint32_t ClassGranules(std::uint32_t cls);
   char* BlockAt(TextRef ref) const {
-    return text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * 8;
+    return text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * kGranuleBytes;
   }
   NodeRef AllocNodeSlow();
   NodeRef AllocCellSlow(Lane& lane);

@@ -4,6 +4,7 @@
 #include "platform/color_glyph.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,22 +15,29 @@ namespace {
 
 constexpr std::int64_t kOne = 1 << 16;  // weight of a whole source pixel
 
-// The source pixels one target pixel takes, with their weights.
-struct Tap {
-  std::int32_t first = 0;         // first source pixel
-  std::vector<std::int32_t> w;    // weights of first, first + 1, ...
+// The source pixels each target pixel takes along one axis, with their
+// weights: target pixel i takes `count[i]` source pixels from `first[i]` on,
+// whose weights follow one another in `w` from `at[i]` on.
+struct Taps {
+  std::vector<std::int32_t> first, count, at, w;
+  std::size_t size() const { return first.size(); }
 };
 
 // Taps of every target pixel along one axis. The source's pixel 0 starts at
 // `origin` (in source pixels from the pen or baseline); target pixel d
-// covers [d, d + 1) in target pixels. Sets *first to the first target pixel.
-std::vector<Tap> AxisTaps(std::int32_t origin, std::int32_t size, double scale, std::int32_t* first) {
+// covers [d, d + 1) in target pixels. Sets *start to the first target pixel.
+Taps AxisTaps(std::int32_t origin, std::int32_t size, double scale, std::int32_t* start) {
   const double lo = origin * scale, hi = (static_cast<double>(origin) + size) * scale;
   const auto d0 = static_cast<std::int32_t>(std::floor(lo)), d1 = static_cast<std::int32_t>(std::ceil(hi));
-  *first = d0;
-  std::vector<Tap> taps(static_cast<std::size_t>(std::max(0, d1 - d0)));
+  *start = d0;
+  Taps taps;
+  struct One {
+    std::int32_t first = 0;
+    std::vector<std::int32_t> w;
+  } t;
   for (std::int32_t d = d0; d < d1; ++d) {
-    Tap& t = taps[static_cast<std::size_t>(d - d0)];
+    t.first = 0;
+    t.w.clear();
     if (scale <= 1) {
       // Source interval [a, b) of this target pixel, in source pixel indices.
       const double a = d / scale - origin, b = (d + 1) / scale - origin;
@@ -56,6 +64,10 @@ std::vector<Tap> AxisTaps(std::int32_t origin, std::int32_t size, double scale, 
         t.w.push_back(f);
       }
     }
+    taps.first.push_back(t.first);
+    taps.count.push_back(static_cast<std::int32_t>(t.w.size()));
+    taps.at.push_back(static_cast<std::int32_t>(taps.w.size()));
+    taps.w.insert(taps.w.end(), t.w.begin(), t.w.end());
   }
   return taps;
 }
@@ -98,12 +110,10 @@ ColorGlyph ColorGlyphFromBgra(const std::uint8_t* buffer, std::int32_t pitch, st
     const std::uint8_t* row = pitch >= 0 ? buffer + static_cast<std::ptrdiff_t>(y) * pitch
                                          : buffer + static_cast<std::ptrdiff_t>(rows - 1 - y) * -pitch;
     std::uint32_t* out = g.pixels.data() + static_cast<std::size_t>(y) * width;
-    for (std::int32_t x = 0; x < width; ++x) {
-      const std::uint8_t* p = row + 4 * x;
-      const std::uint32_t a = p[3];
+    for (std::int32_t x = 0; x < width; ++x, row += 4) {
+      const std::uint32_t a = row[3];
       // Premultiplied already; a channel above alpha would overflow the blend.
-      const std::uint32_t b = std::min<std::uint32_t>(p[0], a), gg = std::min<std::uint32_t>(p[1], a),
-                          r = std::min<std::uint32_t>(p[2], a);
+      const std::uint32_t b = row[0] < a ? row[0] : a, gg = row[1] < a ? row[1] : a, r = row[2] < a ? row[2] : a;
       out[x] = r | (gg << 8) | (b << 16) | (a << 24);
     }
   }
@@ -114,48 +124,57 @@ ColorGlyph ScaleColorGlyph(const ColorGlyph& src, double scale) {
   if (!(scale > 0) || scale == 1 || src.width == 0 || src.rows == 0) return src;
   ColorGlyph out;
   std::int32_t x0 = 0, y0 = 0;
-  const std::vector<Tap> cols = AxisTaps(src.left, src.width, scale, &x0);
+  const Taps cols = AxisTaps(src.left, src.width, scale, &x0);
   // Rows run downwards: the source's first row starts `top` above the baseline.
-  const std::vector<Tap> rows = AxisTaps(-src.top, src.rows, scale, &y0);
+  const Taps rows = AxisTaps(-src.top, src.rows, scale, &y0);
   out.left = x0;
   out.top = -y0;
   out.width = static_cast<std::int32_t>(cols.size());
   out.rows = static_cast<std::int32_t>(rows.size());
   if (out.width == 0 || out.rows == 0) return out;
-  // Across each source row first, in 16.16.
-  std::vector<std::uint32_t> mid(static_cast<std::size_t>(src.rows) * out.width * 4);
+  // Across each source row first, in 16.16 (the pixels' bytes are R, G, B, A).
+  static_assert(std::endian::native == std::endian::little, "pixels are read as bytes");
+  const std::size_t mid_stride = static_cast<std::size_t>(out.width) * 4;
+  std::vector<std::uint32_t> mid(static_cast<std::size_t>(src.rows) * mid_stride);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(src.pixels.data());
+  const std::int32_t* cw = cols.w.data();
   for (std::int32_t y = 0; y < src.rows; ++y) {
-    const std::uint32_t* s = src.pixels.data() + static_cast<std::size_t>(y) * src.width;
-    std::uint32_t* m = mid.data() + static_cast<std::size_t>(y) * out.width * 4;
-    for (std::int32_t x = 0; x < out.width; ++x) {
-      const Tap& t = cols[static_cast<std::size_t>(x)];
-      std::uint32_t acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < t.w.size(); ++k) {
-        const std::uint32_t p = s[t.first + static_cast<std::int32_t>(k)];
-        const auto w = static_cast<std::uint32_t>(t.w[k]);
-        for (int c = 0; c < 4; ++c) acc[c] += Channel(p, c) * w;
+    const std::uint8_t* s = bytes + static_cast<std::size_t>(y) * src.width * 4;
+    std::uint32_t* m = mid.data() + static_cast<std::size_t>(y) * mid_stride;
+    for (std::int32_t x = 0; x < out.width; ++x, m += 4) {
+      const std::uint8_t* p = s + static_cast<std::size_t>(cols.first[x]) * 4;
+      const std::int32_t* w = cw + cols.at[x];
+      std::uint32_t r = 0, g = 0, b = 0, a = 0;
+      for (std::int32_t k = 0, n = cols.count[x]; k < n; ++k, p += 4) {
+        const auto wk = static_cast<std::uint32_t>(w[k]);
+        r += p[0] * wk, g += p[1] * wk, b += p[2] * wk, a += p[3] * wk;
       }
-      for (int c = 0; c < 4; ++c) m[4 * x + c] = acc[c];
+      m[0] = r, m[1] = g, m[2] = b, m[3] = a;
     }
   }
   // Then down each column.
   out.pixels.resize(static_cast<std::size_t>(out.width) * out.rows);
+  const std::int32_t* rw = rows.w.data();
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 31;
   for (std::int32_t y = 0; y < out.rows; ++y) {
-    const Tap& t = rows[static_cast<std::size_t>(y)];
+    const std::uint32_t* top = mid.data() + static_cast<std::size_t>(rows.first[y]) * mid_stride;
+    const std::int32_t* w = rw + rows.at[y];
+    const std::int32_t n = rows.count[y];
+    std::uint32_t* o = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
     for (std::int32_t x = 0; x < out.width; ++x) {
-      std::uint64_t acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < t.w.size(); ++k) {
-        const std::uint32_t* m =
-            mid.data() + (static_cast<std::size_t>(t.first) + k) * out.width * 4 + static_cast<std::size_t>(4 * x);
-        const auto w = static_cast<std::uint64_t>(t.w[k]);
-        for (int c = 0; c < 4; ++c) acc[c] += m[c] * w;
+      const std::uint32_t* m = top + static_cast<std::size_t>(x) * 4;
+      std::uint64_t r = 0, g = 0, b = 0, a = 0;
+      for (std::int32_t k = 0; k < n; ++k, m += mid_stride) {
+        const auto wk = static_cast<std::uint64_t>(w[k]);
+        r += m[0] * wk, g += m[1] * wk, b += m[2] * wk, a += m[3] * wk;
       }
-      std::uint32_t v[4];
-      for (int c = 0; c < 4; ++c) {
-        v[c] = static_cast<std::uint32_t>(std::min<std::uint64_t>(255, (acc[c] + (std::uint64_t{1} << 31)) >> 32));
-      }
-      for (int c = 0; c < 3; ++c) v[c] = std::min(v[c], v[3]);
-      out.pixels[static_cast<std::size_t>(y) * out.width + x] = v[0] | (v[1] << 8) | (v[2] << 16) | (v[3] << 24);
+      auto byte = [](std::uint64_t v) {
+        v = (v + kHalf) >> 32;
+        return static_cast<std::uint32_t>(v < 255 ? v : 255);
+      };
+      const std::uint32_t va = byte(a);
+      const std::uint32_t vr = std::min(byte(r), va), vg = std::min(byte(g), va), vb = std::min(byte(b), va);
+      o[x] = vr | (vg << 8) | (vb << 16) | (va << 24);
     }
   }
   return out;

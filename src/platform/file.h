@@ -11,9 +11,11 @@
 // these calls (by device and inode): an open that the share modes of the
 // others refuse fails, as it would on Win32. Other processes are not asked.
 //
-// A replacing open (the writer's) writes a regular or new target through a
-// temporary file beside it, which CommitFile renames over the target once
-// every byte is out, so a failed save leaves the old file as it was.
+// A replacing open (the writer's) never shows a half-written file under the
+// target's name: the content goes to a file of its own, synced at
+// CommitFile, and then renamed over the target or, where only a write in
+// place keeps the file's names, owner or folder, copied into it from a
+// complete side copy (file.cpp says which, and the names used).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -75,22 +77,28 @@ FileHandle OpenFileHandle(std::u16string_view FileName, Bool16 ReadAccess, Bool1
 std::int64_t QueryFileSize(FileHandle h);
 void SwapBytePairs(std::span<std::uint8_t> bytes);
 
-// OpenFileHandle for writing with CREATE_ALWAYS, except that a target that is
-// a regular file or does not exist is written through a temporary file in
-// its folder (with the old file's permission bits, or those a new file
-// gets) until CommitFile. Symbolic links, devices, pipes and other
-// non-regular targets are opened and truncated in place, as are a file with
-// more than one name (hard links) and a target whose folder takes no new
-// file.
+// OpenFileHandle for writing with CREATE_ALWAYS, except that the target (a
+// symbolic link's target, the link staying) is not touched until CommitFile
+// when it is a regular file or does not exist yet: the writes go to a
+// content file of their own. A regular target that may not be written (by
+// its mode bits, for root too: root is refused a file without any write
+// bit) is refused. Devices, pipes and other non-regular targets are opened
+// and truncated in place.
 FileHandle OpenFileForReplace(std::u16string_view FileName, Bool16 ShareRead, Bool16 ShareWrite);
-// Closes a handle of OpenFileForReplace; the temporary file then takes the
-// target's place. False, and the target untouched, when a write on the
-// handle failed or the file could not be completed or renamed. A replacing
-// handle closed with CloseHandle instead is discarded: the target stays.
+// Closes a handle of OpenFileForReplace: the content is synced and put in
+// the target's place, by a rename (the folder synced after) or by a copy
+// into the target from a complete side copy. False when a write on the
+// handle failed or the content could not be put in place; the target is
+// then as it was, except after a failure in the middle of a copy into it,
+// when the side copy keeps the complete content. A replacing handle closed
+// with CloseHandle instead is discarded: the target stays.
 bool CommitFile(FileHandle h);
 
 // Test hook: sees every ReadFile call (bytes asked for, bytes given). Empty to stop.
 void SetReadObserver(std::function<void(std::uint32_t asked, std::uint32_t got)> observer);
+// Test hook: a save written in place fails (EIO) in the middle of its copy
+// into the target, once more than `bytes` would be copied. UINT64_MAX: never.
+void FailCopyIntoTargetAfter(std::uint64_t bytes);
 // Open handles of this layer (for leak checks in tests).
 std::size_t OpenFileCount();
 

@@ -574,7 +574,8 @@ class FtFont final : public RealFont {
   std::size_t run_cache_size_ = 0;
   std::u16string run_key_;
   std::vector<ShapedGlyph> shaped_tmp_;
-  std::vector<std::int64_t> extent_;  // underline extents by code unit
+  std::vector<std::int64_t> extent_;         // underline extents by code unit
+  std::vector<std::int64_t> attach_extent_;  // cluster extents of a run with attached marks
   std::vector<std::pair<std::int64_t, std::int64_t>> plain_underlines_;
 };
 

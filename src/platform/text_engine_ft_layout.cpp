@@ -651,33 +651,33 @@ const std::vector<ShapedGlyph>& FtFont::ShapeForDrawing(std::u16string_view line
 // at the height its face draws it, advancing nothing.
 void FtFont::PlaceAttached(const Run& r, std::size_t first_glyph, std::vector<Placed>* out) {
   const std::size_t last = out->size();
-  std::uint32_t base_unit = cps_[r.begin].unit;
+  const std::uint32_t begin = cps_[r.begin].unit;
+  const std::uint32_t end = r.end < cps_.size() ? cps_[r.end].unit : cps_.back().unit + 2;
+  // The span of each cluster's glyphs, by the cluster's first unit.
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+  attach_extent_.assign(2 * static_cast<std::size_t>(end - begin), kNone);
+  for (std::size_t g = first_glyph; g < last; ++g) {
+    const Placed& p = (*out)[g];
+    if (p.cluster < begin || p.cluster >= end) continue;
+    std::int64_t* e = &attach_extent_[2 * static_cast<std::size_t>(p.cluster - begin)];
+    if (e[0] == kNone) e[0] = p.x, e[1] = p.x + p.adv;
+    else e[0] = std::min(e[0], p.x), e[1] = std::max(e[1], p.x + p.adv);
+  }
+  // A mark goes over the cluster that holds its base: the closest cluster
+  // start at or before it (shaping merges a base with its own marks).
+  std::size_t owner = attach_extent_.size();
   for (std::size_t k = r.begin; k < r.end; ++k) {
     const Cp& cp = cps_[k];
+    const std::size_t at = 2 * static_cast<std::size_t>(cp.unit - begin);
     if (!cp.attached) {
-      base_unit = cp.unit;
+      if (attach_extent_[at] != kNone) owner = at;
       continue;
     }
-    // The base's cluster: the glyphs whose cluster is the closest start at
-    // or before the base (shaping merges a base with its own marks).
-    std::uint32_t cl = 0;
-    bool found = false;
-    for (std::size_t g = first_glyph; g < last; ++g) {
-      const std::uint32_t c = (*out)[g].cluster;
-      if (c <= base_unit && (!found || c > cl)) cl = c, found = true;
-    }
-    if (!found) continue;
-    std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), x1 = std::numeric_limits<std::int64_t>::min();
-    for (std::size_t g = first_glyph; g < last; ++g) {
-      const Placed& p = (*out)[g];
-      if (p.cluster != cl) continue;
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x + p.adv);
-    }
+    if (owner == attach_extent_.size()) continue;
     const GlyphBitmap& b = faces_[cp.e.face]->Glyph(cp.e.glyph);
-    const std::int64_t centre = (x0 + x1) / 2;
+    const std::int64_t centre = (attach_extent_[owner] + attach_extent_[owner + 1]) / 2;
     const std::int64_t origin = centre - b.left - b.width / 2;
-    out->push_back({cp.e.face, cp.e.glyph, origin, 0, 0, 0, cl});
+    out->push_back({cp.e.face, cp.e.glyph, origin, 0, 0, 0, begin + static_cast<std::uint32_t>(owner / 2)});
   }
 }
 

@@ -346,13 +346,13 @@ TEST(AccessibilityCost, AMillionRowsCostWhatIsVisible) {
   auto read_visible = [&] {
     const RowRange r = t->VisibleRows();
     EXPECT_GT(r.count, 10);
-    const std::int64_t before = accessibility::internal::StepsWalked(*t);
+    const std::int64_t before = accessibility::internal::StepsWalked();
     for (std::int32_t row = r.first; row < r.first + r.count; ++row) {
       for (std::int32_t col = 0; col < 2; ++col) EXPECT_FALSE(t->CellText(row, col).empty());
       t->Checked(row);
       t->Selected(row);
     }
-    return accessibility::internal::StepsWalked(*t) - before;
+    return accessibility::internal::StepsWalked() - before;
   };
   const std::int64_t per_view = 4 * 22 * 22;  // queries a row * rows * steps from the top row at most
   c->TrackVisible(kRows / 2, model::kTrue);

@@ -882,6 +882,29 @@ TEST(Sort, ManyKeysInTheOrderOfTheBucketRules) {
   }
 }
 
+// Texts whose count no longer fits the block's 16 bits are stored, read,
+// found and sorted as any other.
+TEST(Sort, LongTextsAroundTheLongCount) {
+  TestModel m;
+  m.ColumnCount(2);
+  std::vector<std::u16string> keys;
+  for (std::size_t len : {65536u, 65534u, 65535u, 3u, 65535u}) {
+    keys.push_back(std::u16string(len, u'z'));
+    Add(m, {u"r", keys.back()});
+  }
+  keys.back().back() = u'y';
+  std::u16string changed = keys.back();
+  ASSERT_EQ(m.EditItemCol(4, 1, changed), kTrue);
+  EXPECT_EQ(Column(m, 1), keys);
+  EXPECT_EQ(m.FindString(0, 1, keys[2]), 2);
+  EXPECT_EQ(m.FindString(0, 1, std::u16string(65536, u'z')), 0);
+  EXPECT_EQ(m.FindString(0, 1, u"zy", kFalse), 4);
+  m.SortByCol(1, kTrue);
+  EXPECT_EQ(Serials(m), (std::vector<std::int32_t>{3, 1, 4, 2, 0}));
+  m.SortByCol(1, kFalse);
+  EXPECT_EQ(Serials(m), (std::vector<std::int32_t>{0, 2, 4, 1, 3}));
+}
+
 TEST(Sort, EndsSelectionAndCursorAndRepaintsOnRequest) {
   TestModel m;
   m.mMultiselect = kTrue;
@@ -1051,7 +1074,10 @@ TEST(AllocationFailure, ExhaustedIndexSpace) {
 TEST(RowStore, TextsOfEverySizeRoundTripAndBlocksAreReused) {
   RowStore st;
   std::vector<std::pair<TextRef, std::u16string>> texts;
-  for (std::size_t len : {1u, 2u, 3u, 10u, 500u, 2044u, 2045u, 70000u, 200000u, 1u << 20}) {
+  // Around the granules, the exact classes' end (511, 512), the largest
+  // class (32767) and the long count (65535 and on).
+  for (std::size_t len : {1u, 2u, 3u, 10u, 500u, 511u, 512u, 2044u, 2045u, 32767u, 32768u, 65534u, 65535u, 65536u,
+                          70000u, 200000u, 1u << 20}) {
     std::u16string s(len, u'a');
     for (std::size_t i = 0; i < len; ++i) s[i] = static_cast<char16_t>(0xD000 + (i * 7919) % 4096);
     const TextRef ref = st.MakeText(s);
@@ -1107,7 +1133,7 @@ TEST(RowStore, ChunksGivenBackServeOnlyLaterAllocations) {
       EXPECT_EQ(st.At(nodes.back()).Serial, 0);
       st.At(nodes.back()).Serial = static_cast<std::int32_t>(seed + i);
     }
-    for (std::size_t len : {std::size_t(524286), std::size_t(200000)}) {  // 1 MiB exactly, and larger than a class
+    for (std::size_t len : {std::size_t(524285), std::size_t(200000)}) {  // 1 MiB exactly, and larger than a class
       std::u16string s = Pattern(len, seed);
       texts.emplace_back(st.MakeText(s), std::move(s));
     }

@@ -1,4 +1,4 @@
-// Colour emoji through the FreeType engine: DejaVu Sans pinned as the main
+// Colour glyphs through the FreeType engine: DejaVu Sans pinned as the main
 // face, Noto Color Emoji (fonts-noto-color-emoji) pinned as the colour face,
 // no other fallback. Every fully-qualified sequence of emoji-test.txt
 // (unicode-data) the colour face has one glyph for must come out as that one
@@ -59,6 +59,16 @@ std::string Hex(const std::vector<char32_t>& cps) {
   return o.str();
 }
 
+// Glyphs that draw anything, and how many of them are colour pictures.
+std::pair<int, int> Inked(RealFont& f, std::u16string_view text) {
+  int ink = 0, color = 0;
+  for (const GlyphInk& g : DescribeInk(f, text)) {
+    ink += g.ink;
+    color += g.ink && g.color;
+  }
+  return {ink, color};
+}
+
 class PinnedEmoji : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,16 +79,6 @@ class PinnedEmoji : public ::testing::Test {
     SetEmojiFaceFile(*engine_, kNotoEmoji);
   }
   RealFont& Font(std::int64_t size = 90000) { return *engine_->Realize(Attrs(size)); }
-
-  // Glyphs that draw anything, and how many of them are colour pictures.
-  static std::pair<int, int> Inked(RealFont& f, std::u16string_view text) {
-    int ink = 0, color = 0;
-    for (const GlyphInk& g : DescribeInk(f, text)) {
-      ink += g.ink;
-      color += g.ink && g.color;
-    }
-    return {ink, color};
-  }
 
   std::unique_ptr<TextEngine> engine_;
 };
@@ -259,6 +259,26 @@ TEST_F(PinnedEmoji, ScaledPicturesAreCachedWithinABound) {
   b = Paper(200, 200);
   f.Draw(b, Rect{0, 0, 200, 200}, 0, 0, first, kGreen);
   EXPECT_EQ(b.pixels, before.pixels);
+}
+
+// Colour outlines (COLR v0 layers, which FreeType renders under
+// FT_LOAD_COLOR): tests/platform/data/colr_v0.ttf, written by
+// make_colr_font.py beside it, has 'A' as a red left half and a blue right
+// half, and 'B' as a plain outline.
+TEST(ColourOutlines, LayersAreDrawnInTheirPaletteColoursAndPlainGlyphsInTheText) {
+  const std::string file = std::string(GM_SOURCE_DIR) + "/tests/platform/data/colr_v0.ttf";
+  auto engine = MakeFreeTypeEngine(FreeTypeEngineOptions{file, "", false});
+  RealFont& f = *engine->Realize(Attrs(150000));  // 15 points: 20 pixels, the glyphs 16 wide
+  ASSERT_EQ(MainFaceFile(f), file);
+  EXPECT_EQ(f.Advance(u"AB"), 40);
+  Bitmap b = Paper(60, 30);
+  f.Draw(b, Rect{0, 0, 60, 30}, 0, 2, u"AB", kGreen);
+  const int y = 2 + f.Metrics().ascent - 8;  // half-way up the glyphs
+  EXPECT_EQ(b.At(5, y), 0x0000FFu);   // red, whatever the text colour
+  EXPECT_EQ(b.At(14, y), 0xFF0000u);  // blue
+  EXPECT_EQ(b.At(25, y), kGreen);     // 'B' in the text colour
+  EXPECT_EQ(b.At(35, y), kPaper);
+  EXPECT_EQ(Inked(f, u"AB"), std::make_pair(2, 1));
 }
 
 }  // namespace

@@ -201,5 +201,47 @@ TEST(GoldenRealFont, Emoji) {
   platform::SetFixedMetrics(previous);
 }
 
+// Mixed directions, digits of both scripts, mirrored brackets, a mark from
+// another face than its base's and the prefix underline in right-to-left
+// headers, on DejaVu Sans with Noto Sans Thai for the Thai base, as
+// fontconfig gives them.
+TEST(GoldenRealFont, Scripts) {
+  const std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string thai = "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf";
+  if (!std::filesystem::exists(regular)) GTEST_SKIP() << "fonts-dejavu-core is not installed (" << regular << ")";
+  const bool previous = platform::FixedMetrics();
+  platform::SetFixedMetrics(false);
+  test::RecordingHost host;
+  {
+    std::shared_ptr<Control> c = Control::Create(host);
+    platform::RealFont* font = platform::LookupDC(c->PicMain.hDC())->CurrentFont();
+    const std::vector<platform::GlyphSource> ko_kai =
+        font ? platform::DescribeGlyphs(*font, u"\u0E01") : std::vector<platform::GlyphSource>{};
+    if (font == nullptr || platform::MainFaceFile(*font) != regular || ko_kai.size() != 1 || ko_kai[0].file != thai) {
+      platform::SetFixedMetrics(previous);
+      GTEST_SKIP() << "fontconfig does not give " << regular << " for \"DejaVu Sans\" and " << thai << " for Thai";
+    }
+    c->ColumnCount(2);
+    c->SetColumnheaderValue(0, u"&\u05E9\u05DC\u05D5\u05DD");
+    c->SetColumnheaderValue(1, u"ab&\u0645\u0631\u062D\u0628\u0627");
+    const char16_t* rows[][2] = {
+        {u"abc \u05E9\u05DC\u05D5\u05DD 123 def", u"\u05E9\u05DC\u05D5\u05DD 123 \u05E2\u05D5\u05DC\u05DD"},
+        {u"\u0639\u0627\u0645 2024 \u0633\u0639\u064A\u062F", u"\u0627\u0644\u0633\u0639\u0631 \u0661\u0662\u0663\u0664\u0665"},
+        {u"\u0642\u06CC\u0645\u062A \u06F1\u06F2\u06F3", u"(\u05E9\u05DC\u05D5\u05DD) [a]"},
+        {u"\u0E01\u0301 \u0E02\u0E35\u0E48", u"e\u0301 \u0E01\u0E34\u0301"},
+    };
+    int i = 0;
+    for (auto& r : rows) {
+      StringArray cols{r[0], r[1]};
+      c->InsertItem(cols, -1, model::kFalse, i++ == 1 ? 2 : 0);
+    }
+    for (int k = 0; k < 2; ++k) c->SetColumnheaderWidth(k, -1);
+    c->SetItemSelected(2, model::kTrue);
+    c->SetExtent(260, 110);
+    EXPECT_TRUE(MatchesGolden(c->PicMain.Pixels(), "scripts"));
+  }
+  platform::SetFixedMetrics(previous);
+}
+
 }  // namespace
 }  // namespace gm

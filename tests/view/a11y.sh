@@ -96,7 +96,12 @@ start_view small.log small.csv --fixed-metrics --size 480x300 --password 2
 stop_view
 grep -q '^event Terminate' small.log || fail "the viewer did not end normally: $(tail -n 3 small.log.err)"
 
-# 2. A million rows: what reading the visible cells costs (reported, not asserted).
+# 2. The small file in multiple selection.
+start_view multi.log small.csv --fixed-metrics --size 480x300 --multiselect
+"$py" "$here/a11y_client.py" multi "$(realpath multi.log)" || fail "the client's checks in multiple selection (above)"
+stop_view
+
+# 3. A million rows: what reading the visible cells costs (reported, not asserted).
 "$py" - <<'EOF'
 with open("million.csv", "w", encoding="cp1252", newline="\r\n") as f:
     f.write('"ID";"Name";"City"\n')

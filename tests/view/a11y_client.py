@@ -2,6 +2,7 @@
 the accessibility bus and reads and works its list as an assistive tool does.
 
     a11y_client.py small LOG     the small file (ID, Name, City; City masked)
+    a11y_client.py multi LOG     the small file in multiple selection
     a11y_client.py million LOG   a million rows: the cost of the visible cells
 
 LOG is the viewer's --log-events output, where the host's events show."""
@@ -104,7 +105,9 @@ def small(log):
 
     events = []
     listener = lambda e: events.append(e.type)
-    pyatspi.Registry.registerEventListener(listener, "object:selection-changed", "object:state-changed")
+    kinds = ("object:selection-changed", "object:state-changed", "object:visible-data-changed",
+             "object:row-inserted", "object:row-deleted")
+    pyatspi.Registry.registerEventListener(listener, *kinds)
     pump(0.5)  # the registry tells the viewer that someone listens
 
     # Toggle a check box through its action: the host sees ItemCheck.
@@ -130,6 +133,10 @@ def small(log):
     check(sel.nSelectedChildren == 1 and ti.getRowAtIndex(sel.getSelectedChild(0).getIndexInParent()) == 5,
           "the selection interface has row 5")
 
+    # A header cell's action presses the header: the host sees ColumnClick.
+    do_action(ti.getColumnHeader(1), "click")
+    check(wait_for(lambda: logged(log, r"event ColumnClick 1")), "a header cell's 'click': the host sees ColumnClick 1")
+
     # A real click with the mouse where the bus says row 7 is: selection-changed.
     events.clear()
     x, y, w, h = screen_rect(ti.getAccessibleAt(7, 1))
@@ -138,7 +145,58 @@ def small(log):
           "a click with xdotool at row 7's extents: selection-changed came")
     check(wait_for(lambda: logged(log, r"event ItemClick 7 ")), "the host sees ItemClick 7")
     check(ti.isRowSelected(7), "row 7 is selected")
-    pyatspi.Registry.deregisterEventListener(listener, "object:selection-changed", "object:state-changed")
+
+    # Page Down in the window scrolls: the visible rows change.
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", r"^small\.csv"], check=True,
+                         capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+    first_before = ti.getRowAtIndex(table.queryComponent().getAccessibleAtPoint(
+        x + 2, y + 2, pyatspi.DESKTOP_COORDS).getIndexInParent())
+    events.clear()
+    subprocess.run(["xdotool", "key", "Next"], check=True)
+    check(wait_for(lambda: "object:visible-data-changed" in events), "Page Down: visible-data-changed came")
+    first_after = ti.getRowAtIndex(table.queryComponent().getAccessibleAtPoint(
+        x + 2, y + 2, pyatspi.DESKTOP_COORDS).getIndexInParent())
+    check(first_after > first_before, f"another row is under the same place ({first_before} -> {first_after})")
+    # F5 reloads the file: the rows go and come again.
+    events.clear()
+    subprocess.run(["xdotool", "key", "F5"], check=True)
+    check(wait_for(lambda: "object:row-deleted" in events and "object:row-inserted" in events),
+          "F5 (reload): row-deleted and row-inserted came")
+    check(ti.nRows == 30, "30 rows again")
+    pyatspi.Registry.deregisterEventListener(listener, *kinds)
+
+
+def count_logged(log, pattern):
+    with open(log, encoding="utf-8") as f:
+        return sum(1 for line in f if re.match(pattern, line))
+
+
+def multi(log):
+    app, frame, table = find_table()
+    check(table is not None, "the viewer in multiple selection is on the bus")
+    if table is None:
+        return
+    check(states(table).contains(pyatspi.STATE_MULTISELECTABLE), "the table is multiselectable")
+    ti, sel = table.queryTable(), table.querySelection()
+    sel.selectChild(ti.getIndexAt(2, 0))
+    check(wait_for(lambda: logged(log, r"event ItemClick 2 ")), "selectChild: the host sees ItemClick 2")
+    ti.addRowSelection(4)
+    check(wait_for(lambda: logged(log, r"event ItemClick 4 ")), "addRowSelection(4): the host sees ItemClick 4")
+    ti.addRowSelection(4)  # already selected: no click, which would unselect it
+    pump(0.3)
+    check(count_logged(log, r"event ItemClick 4 ") == 1, "selecting a selected row clicks nothing")
+    rows = sorted(ti.getSelectedRows())
+    check(rows == [2, 4] and sel.nSelectedChildren == 2, f"rows 2 and 4 are selected (read {rows})")
+    ti.removeRowSelection(2)
+    check(wait_for(lambda: not ti.isRowSelected(2)), "removeRowSelection(2) unselects it")
+    check(count_logged(log, r"event ItemClick 2 ") == 2, "by a second click (ItemClick 2 twice)")
+    sel.clearSelection()
+    check(wait_for(lambda: sel.nSelectedChildren == 0), "clearSelection leaves nothing selected")
+    do_action(ti.getAccessibleAt(6, 0), "toggle")
+    check(wait_for(lambda: logged(log, r"event ItemCheck 6 ")), "the 'toggle' action: ItemCheck 6")
+    check(not ti.isRowSelected(6) and not logged(log, r"event ItemClick 6 "),
+          "in multiple selection the check box only checks")
 
 
 def read_visible(ti, table):
@@ -180,7 +238,7 @@ def million(log):
 
 def main():
     mode, log = sys.argv[1], sys.argv[2]
-    {"small": small, "million": million}[mode](log)
+    {"small": small, "multi": multi, "million": million}[mode](log)
     if failures:
         print(f"{len(failures)} check(s) failed")
         sys.exit(1)

@@ -182,6 +182,7 @@ class Window {
   Window(Loop& loop, const WindowOptions& options);
   bool Create(std::string* error);
   void SetPointer(std::int16_t shape);
+  void UpdatePointer();
   void ResizeControl(int width, int height);
   bool NeedsPresent() const;
   int TooltipWait() const;  // ms until the tooltip is due; -1 when none is
