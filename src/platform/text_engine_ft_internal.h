@@ -478,6 +478,8 @@ class FtFont final : public RealFont {
   void PlaceAttached(const Run& r, std::size_t first_glyph, std::vector<Placed>* out);
   void Underline(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::u16string_view line,
                  std::span<const std::size_t> underlined, Color color);
+  void LetterShare(std::u16string_view line, std::size_t owner, std::size_t unit, std::int64_t* lo,
+                   std::int64_t* hi) const;
   void Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std::int64_t gx, std::int64_t baseline,
             Color color);
   void Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::int64_t width, Color color);
