@@ -36,6 +36,13 @@ foreach(h ${installed_headers})
   endif()
 endforeach()
 
+# The package gives its targets and nothing else to a host's project.
+run("find the package from a host project" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package_scope
+    -B ${WORKDIR}/scope -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
+if(NOT last_out MATCHES "package scope: clean")
+  message(FATAL_ERROR "the package scope check did not run:\n${last_out}")
+endif()
+
 run("configure the example" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/embed -B ${WORKDIR}/build -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
 run("build the example" ${CMAKE_COMMAND} --build ${WORKDIR}/build)
@@ -43,6 +50,12 @@ run("build the example" ${CMAKE_COMMAND} --build ${WORKDIR}/build)
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 run("pkg-config" pkg-config --cflags --libs gridmantle-sdl2)
 separate_arguments(flags UNIX_COMMAND "${last_out}")
+# The compiler needs only the installed headers (and SDL's, for the example).
+run("pkg-config --cflags" pkg-config --cflags gridmantle)
+string(STRIP "${last_out}" cflags)
+if(NOT cflags MATCHES "^-I[^ ]*/include -std=c\\+\\+20$")
+  message(FATAL_ERROR "gridmantle.pc gives the compiler more than a host needs: ${cflags}")
+endif()
 run("build the example with pkg-config" ${CXX} -o ${WORKDIR}/embed-pc ${SOURCE_DIR}/examples/embed/main.cpp ${flags})
 
 set(ENV{SDL_VIDEODRIVER} dummy)

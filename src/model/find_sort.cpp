@@ -344,23 +344,42 @@ class KeySorter {
 
   static constexpr std::size_t kGroups = 65536;
 
+  // The counts Run needs: kGroups + 1, then kGroups for each part.
+  static constexpr std::size_t CountsNeeded() { return kGroups + 1 + kMaxParts * kGroups; }
+
   // tmp_ holds the entries with their first digits, in reverse list order;
-  // the result is in e_. `start` and `next` have room for kGroups + 1 and
-  // kGroups counts.
-  void Run(std::uint32_t* start, std::uint32_t* next) {
-    // Stable scatter by the top 16 bits (the bucket byte and unit 0's high byte).
-    const KeyEntry* in = tmp_;
-    std::fill(start, start + kGroups + 1, 0u);
-    for (std::size_t i = 0; i < n_; ++i) ++start[(in[i].key >> 48) + 1];
-    for (std::size_t b = 0; b < kGroups; ++b) start[b + 1] += start[b];
-    std::copy(start, start + kGroups, next);
-    for (std::size_t i = 0; i < n_; ++i) {
-      const std::uint32_t b = static_cast<std::uint32_t>(in[i].key >> 48);
-      e_[next[b]++] = in[i];
-    }
-    // The groups are sorted apart, in parts of about equal size, each part
-    // on a thread of its own where the list is long enough to pay for one.
+  // the result is in e_. `counts` has room for CountsNeeded().
+  void Run(std::uint32_t* counts) {
+    // The work is split in parts of about equal size, each part on a thread
+    // of its own where the list is long enough to pay for one.
     const std::size_t parts = n_ < kEntriesPerPart ? 1 : std::min<std::size_t>(Workers(), n_ / kEntriesPerPart);
+    // Stable scatter by the top 16 bits (the bucket byte and unit 0's high
+    // byte): each part counts its slice, then puts it after the earlier
+    // parts' entries of each group.
+    std::uint32_t* start = counts;
+    std::uint32_t* next = counts + kGroups + 1;
+    const KeyEntry* in = tmp_;
+    auto slice = [&](std::size_t p) { return n_ / parts * p + (p == parts ? n_ % parts : 0); };
+    RunParts(parts, [&](std::size_t p) {
+      std::uint32_t* c = next + p * kGroups;
+      std::fill(c, c + kGroups, 0u);
+      for (std::size_t i = slice(p), end = slice(p + 1); i < end; ++i) ++c[in[i].key >> 48];
+    });
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < kGroups; ++b) {
+      start[b] = sum;
+      for (std::size_t p = 0; p < parts; ++p) {
+        const std::uint32_t c = next[p * kGroups + b];
+        next[p * kGroups + b] = sum;
+        sum += c;
+      }
+    }
+    start[kGroups] = sum;
+    RunParts(parts, [&](std::size_t p) {
+      std::uint32_t* c = next + p * kGroups;
+      for (std::size_t i = slice(p), end = slice(p + 1); i < end; ++i) e_[c[in[i].key >> 48]++] = in[i];
+    });
+    // The groups are sorted apart, in parts at group boundaries.
     std::size_t first_group[kMaxParts + 1];
     first_group[0] = 0;
     for (std::size_t p = 1, g = 0; p <= parts; ++p) {
@@ -413,6 +432,7 @@ class KeySorter {
       if ((differ >> (8 * d)) & 0xFF) used[passes++] = d;
     }
     if (passes == 0) return;
+    if (n > kCacheEntries) return SplitByTopByte(a, z, used[passes - 1]);
     std::uint32_t count[8][256];
     for (int p = 0; p < passes; ++p) std::fill(count[p], count[p] + 256, 0u);
     for (std::size_t i = 0; i < n; ++i) {
@@ -434,6 +454,23 @@ class KeySorter {
       std::swap(src, dst);
     }
     if (src != e_ + a) std::memcpy(e_ + a, src, n * sizeof(KeyEntry));
+  }
+
+  // A group larger than the cache: split by its highest differing byte `d`
+  // (a stable scatter through tmp_), then each part by the bytes below.
+  static constexpr std::size_t kCacheEntries = 16384;
+  void SplitByTopByte(std::size_t a, std::size_t z, int d) {
+    std::uint32_t start[257] = {};
+    const unsigned shift = 8 * static_cast<unsigned>(d);
+    for (std::size_t i = a; i < z; ++i) ++start[((e_[i].key >> shift) & 0xFF) + 1];
+    for (int v = 0; v < 256; ++v) start[v + 1] += start[v];
+    std::uint32_t next[256];
+    std::copy(start, start + 256, next);
+    for (std::size_t i = a; i < z; ++i) tmp_[a + next[(e_[i].key >> shift) & 0xFF]++] = e_[i];
+    std::memcpy(e_ + a, tmp_ + a, (z - a) * sizeof(KeyEntry));
+    for (int v = 0; v < 256; ++v) {
+      if (start[v + 1] - start[v] > 1) StableByKey(a + start[v], a + start[v + 1], d);
+    }
   }
 
   // A stable merge sort by key of a few entries through `buf`: insertion
@@ -575,13 +612,12 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
 bool ListModel::KeySort(std::int32_t col, bool descending) {
   const std::size_t n = static_cast<std::size_t>(mItemCount);
   // One block: two entry arrays and the group counts.
-  const std::size_t words = 4 * n + KeySorter::kGroups + 1;
+  const std::size_t words = 4 * n + (KeySorter::CountsNeeded() + 1) / 2;
   std::uint64_t* block = store_->AllocScratch(words);
   if (!block) return false;
   KeyEntry* sorted = reinterpret_cast<KeyEntry*>(block);
   KeyEntry* gathered = sorted + n;
-  auto* start = reinterpret_cast<std::uint32_t*>(gathered + n);
-  std::uint32_t* next = start + KeySorter::kGroups + 1;
+  auto* counts = reinterpret_cast<std::uint32_t*>(gathered + n);
   RowStore& st = *store_;
   std::size_t pos = 0;
   for (NodeRef row = mFirstNode; row != kNone; ++pos) {
@@ -589,11 +625,14 @@ bool ListModel::KeySort(std::int32_t col, bool descending) {
     PrefetchLine(reinterpret_cast<std::uintptr_t>(&r) + kScanAhead);
     const TextRef* field = st.TextField(row, col);
     const TextRef text = field == nullptr ? kNone : *field;
-    const std::uint64_t d = KeySorter::Digit(st.Text(text), 0);
+    if (col > 0 && field != nullptr) PrefetchLine(reinterpret_cast<std::uintptr_t>(field) + kScanAhead / 2);
+    const std::u16string_view key = st.Text(text);
+    PrefetchLine(reinterpret_cast<std::uintptr_t>(key.data()) + kScanAhead);
+    const std::uint64_t d = KeySorter::Digit(key, 0);
     gathered[n - 1 - pos] = KeyEntry{descending ? ~d : d, row, text};
     row = r.Next;
   }
-  KeySorter(st, sorted, gathered, n, descending).Run(start, next);
+  KeySorter(st, sorted, gathered, n, descending).Run(counts);
   // Each row's links are written by one part only.
   const std::size_t parts = n < KeySorter::kEntriesPerPart ? 1 : std::min(Workers(), n / KeySorter::kEntriesPerPart);
   RunParts(parts, [&](std::size_t p) {

@@ -39,6 +39,8 @@ class Surface {
   Color ForeColor() const;
   void SetForeColor(Color c);
   void Cls();
+  // Cls of the pixel rows y0 .. y1 - 1 only (cut to the bitmap).
+  void ClsRows(std::int32_t y0, std::int32_t y1);
 
   // The surface's own font: attributes set one by one; the device context
   // measures and draws in it.

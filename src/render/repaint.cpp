@@ -16,11 +16,16 @@
 //  15 bars and corner over everything; 16 ItemClick / ItemCheck of the press
 //
 // Later steps draw over earlier ones; rows and cells are not cut at the list's
-// edges, the bars cover what lies under them. The pass costs what is visible:
+// edges, the bars cover what lies under them. When the row pass runs, the
+// clear of step 3 is done by it in bands, each just before the first row
+// that reaches into it, so each band is drawn while it is in the cache;
+// nothing draws between step 3 and the pass, and a row draws only within
+// its own span, so every pixel sees the same writes in the same order. The pass costs what is visible:
 // the first row comes from the cursor-cached lookup and cells are read in
 // place.
 #include "render/repaint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -63,6 +68,14 @@ class Pass {
   void Rows(RowPress& press);
   void Header();
 
+  // Clears (step 3) every pixel row up to y, in bands of at least kBand.
+  void ClearThrough(std::int64_t y) {
+    if (y < cleared_) return;
+    const std::int64_t end = std::max(y + 1, cleared_ + kBand);
+    s_.PicMain.ClsRows(static_cast<std::int32_t>(cleared_), static_cast<std::int32_t>(std::min<std::int64_t>(end, kMaxRow)));
+    cleared_ = end;
+  }
+
  private:
   void Cell(const model::ColumnInfo& column, model::TextRef text, std::int64_t left, std::int32_t top,
             std::int32_t width) {
@@ -76,6 +89,9 @@ class Pass {
   InteractionSteps& steps_;
   const PassGeometry& g_;
   std::u16string scratch_;
+  static constexpr std::int64_t kBand = 32;  // pixel rows: 160 KiB of a 1280-pixel surface
+  static constexpr std::int64_t kMaxRow = 0x7FFFFFFF;
+  std::int64_t cleared_ = 0;  // rows above this are cleared
 };
 
 void Pass::Rows(RowPress& press) {
@@ -87,9 +103,15 @@ void Pass::Rows(RowPress& press) {
     index = 0;
   }
   const bool multi = m_.mMultiselect == kTrue;
+  // However the pass ends, the rest of the surface is cleared after it.
+  struct ClearRest {
+    Pass& pass;
+    ~ClearRest() { pass.ClearThrough(kMaxRow - 1); }
+  } clear_rest{*this};
   std::int64_t y = g_.RowsTop;
   while (row != kNone && y <= g_.RowsBottom) {
     const RowSpan span = RowAt(static_cast<std::int32_t>(y), m_.mRowHeight);
+    ClearThrough(span.Bottom);
     steps_.ResolveRowPress(m_, g_, press, index, row, span.Top);
     const model::Node& node = store.At(row);
     const bool selected = multi ? (node.Flags & model::RowFlagSelected) != 0 : row == m_.mSelectedNode;
@@ -183,14 +205,14 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
   pic.Resize(s.UserControl.Width(), s.UserControl.Height());
   // 2.
   if (m.mColumnCount <= 0) return;
-  // 3.
+  // 3. (the clear itself is done below, by the row pass when it runs)
   pic.SetBackColor(m.mBackColor);
-  pic.Cls();
   // 4.-6.
   m.mRowHeight = platform::TextHeightU(pic.hDC(), u"Ay", false) + 6;
   const PassGeometry g = LayOutPass(m, RoundPixels(pic.ScaleWidth()), RoundPixels(pic.ScaleHeight()));
   // 7.
   if (g.AvailableWidth <= 0 || g.ListHeight <= 0) {
+    pic.Cls();
     DrawSizeTooSmall(m, pic);
     return;
   }
@@ -205,7 +227,11 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
   Pass pass(m, s, steps, g);
   RowPress press;
   // 11.
-  if (m.mTotalColumnsWidth > 0) pass.Rows(press);
+  if (m.mTotalColumnsWidth > 0) {
+    pass.Rows(press);
+  } else {
+    pic.Cls();
+  }
   // 12.
   if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
   // 13.

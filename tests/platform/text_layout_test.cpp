@@ -320,6 +320,17 @@ TEST_F(Layout, PrefixUnderlineLiesUnderThePrefixedCharacter) {
   const auto [c0, c1] = UnderlineSpan(f, u"abc", {1}, x);
   EXPECT_EQ(c0, x + f.Advance(u"a"));
   EXPECT_EQ(c1, x + f.Advance(u"ab"));
+  // Lam-alef is one glyph: "&لا" underlines its right half (lam), "ل&ا"
+  // its left half (alef).
+  const std::u16string lam_alef = u"\u0644\u0627";
+  const int wl = f.Advance(lam_alef);
+  const auto [l0, l1] = UnderlineSpan(f, lam_alef, {0}, x);
+  const auto [m0, m1] = UnderlineSpan(f, lam_alef, {1}, x);
+  EXPECT_EQ(l1, x + wl);
+  EXPECT_EQ(m0, x);
+  EXPECT_EQ(m1, l0) << "the halves meet";
+  EXPECT_GT(l1 - l0, 0);
+  EXPECT_GT(m1 - m0, 0);
   // A shaped Latin line ("b\u0301c&d"): under d, at its drawn place.
   const std::u16string marked = u"b\u0301cd";
   const auto [d0, d1] = UnderlineSpan(f, marked, {3}, x);
