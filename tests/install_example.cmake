@@ -20,7 +20,8 @@ endfunction()
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f lib/libgridmantle.a include/gridmantle/gridmantle.h include/gridmantle/version.h lib/pkgconfig/gridmantle.pc
           lib/cmake/Gridmantle/GridmantleConfig.cmake bin/gridmantle
-          lib/libgridmantle-sdl2.a include/gridmantle/sdl2.h lib/pkgconfig/gridmantle-sdl2.pc
+          lib/libgridmantle-sdl2.a include/gridmantle/sdl2.h include/gridmantle/atspi_bridge.h
+          include/gridmantle/accessibility.h lib/pkgconfig/gridmantle-sdl2.pc
           lib/cmake/Gridmantle/GridmantleSdl2.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
@@ -30,10 +31,17 @@ endforeach()
 file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/*)
 foreach(h ${installed_headers})
   if(NOT EXISTS ${SOURCE_DIR}/include/${h} AND NOT h STREQUAL "gridmantle/version.h"
-     AND NOT h STREQUAL "gridmantle/sdl2.h")
+     AND NOT EXISTS ${SOURCE_DIR}/adapters/sdl2/include/${h})
     message(FATAL_ERROR "installed but not a public header of include/gridmantle: include/${h}")
   endif()
 endforeach()
+
+# The package gives its targets and nothing else to a host's project.
+run("find the package from a host project" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package_scope
+    -B ${WORKDIR}/scope -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
+if(NOT last_out MATCHES "package scope: clean")
+  message(FATAL_ERROR "the package scope check did not run:\n${last_out}")
+endif()
 
 run("configure the example" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/embed -B ${WORKDIR}/build -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
@@ -42,6 +50,12 @@ run("build the example" ${CMAKE_COMMAND} --build ${WORKDIR}/build)
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 run("pkg-config" pkg-config --cflags --libs gridmantle-sdl2)
 separate_arguments(flags UNIX_COMMAND "${last_out}")
+# The compiler needs only the installed headers (and SDL's, for the example).
+run("pkg-config --cflags" pkg-config --cflags gridmantle)
+string(STRIP "${last_out}" cflags)
+if(NOT cflags MATCHES "^-I[^ ]*/include -std=c\\+\\+20$")
+  message(FATAL_ERROR "gridmantle.pc gives the compiler more than a host needs: ${cflags}")
+endif()
 run("build the example with pkg-config" ${CXX} -o ${WORKDIR}/embed-pc ${SOURCE_DIR}/examples/embed/main.cpp ${flags})
 
 set(ENV{SDL_VIDEODRIVER} dummy)

@@ -62,8 +62,11 @@ EmojiSequence ElementAt(const char32_t* cps, std::size_t n, std::size_t i) {
 bool HasEmojiPresentation(char32_t c) { return Has(c, UCHAR_EMOJI_PRESENTATION); }
 
 bool MayStartEmoji(char32_t c) {
-  if (c < 0x80) return IsKeycapBase(c);
-  return IsRegionalIndicator(c) || (c >= 0xA9 && IsPictographic(c));
+  // Below U+2000 only keycap bases, (C) and (R) are emoji; from U+3300 to
+  // the pictographs of plane 1 none are: most text never asks ICU.
+  if (c < 0x2000) return IsKeycapBase(c) || c == 0xA9 || c == 0xAE;
+  if ((c >= 0x3300 && c < 0x1F000) || c >= 0x20000) return false;
+  return IsRegionalIndicator(c) || IsPictographic(c);
 }
 
 bool IsEmojiComponent(char32_t c) {

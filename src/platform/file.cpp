@@ -539,6 +539,7 @@ bool Commit(Entry& e, bool* copy_kept) {
     e.target_fd = ::openat(e.dir_fd, e.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (e.target_fd < 0) return false;
     e.save = Save::InPlace;
+    ::fchmod(e.fd, 0600);  // now the side copy: for the saver's eyes only
   }
   // The complete content under the side name, replacing an older one at once.
   if (::renameat(e.side_fd, e.new_name.c_str(), e.side_fd, e.copy_name.c_str()) != 0) return false;

@@ -703,9 +703,43 @@ void FtFont::Underline(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t to
     while (u < underlined.size() && underlined[u] < i) ++u;
     if (u == underlined.size() || underlined[u] != i) continue;
     if (owner == n) continue;
-    Band(t, c, x + extent_[2 * owner], x + extent_[2 * owner + 1], std::int64_t{top} + metrics_.underline_y,
-         metrics_.underline_thickness, color);
+    std::int64_t lo = extent_[2 * owner], hi = extent_[2 * owner + 1];
+    LetterShare(line, owner, i, &lo, &hi);
+    Band(t, c, x + lo, x + hi, std::int64_t{top} + metrics_.underline_y, metrics_.underline_thickness, color);
   }
+}
+
+// A glyph cluster of several letters and nothing else (a ligature: lam-alef,
+// "fi"): the letter at `unit` gets its equal share of the cluster's span,
+// counted from the side its run starts on. Clusters with marks or joiners
+// (an Indic conjunct, a base with its accents) keep their whole span.
+void FtFont::LetterShare(std::u16string_view line, std::size_t owner, std::size_t unit, std::int64_t* lo,
+                         std::int64_t* hi) const {
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+  const std::size_t n = line.size();
+  std::size_t end = unit + 1;
+  while (end < n && end - owner < 64 && extent_[2 * end] == kNone) ++end;
+  if (end - owner < 2 || (end < n && extent_[2 * end] == kNone)) return;
+  int count = 0, index = -1;
+  for (std::size_t j = owner; j < end; ++j) {
+    const std::size_t first = j;
+    char32_t ch = line[j];
+    if (ch >= 0xD800 && ch < 0xDC00 && j + 1 < end && line[j + 1] >= 0xDC00 && line[j + 1] < 0xE000)
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (line[++j] - 0xDC00);
+    const auto type = u_charType(static_cast<UChar32>(ch));
+    if (type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK ||
+        type == U_FORMAT_CHAR)
+      return;
+    if (unit >= first && unit <= j) index = count;
+    ++count;
+  }
+  if (count < 2 || index < 0) return;
+  auto cp = std::lower_bound(cps_.begin(), cps_.end(), static_cast<std::uint32_t>(owner),
+                             [](const Cp& c, std::uint32_t u) { return c.unit < u; });
+  if (cp != cps_.end() && cp->unit == owner && (cp->level & 1)) index = count - 1 - index;
+  const std::int64_t w = *hi - *lo, left = *lo;
+  *lo = left + w * index / count;
+  *hi = left + w * (index + 1) / count;
 }
 
 void FtFont::Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,

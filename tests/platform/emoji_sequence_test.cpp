@@ -3,6 +3,7 @@
 #include "platform/emoji_sequence.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <fstream>
 #include <sstream>
@@ -61,6 +62,17 @@ TEST(EmojiSequence, KindsOfSequences) {
   EXPECT_TRUE(IsEmojiComponent(0x1F3FB));
   EXPECT_TRUE(IsEmojiComponent(0x200D));
   EXPECT_FALSE(IsEmojiComponent(0x1F600));
+}
+
+// The quick filter never turns away a character that has an emoji property.
+TEST(EmojiSequence, TheQuickFilterPassesEveryEmojiCharacter) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const auto u = static_cast<UChar32>(c);
+    if (u_hasBinaryProperty(u, UCHAR_EMOJI) || u_hasBinaryProperty(u, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+        u_hasBinaryProperty(u, UCHAR_REGIONAL_INDICATOR)) {
+      ASSERT_TRUE(MayStartEmoji(c)) << std::hex << static_cast<unsigned>(c);
+    }
+  }
 }
 
 // Every line of emoji-test.txt in the given status, as code points.
