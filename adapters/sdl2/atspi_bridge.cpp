@@ -15,7 +15,7 @@
 //   the loop  Pump runs GLib's default context without blocking; a watch
 //             thread polls the context's descriptors while the UI waits
 //             and calls `wake` when one is ready
-#include "atspi_bridge.h"
+#include "gridmantle/atspi_bridge.h"
 
 #include <gridmantle/accessibility.h>
 

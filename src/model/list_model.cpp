@@ -13,6 +13,9 @@
 #include "platform/text_engine.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 #include <new>
@@ -395,6 +398,42 @@ bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_
   }
 }
 
+// Whether a text, measured as StoreCols measures it, is sure to fit in
+// max_width: it is no longer than max_width allows at the font's widest
+// advance, and all its units are ones the bound covers.
+static bool CannotWiden(std::u16string_view text, const platform::RealFont::UnitBound& bound, std::int32_t max_width) {
+  if (bound.advance < 0 || std::int64_t(text.size()) * bound.advance + 7 > max_width) return false;
+  const char16_t* p = text.data();
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  // (u - lo) as unsigned is at most hi - lo exactly for the units in range.
+  // Eight units a load; the last load overlaps the one before, and four to
+  // seven units take two overlapping loads of four.
+  const __m128i lo = _mm_set1_epi16(static_cast<short>(bound.lo)),
+                span = _mm_set1_epi16(static_cast<short>(bound.hi - bound.lo));
+  auto in_range = [&](__m128i v) {
+    v = _mm_subs_epu16(_mm_sub_epi16(v, lo), span);
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (!in_range(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return false;
+    }
+    return in_range(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 8)));
+  }
+  if (n >= 4) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 4, 8);
+    return in_range(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a)));
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] < bound.lo || p[i] > bound.hi) return false;
+  }
+  return true;
+}
+
 bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths) {
   if (row == kNone) return false;
   // Reading the upper bound of an array without elements fails, and so does
@@ -407,6 +446,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
   ColumnInfo* columns = mColumns.data();
   // Nothing changes the surface's font while a row is stored, so the font is asked for once.
   platform::RealFont* const font = LineFont();
+  const platform::RealFont::UnitBound bound = font ? font->WidestUnit() : platform::RealFont::UnitBound{};
   // Column i's text field while column i has a node, and the link its next column hangs from.
   Node& r = st.At(row);
   TextRef* current = &r.Text;
@@ -420,6 +460,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
     // Widen the column by the text's width as one line (each line break a
     // space), unless it was measured ahead (margin included).
     std::int32_t w = widths != nullptr ? widths[i] : -1;
+    if (w < 0 && CannotWiden(text, bound, columns[i].MaxWidth)) w = 0;
     if (w < 0) {
       if (HasLineBreak(text)) {
         w = MeasureLineWidth(SingleLineText(text));

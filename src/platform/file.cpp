@@ -395,6 +395,15 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     t_last_error = ErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
+  if (final_path != path) {
+    // Some links are no path to their file (the system's /proc links to
+    // unnamed files, pipes and sockets): their text names nothing, or another
+    // file. Only the link reaches the file, so it is written through in place.
+    struct stat via, at;
+    if (::stat(path.c_str(), &via) == 0 &&
+        (::stat(final_path.c_str(), &at) != 0 || at.st_dev != via.st_dev || at.st_ino != via.st_ino))
+      return OpenByPath(path, access, share, CREATE_ALWAYS);
+  }
   struct stat old;
   const bool exists = ::lstat(final_path.c_str(), &old) == 0;
   // Devices, pipes and the like have no old content to keep: written in place.
@@ -539,6 +548,7 @@ bool Commit(Entry& e, bool* copy_kept) {
     e.target_fd = ::openat(e.dir_fd, e.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (e.target_fd < 0) return false;
     e.save = Save::InPlace;
+    ::fchmod(e.fd, 0600);  // now the side copy: for the saver's eyes only
   }
   // The complete content under the side name, replacing an older one at once.
   if (::renameat(e.side_fd, e.new_name.c_str(), e.side_fd, e.copy_name.c_str()) != 0) return false;

@@ -49,6 +49,9 @@ class FixedFont final : public RealFont {
     return static_cast<std::int32_t>(std::min<std::size_t>(line.size(), 0x7FFFFFFF / 8192)) * advance;
   }
 
+  // Every unit advances the same.
+  UnitBound WidestUnit() override { return {0x20, 0xFFFF, advance_}; }
+
   // Every line's width is known from its length: a snapshot tells them all.
   std::shared_ptr<const LineSnapshot> Snapshot() override {
     struct Fixed final : LineSnapshot {

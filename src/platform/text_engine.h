@@ -53,6 +53,14 @@ class RealFont {
             Color color) {
     Draw(target, clip, x, top, line, color, {});
   }
+  // A bound on widths: every line whose code units all lie in [lo, hi]
+  // measures at most `advance` pixels a unit (never less than 0). lo is
+  // above CR and LF. advance < 0: no bound.
+  struct UnitBound {
+    char16_t lo = 0x20, hi = 0;
+    std::int32_t advance = -1;
+  };
+  virtual UnitBound WidestUnit() { return {}; }
   // A snapshot for measuring on other threads; nullptr where the font has none.
   virtual std::shared_ptr<const LineSnapshot> Snapshot() { return nullptr; }
   // Grows whenever a snapshot made now would tell lines that one made before could not.

@@ -339,6 +339,25 @@ class FtFont final : public RealFont {
   }
   std::uint64_t SnapshotVersion() const override { return flat_version_; }
 
+  // Printable ASCII: always plain advances (never shaped), so a line of
+  // them is the sum of their entries, each at most the widest.
+  UnitBound WidestUnit() override {
+    if (ascii_bound_ == kUnknownBound) {
+      std::int32_t widest = 0;
+      for (char16_t u = 0x20; u <= 0x7E; ++u) {
+        Advance(std::u16string_view(&u, 1));  // fills the unit's entry
+        const std::uint16_t e = flat_[u];
+        if (e >= kFlatMarker) {
+          widest = -1;  // not plain after all: no bound
+          break;
+        }
+        widest = std::max<std::int32_t>(widest, e);
+      }
+      ascii_bound_ = widest;
+    }
+    return {0x20, 0x7E, ascii_bound_};
+  }
+
   // A line the flat table does not cover: most often one shaped before
   // (only lines that needed shaping are in the shaped-width cache).
   [[gnu::noinline]] std::int32_t MarkedAdvance(std::u16string_view line) {
@@ -504,6 +523,8 @@ class FtFont final : public RealFont {
   static constexpr std::uint16_t kFlatUnset = 0xFFFF, kFlatSlow = kFlatMarker;
   std::unique_ptr<std::uint16_t[]> flat_;
   std::uint64_t flat_version_ = 0;  // entries set so far
+  static constexpr std::int32_t kUnknownBound = -2;
+  std::int32_t ascii_bound_ = kUnknownBound;  // WidestUnit's advance, once found
   std::unordered_map<char32_t, CpEntry> astral_;
   static constexpr std::size_t kMaxShapedSlots = 8192;
   static constexpr std::size_t kMaxShapedText = 512;  // longer lines are measured anew
