@@ -261,6 +261,25 @@ TEST_F(PinnedEmoji, ScaledPicturesAreCachedWithinABound) {
   EXPECT_EQ(b.pixels, before.pixels);
 }
 
+// The smallest and largest sizes, clipped on every side: pictures of a
+// pixel or of a thousand, nothing drawn outside the clip.
+TEST_F(PinnedEmoji, ExtremeSizesAndClipsDrawSafely) {
+  const std::u16string text = u"a\U0001F600\U0001F1FA\U0001F1F8 1\uFE0F\u20E3\U0001F44D\U0001F3FD";
+  for (std::int64_t size : {std::int64_t{1}, std::int64_t{7500}, std::int64_t{7500000}}) {
+    RealFont& f = Font(size);
+    EXPECT_EQ(f.Advance(text), AdvanceAsDrawn(f, text)) << size;
+    for (int x : {-2000, -7, 0, 5}) {
+      Bitmap b = Paper(40, 30);
+      f.Draw(b, Rect{3, 4, 30, 20}, x, x / 2, text, kGreen);
+      for (int y = 0; y < b.height; ++y)
+        for (int xx = 0; xx < b.width; ++xx)
+          if (xx < 3 || xx >= 30 || y < 4 || y >= 20) {
+            ASSERT_EQ(b.At(xx, y), kPaper) << size << " " << x;
+          }
+    }
+  }
+}
+
 // Colour outlines (COLR v0 layers, which FreeType renders under
 // FT_LOAD_COLOR): tests/platform/data/colr_v0.ttf, written by
 // make_colr_font.py beside it, has 'A' as a red left half and a blue right

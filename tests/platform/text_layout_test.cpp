@@ -357,5 +357,44 @@ TEST_F(Layout, ClippedLongLinesDrawWhatTheWholeLineDraws) {
   }
 }
 
+// Random lines of every kind the layout treats apart (both directions,
+// digits, marks, explicit embeddings and isolates, joiners, emoji, lone
+// surrogates, characters no face has): measuring gives the drawn width,
+// the visual order is a permutation of the line, and drawing with prefix
+// underlines stays inside the line's box.
+TEST_F(Layout, RandomLinesMeasureAsDrawnAndReorderEveryUnitOnce) {
+  RealFont& f = WithFallback();
+  const char16_t pool[] = {u'a', u'Z', u' ', u'1', u'(', u')', u'[', 0x05D0, 0x05E9, 0x0627, 0x0644, 0x0661,
+                           0x06F1, 0x0915, 0x094D, 0x0937, 0x0E01, 0x0301, 0x0308, 0x200D, 0x200C, 0x200F,
+                           0x202B, 0x202D, 0x202C, 0x2067, 0x2068, 0x2069, 0xFE0F, 0x20E3, 0x4E2D, 0xD83D,
+                           0xDE00, 0xDC00, 0x0000, 0xFFFF};
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 1500; ++round) {
+    std::u16string s;
+    const std::size_t len = 1 + next() % 24;
+    for (std::size_t i = 0; i < len; ++i) s.push_back(pool[next() % std::size(pool)]);
+    SCOPED_TRACE(round);
+    const std::int32_t w = f.Advance(s);
+    ASSERT_EQ(w, AdvanceAsDrawn(f, s));
+    ASSERT_EQ(w, AdvanceByEntries(f, s));
+    std::vector<std::uint32_t> order = VisualOrder(f, s);
+    std::sort(order.begin(), order.end());
+    ASSERT_EQ(order.size(), s.size());
+    for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+    std::vector<std::size_t> underlined;
+    for (std::size_t i = 0; i < s.size(); i += 1 + next() % 3) underlined.push_back(i);
+    const int x = 20;
+    const auto [u0, u1] = UnderlineSpan(f, s, underlined, x);
+    if (u1 > u0) {
+      EXPECT_GE(u0, x);
+      EXPECT_LE(u1, x + std::max(w, 0));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gm::platform
