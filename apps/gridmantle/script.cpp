@@ -597,8 +597,11 @@ int RunScript(int argc, char** argv) {
   for (int k = 0; k < argc; ++k) {
     if (std::strcmp(argv[k], "--fixed-metrics") == 0) {
       fixed = true;
+    } else if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
+      std::printf("usage: gridmantle script [--fixed-metrics] [FILE]   (FILE - or none: standard input)\n");
+      return 0;
     } else if (argv[k][0] == '-' && argv[k][1] != '\0') {
-      std::fprintf(stderr, "error: unknown option %s\nusage: gridmantle script [--fixed-metrics] [FILE]\n", argv[k]);
+      std::fprintf(stderr, "gridmantle script: unknown option %s (see gridmantle script --help)\n", argv[k]);
       return 2;
     } else if (!file) {
       file = argv[k];
