@@ -348,6 +348,8 @@ struct AtspiBridge::Impl final : accessibility::Listener {
   void FocusMoved() {
     const gint row = table.FocusRow();
     if (row == last_focus_row) return;
+    if (GmAccCell* was = Kept(last_focus_row, 0))
+      atk_object_notify_state_change(ATK_OBJECT(was), ATK_STATE_FOCUSED, FALSE);
     last_focus_row = row;
     if (row < 0 || table.ColumnCount() == 0) return;
     AtkObject* cell = RefCell(row, 0);
