@@ -20,7 +20,8 @@ endfunction()
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f lib/libgridmantle.a include/gridmantle/gridmantle.h include/gridmantle/version.h lib/pkgconfig/gridmantle.pc
           lib/cmake/Gridmantle/GridmantleConfig.cmake bin/gridmantle
-          lib/libgridmantle-sdl2.a include/gridmantle/sdl2.h lib/pkgconfig/gridmantle-sdl2.pc
+          lib/libgridmantle-sdl2.a include/gridmantle/sdl2.h include/gridmantle/atspi_bridge.h
+          include/gridmantle/accessibility.h lib/pkgconfig/gridmantle-sdl2.pc
           lib/cmake/Gridmantle/GridmantleSdl2.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
@@ -30,7 +31,7 @@ endforeach()
 file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/*)
 foreach(h ${installed_headers})
   if(NOT EXISTS ${SOURCE_DIR}/include/${h} AND NOT h STREQUAL "gridmantle/version.h"
-     AND NOT h STREQUAL "gridmantle/sdl2.h")
+     AND NOT EXISTS ${SOURCE_DIR}/adapters/sdl2/include/${h})
     message(FATAL_ERROR "installed but not a public header of include/gridmantle: include/${h}")
   endif()
 endforeach()

@@ -10,7 +10,11 @@ foreach(c "help|--help|0|^usage: gridmantle script[^\n]*\n.*gridmantle view|^$"
           "unknown command|frobnicate|2|^$|^gridmantle: unknown command 'frobnicate' \\(see gridmantle --help\\)\n$"
           "nothing|-|2|^$|^usage: gridmantle"
           "render help|render~--help|0|^usage: gridmantle render FILE.csv[^\n]*\n.*--size|^$"
-          "render unknown option|render~x.csv~--frobnicate|2|^$|^gridmantle render: unknown option --frobnicate \\(see gridmantle render --help\\)\n$")
+          "render unknown option|render~x.csv~--frobnicate|2|^$|^gridmantle render: unknown option --frobnicate \\(see gridmantle render --help\\)\n$"
+          "script help|script~--help|0|^usage: gridmantle script|^$"
+          "script unknown option|script~--frobnicate|2|^$|^gridmantle script: unknown option --frobnicate \\(see gridmantle script --help\\)\n$"
+          "bench help|bench~--help|0|^usage: gridmantle bench|^$"
+          "bench unknown option|bench~sort~--frobnicate|2|^$|^gridmantle bench: unknown option --frobnicate \\(see gridmantle bench --help\\)\n$")
   string(REPLACE "|" ";" parts "${c}")
   list(GET parts 0 name)
   list(GET parts 1 args)

@@ -15,7 +15,7 @@
 //   the loop  Pump runs GLib's default context without blocking; a watch
 //             thread polls the context's descriptors while the UI waits
 //             and calls `wake` when one is ready
-#include "atspi_bridge.h"
+#include "gridmantle/atspi_bridge.h"
 
 #include <gridmantle/accessibility.h>
 
@@ -348,6 +348,8 @@ struct AtspiBridge::Impl final : accessibility::Listener {
   void FocusMoved() {
     const gint row = table.FocusRow();
     if (row == last_focus_row) return;
+    if (GmAccCell* was = Kept(last_focus_row, 0))
+      atk_object_notify_state_change(ATK_OBJECT(was), ATK_STATE_FOCUSED, FALSE);
     last_focus_row = row;
     if (row < 0 || table.ColumnCount() == 0) return;
     AtkObject* cell = RefCell(row, 0);

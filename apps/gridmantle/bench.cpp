@@ -189,8 +189,8 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
          units + Field("ns_per_call", rnd.empty() ? 0.0 : Summarise(rnd).median * 1e9, "%.1f"));
 }
 
-void Usage() {
-  std::fprintf(stderr,
+void Usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag|load|save --file FILE [--repeat K] [--fixed-metrics]\n"
                "       [--load-threads N]\n");
 }
@@ -203,6 +203,10 @@ int RunBench(int argc, char** argv) {
     return 2;
   }
   const std::string scenario = argv[0];
+  if (scenario == "--help" || scenario == "-h") {
+    Usage(stdout);
+    return 0;
+  }
   std::string file;
   int repeat = 3;
   bool fixed = false;
@@ -220,6 +224,9 @@ int RunBench(int argc, char** argv) {
       fixed = true;
     } else if (a == "--load-threads" && k + 1 < argc) {
       csv::SetLoadThreads(std::atoi(argv[++k]));  // the workers of a large load (0: none)
+    } else if (a.size() > 1 && a[0] == '-' && a != "--file" && a != "--repeat" && a != "--load-threads") {
+      std::fprintf(stderr, "gridmantle bench: unknown option %s (see gridmantle bench --help)\n", a.c_str());
+      return 2;
     } else {
       Usage();
       return 2;

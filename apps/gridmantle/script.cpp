@@ -1,4 +1,5 @@
-// gridmantle script: the automation host.
+// gridmantle script: the automation host, running. Reading is in
+// script_read.cpp, peek's names and values in script_peek.cpp.
 //
 // Flow: read a line (at most kMaxLineBytes) -> parse it once into a Command
 // (its verb's row of the verb table, the tokens checked by that row; an `on`
@@ -28,6 +29,8 @@
 #include "apps/gridmantle/json.h"
 #include "apps/gridmantle/script.h"
 #include "apps/gridmantle/script_host.h"
+#include "apps/gridmantle/script_peek.h"
+#include "apps/gridmantle/script_read.h"
 #include "control/dispatch.h"
 #include "control/internal.h"
 #include "model/errors.h"
@@ -38,6 +41,8 @@
 namespace gm::app {
 
 namespace {
+
+using namespace scripting;
 
 constexpr std::uint32_t kWmMouseWheel = 522;
 // Property-bag files: what a host reports when it cannot use one.
@@ -61,218 +66,6 @@ std::int32_t ReadBagFile(const std::string& path, std::string* text) {
   return 0;
 }
 
-// ---- commands -------------------------------------------------------------------
-
-struct Token {
-  bool is_json = false;
-  std::string word;  // a bare word, or the token's text as written
-  JsonValue value;
-};
-
-struct VerbRow;
-
-struct Command {
-  int line = 0;
-  const VerbRow* row = nullptr;
-  std::string verb;
-  std::vector<Token> toks;
-  std::string rest;                // echo: the text; snapshot / writeprops / readprops: the file
-  std::string event;               // on: the event, lower case
-  std::shared_ptr<Command> sub;    // on: the handler (none: remove it)
-};
-
-struct ParseError {
-  std::string why;
-};
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// The argument kinds of the verbs, checked when a line is read.
-std::int64_t IntArg(const Command& c, std::size_t k, std::int64_t lo, std::int64_t hi, const char* what) {
-  if (k >= c.toks.size()) throw ParseError{c.verb + ": missing " + what};
-  const Token& t = c.toks[k];
-  if (!t.is_json || t.value.kind != JsonValue::Kind::Number || !t.value.is_int || t.value.i < lo || t.value.i > hi)
-    throw ParseError{c.verb + ": " + what + " must be an integer from " + std::to_string(lo) + " to " +
-                     std::to_string(hi) + ", not " + t.word};
-  return t.value.i;
-}
-
-double NumArg(const Command& c, std::size_t k, const char* what) {
-  if (k >= c.toks.size()) throw ParseError{c.verb + ": missing " + what};
-  const Token& t = c.toks[k];
-  if (!t.is_json || t.value.kind != JsonValue::Kind::Number || !std::isfinite(t.value.d) || std::fabs(t.value.d) > 1e30)
-    throw ParseError{c.verb + ": " + what + " must be a number, not " + t.word};
-  return t.value.d;
-}
-
-std::string NameArg(const Command& c, std::size_t k, const char* what) {
-  if (k >= c.toks.size()) throw ParseError{c.verb + ": missing " + what};
-  const Token& t = c.toks[k];
-  if (!t.is_json) return t.word;
-  // Escaped as printed: the name goes into result lines and messages as it is.
-  if (t.value.kind == JsonValue::Kind::String) return EscapedText(t.value.s);
-  throw ParseError{c.verb + ": " + what + " must be a name, not " + t.word};
-}
-
-void ArgCount(const Command& c, std::size_t lo, std::size_t hi) {
-  if (c.toks.size() < lo || c.toks.size() > hi) {
-    std::string want = lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
-    throw ParseError{c.verb + " takes " + want + " argument" + (hi == 1 ? "" : "s") + ", not " +
-                     std::to_string(c.toks.size())};
-  }
-}
-
-// Member arguments: JSON values; objects only where the verb allows them.
-void MemberArgs(const Command& c, std::size_t from, bool allow_object) {
-  for (std::size_t k = from; k < c.toks.size(); ++k) {
-    const Token& t = c.toks[k];
-    if (!t.is_json) throw ParseError{c.verb + ": argument " + t.word + " is not a JSON value"};
-    if (t.value.kind == JsonValue::Kind::Object) {
-      if (!allow_object) throw ParseError{c.verb + ": an object is not accepted here"};
-      platform::Font scratch;
-      std::string why;
-      if (!ApplyFontObject(t.value, scratch, &why)) throw ParseError{c.verb + ": " + why};
-    }
-    if (t.value.kind == JsonValue::Kind::Array)
-      for (const JsonValue& item : t.value.items)
-        if (item.kind != JsonValue::Kind::String) throw ParseError{c.verb + ": an array holds strings only"};
-  }
-}
-
-const char* const kEventNames[] = {"itemclick", "itemcheck", "columnclick", "columnarrange", "columnresizing",
-                                   "starthorizscroll", "endhorizscroll", "startvertscroll", "endvertscroll",
-                                   "keydown", "keypress", "keyup", "dblclick", "mousedown", "mouseup",
-                                   "mousemove", "resize", "terminate", "propertychanged"};
-
-// ---- peek names ------------------------------------------------------------------
-
-using Peeker = std::string (*)(const Control&);
-
-std::string Num(std::int64_t v) { return std::to_string(v); }
-
-#define GM_FIELD(name) {#name, [](const Control& c) { return Num(c.name); }}
-const std::map<std::string, Peeker>& StateFields() {
-  static const std::map<std::string, Peeker> fields = {
-      GM_FIELD(mBackColor), GM_FIELD(mSelectionColor), GM_FIELD(mFontColor), GM_FIELD(mHeaderBckColor),
-      GM_FIELD(mBorderColor), GM_FIELD(mHasCheckBox), GM_FIELD(mMultiselect), GM_FIELD(mHasHorizBorder),
-      GM_FIELD(mHasColumnheader), GM_FIELD(mSelectedIndex), GM_FIELD(mSelectedNode), GM_FIELD(mOrigWndproc),
-      GM_FIELD(mColumnCount), GM_FIELD(mCursorNode), GM_FIELD(mCursorIndex), GM_FIELD(mListHeight),
-      GM_FIELD(mFirstNode), GM_FIELD(mLastNode), GM_FIELD(mLastRowSerial), GM_FIELD(mItemCount),
-      GM_FIELD(mRowHeight), GM_FIELD(mVisibleRows), GM_FIELD(mTotalColumnsWidth), GM_FIELD(mHScrollVisible),
-      GM_FIELD(mVScrollVisible), GM_FIELD(mHScrollMin), GM_FIELD(mHScrollValue), GM_FIELD(mHScrollMax),
-      GM_FIELD(mHScrollSmallChange), GM_FIELD(mHScrollLargeChange), GM_FIELD(mVScrollMin),
-      GM_FIELD(mVScrollValue), GM_FIELD(mVScrollMax), GM_FIELD(mVScrollSmallChange),
-      GM_FIELD(mVScrollLargeChange), GM_FIELD(mDownX), GM_FIELD(mDownY), GM_FIELD(mMouseX), GM_FIELD(mMouseY),
-      GM_FIELD(mMouseAction), GM_FIELD(mResizeColumn), GM_FIELD(mResizeGrabOffset), GM_FIELD(mLastButton),
-      GM_FIELD(mLastShift),
-      {"paints", [](const Control& c) { return Num(c.PaintCount()); }},
-      {"surface.width", [](const Control& c) { return Num(c.PicMain.Width()); }},
-      {"surface.height", [](const Control& c) { return Num(c.PicMain.Height()); }},
-      {"pointer", [](const Control& c) { return Num(c.PicMain.MousePointer()); }},
-      {"tooltip", [](const Control& c) { return JsonString(c.PicMain.ToolTipText()); }},
-      {"timer.enabled", [](const Control& c) { return c.TimerMouse ? Num(c.TimerMouse->Enabled() ? -1 : 0) : std::string("null"); }},
-      {"timer.interval", [](const Control& c) { return c.TimerMouse ? Num(c.TimerMouse->Interval()) : std::string("null"); }},
-      {"font.Name", [](const Control& c) { return JsonString(c.PicMain.FontAttributes().Name); }},
-      {"font.Size", [](const Control& c) { return FormatDouble(static_cast<double>(c.PicMain.FontAttributes().Size) / platform::kSizeScale); }},
-      {"font.Bold", [](const Control& c) { return Num(c.PicMain.FontAttributes().Bold ? -1 : 0); }},
-      {"font.Italic", [](const Control& c) { return Num(c.PicMain.FontAttributes().Italic ? -1 : 0); }},
-      {"font.Underline", [](const Control& c) { return Num(c.PicMain.FontAttributes().Underline ? -1 : 0); }},
-      {"font.Strikethrough", [](const Control& c) { return Num(c.PicMain.FontAttributes().Strikethrough ? -1 : 0); }},
-      {"font.Weight", [](const Control& c) { return Num(c.PicMain.FontAttributes().Weight); }},
-      {"font.Charset", [](const Control& c) { return Num(c.PicMain.FontAttributes().Charset); }},
-  };
-  return fields;
-}
-#undef GM_FIELD
-
-using LayoutPeeker = std::int32_t model::ScrollBarLayout::*;
-#define GM_LAYOUT(name) {#name, &model::ScrollBarLayout::name}
-const std::map<std::string, LayoutPeeker>& LayoutFields() {
-  static const std::map<std::string, LayoutPeeker> fields = {
-      GM_LAYOUT(Length), GM_LAYOUT(ButtonSize),
-      GM_LAYOUT(Button1Left), GM_LAYOUT(Button1Top), GM_LAYOUT(Button1Right), GM_LAYOUT(Button1Bottom),
-      GM_LAYOUT(Button2Left), GM_LAYOUT(Button2Top), GM_LAYOUT(Button2Right), GM_LAYOUT(Button2Bottom),
-      GM_LAYOUT(TrackLeft), GM_LAYOUT(TrackTop), GM_LAYOUT(TrackRight), GM_LAYOUT(TrackBottom),
-      GM_LAYOUT(TrackLength),
-      GM_LAYOUT(ThumbLeft), GM_LAYOUT(ThumbTop), GM_LAYOUT(ThumbRight), GM_LAYOUT(ThumbBottom),
-      GM_LAYOUT(ThumbSize),
-  };
-  return fields;
-}
-#undef GM_LAYOUT
-
-const char* const kColumnFields[] = {"HeaderValue", "Width", "MaxWidth", "IsPassword"};
-const char* const kRowFields[] = {"Serial", "Flags", "cells", "Text", "Prev", "Next", "PrevCell", "NextCell"};
-
-// A peek name: a plain one, or an indexed record "PREFIX[N].FIELD".
-struct PeekName {
-  enum class Kind { Plain, HLayout, VLayout, Column, Row } kind = Kind::Plain;
-  std::string field;
-  std::int64_t index = 0;
-};
-
-bool ParseIndexed(std::string_view name, std::string_view prefix, std::int64_t* index, std::string* field) {
-  if (name.substr(0, prefix.size()) != prefix) return false;
-  name.remove_prefix(prefix.size());
-  if (name.empty() || name.front() != '[') return false;
-  const std::size_t close = name.find(']');
-  if (close == std::string_view::npos || close == 1 || close > 10) return false;
-  std::int64_t v = 0;
-  for (std::size_t k = 1; k < close; ++k) {
-    if (name[k] < '0' || name[k] > '9') return false;
-    v = v * 10 + (name[k] - '0');
-  }
-  if (close + 1 >= name.size() || name[close + 1] != '.') return false;
-  *index = v;
-  *field = std::string(name.substr(close + 2));
-  return true;
-}
-
-template <std::size_t N>
-bool OneOf(const std::string& s, const char* const (&names)[N]) {
-  for (const char* n : names)
-    if (s == n) return true;
-  return false;
-}
-
-PeekName ParsePeekName(const std::string& name) {
-  PeekName p;
-  if (StateFields().count(name)) {
-    p.field = name;
-    return p;
-  }
-  for (const auto& [prefix, kind] : {std::pair{"mHScrollLayout.", PeekName::Kind::HLayout},
-                                     std::pair{"mVScrollLayout.", PeekName::Kind::VLayout}}) {
-    const std::string_view pre = prefix;
-    if (name.compare(0, pre.size(), pre) == 0 && LayoutFields().count(name.substr(pre.size()))) {
-      p.kind = kind;
-      p.field = name.substr(pre.size());
-      return p;
-    }
-  }
-  if (ParseIndexed(name, "mColumns", &p.index, &p.field) && OneOf(p.field, kColumnFields)) {
-    p.kind = PeekName::Kind::Column;
-    return p;
-  }
-  if (ParseIndexed(name, "row", &p.index, &p.field) && OneOf(p.field, kRowFields)) {
-    p.kind = PeekName::Kind::Row;
-    return p;
-  }
-  throw ParseError{"peek: no such name " + name};
-}
-
 // ---- the interpreter ---------------------------------------------------------------
 
 struct ScriptFail {
@@ -280,47 +73,12 @@ struct ScriptFail {
   std::string why;
 };
 
-// How a verb reads the rest of its line.
-enum class Tail : std::uint8_t {
-  Args,  // blank-separated tokens: JSON values, or bare words for names
-  Text,  // echo: the text as it stands
-  File,  // a file name as it stands, or as one JSON string
-  On,    // on: an event, then the handler (itself a line of this format)
-};
-
 class Interpreter;
 
-// One row per verb: how its line is read, what its arguments must be (checked
-// when the line is read; throws ParseError), and what it does.
-struct VerbRow {
+// What each verb does, by the name of its row in the syntax table.
+struct VerbAction {
   const char* name;
-  Tail tail;
-  bool needs_control;  // the action runs with the current control, else the line fails
-  void (*check)(const Command& c, const ScriptOptions& o);
   void (*run)(Interpreter& in, const Command& c, Gridmantle* ctl);
-};
-
-// Reads one line at a time, refusing lines longer than kMaxLineBytes
-// without holding more than that.
-class LineReader {
- public:
-  explicit LineReader(std::istream& in) : buf_(in.rdbuf()) {}
-  enum class Got { Line, End, TooLong };
-  Got Next(std::string* out) {
-    out->clear();
-    if (!buf_) return Got::End;
-    int ch = buf_->sbumpc();
-    if (ch == std::char_traits<char>::eof()) return Got::End;
-    while (ch != std::char_traits<char>::eof() && ch != '\n') {
-      if (out->size() == kMaxLineBytes) return Got::TooLong;
-      out->push_back(static_cast<char>(ch));
-      ch = buf_->sbumpc();
-    }
-    return Got::Line;
-  }
-
- private:
-  std::streambuf* buf_;
 };
 
 class StdOutput : public ScriptOutput {
@@ -333,25 +91,6 @@ class StdOutput : public ScriptOutput {
   }
 };
 
-// The end of the UTF-8 character that starts at s[k] (s is valid UTF-8).
-std::size_t CharEnd(std::string_view s, std::size_t k) {
-  if (k >= s.size()) return s.size();
-  ++k;
-  while (k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) ++k;
-  return k;
-}
-
-bool HasLoneSurrogate(std::u16string_view s) {
-  for (std::size_t k = 0; k < s.size(); ++k) {
-    const char16_t u = s[k];
-    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < s.size() && s[k + 1] >= 0xDC00 && s[k + 1] <= 0xDFFF) {
-      ++k;
-      continue;
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) return true;
-  }
-  return false;
-}
 
 class Interpreter {
  public:
@@ -407,265 +146,55 @@ class Interpreter {
   }
 
  private:
-  // ---- reading -----------------------------------------------------------------
-  static const VerbRow* FindVerb(std::string_view name) {
-    for (const VerbRow& row : Verbs())
-      if (name == row.name) return &row;
-    return nullptr;
-  }
-
-  // The first word of s (lower case) and what follows it, trimmed.
-  static std::string SplitWord(std::string_view s, std::string_view* rest) {
-    std::size_t p = 0;
-    while (p < s.size() && !IsBlank(s[p])) ++p;
-    *rest = TrimBlanks(s.substr(p));
-    return Lower(s.substr(0, p));
-  }
-
-  // One line, read once: each `on EVENT` in front of the handler is peeled
-  // off in a loop (linear in the line's length), up to kMaxOnNesting of them.
-  static std::shared_ptr<Command> ParseLine(std::string_view text, int line, const ScriptOptions& o) {
-    std::string_view s = TrimBlanks(text);
-    if (s.empty() || s.front() == '#') return nullptr;
-    if (!IsUtf8(s)) throw ParseError{"the line is not valid UTF-8"};
-    static const VerbRow* const kOn = FindVerb("on");
-
-    std::vector<std::string> events;  // the `on`s in front, outermost first
-    std::shared_ptr<Command> inner;
-    while (true) {
-      std::string_view rest;
-      std::string verb = SplitWord(s, &rest);
-      if (verb != "on") {
-        inner = ParseCommand(std::move(verb), rest, text, line, o);
-        break;
-      }
-      std::size_t q = 0;
-      while (q < rest.size() && !IsBlank(rest[q])) ++q;
-      if (q == 0) throw ParseError{"on: missing event name"};
-      std::string event = Lower(rest.substr(0, q));
-      if (!OneOf(event, kEventNames)) throw ParseError{"on: no such event " + std::string(rest.substr(0, q))};
-      if (events.size() == static_cast<std::size_t>(kMaxOnNesting))
-        throw ParseError{"on: handlers nested more than " + std::to_string(kMaxOnNesting) + " deep"};
-      events.push_back(std::move(event));
-      s = TrimBlanks(rest.substr(q));
-      // `on EVENT` alone (or followed by a comment) removes the handler.
-      if (s.empty() || s.front() == '#') break;
-    }
-    for (auto it = events.rbegin(); it != events.rend(); ++it) {
-      auto cmd = std::make_shared<Command>();
-      cmd->line = line;
-      cmd->row = kOn;
-      cmd->verb = "on";
-      cmd->event = std::move(*it);
-      cmd->sub = std::move(inner);
-      inner = std::move(cmd);
-    }
-    return inner;
-  }
-
-  // A line's verb (not `on`) and the rest of it; `text` is the whole line,
-  // for the columns of messages.
-  static std::shared_ptr<Command> ParseCommand(std::string verb, std::string_view rest, std::string_view text,
-                                               int line, const ScriptOptions& o) {
-    auto cmd = std::make_shared<Command>();
-    cmd->line = line;
-    cmd->verb = std::move(verb);
-    const std::string& v = cmd->verb;
-    cmd->row = FindVerb(v);
-    // An unknown verb's arguments are read first: a bad value is named before the verb.
-    switch (cmd->row ? cmd->row->tail : Tail::Args) {
-      case Tail::On: break;  // handled by ParseLine
-      case Tail::Text: cmd->rest = std::string(rest); break;
-      case Tail::File: {
-        // A file name as it stands, or as a JSON string.
-        if (rest.empty()) throw ParseError{v + ": missing file name"};
-        if (rest.front() == '"') {
-          std::size_t q = 0;
-          JsonValue val;
-          std::string why;
-          if (!ParseJson(rest, &q, &val, &why)) throw ParseError{v + ": " + why};
-          if (val.kind != JsonValue::Kind::String || !TrimBlanks(rest.substr(q)).empty())
-            throw ParseError{v + ": the file name is one string"};
-          if (HasLoneSurrogate(val.s)) throw ParseError{v + ": bad file name"};
-          cmd->rest = Utf16ToUtf8(val.s);
-        } else {
-          cmd->rest = std::string(rest);
-        }
-        if (cmd->rest.empty() || cmd->rest.find('\0') != std::string::npos) throw ParseError{v + ": bad file name"};
-        break;
-      }
-      case Tail::Args: {
-        std::size_t q = 0;
-        while (true) {
-          while (q < rest.size() && IsBlank(rest[q])) ++q;
-          if (q >= rest.size()) break;
-          Token t;
-          const std::size_t start = q;
-          const char c = rest[q];
-          const bool json = c == '"' || c == '[' || c == '{' || c == '-' || (c >= '0' && c <= '9') ||
-                            (rest.substr(q, 4) == "null" && (q + 4 == rest.size() || IsBlank(rest[q + 4])));
-          if (json) {
-            std::string why;
-            if (!ParseJson(rest, &q, &t.value, &why))
-              throw ParseError{why + " at column " + std::to_string(rest.data() - text.data() + start + 1)};
-            if (q < rest.size() && !IsBlank(rest[q]))
-              throw ParseError{"unexpected text after a value: " + std::string(rest.substr(start, CharEnd(rest, q) - start))};
-            t.is_json = true;
-          } else {
-            while (q < rest.size() && !IsBlank(rest[q])) ++q;
-            // A bare word is a name: letters, digits, '_', '.', '[', ']'.
-            for (std::size_t k = start; k < q; ++k) {
-              const char w = rest[k];
-              if (!(std::isalnum(static_cast<unsigned char>(w)) || w == '_' || w == '.' || w == '[' || w == ']'))
-                throw ParseError{"unexpected text: " + std::string(rest.substr(start, q - start))};
-            }
-          }
-          t.word = std::string(rest.substr(start, q - start));
-          cmd->toks.push_back(std::move(t));
-        }
-        break;
-      }
-    }
-    if (!cmd->row) throw ParseError{"unknown verb " + v};
-    if (cmd->row->check) cmd->row->check(*cmd, o);
-    return cmd;
-  }
-
-  // ---- argument checks of the verb table ----------------------------------------
-  static void CheckNone(const Command& c, const ScriptOptions&) { ArgCount(c, 0, 0); }
-  static void CheckExtent(const Command& c, const ScriptOptions& o) {
-    ArgCount(c, 2, 2);
-    IntArg(c, 0, 0, o.max_extent, "width");
-    IntArg(c, 1, 0, o.max_extent, "height");
-  }
-  static void CheckCall(const Command& c, const ScriptOptions&) {
-    if (c.toks.empty()) throw ParseError{"call: missing member name"};
-    NameArg(c, 0, "member name");
-    MemberArgs(c, 1, false);
-  }
-  static void CheckPut(const Command& c, const ScriptOptions&) {
-    if (c.toks.empty()) throw ParseError{c.verb + ": missing member name"};
-    NameArg(c, 0, "member name");
-    MemberArgs(c, 1, c.verb == "putref");
-  }
-  static void CheckInvoke(const Command& c, const ScriptOptions&) {
-    if (c.toks.size() < 2) throw ParseError{"invoke: KIND and DISPID expected"};
-    const std::string kind = Lower(NameArg(c, 0, "kind"));
-    if (kind != "method" && kind != "get" && kind != "put" && kind != "putref")
-      throw ParseError{"invoke: kind must be method, get, put or putref"};
-    IntArg(c, 1, INT32_MIN, UINT32_MAX, "DISPID");
-    MemberArgs(c, 2, kind == "putref");
-  }
-  static void CheckFontAttr(const Command& c, const ScriptOptions&) {
-    ArgCount(c, 2, 2);
-    const std::string attr = NameArg(c, 0, "attribute");
-    if (!c.toks[1].is_json) throw ParseError{"fontattr: the value must be a JSON value"};
-    platform::Font scratch;
-    std::string why;
-    if (!SetFontAttribute(scratch, attr, c.toks[1].value, &why)) throw ParseError{"fontattr: " + why};
-  }
-  static void CheckMouse(const Command& c, const ScriptOptions&) {
-    ArgCount(c, 4, 4);
-    IntArg(c, 0, INT16_MIN, INT16_MAX, "button");
-    IntArg(c, 1, INT16_MIN, INT16_MAX, "shift");
-    NumArg(c, 2, "x");
-    NumArg(c, 3, "y");
-  }
-  static void CheckKey(const Command& c, const ScriptOptions&) {
-    ArgCount(c, 2, 2);
-    IntArg(c, 0, INT16_MIN, INT16_MAX, "key code");
-    IntArg(c, 1, INT16_MIN, INT16_MAX, "shift");
-  }
-  static void CheckKeyPress(const Command& c, const ScriptOptions&) {
-    ArgCount(c, 1, 1);
-    IntArg(c, 0, INT16_MIN, INT16_MAX, "key");
-  }
-  static void CheckHookWheel(const Command& c, const ScriptOptions&) {
-    ArgCount(c, 1, 1);
-    IntArg(c, 0, INT16_MIN, INT16_MAX, "ISLARGE");
-  }
-  static void CheckWheel(const Command& c, const ScriptOptions&) {
-    ArgCount(c, 2, 2);
-    IntArg(c, 0, INT16_MIN, INT16_MAX, "delta");
-    IntArg(c, 1, 0, 0xFFFF, "keys");
-  }
-  static void CheckTick(const Command& c, const ScriptOptions& o) {
-    ArgCount(c, 1, 1);
-    IntArg(c, 0, 0, o.max_tick, "milliseconds");
-  }
-  static void CheckPeek(const Command& c, const ScriptOptions&) {
-    ArgCount(c, 1, 1);
-    ParsePeekName(NameArg(c, 0, "name"));
-  }
-  static void CheckPixel(const Command& c, const ScriptOptions& o) {
-    ArgCount(c, 2, 2);
-    IntArg(c, 0, 0, o.max_extent, "x");
-    IntArg(c, 1, 0, o.max_extent, "y");
-  }
-  static void CheckHost(const Command& c, const ScriptOptions&) {
-    if (c.toks.empty()) throw ParseError{"host: tooltip or ambientfont expected"};
-    const std::string what = Lower(NameArg(c, 0, "setting"));
-    ArgCount(c, 2, 2);
-    const Token& t = c.toks[1];
-    if (what == "tooltip") {
-      if (!t.is_json || (t.value.kind != JsonValue::Kind::String && t.value.kind != JsonValue::Kind::Null))
-        throw ParseError{"host tooltip: a string (or null) expected"};
-    } else if (what == "ambientfont") {
-      if (!t.is_json || t.value.kind != JsonValue::Kind::Object) throw ParseError{"host ambientfont: a font object expected"};
-      MemberArgs(c, 1, true);
-    } else {
-      throw ParseError{"host: tooltip or ambientfont expected, not " + what};
-    }
-  }
-
   // ---- the verb table ---------------------------------------------------------------
-  // New verbs are new rows; none of these may change its meaning.
-  static std::span<const VerbRow> Verbs() {
+  // New verbs are new rows here and in the syntax table; none of these may
+  // change its meaning.
+  static std::span<const VerbAction> Actions() {
     using I = Interpreter;
     using C = const Command&;
-    static const VerbRow kRows[] = {
+    static const VerbAction kRows[] = {
         // reading and the host side
-        {"echo", Tail::Text, false, nullptr, [](I& in, C c, Gridmantle*) { in.Print(c.rest); }},
-        {"on", Tail::On, false, nullptr, [](I& in, C c, Gridmantle*) { in.RunOn(c); }},
-        {"host", Tail::Args, false, CheckHost, [](I& in, C c, Gridmantle*) { in.RunHost(c); }},
-        {"tick", Tail::Args, false, CheckTick, [](I& in, C c, Gridmantle*) { in.host_.clock.Advance(c.toks[0].value.i); }},
+        {"echo", [](I& in, C c, Gridmantle*) { in.Print(c.rest); }},
+        {"on", [](I& in, C c, Gridmantle*) { in.RunOn(c); }},
+        {"host", [](I& in, C c, Gridmantle*) { in.RunHost(c); }},
+        {"tick", [](I& in, C c, Gridmantle*) { in.host_.clock.Advance(c.toks[0].value.i); }},
         // control life
-        {"new", Tail::Args, false, CheckExtent, [](I& in, C c, Gridmantle*) { in.RunNew(c); }},
-        {"destroy", Tail::Args, true, CheckNone, [](I& in, C, Gridmantle*) { in.DropControl(); }},
-        {"resize", Tail::Args, true, CheckExtent, [](I& in, C c, Gridmantle* ctl) {
+        {"new", [](I& in, C c, Gridmantle*) { in.RunNew(c); }},
+        {"destroy", [](I& in, C, Gridmantle*) { in.DropControl(); }},
+        {"resize", [](I& in, C c, Gridmantle* ctl) {
            in.Guarded("resize", [&] { ctl->SetExtent(static_cast<std::int32_t>(c.toks[0].value.i), static_cast<std::int32_t>(c.toks[1].value.i)); });
          }},
-        {"lostfocus", Tail::Args, true, CheckNone, [](I& in, C, Gridmantle* ctl) {
+        {"lostfocus", [](I& in, C, Gridmantle* ctl) {
            in.Guarded("lostfocus", [&] { ctl->UserControl_LostFocus(); });
          }},
         // members
-        {"call", Tail::Args, true, CheckCall, [](I& in, C c, Gridmantle* ctl) { in.RunCall(c, *ctl); }},
-        {"put", Tail::Args, true, CheckPut, [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::kPut); }},
-        {"putref", Tail::Args, true, CheckPut, [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::kPutRef); }},
-        {"invoke", Tail::Args, true, CheckInvoke, [](I& in, C c, Gridmantle* ctl) { in.RunInvoke(c, *ctl); }},
-        {"fontattr", Tail::Args, true, CheckFontAttr, [](I&, C c, Gridmantle* ctl) {
+        {"call", [](I& in, C c, Gridmantle* ctl) { in.RunCall(c, *ctl); }},
+        {"put", [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::kPut); }},
+        {"putref", [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::kPutRef); }},
+        {"invoke", [](I& in, C c, Gridmantle* ctl) { in.RunInvoke(c, *ctl); }},
+        {"fontattr", [](I&, C c, Gridmantle* ctl) {
            const std::shared_ptr<Font> font = StateView(*ctl).mFont;
            if (!font) return;
            std::string why;
            SetFontAttribute(*font, NameArg(c, 0, ""), c.toks[1].value, &why);  // checked when read
          }},
         // input
-        {"mousedown", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+        {"mousedown", [](I& in, C c, Gridmantle* ctl) {
            in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseDown(b, s, x, y); });
          }},
-        {"mouseup", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+        {"mouseup", [](I& in, C c, Gridmantle* ctl) {
            in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseUp(b, s, x, y); });
          }},
-        {"mousemove", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+        {"mousemove", [](I& in, C c, Gridmantle* ctl) {
            in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) { p.FireMouseMove(b, s, x, y); });
          }},
-        {"click", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+        {"click", [](I& in, C c, Gridmantle* ctl) {
            in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) {
              p.FireMouseDown(b, s, x, y);
              p.FireMouseUp(b, s, x, y);
            });
          }},
-        {"doubleclick", Tail::Args, true, CheckMouse, [](I& in, C c, Gridmantle* ctl) {
+        {"doubleclick", [](I& in, C c, Gridmantle* ctl) {
            // What a surface delivers for a double click.
            in.Mouse(c, *ctl, [](Surface& p, std::int16_t b, std::int16_t s, float x, float y) {
              p.FireMouseDown(b, s, x, y);
@@ -674,42 +203,59 @@ class Interpreter {
              p.FireMouseUp(b, s, x, y);
            });
          }},
-        {"dblclick", Tail::Args, true, CheckNone, [](I& in, C, Gridmantle* ctl) {
+        {"dblclick", [](I& in, C, Gridmantle* ctl) {
            in.Guarded("dblclick", [&] { ctl->PicMain.FireDblClick(); });
          }},
-        {"keydown", Tail::Args, true, CheckKey, [](I& in, C c, Gridmantle* ctl) {
+        {"keydown", [](I& in, C c, Gridmantle* ctl) {
            const auto k = static_cast<std::int16_t>(c.toks[0].value.i);
            const auto s = static_cast<std::int16_t>(c.toks[1].value.i);
            in.Guarded("keydown", [&] { ctl->PicMain.FireKeyDown(k, s); });
          }},
-        {"keyup", Tail::Args, true, CheckKey, [](I& in, C c, Gridmantle* ctl) {
+        {"keyup", [](I& in, C c, Gridmantle* ctl) {
            const auto k = static_cast<std::int16_t>(c.toks[0].value.i);
            const auto s = static_cast<std::int16_t>(c.toks[1].value.i);
            in.Guarded("keyup", [&] { ctl->PicMain.FireKeyUp(k, s); });
          }},
-        {"keypress", Tail::Args, true, CheckKeyPress, [](I& in, C c, Gridmantle* ctl) {
+        {"keypress", [](I& in, C c, Gridmantle* ctl) {
            in.Guarded("keypress", [&] { ctl->PicMain.FireKeyPress(static_cast<std::int16_t>(c.toks[0].value.i)); });
          }},
-        {"hookwheel", Tail::Args, true, CheckHookWheel, [](I& in, C c, Gridmantle* ctl) {
+        {"hookwheel", [](I& in, C c, Gridmantle* ctl) {
            in.HookWheel(*ctl, static_cast<std::int16_t>(c.toks[0].value.i));
          }},
-        {"wheel", Tail::Args, true, CheckWheel, [](I& in, C c, Gridmantle* ctl) {
+        {"wheel", [](I& in, C c, Gridmantle* ctl) {
            const auto delta = static_cast<std::uint32_t>(static_cast<std::uint16_t>(c.toks[0].value.i));
            const auto keys = static_cast<std::uint32_t>(c.toks[1].value.i);
            const auto wparam = static_cast<std::int32_t>((delta << 16) | keys);
            in.Guarded("wheel", [&] { platform::SendMessageA(ctl->PicMain.hWnd(), kWmMouseWheel, wparam, 0); });
          }},
         // looking
-        {"peek", Tail::Args, true, CheckPeek, [](I& in, C c, Gridmantle* ctl) { in.Peek(c, *ctl); }},
-        {"pixel", Tail::Args, true, CheckPixel, [](I& in, C c, Gridmantle* ctl) { in.RunPixel(c, *ctl); }},
-        {"snapshot", Tail::File, true, nullptr, [](I& in, C c, Gridmantle* ctl) {
+        {"peek", [](I& in, C c, Gridmantle* ctl) { in.Print(PeekLine(*ctl, NameArg(c, 0, ""))); }},
+        {"pixel", [](I& in, C c, Gridmantle* ctl) { in.RunPixel(c, *ctl); }},
+        {"snapshot", [](I& in, C c, Gridmantle* ctl) {
            std::string error;
            if (!platform::WritePng(StateView(*ctl).PicMain.Pixels(), in.MapPath(c.rest), &error)) in.Fail(c, "snapshot: " + error);
          }},
-        {"writeprops", Tail::File, true, nullptr, [](I& in, C c, Gridmantle* ctl) { in.RunWriteProps(c, *ctl); }},
-        {"readprops", Tail::File, true, nullptr, [](I& in, C c, Gridmantle* ctl) { in.RunReadProps(c, *ctl); }},
+        {"writeprops", [](I& in, C c, Gridmantle* ctl) { in.RunWriteProps(c, *ctl); }},
+        {"readprops", [](I& in, C c, Gridmantle* ctl) { in.RunReadProps(c, *ctl); }},
     };
     return kRows;
+  }
+
+  // The action of a row of the syntax table.
+  using RunFn = void (*)(Interpreter&, const Command&, Gridmantle*);
+  static RunFn ActionOf(const VerbSyntax* row) {
+    static const std::vector<RunFn> by_row = [] {
+      std::vector<RunFn> runs;
+      for (const VerbSyntax& syntax : VerbSyntaxTable()) {
+        RunFn run = nullptr;
+        for (const VerbAction& a : Actions())
+          if (std::string_view(a.name) == syntax.name) run = a.run;
+        if (!run) std::abort();  // a verb that can be read must be able to run
+        runs.push_back(run);
+      }
+      return runs;
+    }();
+    return by_row[static_cast<std::size_t>(row - VerbSyntaxTable().data())];
   }
 
   // ---- printing -------------------------------------------------------------------
@@ -839,11 +385,11 @@ class Interpreter {
   // ---- actions ---------------------------------------------------------------------
   void Execute(const Command& c) {
     try {
-      if (!c.row->needs_control) return c.row->run(*this, c, nullptr);
+      if (!c.row->needs_control) return ActionOf(c.row)(*this, c, nullptr);
       // The local reference keeps the control alive while the verb runs,
       // even if a handler drops it.
       const std::shared_ptr<Gridmantle> keep = Need(c);
-      c.row->run(*this, c, keep.get());
+      ActionOf(c.row)(*this, c, keep.get());
     } catch (const ParseError& e) {
       Fail(c, e.why);
     }
@@ -1021,58 +567,6 @@ class Interpreter {
     platform::SetWindowLongA(static_cast<platform::HWND>(hwnd.i), platform::GWL_WNDPROC, proc);
   }
 
-  void Peek(const Command& c, Gridmantle& ctl) {
-    const std::string name = NameArg(c, 0, "");
-    const PeekName p = ParsePeekName(name);
-    const Control& view = StateView(ctl);
-    std::string value;
-    switch (p.kind) {
-      case PeekName::Kind::Plain: value = StateFields().at(p.field)(view); break;
-      case PeekName::Kind::HLayout: value = Num(view.mHScrollLayout.*LayoutFields().at(p.field)); break;
-      case PeekName::Kind::VLayout: value = Num(view.mVScrollLayout.*LayoutFields().at(p.field)); break;
-      case PeekName::Kind::Column: {
-        if (p.index >= static_cast<std::int64_t>(view.mColumns.size())) {
-          Print(name + " ! " + std::to_string(kErrSubscript));
-          return;
-        }
-        const model::ColumnInfo& col = view.mColumns[static_cast<std::size_t>(p.index)];
-        if (p.field == "HeaderValue") value = JsonString(col.HeaderValue);
-        else if (p.field == "Width") value = Num(col.Width);
-        else if (p.field == "MaxWidth") value = Num(col.MaxWidth);
-        else value = Num(col.IsPassword);
-        break;
-      }
-      case PeekName::Kind::Row: {
-        if (p.index >= view.mItemCount) {
-          Print(name + " ! " + std::to_string(kErrSubscript));
-          return;
-        }
-        const model::NodeRef ref = LocateRow(ctl, static_cast<std::int32_t>(p.index));
-        if (ref == model::kNone) {
-          Print(name + " ! " + std::to_string(kErrSubscript));
-          return;
-        }
-        const model::RowStore& store = view.Store();
-        const model::Node& node = store.At(ref);
-        if (p.field == "Serial") value = Num(node.Serial);
-        else if (p.field == "Flags") value = Num(node.Flags);
-        else if (p.field == "Text") value = JsonString(store.Text(node.Text));
-        else if (p.field == "Prev") value = Num(node.Prev);
-        else if (p.field == "Next") value = Num(node.Next);
-        else if (p.field == "PrevCell") value = Num(model::kNone);  // a row node's is always none
-        else if (p.field == "NextCell") value = Num(node.NextCell);
-        else {
-          // The chain's nodes, the row node included; bounded so a broken chain cannot hang us.
-          std::int64_t n = 1;
-          for (model::NodeRef cell = node.NextCell; cell != model::kNone && n <= (1 << 20); cell = store.CellAt(cell).NextCell) ++n;
-          value = Num(n);
-        }
-        break;
-      }
-    }
-    Print(name + " = " + value);
-  }
-
   ScriptOptions opts_;
   StdOutput std_out_;
   ScriptOutput* out_ = nullptr;
@@ -1103,8 +597,11 @@ int RunScript(int argc, char** argv) {
   for (int k = 0; k < argc; ++k) {
     if (std::strcmp(argv[k], "--fixed-metrics") == 0) {
       fixed = true;
+    } else if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
+      std::printf("usage: gridmantle script [--fixed-metrics] [FILE]   (FILE - or none: standard input)\n");
+      return 0;
     } else if (argv[k][0] == '-' && argv[k][1] != '\0') {
-      std::fprintf(stderr, "error: unknown option %s\nusage: gridmantle script [--fixed-metrics] [FILE]\n", argv[k]);
+      std::fprintf(stderr, "gridmantle script: unknown option %s (see gridmantle script --help)\n", argv[k]);
       return 2;
     } else if (!file) {
       file = argv[k];

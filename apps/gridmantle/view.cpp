@@ -42,7 +42,7 @@ int RunView(int, char**) {
 #include <vector>
 
 #include "apps/gridmantle/json.h"
-#include "atspi_bridge.h"
+#include "gridmantle/atspi_bridge.h"
 #include "gridmantle/sdl2.h"
 #include "gridmantle/text.h"
 #include "platform/text_engine.h"

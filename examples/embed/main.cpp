@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gridmantle/atspi_bridge.h"
 #include "gridmantle/sdl2.h"
 
 namespace {
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "embed: %s\n", e.what());
     return 1;
   }
+  // Screen readers: the list on the accessibility bus, where the desktop has one.
+  gm::sdl2::AtspiWindow::Expose(loop, *window, "embed", &error);
   if (argc == 4 && std::string(argv[1]) == "--click") ReplayClick(*window, std::atoi(argv[2]), std::atoi(argv[3]));
   return loop.Run();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "model/sizes.h"
 #include "persist/font.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
@@ -103,7 +104,7 @@ void Control::CreationSequence() {
   PicMain.SetFontStrikethrough(f.Strikethrough);
   PicMain.SetFontUnderline(f.Underline);
   // 7. Row height from PicMain's font.
-  mRowHeight = platform::TextHeightU(PicMain.hDC(), u"Ay", false) + 6;
+  mRowHeight = static_cast<std::int32_t>(model::RowHeightOf(platform::TextHeightU(PicMain.hDC(), model::kRowHeightSample, false)));
   // 8. Colours.
   mBackColor = kInitBackColor;
   mFontColor = kInitFontColor;
@@ -177,7 +178,7 @@ std::int32_t Control::MeasureLineWidth(std::u16string_view line) {
   if (line.size() <= kMaxLineUnits) {  // what DrawTextW takes at once
     if (platform::RealFont* font = MeasureFont()) {
       const std::int32_t advance = font->Advance(line.empty() ? std::u16string_view(u"", 0) : line);
-      return std::max<std::int32_t>(advance, 0) + 1;
+      return model::OneLineWidth(advance);
     }
   }
   return platform::TextWidthU(PicMain.hDC(), line, false);

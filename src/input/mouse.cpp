@@ -144,7 +144,7 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
     std::int16_t pointer = kPointerDefault;
     if (x >= 0 && y >= 0 && double(y) < double(m.mRowHeight) && m.mHasColumnheader == model::kTrue &&
         m.mColumnCount > 0) {
-      const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? 16 : 0);
+      const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? model::kSizingRightInset : 0);
       const std::int32_t limit = RoundToI32(width);
       if (double(x) < double(limit)) {
         for (render::ColumnEdges c(m); !c.Done(); c.Next()) {

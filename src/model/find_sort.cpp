@@ -458,7 +458,7 @@ class KeySorter {
 
   // A group larger than the cache: split by its highest differing byte `d`
   // (a stable scatter through tmp_), then each part by the bytes below.
-  static constexpr std::size_t kCacheEntries = 16384;
+  static constexpr std::size_t kCacheEntries = 65536;  // 1 MiB of entries
   void SplitByTopByte(std::size_t a, std::size_t z, int d) {
     std::uint32_t start[257] = {};
     const unsigned shift = 8 * static_cast<unsigned>(d);

@@ -8,6 +8,7 @@
 // consecutive indexes cost one step each.
 #include "model/list_model.h"
 #include "model/scroll.h"
+#include "model/sizes.h"
 
 #include "platform/text_engine.h"
 
@@ -22,12 +23,11 @@
 namespace gm::model {
 
 namespace {
-constexpr std::int32_t kMaxColumnWidth = 2048;
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-// A measured width plus the 6 pixels of cell margin, in the int32 arithmetic of the members.
+// A measured width plus the cell's padding, in the int32 arithmetic of the members.
 std::int32_t PlusMargin(std::int32_t w) {
-  if (w > kInt32Max - 6) throw RuntimeError(kErrOverflow);
-  return w + 6;
+  if (w > kInt32Max - kCellPadding) throw RuntimeError(kErrOverflow);
+  return w + kCellPadding;
 }
 // Column records beyond this much memory count as "out of memory" rather
 // than being left to the allocator, which may overcommit and fail late.
@@ -263,8 +263,8 @@ std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot,
   // widths that overflow take StoreCols' own way.
   if (text.size() > kMaxLineUnits || HasLineBreak(text)) return -1;
   const std::int32_t advance = snapshot.Advance(text);  // never negative when known
-  if (advance < 0 || advance > kInt32Max - 7) return -1;
-  return advance + 1 + 6;
+  if (advance < 0 || advance > kInt32Max - 1 - kCellPadding) return -1;
+  return OneLineWidth(advance) + kCellPadding;
 }
 
 void ListModel::FreeChainFrom(NodeRef cell) {
@@ -465,7 +465,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
       if (HasLineBreak(text)) {
         w = MeasureLineWidth(SingleLineText(text));
       } else if (font != nullptr && text.size() <= kMaxLineUnits) {
-        w = std::max<std::int32_t>(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text), 0) + 1;
+        w = OneLineWidth(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text));
       } else {
         w = MeasureLineWidth(text);
       }
@@ -635,7 +635,7 @@ void ListModel::AutoWidth(std::int32_t col) {
   SetSurfaceFontBold(bold);
   if (info.MaxWidth < w) info.MaxWidth = w;
   if (col == 0 && mHasCheckBox == kTrue) {
-    info.Width = info.MaxWidth + 2 + MeasureHeight(u"Ay");
+    info.Width = info.MaxWidth + CheckBoxRoom(MeasureHeight(kRowHeightSample));
   } else {
     info.Width = info.MaxWidth;
   }

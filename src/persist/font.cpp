@@ -8,6 +8,7 @@
 #include <new>
 
 #include "model/errors.h"
+#include "model/sizes.h"
 #include "persist/appearance.h"
 #include "platform/measure.h"
 
@@ -70,7 +71,7 @@ void CopyFontToSurface(platform::Surface& pic, const platform::FontAttrs& f) {
   pic.SetFontUnderline(f.Underline);
 }
 
-std::int32_t SampleHeight(platform::Surface& pic) { return platform::TextHeightU(pic.hDC(), u"Ay", false); }
+std::int32_t SampleHeight(platform::Surface& pic) { return platform::TextHeightU(pic.hDC(), model::kRowHeightSample, false); }
 
 void Rescale(model::ListModel& s, std::int32_t h0, std::int32_t h1) {
   // The ratio is kept in single precision, the products are not.
@@ -85,7 +86,7 @@ void Rescale(model::ListModel& s, std::int32_t h0, std::int32_t h1) {
 }
 
 void SetRowHeight(model::ListModel& s, std::int32_t text_height) {
-  const std::int64_t row = std::int64_t{text_height} + 6;
+  const std::int64_t row = model::RowHeightOf(text_height);
   const std::int64_t list = std::int64_t{s.mItemCount} * row;
   if (!FitsInt32(static_cast<double>(row)) || !FitsInt32(static_cast<double>(list))) throw RuntimeError(kErrOverflow);
   s.mRowHeight = static_cast<std::int32_t>(row);

@@ -395,6 +395,15 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     t_last_error = ErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
+  if (final_path != path) {
+    // Some links are no path to their file (the system's /proc links to
+    // unnamed files, pipes and sockets): their text names nothing, or another
+    // file. Only the link reaches the file, so it is written through in place.
+    struct stat via, at;
+    if (::stat(path.c_str(), &via) == 0 &&
+        (::stat(final_path.c_str(), &at) != 0 || at.st_dev != via.st_dev || at.st_ino != via.st_ino))
+      return OpenByPath(path, access, share, CREATE_ALWAYS);
+  }
   struct stat old;
   const bool exists = ::lstat(final_path.c_str(), &old) == 0;
   // Devices, pipes and the like have no old content to keep: written in place.

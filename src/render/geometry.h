@@ -5,13 +5,14 @@
 #pragma once
 #include <cstdint>
 
+#include "model/sizes.h"
 #include "model/state.h"
 
 namespace gm::render {
 
-inline constexpr std::int32_t kScrollBarThickness = 17;
-inline constexpr std::int32_t kTextInset = 2;   // text box: 2 pixels right of the cell, 2 below the row's top
-inline constexpr std::int32_t kCellPadding = 6;  // a text box is the column's width - 6 wide, the row's height - 6 high
+using model::kCellPadding;
+using model::kScrollBarThickness;
+using model::kTextInset;
 
 // The values of one repaint pass, in pixels of PicMain (right and bottom inclusive).
 struct PassGeometry {

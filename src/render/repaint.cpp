@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "model/scroll.h"
+#include "model/sizes.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
 #include "render/primitives.h"
@@ -127,8 +128,8 @@ void Pass::Rows(RowPress& press) {
         if (m_.mHasCheckBox == kTrue) {
           const CheckBoxSquare box = RowCheckBox(m_, span.Top);
           DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected);
-          text_left += g_.TextHeight + 2;
-          text_width -= g_.TextHeight + 2;
+          text_left += model::CheckBoxRoom(g_.TextHeight);
+          text_width -= model::CheckBoxRoom(g_.TextHeight);
         }
         if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span.Top + kTextInset, text_width);
       }
@@ -208,7 +209,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
   // 3. (the clear itself is done below, by the row pass when it runs)
   pic.SetBackColor(m.mBackColor);
   // 4.-6.
-  m.mRowHeight = platform::TextHeightU(pic.hDC(), u"Ay", false) + 6;
+  m.mRowHeight = static_cast<std::int32_t>(model::RowHeightOf(platform::TextHeightU(pic.hDC(), model::kRowHeightSample, false)));
   const PassGeometry g = LayOutPass(m, RoundPixels(pic.ScaleWidth()), RoundPixels(pic.ScaleHeight()));
   // 7.
   if (g.AvailableWidth <= 0 || g.ListHeight <= 0) {

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/sizes.h"
+
 namespace gm::render {
 
 namespace {
 
-constexpr double kThickness = 17.0;
+constexpr double kThickness = model::kScrollBarThickness;
 
 // Nearest integer, halves to even (the current rounding mode).
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
@@ -20,7 +22,7 @@ std::int32_t Round(double v) { return static_cast<std::int32_t>(std::nearbyint(v
 // Length, ButtonSize, TrackLength and ThumbSize from the length along the bar.
 void Sizes(model::ScrollBarLayout& L, std::int32_t length) {
   L.Length = length;
-  L.ButtonSize = length >= 34 ? 17 : (length >= 0 ? length / 2 : -((-length + 1) / 2));  // rounded down
+  L.ButtonSize = length >= 2 * model::kScrollBarThickness ? model::kScrollBarThickness : (length >= 0 ? length / 2 : -((-length + 1) / 2));  // rounded down
   L.TrackLength = length - 2 * L.ButtonSize;
   L.ThumbSize = L.TrackLength > L.ButtonSize ? L.ButtonSize : 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "model/sizes.h"
 #include "platform/gdi.h"
 #include "render/primitives.h"
 #include "render/repaint.h"
@@ -82,7 +83,7 @@ void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s) {
     Copy(s.PicMain, L.Button1Left, L.Button1Top, L.ButtonSize, kScrollBarThickness, arrows, 0, 0, cell, cell);
     Copy(s.PicMain, L.Button2Left, L.Button2Top, L.ButtonSize, kScrollBarThickness, arrows, cell, 0, cell, cell);
     if (L.ThumbSize > 0)
-      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, 17, 17, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
+      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, kScrollBarThickness, kScrollBarThickness, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
            s.PicProgButt.Height());
   }
   if (m.mVScrollVisible == model::kTrue) {
@@ -92,13 +93,13 @@ void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s) {
     Copy(s.PicMain, L.Button1Left, L.Button1Top, kScrollBarThickness, L.ButtonSize, arrows, 0, cell, cell, cell);
     Copy(s.PicMain, L.Button2Left, L.Button2Top, kScrollBarThickness, L.ButtonSize, arrows, cell, cell, cell, cell);
     if (L.ThumbSize > 0)
-      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, 17, 17, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
+      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, kScrollBarThickness, kScrollBarThickness, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
            s.PicProgButt.Height());
   }
   if (drawn > 0) {
-    const auto x = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleWidth() - 17.0));
-    const auto y = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleHeight() - 17.0));
-    Copy(s.PicMain, x, y, 17, 17, s.PicScrollCorner, 0, 0, s.PicScrollCorner.Width(), s.PicScrollCorner.Height());
+    const auto x = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleWidth() - kScrollBarThickness));
+    const auto y = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleHeight() - kScrollBarThickness));
+    Copy(s.PicMain, x, y, kScrollBarThickness, kScrollBarThickness, s.PicScrollCorner, 0, 0, s.PicScrollCorner.Width(), s.PicScrollCorner.Height());
   }
 }
 

@@ -838,18 +838,24 @@ TEST(Sort, ManyKeysInTheOrderOfTheBucketRules) {
     return (seed >> 33) % bound;
   };
   const char16_t alphabet[] = {u'a', u'b', u'A', u'\u0141', u'\u0100', u'\0', u'\u0241', u'\uFFFF'};
+  // In the long list half the keys fall in one group, larger than the cache
+  // the sort splits such groups for.
+  bool one_big_group = false;
   auto key = [&]() {
     std::u16string s;
-    switch (next(6)) {
-      case 0: s.assign(next(3) == 0 ? 44 : 34 + next(6), u'k'); break;  // long shared prefixes
-      case 1: s = u"Juka"; break;
-      default: break;
+    if (one_big_group && next(2) == 0) {
+      s.assign(4 + next(9), u'k');
+    } else if (const auto kind = next(6); kind == 0) {
+      s.assign(next(3) == 0 ? 44 : 34 + next(6), u'k');  // long shared prefixes
+    } else if (kind == 1) {
+      s = u"Juka";
     }
     const std::size_t tail = next(10);
     for (std::size_t i = 0; i < tail; ++i) s += alphabet[next(next(4) == 0 ? 8 : 2)];
     return s;
   };
   for (int rows : {3000, 140000}) {
+    one_big_group = rows > 100000;
     TestModel m;
     m.ColumnCount(2);
     std::vector<std::u16string> keys;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +209,26 @@ TEST_F(FileTest, AReplacingOpenChangesTheTargetOnlyAtCommit) {
   EXPECT_TRUE(CommitFile(h));
   ASSERT_EQ(::stat(Path("fresh.csv").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A link whose text is no path to its file (/proc/self/fd of an unnamed
+// file) is written through, never followed to a file its text happens to name.
+TEST_F(FileTest, ALinkThatNamesNoPathIsWrittenThrough) {
+  const int fd = ::memfd_create("gm-unnamed", 0);
+  if (fd < 0) GTEST_SKIP() << "no memfd_create";
+  ASSERT_EQ(::write(fd, "old", 3), 3);
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char text[256] = {};
+  ASSERT_GT(::readlink(link.c_str(), text, sizeof text - 1), 0);
+  FileHandle h = OpenFileForReplace(std::filesystem::path(link).u16string(), T, F);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(Put(h, "new content"));
+  EXPECT_TRUE(CommitFile(h));
+  char got[32] = {};
+  EXPECT_EQ(::pread(fd, got, sizeof got, 0), 11);
+  EXPECT_EQ(std::string(got), "new content");
+  EXPECT_FALSE(std::filesystem::exists(text)) << "a file was made at the link's text " << text;
+  ::close(fd);
 }
 
 TEST_F(FileTest, AFailedWriteIsReportedAndNothingIsReplaced) {

@@ -37,8 +37,9 @@ class LoopService {
  public:
   /// Nothing to release.
   virtual ~LoopService() = default;
-  /// The longest the loop may sleep before Dispatch is owed, in milliseconds;
-  /// -1 for no limit.
+  /// Asked before each wait of the loop.
+  /// @return the longest the loop may sleep before Dispatch is owed, in
+  ///         milliseconds; -1 for no limit
   virtual int Prepare() = 0;
   /// Does the work that is due; called once per turn of the loop.
   virtual void Dispatch() = 0;
@@ -57,29 +58,34 @@ class Loop {
 
   /// Starts SDL's video for a visible window. SDL's offscreen and dummy
   /// drivers, which show nothing, are used only when SDL_VIDEODRIVER names
-  /// them; otherwise no display answering is an error, said in *error in one
-  /// line. True when windows can be opened.
+  /// them; otherwise no display answering is an error.
+  /// @param error set to one line saying why, on failure
+  /// @return true when windows can be opened (also when already open)
   bool Open(std::string* error);
 
-  /// The clock a window's control creates its timer on; its ticks are
-  /// delivered by Run on the loop's thread.
+  /// @return the clock a window's control creates its timer on; its ticks
+  ///         are delivered by Run on the loop's thread
   gm::Clock& Clock();
 
   /// Waits for and delivers SDL events, timer ticks and services' turns, and
   /// presents every window after each wake, until Quit() or SDL_QUIT (the
-  /// last window closed). Returns 0.
+  /// last window closed).
+  /// @return 0, the status for main() to return
   int Run();
-  /// One turn of Run: waits at most `max_wait_ms` (-1: as long as needed),
-  /// delivers what came and presents the windows. False once the loop quit.
+  /// One turn of Run: waits, delivers what came and presents the windows.
+  /// @param max_wait_ms the longest wait in milliseconds; -1 as long as needed
+  /// @return false once the loop has quit
   bool RunOnce(int max_wait_ms = -1);
   /// Ends Run after the current turn.
   void Quit() { running_ = false; }
-  /// True until Quit() or SDL_QUIT.
+  /// @return true until Quit() or SDL_QUIT
   bool Running() const { return running_; }
 
-  /// Adds a service (not owned; it must stay until removed) or removes it.
+  /// Adds a service; nothing when it is there already.
+  /// @param service not owned: it must stay until removed
   void AddService(LoopService* service);
   /// Removes a service added before; nothing when it was not.
+  /// @param service the service
   void RemoveService(LoopService* service);
   /// Ends the loop's current wait; the one call that may come from any thread.
   static void Wake();
@@ -119,21 +125,29 @@ class WindowHook {
  public:
   /// Nothing to release.
   virtual ~WindowHook() = default;
-  /// An SDL event for this window, before the adapter delivers it; true
-  /// takes it (the control does not see it).
+  /// An SDL event for this window, before the adapter delivers it.
+  /// @param window the window
+  /// @param event the event
+  /// @return true to take it: the control does not see it
   virtual bool OnSdlEvent(Window& window, const SDL_Event& event) {
     (void)window, (void)event;
     return false;
   }
   /// An event of the control, after the host's event sink.
+  /// @param window the window
+  /// @param id the event
+  /// @param args its arguments, in order
   virtual void OnControlEvent(Window& window, EventId id, std::span<const Variant> args) {
     (void)window, (void)id, (void)args;
   }
   /// The window is being drawn: the control's pixels are on `surface` (at
   /// the top left, Window::ControlArea()); the hook may draw around them.
   /// The tooltip is drawn after every hook.
+  /// @param window the window
+  /// @param surface the window's surface, locked for drawing
   virtual void OnPresent(Window& window, SDL_Surface* surface) { (void)window, (void)surface; }
   /// The window has been shown on the screen.
+  /// @param window the window
   virtual void OnPresented(Window& window) { (void)window; }
 };
 
@@ -141,37 +155,44 @@ class WindowHook {
 /// it is.
 class Window {
  public:
-  /// Opens a window on `loop` (which must be open) with a new control sized
-  /// to the options. Null with a one-line *error when SDL or the control
-  /// cannot be made.
+  /// Opens a window with a new control sized to the options. The window
+  /// shows with its first frame.
+  /// @param loop the loop, open; it must outlive the window
+  /// @param options the window's title, size, strip and tooltip
+  /// @param error set to one line saying why, on failure
+  /// @return the window, or null when SDL or the control cannot make it
   static std::unique_ptr<Window> Open(Loop& loop, const WindowOptions& options, std::string* error);
   /// Closes the window; the control goes first (its teardown, Terminate).
   ~Window();
   Window(const Window&) = delete;             ///< not copyable
   Window& operator=(const Window&) = delete;  ///< not copyable
 
-  /// The control.
+  /// @return the control, which lives as long as the window
   Gridmantle& Control() { return *control_; }
-  /// The SDL window.
+  /// @return the SDL window
   SDL_Window* SdlWindow() const { return window_; }
-  /// The part of the window the control covers, in window pixels.
+  /// @return the part of the window the control covers, in window pixels
   SDL_Rect ControlArea() const;
-  /// The pointer shape the window shows now (a value of PicMain's MousePointer).
+  /// @return the pointer shape the window shows now (a PointerShape)
   std::int16_t Pointer() const { return pointer_; }
 
   /// The host's event sink: every event of the control, in order, before
   /// the typed callbacks of Control().events.
   std::function<void(EventId id, std::span<const Variant> args)> OnControlEvent;
   /// Changes the ToolTipText extender property the control gets.
+  /// @param text the text; empty for no tooltip
   void SetToolTipText(std::u16string text) { tooltip_text_ = std::move(text); }
 
-  /// Attaches a hook, which the window owns from now on; returns it.
+  /// Attaches a hook.
+  /// @param hook owned by the window from now on
+  /// @return the hook
   WindowHook* AddHook(std::unique_ptr<WindowHook> hook);
   /// Asks for the window to be drawn again at the end of this turn even if
   /// the control has not repainted (a hook's drawing changed).
   void Invalidate() { dirty_ = true; }
 
   /// Delivers one SDL event meant for this window (Loop::Run does this).
+  /// @param event the event
   void Handle(const SDL_Event& event);
   /// Shows the control's pixels, the hooks' drawing and the tooltip when
   /// any of them changed (Loop::Run does this after each wake).
@@ -210,9 +231,13 @@ class Window {
   friend class Loop;
 };
 
-/// The virtual-key code of an SDL key; 0 for a key that has none.
+/// The virtual-key code of an SDL key.
+/// @param key the SDL key
+/// @return its code (gm::vk); 0 for a key that has none
 std::int16_t VirtualKey(SDL_Keycode key);
-/// The shift bits (1 Shift, 2 Ctrl, 4 Alt) of SDL's modifier state.
+/// The shift bits of SDL's modifier state.
+/// @param mod SDL's modifiers (KMOD_...)
+/// @return the ShiftBits held
 std::int16_t ShiftBits(Uint16 mod);
 
 }  // namespace gm::sdl2
