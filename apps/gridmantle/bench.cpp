@@ -63,7 +63,7 @@ void Insert(QuietHost& host, BenchData& d, int k_runs) {
   }
   Report("insert", d.rows.size(), t, "s",
          Field("teardown_median_s", Summarise(td).median) + Field("refused", static_cast<double>(refused), "%.0f") +
-             Field("caller_cpu_median_s", Summarise(cpu).median));
+             Field("caller_cpu_median_s", Summarise(cpu).median) + Field("caller_cpu_cold_s", cpu.empty() ? 0.0 : cpu.front()));
 }
 
 void Sort(QuietHost& host, BenchData& d, int k_runs) {

@@ -53,7 +53,7 @@ int Load(const std::string& file, int repeat) {
          Field("rss_before_mb", Mb(before), k4) + Field("rss_after_mb", Mb(after), k4) +
              Field("peak_during_first_mb", Mb(peak), k4) + Field("list_mb", Mb(after - before), k4) +
              Field("peak_over_list_mb", Mb(peak - after), k4) + ",\"chunk_bytes\":32768" +
-             Field("caller_cpu_median_s", Summarise(cpu).median));
+             Field("caller_cpu_median_s", Summarise(cpu).median) + Field("caller_cpu_cold_s", cpu.empty() ? 0.0 : cpu.front()));
   return 0;
 }
 
@@ -88,7 +88,7 @@ int Save(const std::string& file, int repeat) {
   Report("save", static_cast<std::size_t>(c->ItemCount()), t, "s",
          Field("bytes", static_cast<double>(bytes), "%.4g") +
              Field("mb_per_s", bytes / 1048576.0 / Summarise(t).median, "%.4g") +
-             Field("caller_cpu_median_s", Summarise(cpu).median));
+             Field("caller_cpu_median_s", Summarise(cpu).median) + Field("caller_cpu_cold_s", cpu.empty() ? 0.0 : cpu.front()));
   return 0;
 }
 
