@@ -119,6 +119,12 @@ bar_ink() {  # the bounding box of the black pixels below the list, or "none"
 ink_of() { echo "$((${#1} * 7 - 1))x10+4+6"; }
 ink=$(bar_ink bar-rest.png)
 [ "$ink" = none ] || fail "the find bar shows black text ($ink) before anything was looked for (bar-rest.png)"
+# At rest the bar holds the viewer's keys, in grey, against its right end.
+keys="Ctrl+F find   F3 again   F5 reload   Ctrl+S save   Ctrl+Q quit"
+grey=$(convert bar-rest.png -crop "${W}x40+0+$H" +repage -fill white +opaque "#707070" -fill black -opaque "#707070" \
+  -format %@ info:)
+[ "$grey" = "$(( ${#keys} * 7 - 1 ))x10+$(( W - 4 - ${#keys} * 7 ))+6" ] ||
+  fail "the viewer's keys are not in the find bar at rest ($grey; bar-rest.png)"
 x key ctrl+f
 x type hedy
 ink=$(bar_ink bar-typing.png)
