@@ -153,6 +153,9 @@ class ListModel : public ControlState {
   // Where the last FindRowNode walk started (for tests of the lookup rule).
   enum class WalkFrom : std::uint8_t { kNone, kCursor, kFirst, kLast };
   WalkFrom LastWalkFrom() const { return last_walk_from_; }
+  // FindString searches a list in parts at once from twice this many rows
+  // on (tests lower it to reach that path with a few rows).
+  void SetFindRowsPerPart(std::int32_t rows) { find_rows_per_part_ = rows < 1 ? 1 : rows; }
   // The observer of changes (at most one); nullptr for none.
   void SetChangeSink(ChangeSink* sink) { changes_ = sink; }
   ChangeSink* Changes() const { return changes_; }
@@ -185,6 +188,7 @@ class ListModel : public ControlState {
   RowWatch* watches_ = nullptr;  // innermost first
   friend class RowWatch;
   WalkFrom last_walk_from_ = WalkFrom::kNone;
+  std::int32_t find_rows_per_part_ = 65536;
   ChangeSink* changes_ = nullptr;
 };
 

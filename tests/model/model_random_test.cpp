@@ -323,7 +323,9 @@ struct Reference {
 
 class RandomRun {
  public:
-  explicit RandomRun(std::uint32_t seed) : rng_(seed) {}
+  explicit RandomRun(std::uint32_t seed) : rng_(seed) {
+    if (seed % 2 == 0) m_.SetFindRowsPerPart(static_cast<std::int32_t>(1 + seed % 5));  // FindString in parts
+  }
 
   void Step() {
     const int op = Pick(0, 99);
