@@ -716,7 +716,7 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
     mSelectedNode = kNone;
     if (changes_) changes_->RowsSorted(ColID);
   }
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
 }
 
 // Ascending or descending through KeySorter; false (nothing changed) when its memory cannot be had.

@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "model/list_model.h"
+#include "model/null_control.h"
 #include "model/test_measure.h"
 #include "platform/textcompare.h"
 
 namespace gm::model {
 namespace {
 
-class TestModel : public ListModel {
+class TestModel : public test::NullControl, public ListModel {
  public:
-  TestModel() {
+  TestModel() : ListModel(static_cast<ControlServices&>(*this)) {
     InitRowsAndColumns();
     mRowHeight = 19;
     mHasCheckBox = kTrue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/list_model.h"
+#include "model/null_control.h"
 #include "model/test_measure.h"
 
 namespace gm::model {
@@ -17,9 +18,9 @@ namespace {
 
 using namespace std::string_literals;
 
-class TestModel : public ListModel {
+class TestModel : public test::NullControl, public ListModel {
  public:
-  TestModel() {
+  TestModel() : ListModel(static_cast<ControlServices&>(*this)) {
     InitRowsAndColumns();
     mRowHeight = 19;
     mHasCheckBox = kTrue;
