@@ -16,6 +16,7 @@
 // original position and the key's block while it runs, since the
 // relinking at the end rewrites them anyway. No text is copied.
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <cstdint>
 #include <cstring>
@@ -31,9 +32,17 @@ namespace gm::model {
 namespace {
 
 struct BinaryEqual {
+  explicit BinaryEqual(std::u16string_view n) : needle(n), first(n.empty() ? u'\0' : n[0]) {}
   std::u16string_view needle;
+  char16_t first;
   bool operator()(std::u16string_view s) const {
-    return s.size() == needle.size() && (s.empty() || std::memcmp(s.data(), needle.data(), s.size() * 2) == 0);
+    // The length and the first unit rule out nearly every text; taken
+    // together, without a branch between them, they leave the walk few
+    // mispredicted branches to recover from.
+    static constexpr char16_t kNoUnit = u'\0';
+    const char16_t* p = s.empty() ? &kNoUnit : s.data();
+    if (((s.size() == needle.size()) & (*p == first)) == 0) return false;
+    return s.empty() || std::memcmp(s.data(), needle.data(), s.size() * 2) == 0;
   }
 };
 
@@ -61,42 +70,171 @@ struct NoCaseContains {
   bool operator()(std::u16string_view s) const { return m.Contains(s); }
 };
 
+// Runs f(0) .. f(parts - 1) and returns when all are done: part 0 on this
+// thread, the others on threads of their own, or here too where a thread
+// cannot be had. The parts touch disjoint memory.
+constexpr std::size_t kMaxParts = 8;
+template <class F>
+void RunParts(std::size_t parts, F&& f) {
+  std::thread threads[kMaxParts];
+  bool started[kMaxParts] = {};
+  for (std::size_t p = 1; p < parts; ++p) {
+    try {
+      threads[p] = std::thread([&f, p] { f(p); });
+      started[p] = true;
+    } catch (...) {
+      // No thread: it runs here below.
+    }
+  }
+  f(0);
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (started[p]) {
+      threads[p].join();
+    } else {
+      f(p);
+    }
+  }
+}
+
+std::size_t Workers() {
+  static const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+  return workers;
+}
+
 constexpr std::uintptr_t kScanAhead = 1024;
 
-// Walks the rows from `row` (index i); the cursor follows the rows examined.
-template <class Match>
-std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int32_t i, std::int32_t col, const Match& match,
-                      NodeRef& cursor_node, std::int32_t& cursor_index) {
-  NodeRef last = row;
-  std::int32_t last_i = i;
-  for (; row != kNone; row = st.At(row).Next, ++i) {
-    last = row;
-    last_i = i;
+// What a walk over some rows found.
+struct Walked {
+  std::int64_t found = -1;  // the matching row's offset from the first, or -1
+  std::int64_t visited = 0;  // rows examined
+  NodeRef last = kNone;      // the last row examined (the match, if any)
+  NodeRef next = kNone;      // the row after it
+  bool stopped = false;      // ended early because go_on said so
+};
+
+// Examines up to `count` rows from `row` along the links, the first
+// matching one ending the walk; go_on is asked now and then whether to
+// carry on.
+template <class Match, class GoOn>
+Walked WalkRows(const RowStore& st, NodeRef row, std::int64_t count, std::int32_t col, const Match& match,
+                GoOn&& go_on) {
+  Walked w;
+  while (row != kNone && w.visited < count) {
+    if ((w.visited & 1023) == 1023 && !go_on()) {
+      w.stopped = true;
+      break;
+    }
+    const Node& r = st.At(row);
     // Rows filled in order lie one after the other, nodes and blocks alike,
     // so fetching a little ahead by address pays off; elsewhere it is harmless.
-    PrefetchLine(reinterpret_cast<std::uintptr_t>(&st.At(row)) + kScanAhead);
+    PrefetchLine(reinterpret_cast<std::uintptr_t>(&r) + kScanAhead);
+    bool hit = false;
     if (col < 0) {
-      const Node& r = st.At(row);
-      if (match(st.Text(r.Text))) goto found;
-      for (NodeRef cell = r.NextCell; cell != kNone; cell = st.CellAt(cell).NextCell) {
-        if (match(st.Text(st.CellAt(cell).Text))) goto found;
+      hit = match(st.Text(r.Text));
+      for (NodeRef cell = r.NextCell; !hit && cell != kNone; cell = st.CellAt(cell).NextCell) {
+        hit = match(st.Text(st.CellAt(cell).Text));
       }
-    } else {
-      const TextRef* field = st.TextField(row, col);
-      if (field == nullptr) continue;
+    } else if (const TextRef* field = st.TextField(row, col); field != nullptr) {
       if (col > 0) PrefetchLine(reinterpret_cast<std::uintptr_t>(field) + kScanAhead / 2);
       const std::u16string_view s = st.Text(*field);
       PrefetchLine(reinterpret_cast<std::uintptr_t>(s.data()) + kScanAhead);
-      if (match(s)) goto found;
+      hit = match(s);
+    }
+    w.last = row;
+    ++w.visited;
+    row = r.Next;
+    if (hit) {
+      w.found = w.visited - 1;
+      break;
     }
   }
-  cursor_node = last;
-  cursor_index = last_i;
-  return -1;
-found:
-  cursor_node = row;
-  cursor_index = i;
-  return i;
+  w.next = row;
+  return w;
+}
+
+// The walk from `row` (index i) to the end, or to the first match; the
+// cursor follows the rows examined.
+template <class Match>
+std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int64_t i, std::int32_t col, const Match& match,
+                      NodeRef& cursor_node, std::int32_t& cursor_index) {
+  const Walked w = WalkRows(st, row, INT64_MAX, col, match, [] { return true; });
+  if (w.visited == 0) return -1;  // no row from here
+  cursor_node = w.last;
+  cursor_index = static_cast<std::int32_t>(i + w.visited - 1);
+  return w.found < 0 ? -1 : static_cast<std::int32_t>(i + w.found);
+}
+
+// A long list is searched in parts at once, without an index of its rows:
+// rows appended in order get consecutive node numbers, so the row k places
+// on is guessed to be the node k numbers on. Each part walks its rows from
+// its guess along the links; a part's result counts only once the walk
+// before it has ended exactly at its guess, which proves the guess right,
+// part by part from the first row. Where a guess proves wrong (the list
+// was sorted or edited), the walk goes on from the last proven row: in
+// parts again while guesses keep paying, otherwise in one walk.
+// Walking from a wrong guess is safe: every node ever handed out holds
+// links to live rows or to free nodes, whose links lead nowhere else.
+template <class Match>
+std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, std::int64_t rows, std::int32_t col,
+                             const Match& match, std::int64_t rows_per_part, NodeRef& cursor_node,
+                             std::int32_t& cursor_index) {
+  // More pieces than threads, taken in order by whichever thread is free,
+  // so a thread held up elsewhere delays little.
+  constexpr std::size_t kPiecesPerPart = 4;
+  constexpr std::size_t kMaxPieces = kMaxParts * kPiecesPerPart;
+  struct Piece {
+    NodeRef start = kNone;  // the guess; kNone: none could be made
+    Walked w;
+    bool done = false;  // walked to its end, its match or the list's end
+  };
+  for (;;) {
+    const std::int64_t left = rows - i;
+    const std::size_t parts =
+        left / rows_per_part < 2 ? 1 : static_cast<std::size_t>(std::min<std::int64_t>(Workers(), left / rows_per_part));
+    if (parts < 2) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+    const std::size_t pieces = std::min<std::size_t>(kMaxPieces, parts * kPiecesPerPart);
+    const std::int64_t length = left / static_cast<std::int64_t>(pieces);
+    Piece piece[kMaxPieces];
+    for (std::size_t k = 0; k < pieces; ++k) {
+      const std::uint64_t guess = std::uint64_t(row) + std::uint64_t(k) * std::uint64_t(length);
+      if (guess <= UINT32_MAX && st.IssuedNode(static_cast<NodeRef>(guess))) piece[k].start = static_cast<NodeRef>(guess);
+    }
+    std::atomic<std::size_t> next_piece{0};
+    std::atomic<std::size_t> first_hit{pieces};  // the first piece with a match so far
+    RunParts(parts, [&](std::size_t) {
+      for (std::size_t k; (k = next_piece.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+        Piece& p = piece[k];
+        if (p.start == kNone || first_hit.load(std::memory_order_relaxed) < k) continue;
+        const std::int64_t count = k + 1 == pieces ? INT64_MAX : length;
+        try {
+          p.w = WalkRows(st, p.start, count, col, match,
+                         [&] { return first_hit.load(std::memory_order_relaxed) >= k; });
+        } catch (...) {
+          continue;  // walked again below, on the caller's thread
+        }
+        p.done = !p.w.stopped;
+        if (p.w.found >= 0) {
+          std::size_t seen = first_hit.load(std::memory_order_relaxed);
+          while (k < seen && !first_hit.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+          }
+        }
+      }
+    });
+    // Proven part by part from the first row.
+    std::size_t proven = 0;
+    for (; proven < pieces; ++proven) {
+      const Piece& p = piece[proven];
+      if (p.start != row || !p.done) break;
+      if (p.w.found >= 0 || p.w.next == kNone) {
+        cursor_node = p.w.last;
+        cursor_index = static_cast<std::int32_t>(i + p.w.visited - 1);
+        return p.w.found < 0 ? -1 : static_cast<std::int32_t>(i + p.w.found);
+      }
+      row = p.w.next;
+      i += p.w.visited;
+    }
+    if (proven < 2) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+  }
 }
 
 }  // namespace
@@ -110,13 +248,17 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
+  auto scan = [&](const auto& match) {
+    return ScanRowsInParts(st, row, FromRowID, mItemCount, ColID, match, find_rows_per_part_, mCursorNode,
+                           mCursorIndex);
+  };
   if (!text_compare) {
-    if (whole) return ScanRows(st, row, FromRowID, ColID, BinaryEqual{FindStr}, mCursorNode, mCursorIndex);
-    return ScanRows(st, row, FromRowID, ColID, BinaryContains{FindStr}, mCursorNode, mCursorIndex);
+    if (whole) return scan(BinaryEqual{FindStr});
+    return scan(BinaryContains{FindStr});
   }
   const platform::NoCaseMatcher matcher(FindStr);
-  if (whole) return ScanRows(st, row, FromRowID, ColID, NoCaseEqual{matcher}, mCursorNode, mCursorIndex);
-  return ScanRows(st, row, FromRowID, ColID, NoCaseContains{matcher}, mCursorNode, mCursorIndex);
+  if (whole) return scan(NoCaseEqual{matcher});
+  return scan(NoCaseContains{matcher});
 }
 
 // ---------------------------------------------------------------------------
@@ -290,37 +432,6 @@ struct KeyEntry {
   TextRef text;       // the key's block
 };
 static_assert(sizeof(KeyEntry) == 16);
-
-// Runs f(0) .. f(parts - 1) and returns when all are done: part 0 on this
-// thread, the others on threads of their own, or here too where a thread
-// cannot be had. The parts touch disjoint memory.
-constexpr std::size_t kMaxParts = 8;
-template <class F>
-void RunParts(std::size_t parts, F&& f) {
-  std::thread threads[kMaxParts];
-  bool started[kMaxParts] = {};
-  for (std::size_t p = 1; p < parts; ++p) {
-    try {
-      threads[p] = std::thread([&f, p] { f(p); });
-      started[p] = true;
-    } catch (...) {
-      // No thread: it runs here below.
-    }
-  }
-  f(0);
-  for (std::size_t p = 1; p < parts; ++p) {
-    if (started[p]) {
-      threads[p].join();
-    } else {
-      f(p);
-    }
-  }
-}
-
-std::size_t Workers() {
-  static const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
-  return workers;
-}
 
 class KeySorter {
  public:
@@ -605,7 +716,7 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
     mSelectedNode = kNone;
     if (changes_) changes_->RowsSorted(ColID);
   }
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
 }
 
 // Ascending or descending through KeySorter; false (nothing changed) when its memory cannot be had.

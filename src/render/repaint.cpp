@@ -63,7 +63,7 @@ std::u16string_view CellText(const model::ListModel& m, const model::ColumnInfo&
 
 class Pass {
  public:
-  Pass(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps, const PassGeometry& g)
+  Pass(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps, const PassGeometry& g)
       : m_(m), s_(s), steps_(steps), g_(g) {}
 
   void Rows(RowPress& press);
@@ -78,16 +78,19 @@ class Pass {
   }
 
  private:
-  void Cell(const model::ColumnInfo& column, model::TextRef text, std::int64_t left, std::int32_t top,
+  // The text is laid out in its line at span.Top + kTextInset and may use
+  // the row's padding above and below (marks stacked above a fallback face's
+  // vowels reach past the main face's line); the grid line stays clear.
+  void Cell(const model::ColumnInfo& column, model::TextRef text, std::int64_t left, const RowSpan& span,
             std::int32_t width) {
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
-    DrawTextBox(s_.PicMain, shown, static_cast<std::int32_t>(left), top, width, g_.TextHeight, HAlign::Left,
-                VAlign::Top, m_.mFontColor);
+    DrawTextBox(s_.PicMain, shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight,
+                HAlign::Left, VAlign::Top, m_.mFontColor, span.Top, span.Bottom);
   }
 
   model::ListModel& m_;
   const RepaintSurfaces& s_;
-  InteractionSteps& steps_;
+  model::ControlServices& steps_;
   const PassGeometry& g_;
   std::u16string scratch_;
   static constexpr std::int64_t kBand = 32;  // pixel rows: 160 KiB of a 1280-pixel surface
@@ -131,7 +134,7 @@ void Pass::Rows(RowPress& press) {
           text_left += model::CheckBoxRoom(g_.TextHeight);
           text_width -= model::CheckBoxRoom(g_.TextHeight);
         }
-        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span.Top + kTextInset, text_width);
+        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width);
       }
       col.Next();
     }
@@ -140,8 +143,8 @@ void Pass::Rows(RowPress& press) {
     for (; !col.Done(); col.Next()) {
       const ColumnSpan& c = col.Span();
       if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - kCellPadding > 0) {
-        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + kTextInset,
-             span.Top + kTextInset, col.Width() - kCellPadding);
+        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + kTextInset, span,
+             col.Width() - kCellPadding);
       }
       if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
@@ -178,9 +181,10 @@ void Pass::Header() {
       DrawLine(pic, right, 0, right, g_.RowsBottom, 2, m_.mBorderColor);
       DrawLine(pic, right, 0, right, g_.RowsBottom, 1, m_.mBackColor);
       if (m_.mHasColumnheader == kTrue && col.Width() - kCellPadding > 0) {
+        // As a cell's: the header's padding is room for its text too.
         DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + kTextInset),
                     kTextInset, col.Width() - kCellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
-                    m_.mFontColor);
+                    m_.mFontColor, 0, g_.RowsTop - 1);
       }
       ++drawn;
     } else if (drawn > 0) {
@@ -191,7 +195,7 @@ void Pass::Header() {
 
 }  // namespace
 
-void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps) {
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps) {
   // Told however the pass ends: what is on the surface may have changed.
   struct TellPainted {
     model::ChangeSink* sink;
