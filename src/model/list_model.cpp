@@ -465,7 +465,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
     // Widen the column by the text's width as one line (each line break a
     // space), unless it was measured ahead (margin included).
     std::int32_t w = widths != nullptr ? widths[i] : -1;
-    if (w < 0 && flat != nullptr && text.size() <= kMaxLineUnits) {
+    if (w < 0 && flat != nullptr && text.size() <= ControlServices::kMaxLineUnits) {
       // What Advance gives, without the call or the line-break test.
       const std::int32_t advance = platform::FlatTableAdvance(flat, text);
       if (advance >= 0) w = PlusMargin(OneLineWidth(advance));
