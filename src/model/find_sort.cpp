@@ -32,9 +32,17 @@ namespace gm::model {
 namespace {
 
 struct BinaryEqual {
+  explicit BinaryEqual(std::u16string_view n) : needle(n), first(n.empty() ? u'\0' : n[0]) {}
   std::u16string_view needle;
+  char16_t first;
   bool operator()(std::u16string_view s) const {
-    return s.size() == needle.size() && (s.empty() || std::memcmp(s.data(), needle.data(), s.size() * 2) == 0);
+    // The length and the first unit rule out nearly every text; taken
+    // together, without a branch between them, they leave the walk few
+    // mispredicted branches to recover from.
+    static constexpr char16_t kNoUnit = u'\0';
+    const char16_t* p = s.empty() ? &kNoUnit : s.data();
+    if (((s.size() == needle.size()) & (*p == first)) == 0) return false;
+    return s.empty() || std::memcmp(s.data(), needle.data(), s.size() * 2) == 0;
   }
 };
 

@@ -1017,7 +1017,9 @@ TEST(Find, InPartsAsInOneWalk) {
     }
     return -1;
   };
-  const std::u16string probes[] = {u"Mark7", u"ark", u"k599", u"k000", u"txxxx", u"none", u"name12"};
+  // Whole-text probes that agree with some texts in length or first unit only, or start with U+0000.
+  const std::u16string probes[] = {u"Mark7", u"ark",   u"k599", u"k000",          u"txxxx",
+                                   u"none",  u"name12", u"a",   u"\0a"s, u"\0"s};
   auto check = [&](const char* state) {
     const std::vector<NodeRef> rows = Rows(m);
     for (std::int32_t per_part : {65536, 1, 7, 64}) {
@@ -1048,7 +1050,7 @@ TEST(Find, InPartsAsInOneWalk) {
   check("sorted");
   // Matches only at the first and at the last row.
   m.CLEAR(kFalse);
-  for (int r = 0; r < n; ++r) Add(m, {u"a", r == 0 || r == n - 1 ? u"edge" : u"mid"});
+  for (int r = 0; r < n; ++r) Add(m, {r == 5 ? u"\0a"s : u"a"s, r == 0 || r == n - 1 ? u"edge" : u"mid"});
   check("edges");
   EXPECT_EQ(m.FindString(1, 1, u"edge", kTrue, 0), n - 1);
 }
