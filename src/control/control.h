@@ -34,6 +34,11 @@ using model::StringArray;
 // What the layers below ask of the control (model::ControlServices) it
 // implements once, below; each layer is handed `*this` as that interface.
 class Control : protected model::ControlServices, public std::enable_shared_from_this<Control> {
+  // The list model, asking this control for what it needs (ControlServices).
+  // Declared first, so it is made before and destroyed after every other
+  // part of the control, any of which may still reach it.
+  model::ListModel model_{*this};
+
  public:
   // Creates an instance and runs the creation sequence. Throws RuntimeError
   // when a step fails.
@@ -176,7 +181,6 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   // PicMain's realised font as DrawTextW measures in it; nullptr when it has none.
   platform::RealFont* MeasureFont();
   Host& host_;
-  model::ListModel model_{*this};  // asks this control for what it needs (ControlServices)
   std::int64_t paints_ = 0;
   int font_subscription_ = 0;
   persist::Context props_;  // what the property members hand to src/persist
