@@ -101,7 +101,7 @@ std::size_t Workers() {
   return workers;
 }
 
-constexpr std::uintptr_t kScanAhead = 1024;
+constexpr std::intptr_t kScanAhead = 1024;
 
 // What a walk over some rows found.
 struct Walked {
@@ -115,6 +115,32 @@ struct Walked {
 // Examines up to `count` rows from `row` along the links, the first
 // matching one ending the walk; go_on is asked now and then whether to
 // carry on.
+// Whether a row's text in column `col` (any column for col < 0) matches;
+// fetches rows `ahead` bytes on meanwhile: rows filled in order lie one
+// after the other, nodes and blocks alike (in reverse order after some
+// sorts, so the sign follows the way the walk goes); elsewhere it is harmless.
+template <class Match>
+bool RowHits(const RowStore& st, const Node& r, NodeRef row, std::int32_t col, const Match& match,
+             std::intptr_t ahead) {
+  auto fetch = [](const void* p, std::intptr_t by) {
+    PrefetchLine(reinterpret_cast<std::uintptr_t>(p) + static_cast<std::uintptr_t>(by));
+  };
+  fetch(&r, ahead);
+  if (col < 0) {
+    if (match(st.Text(r.Text))) return true;
+    for (NodeRef cell = r.NextCell; cell != kNone; cell = st.CellAt(cell).NextCell) {
+      if (match(st.Text(st.CellAt(cell).Text))) return true;
+    }
+    return false;
+  }
+  const TextRef* field = st.TextField(row, col);
+  if (field == nullptr) return false;
+  if (col > 0) fetch(field, ahead / 2);
+  const std::u16string_view s = st.Text(*field);
+  fetch(s.data(), ahead);
+  return match(s);
+}
+
 template <class Match, class GoOn>
 Walked WalkRows(const RowStore& st, NodeRef row, std::int64_t count, std::int32_t col, const Match& match,
                 GoOn&& go_on) {
@@ -125,21 +151,7 @@ Walked WalkRows(const RowStore& st, NodeRef row, std::int64_t count, std::int32_
       break;
     }
     const Node& r = st.At(row);
-    // Rows filled in order lie one after the other, nodes and blocks alike,
-    // so fetching a little ahead by address pays off; elsewhere it is harmless.
-    PrefetchLine(reinterpret_cast<std::uintptr_t>(&r) + kScanAhead);
-    bool hit = false;
-    if (col < 0) {
-      hit = match(st.Text(r.Text));
-      for (NodeRef cell = r.NextCell; !hit && cell != kNone; cell = st.CellAt(cell).NextCell) {
-        hit = match(st.Text(st.CellAt(cell).Text));
-      }
-    } else if (const TextRef* field = st.TextField(row, col); field != nullptr) {
-      if (col > 0) PrefetchLine(reinterpret_cast<std::uintptr_t>(field) + kScanAhead / 2);
-      const std::u16string_view s = st.Text(*field);
-      PrefetchLine(reinterpret_cast<std::uintptr_t>(s.data()) + kScanAhead);
-      hit = match(s);
-    }
+    const bool hit = RowHits(st, r, row, col, match, kScanAhead);
     w.last = row;
     ++w.visited;
     row = r.Next;
@@ -164,6 +176,99 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int64_t i, std::int3
   return w.found < 0 ? -1 : static_cast<std::int32_t>(i + w.found);
 }
 
+// The walk from `row` (index i) to the list's last row `last` (index
+// last_i), from both ends at once: rows lying anywhere (a sorted list) cost
+// a wait for memory each, which two walks share. This thread walks on from
+// `row`, another back from `last`, each taking the next batch of rows from
+// its end of those neither has taken, until none are left. A match on the
+// way on ends both; the way back keeps its lowest match, which counts when
+// the way on has none.
+template <class Match>
+std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeRef last, std::int64_t last_i,
+                          std::int32_t col, const Match& match, NodeRef& cursor_node, std::int32_t& cursor_index) {
+  constexpr std::uint64_t kBatch = 256;
+  const std::uint64_t total = static_cast<std::uint64_t>(last_i - i + 1);
+  // Rows [0, on) are taken by the way on, [back, total) by the way back:
+  // `back` in the high half, `on` in the low half.
+  std::atomic<std::uint64_t> taken{total << 32};
+  std::atomic<bool> found_on{false};
+  std::int64_t back_found = -1;  // offset from i
+  NodeRef back_node = kNone;
+  bool back_failed = false;
+  auto walk_back = [&] {
+    try {
+      NodeRef at = last;
+      std::uint64_t pos = total;  // rows [pos, total) examined
+      for (;;) {
+        std::uint64_t t = taken.load(std::memory_order_relaxed), to;
+        do {
+          const std::uint64_t back = t >> 32, on = t & 0xFFFFFFFFu;
+          to = back - std::min(kBatch, back - on);
+        } while ((t >> 32) != to && !taken.compare_exchange_weak(t, (to << 32) | (t & 0xFFFFFFFFu),
+                                                                 std::memory_order_relaxed));
+        if ((t >> 32) == to) return;
+        for (; pos > to; --pos) {
+          if (found_on.load(std::memory_order_relaxed)) return;
+          const Node& r = st.At(at);
+          if (RowHits(st, r, at, col, match, r.Prev >= at ? kScanAhead : -kScanAhead)) back_found = static_cast<std::int64_t>(pos - 1), back_node = at;
+          at = r.Prev;
+        }
+      }
+    } catch (...) {
+      back_failed = true;
+    }
+  };
+  std::thread back;
+  try {
+    back = std::thread(walk_back);
+  } catch (...) {
+    return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+  }
+  std::int64_t on_found = -1;
+  NodeRef on_node = kNone;
+  try {
+    NodeRef at = row;
+    std::uint64_t pos = 0;  // rows [0, pos) examined
+    for (;;) {
+      std::uint64_t t = taken.load(std::memory_order_relaxed), to;
+      do {
+        const std::uint64_t back_at = t >> 32, on = t & 0xFFFFFFFFu;
+        to = on + std::min(kBatch, back_at - on);
+      } while ((t & 0xFFFFFFFFu) != to &&
+               !taken.compare_exchange_weak(t, (t & ~std::uint64_t(0xFFFFFFFFu)) | to, std::memory_order_relaxed));
+      if ((t & 0xFFFFFFFFu) == to) break;
+      const Walked w = WalkRows(st, at, static_cast<std::int64_t>(to - pos), col, match, [] { return true; });
+      if (w.found >= 0) {
+        on_found = static_cast<std::int64_t>(pos) + w.found;
+        on_node = w.last;
+        found_on.store(true, std::memory_order_relaxed);
+        break;
+      }
+      at = w.next;
+      pos = to;
+    }
+  } catch (...) {
+    found_on.store(true, std::memory_order_relaxed);
+    back.join();
+    throw;
+  }
+  back.join();
+  if (on_found >= 0) {
+    cursor_node = on_node;
+    cursor_index = static_cast<std::int32_t>(i + on_found);
+    return cursor_index;
+  }
+  if (back_failed) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+  if (back_found >= 0) {
+    cursor_node = back_node;
+    cursor_index = static_cast<std::int32_t>(i + back_found);
+    return cursor_index;
+  }
+  cursor_node = last;
+  cursor_index = static_cast<std::int32_t>(last_i);
+  return -1;
+}
+
 // A long list is searched in parts at once, without an index of its rows:
 // rows appended in order get consecutive node numbers, so the row k places
 // on is guessed to be the node k numbers on. Each part walks its rows from
@@ -171,11 +276,12 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int64_t i, std::int3
 // before it has ended exactly at its guess, which proves the guess right,
 // part by part from the first row. Where a guess proves wrong (the list
 // was sorted or edited), the walk goes on from the last proven row: in
-// parts again while guesses keep paying, otherwise in one walk.
+// parts again while guesses keep paying, otherwise from both ends.
 // Walking from a wrong guess is safe: every node ever handed out holds
 // links to live rows or to free nodes, whose links lead nowhere else.
 template <class Match>
-std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, std::int64_t rows, std::int32_t col,
+std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, std::int64_t rows, NodeRef last,
+                             std::int32_t col,
                              const Match& match, std::int64_t rows_per_part, NodeRef& cursor_node,
                              std::int32_t& cursor_index) {
   // More pieces than threads, taken in order by whichever thread is free,
@@ -233,7 +339,10 @@ std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, st
       row = p.w.next;
       i += p.w.visited;
     }
-    if (proven < 2) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+    if (proven < 2) {
+      if (rows - i < 2 * rows_per_part) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+      return ScanBothEnds(st, row, i, last, rows - 1, col, match, cursor_node, cursor_index);
+    }
   }
 }
 
@@ -249,7 +358,7 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
   if (row == kNone) return -1;
   const RowStore& st = *store_;
   auto scan = [&](const auto& match) {
-    return ScanRowsInParts(st, row, FromRowID, mItemCount, ColID, match, find_rows_per_part_, mCursorNode,
+    return ScanRowsInParts(st, row, FromRowID, mItemCount, mLastNode, ColID, match, find_rows_per_part_, mCursorNode,
                            mCursorIndex);
   };
   if (!text_compare) {
