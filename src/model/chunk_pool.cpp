@@ -24,20 +24,62 @@
 namespace gm::model {
 namespace {
 
-// A fresh chunk about to be filled from its start: its pages are faulted in
-// with one call instead of one fault per page.
-void* FreshChunk(std::size_t bytes) {
-  void* p = std::malloc(bytes);
-#ifdef MADV_POPULATE_WRITE
-  if (p) {
-    const std::uintptr_t page = 4096;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+constexpr std::size_t kPage = 4096;
+// Fresh chunks are carved one after another out of regions this big, so
+// that the filling takes no address space from the system chunk by chunk:
+// every mmap or brk waits for the system's address-space lock, which the
+// helper holds while it faults chunks in, so the list's thread would wait
+// for the helper. A region costs address space until it is carved; only
+// carved chunks are ever touched.
+constexpr std::size_t kRegionBytes = std::size_t(64) << 20;
+
+std::size_t PageRound(std::size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
+
+// Where fresh chunks are carved from. Under its own lock: the helper thread
+// and a list may both want one.
+struct Regions {
+  std::mutex mu;
+  char* next = nullptr;
+  char* end = nullptr;
+
+  void* Carve(std::size_t bytes) {
+    if (bytes > kRegionBytes / 8) return nullptr;  // never for the row store's sizes
+    std::lock_guard<std::mutex> lock(mu);
+    if (static_cast<std::size_t>(end - next) < bytes) {
+      // The old region's tail (less than one chunk) stays unused and untouched.
+      void* m = mmap(nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) return nullptr;
+      next = static_cast<char*>(m);
+      end = next + kRegionBytes;
+    }
+    void* p = next;
+    next += bytes;
+    return p;
   }
-#endif
+};
+
+Regions& TheRegions() {
+  static Regions* regions = new Regions;  // never destroyed, as the pool
+  return *regions;
+}
+
+// A fresh chunk about to be filled from its start, its pages faulted in by
+// touching each: a fault locks only its own mapping, where one populating
+// call for the chunk would hold the address-space lock throughout and make
+// every brk or mmap of the list's thread wait. Page-rounded and given back
+// with munmap, whether carved or mapped on its own.
+void* FreshChunk(std::size_t bytes) {
+  bytes = PageRound(bytes);
+  void* p = TheRegions().Carve(bytes);
+  if (!p) {
+    p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+  }
+  for (std::size_t at = 0; at < bytes; at += kPage) static_cast<volatile char*>(p)[at] = 0;
   return p;
 }
+
+void FreeChunk(void* p, std::size_t bytes) { munmap(p, PageRound(bytes)); }
 
 // The pool is process-wide, as lists may live on different threads; one lock
 // per chunk costs nothing next to filling it. It is bounded by a quarter of
@@ -102,7 +144,7 @@ class ChunkPool {
 
  private:
   static constexpr std::size_t kSizes = 4;  // the row store uses two
-  static constexpr std::size_t kLead = 2;
+  static constexpr std::size_t kLead = 8;
 
   struct Size {
     std::size_t bytes = 0;  // 0: unused
@@ -116,9 +158,19 @@ class ChunkPool {
     if (pages > 0 && page > 0) limit = std::size_t(pages) * std::size_t(page) / 4;
     limit_ = limit;
     // A child process has no helper and must not find the lock held by it.
-    pthread_atfork([] { Get().mu_.lock(); }, [] { Get().mu_.unlock(); },
-                   [] {
-                     ChunkPool& p = Get();
+    TheRegions();  // made before the handlers can run
+    pthread_atfork(
+        [] {
+          Get().mu_.lock();
+          TheRegions().mu.lock();
+        },
+        [] {
+          TheRegions().mu.unlock();
+          Get().mu_.unlock();
+        },
+        [] {
+          TheRegions().mu.unlock();
+          ChunkPool& p = Get();
                      p.started_ = p.running_ = false;
                      for (Size& s : p.sizes_) s.wanted = false;
                      p.mu_.unlock();
@@ -198,7 +250,7 @@ void* NewChunk(std::size_t bytes) {
 }
 
 void DropChunk(void* chunk, std::size_t bytes) {
-  if (chunk && !ChunkPool::Get().Put(chunk, bytes)) std::free(chunk);
+  if (chunk && !ChunkPool::Get().Put(chunk, bytes)) FreeChunk(chunk, bytes);
 }
 
 std::size_t PooledBytes() { return ChunkPool::Get().Held(); }

@@ -61,11 +61,50 @@ class RealFont {
     std::int32_t advance = -1;
   };
   virtual UnitBound WidestUnit() { return {}; }
+  // Where the font keeps one: per BMP code unit, its plain advance (below
+  // kFlatPlain) or a mark (kFlatMarked or more), such that Advance(line) is
+  // FlatTableAdvance(table, line) whenever that is not -1. The table lives
+  // as long as the font; Advance may turn marks into plain entries.
+  static constexpr std::uint16_t kFlatPlain = 0x2000, kFlatMarked = 0x8000;
+  virtual const std::uint16_t* FlatAdvances() const { return nullptr; }
   // A snapshot for measuring on other threads; nullptr where the font has none.
   virtual std::shared_ptr<const LineSnapshot> Snapshot() { return nullptr; }
   // Grows whenever a snapshot made now would tell lines that one made before could not.
   virtual std::uint64_t SnapshotVersion() const { return 0; }
 };
+
+// The sum of a line's entries in a flat advance table (RealFont::FlatAdvances),
+// clamped to int32, or -1 when one of them is marked. Four units a step (a
+// mark makes their sum reach kFlatMarked); the last one to three are added
+// without branches, as lengths vary from line to line.
+inline std::int32_t FlatTableAdvance(const std::uint16_t* t, std::u16string_view line) {
+  // Which of the three last lanes still count, by how many units are left.
+  static constexpr std::uint32_t kKeep[4][3] = {{0, 0, 0}, {0, 0, ~0u}, {0, ~0u, ~0u}, {~0u, ~0u, ~0u}};
+  constexpr std::uint32_t kMarked = RealFont::kFlatMarked;
+  const char16_t* p = line.data();
+  const std::size_t n = line.size();
+  std::uint64_t w = 0;
+  std::size_t r;
+  char16_t x, y, z;  // the last lanes
+  if (n >= 4) {
+    std::size_t i = 0;
+    for (; n - i >= 4; i += 4) {
+      const std::uint32_t s = t[p[i]] + t[p[i + 1]] + t[p[i + 2]] + t[p[i + 3]];
+      if (s >= kMarked) return -1;
+      w += s;
+    }
+    r = n - i;
+    x = p[n - 3], y = p[n - 2], z = p[n - 1];
+  } else {
+    if (n == 0) return 0;
+    r = n;  // lanes of n = 1, 2, 3 units: (0, 0, 0), (1, 1, 0), (1, 2, 0)
+    x = p[n >> 1], y = p[n - 1], z = p[0];
+  }
+  const std::uint32_t s = (t[x] & kKeep[r][0]) + (t[y] & kKeep[r][1]) + (t[z] & kKeep[r][2]);
+  if (s >= kMarked) return -1;
+  const std::uint64_t total = w + s;
+  return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(total);
+}
 
 class TextEngine {
  public:

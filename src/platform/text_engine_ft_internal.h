@@ -289,42 +289,16 @@ class FtFont final : public RealFont {
   const LineMetrics& Metrics() const override { return metrics_; }
 
   // Every cell is measured once when stored: text whose units all have a
-  // plain advance in the flat table is summed four units at a time, and the
-  // last one to three without branches (lengths vary from cell to cell). A
-  // marker entry makes the sum of four reach kFlatMarker, which sends the
-  // whole line down the entry path.
+  // plain advance in the flat table is summed there; a marker entry sends
+  // the whole line down the entry path.
   std::int32_t Advance(std::u16string_view line) override {
     const std::int32_t w = FlatAdvance(flat_.get(), line);
     return w >= 0 ? w : MarkedAdvance(line);
   }
 
   // The sum of the line's flat entries, or -1 when one is a marker.
-  static std::int32_t FlatAdvance(const std::uint16_t* t, std::u16string_view line) {
-    // Which of the three last lanes still count, by how many units are left.
-    static constexpr std::uint32_t kKeep[4][3] = {{0, 0, 0}, {0, 0, ~0u}, {0, ~0u, ~0u}, {~0u, ~0u, ~0u}};
-    const char16_t* p = line.data();
-    const std::size_t n = line.size();
-    std::uint64_t w = 0;
-    std::size_t r;
-    char16_t x, y, z;  // the last lanes
-    if (n >= 4) {
-      std::size_t i = 0;
-      for (; n - i >= 4; i += 4) {
-        const std::uint32_t s = t[p[i]] + t[p[i + 1]] + t[p[i + 2]] + t[p[i + 3]];
-        if (s >= kFlatMarker) return -1;
-        w += s;
-      }
-      r = n - i;
-      x = p[n - 3], y = p[n - 2], z = p[n - 1];
-    } else {
-      if (n == 0) return 0;
-      r = n;  // lanes of n = 1, 2, 3 units: (0, 0, 0), (1, 1, 0), (1, 2, 0)
-      x = p[n >> 1], y = p[n - 1], z = p[0];
-    }
-    const std::uint32_t s = (t[x] & kKeep[r][0]) + (t[y] & kKeep[r][1]) + (t[z] & kKeep[r][2]);
-    if (s >= kFlatMarker) return -1;
-    return ClampI32(static_cast<std::int64_t>(w + s));
-  }
+  static std::int32_t FlatAdvance(const std::uint16_t* t, std::u16string_view line) { return FlatTableAdvance(t, line); }
+  const std::uint16_t* FlatAdvances() const override { return flat_.get(); }
 
   // A copy of the flat table: lines of plain units measure as above on any
   // thread; the others are left to the font.
@@ -521,6 +495,7 @@ class FtFont final : public RealFont {
   // surrogate, or its advance is negative or too large).
   static constexpr std::uint16_t kFlatMaxAdvance = 0x2000, kFlatMarker = 0x8000;
   static constexpr std::uint16_t kFlatUnset = 0xFFFF, kFlatSlow = kFlatMarker;
+  static_assert(kFlatMarker == kFlatMarked && kFlatMaxAdvance == kFlatPlain);  // as FlatAdvances tells them
   std::unique_ptr<std::uint16_t[]> flat_;
   std::uint64_t flat_version_ = 0;  // entries set so far
   static constexpr std::int32_t kUnknownBound = -2;

@@ -62,13 +62,20 @@ TEST(InsertWidths, EveryColumnIsAsWideAsItsWidestTextWhateverWasSkipped) {
   // accents, CJK and Arabic (outside it), spaces and line breaks.
   const std::u16string pieces[] = {u"i", u"W", u"@", u"m", u"7", u" ", u"\u00e9", u"\u65e5", u"\u0627\u0644",
                                    u"\r\n", u"\t", u"..."};
+  // Through the counting font, which hides the real one's flat table, and
+  // through the font itself, whose flat table the model then sums.
+  for (bool direct : {false, true})
   for (bool fixed : {false, true}) {
     SCOPED_TRACE(fixed ? "fixed metrics" : "FreeType");
+    SCOPED_TRACE(direct ? "measured by the model where it can" : "measured by the font");
     auto engine = fixed ? platform::MakeFixedMetricsEngine() : platform::MakeFreeTypeEngine();
     platform::RealFont* font = engine->Realize(platform::FontAttrs{});
     ASSERT_GE(font->WidestUnit().advance, 1);
+    if (direct && !fixed) {
+      ASSERT_NE(font->FlatAdvances(), nullptr);
+    }
     CountingFont counting(font);
-    FontModel m(&counting);
+    FontModel m(direct ? font : &counting);
     m.ColumnCount(3);
     std::vector<std::int32_t> want(3, 0);
     std::uint32_t seed = 5;
@@ -89,7 +96,9 @@ TEST(InsertWidths, EveryColumnIsAsWideAsItsWidestTextWhateverWasSkipped) {
       for (std::size_t c = 0; c < 3; ++c) ASSERT_EQ(m.mColumns[c].MaxWidth, want[c]) << "row " << r << " column " << c;
     }
     // Most texts were not measured: once the columns are wide, short ones cannot widen them.
-    EXPECT_LT(counting.measured, 9000u / 2);
+    if (!direct) {
+      EXPECT_LT(counting.measured, 9000u / 2);
+    }
   }
 }
 

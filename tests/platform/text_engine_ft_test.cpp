@@ -505,6 +505,11 @@ TEST(FreeTypeEngine, FlatTableAdvanceEqualsEntryAdvance) {
           const std::int32_t slow = AdvanceByEntries(font, s);
           ASSERT_EQ(font.Advance(s), slow) << "font " << f << " length " << s.size();
         }
+        // The table as handed out sums to the same, or declines.
+        const std::int32_t summed = FlatTableAdvance(font.FlatAdvances(), s);
+        if (summed >= 0) {
+          ASSERT_EQ(summed, font.Advance(s)) << "font " << f << " length " << s.size();
+        }
       }
     }
   }
