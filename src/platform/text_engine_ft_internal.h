@@ -116,12 +116,23 @@ FcPattern* MakePattern(FcConfig* config, const std::string& family, int weight, 
 // One font file at one pixel size with its synthetic styles; shared by every
 // realised font that uses it. Holds the glyph bitmap cache.
 
+// A coverage glyph already blended in one text colour onto one uniform
+// background: where the target under the glyph still is that background,
+// its pixels are copied instead of blended again (the same pixels).
+struct GlyphTint {
+  Color color = 0, back = 0;
+  std::uint32_t generation = 0;  // the face's tint generation it was made in; 0 = none
+  std::size_t offset = 0;        // width * rows pixels in the face's tint pool
+};
+
 struct GlyphBitmap {
   std::uint32_t id = kNoGlyph;
   std::int32_t left = 0, top = 0;  // bitmap origin: from the pen, up from the baseline
   std::int32_t width = 0, rows = 0;
   std::size_t offset = 0;  // coverage bytes in the face's pool, or colour pixels in its colour pool
   bool color = false;      // a colour picture (premultiplied), not coverage
+  std::uint8_t next_tint = 0;  // the tint slot a new pair takes
+  GlyphTint tints[2];          // usually the list's background and the selection's
 };
 
 class Face {
@@ -168,7 +179,7 @@ class Face {
   // Hinted advance of one glyph in whole pixels.
   std::int32_t Advance(std::uint32_t glyph);
 
-  const GlyphBitmap& Glyph(std::uint32_t glyph) {
+  GlyphBitmap& Glyph(std::uint32_t glyph) {
     std::size_t mask = slots_.size() - 1;
     std::size_t i = Hash(glyph) & mask;
     while (slots_[i].id != kNoGlyph) {
@@ -191,6 +202,30 @@ class Face {
   // A glyph's coverage, row by row; at least kCoveragePad readable bytes follow it.
   static constexpr std::size_t kCoveragePad = 8;
   const std::uint8_t* Coverage(const GlyphBitmap& g) const { return pool_.data() + g.offset; }
+  // The glyph blended in `color` onto `back`, row by row with kTintPad
+  // readable pixels after it; null when not made yet.
+  static constexpr std::size_t kTintPad = 8;
+  const Color* FindTint(const GlyphBitmap& g, Color color, Color back) const {
+    for (const GlyphTint& t : g.tints) {
+      if (t.generation == tint_generation_ && t.color == color && t.back == back) return tint_pool_.data() + t.offset;
+    }
+    return nullptr;
+  }
+  // Room for a new tint of g, every pixel `back`; the caller blends into it.
+  // Valid until the next NewTint.
+  Color* NewTint(GlyphBitmap& g, Color color, Color back) {
+    const std::size_t n = static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.rows) + kTintPad;
+    if (tint_pool_.size() + n > kMaxTintPixels) {  // start again: every tint made so far goes
+      tint_pool_.clear();
+      if (++tint_generation_ == 0) tint_generation_ = 1;
+    }
+    GlyphTint& t = g.tints[g.next_tint];
+    g.next_tint = static_cast<std::uint8_t>((g.next_tint + 1) % std::size(g.tints));
+    t = GlyphTint{color, back, tint_generation_, tint_pool_.size()};
+    tint_pool_.resize(tint_pool_.size() + n, back);
+    return tint_pool_.data() + t.offset;
+  }
+  static constexpr std::size_t kMaxTintPixels = std::size_t{1} << 20;
   // A colour glyph's premultiplied pixels (0xAABBGGRR), row by row.
   const std::uint32_t* ColorPixels(const GlyphBitmap& g) const { return color_pool_.data() + g.offset; }
   std::size_t ColorCacheBytes() const { return color_pool_.size() * sizeof(std::uint32_t); }
@@ -239,6 +274,8 @@ class Face {
   std::size_t count_ = 0;
   std::vector<std::uint8_t> pool_;
   std::vector<std::uint32_t> color_pool_;
+  std::vector<Color> tint_pool_;
+  std::uint32_t tint_generation_ = 1;
 };
 
 // ---------------------------------------------------------------------------
