@@ -279,6 +279,10 @@ bool SetRect(Rect* rect, int left, int top, int right, int bottom) {
 }
 
 int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32_t format) {
+  return rect ? DrawTextW(hdc, text, length, rect, format, *rect) : 0;
+}
+
+int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32_t format, const Rect& clip_to) {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || !rect) return 0;
   if (!text) {
@@ -319,7 +323,7 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
   Surface* surface = dc->surface();
   if (!surface) return total;  // the screen only measures
   Bitmap& bmp = surface->Pixels();
-  const Rect clip = Intersect(*rect, Rect{0, 0, bmp.width, bmp.height});
+  const Rect clip = Intersect(clip_to, Rect{0, 0, bmp.width, bmp.height});
   if (clip.left >= clip.right) return total;
 
   std::int64_t y = rect->top;

@@ -55,6 +55,10 @@ int ReleaseDC(HWND hwnd, HDC hdc);
 // Measures (DT_CALCRECT: sets right/bottom of *rect from left/top) or draws.
 // Returns the height of the text, 0 on failure.
 int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32_t format);
+// As DrawTextW, laid out in *rect but drawn only inside `clip` (clipped to the
+// surface) instead of inside *rect: room for the marks and tails of a
+// fallback face that reach past the main face's line.
+int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32_t format, const Rect& clip);
 bool SetRect(Rect* rect, int left, int top, int right, int bottom);
 int SetBkMode(HDC hdc, int mode);  // returns the previous mode, 0 on failure
 Color GetTextColor(HDC hdc);

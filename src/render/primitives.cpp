@@ -11,8 +11,11 @@ namespace gm::render {
 
 using namespace gm::platform;
 
-void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
-                 std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, Color color) {
+namespace {
+
+// clip null: the box itself, after the vertical centring has moved it.
+void DrawTextIn(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
+                std::int32_t height, HAlign halign, VAlign valign, Color color, const Rect* clip) {
   const HDC hdc = surface.hDC();
   Rect r;
   SetRect(&r, left, top, left + width, top + height);
@@ -29,8 +32,24 @@ void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, 
   }
   const int previous_mode = SetBkMode(hdc, TRANSPARENT);
   if (static_cast<std::int32_t>(color) >= 0 && color != GetTextColor(hdc)) SetTextColor(hdc, color);
-  DrawTextW(hdc, text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)), &r, format);
+  DrawTextW(hdc, text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)), &r, format,
+            clip != nullptr ? *clip : r);
   if (previous_mode != 0) SetBkMode(hdc, previous_mode);
+}
+
+}  // namespace
+
+void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
+                 std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, Color color) {
+  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, nullptr);
+}
+
+void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
+                 std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, Color color,
+                 std::int32_t clip_top, std::int32_t clip_bottom) {
+  Rect clip;
+  SetRect(&clip, left, clip_top, left + width, clip_bottom);
+  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, &clip);
 }
 
 void FillBox(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Color color) {

@@ -19,6 +19,12 @@ enum class VAlign : std::uint32_t { Top = platform::DT_TOP, Center = platform::D
 // colour; any other colour becomes the surface's text colour and stays so.
 void DrawTextBox(platform::Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
                  std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, platform::Color color);
+// The same, clipped to the box's columns and to the rows clip_top to
+// clip_bottom - 1 instead of the box's: a cell's text may use the padding of
+// its row above and below the line.
+void DrawTextBox(platform::Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
+                 std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, platform::Color color,
+                 std::int32_t clip_top, std::int32_t clip_bottom);
 
 // Fills the box with both corners inside it, in whatever order they come.
 void FillBox(platform::Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,

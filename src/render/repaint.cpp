@@ -118,11 +118,14 @@ class Pass {
     lined_ = end;
   }
 
-  void Cell(const model::ColumnInfo& column, model::TextRef text, std::int64_t left, std::int32_t top,
+  // The text is laid out in its line at span.Top + kTextInset and may use
+  // the row's padding above and below (marks stacked above a fallback face's
+  // vowels reach past the main face's line); the grid line stays clear.
+  void Cell(const model::ColumnInfo& column, model::TextRef text, std::int64_t left, const RowSpan& span,
             std::int32_t width) {
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
-    DrawTextBox(s_.PicMain, shown, static_cast<std::int32_t>(left), top, width, g_.TextHeight, HAlign::Left,
-                VAlign::Top, m_.mFontColor);
+    DrawTextBox(s_.PicMain, shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight,
+                HAlign::Left, VAlign::Top, m_.mFontColor, span.Top, span.Bottom);
   }
 
   model::ListModel& m_;
@@ -175,7 +178,7 @@ void Pass::Rows(RowPress& press) {
           text_left += model::CheckBoxRoom(g_.TextHeight);
           text_width -= model::CheckBoxRoom(g_.TextHeight);
         }
-        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span.Top + kTextInset, text_width);
+        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width);
       }
       col.Next();
     }
@@ -184,8 +187,8 @@ void Pass::Rows(RowPress& press) {
     for (; !col.Done(); col.Next()) {
       const ColumnSpan& c = col.Span();
       if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - kCellPadding > 0) {
-        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + kTextInset,
-             span.Top + kTextInset, col.Width() - kCellPadding);
+        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + kTextInset, span,
+             col.Width() - kCellPadding);
       }
       if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
@@ -228,9 +231,10 @@ void Pass::Header() {
         DrawLine(pic, right, 0, right, lines_end, 1, m_.mBackColor);
       }
       if (m_.mHasColumnheader == kTrue && col.Width() - kCellPadding > 0) {
+        // As a cell's: the header's padding is room for its text too.
         DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + kTextInset),
                     kTextInset, col.Width() - kCellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
-                    m_.mFontColor);
+                    m_.mFontColor, 0, g_.RowsTop - 1);
       }
       ++drawn;
     } else if (drawn > 0) {

@@ -175,6 +175,17 @@ TEST_F(PrimitivesTest, TextIsClippedToItsBox) {
   EXPECT_EQ(Row(s.Pixels(), 2, kInk, kPaper, 0, 24), std::string(24, '.'));
 }
 
+TEST_F(PrimitivesTest, TextLaidOutInItsBoxIsClippedToTheRowsGiven) {
+  // The same box, laid out as above, drawn in rows 5..9: ink below the box
+  // shows (rows 8..10 of the glyphs), ink above row 5 does not, and the
+  // columns stay the box's.
+  DrawTextBox(s, u"ABCDEFGHIJ", 3, 2, 17, 6, HAlign::Left, VAlign::Top, kInk, 5, 10);
+  EXPECT_EQ(CountInk(0, 0, 40, 30), CountInk(3, 5, 20, 10));
+  EXPECT_EQ(CountInk(3, 5, 20, 10), 5 * (6 + 6 + 3));
+  EXPECT_EQ(Row(s.Pixels(), 9, kInk, kPaper, 0, 24), "...######.######.###....");
+  EXPECT_EQ(Row(s.Pixels(), 4, kInk, kPaper, 0, 24), std::string(24, '.'));
+}
+
 TEST_F(PrimitivesTest, TextBeyondTheSurfaceEdgeIsClipped) {
   DrawTextBox(s, u"ABCDEFGHIJ", 30, 25, 100, 100, HAlign::Left, VAlign::Top, kInk);
   // Blocks at x 30..35 and 37..39 (cut), rows 26..29 (cut).
