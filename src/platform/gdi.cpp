@@ -145,7 +145,7 @@ void FillClipped(Bitmap& bmp, const Rect& r, Color color) {
   const Rect c = Intersect(r, Rect{0, 0, bmp.width, bmp.height});
   for (std::int32_t y = c.top; y < c.bottom; ++y) {
     Color* row = &bmp.At(0, y);
-    std::fill(row + c.left, row + c.right, color);
+    FillPixels(row + c.left, static_cast<std::size_t>(c.right - c.left), color);
   }
 }
 
@@ -467,7 +467,7 @@ bool LineTo(HDC hdc, int x, int y) {
     if (x_major) {
       for (std::int64_t mn = k0; mn < k1; ++mn) {
         Color* row = &bmp.At(static_cast<std::int32_t>(first), static_cast<std::int32_t>(mn));
-        std::fill(row, row + count, color);
+        FillPixels(row, static_cast<std::size_t>(count), color);
       }
     } else {
       // Row by row, the pen's width within each row: one pass down the bitmap.
