@@ -180,16 +180,23 @@ void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std
                   Color color) {
   GlyphBitmap& g = face.Glyph(glyph);
   if (g.width == 0 || g.rows == 0) return;
+  const std::int64_t left = gx + g.left, top = baseline - g.top;
+  const Rect tc = t.Clip(c);
+  const std::int32_t x0 = ClampI32(std::max<std::int64_t>(left, tc.left));
+  const std::int32_t x1 = ClampI32(std::min<std::int64_t>(left + g.width, tc.right));
+  const std::int32_t y0 = ClampI32(std::max<std::int64_t>(top, tc.top));
+  const std::int32_t y1 = ClampI32(std::min<std::int64_t>(top + g.rows, tc.bottom));
+  if (x0 >= x1 || y0 >= y1) return;
+  if (ink_ != nullptr) {
+    ink_->left = std::min(ink_->left, x0);
+    ink_->top = std::min(ink_->top, y0);
+    ink_->right = std::max(ink_->right, x1);
+    ink_->bottom = std::max(ink_->bottom, y1);
+  }
   if (g.color) {  // its own colours, whatever the text's
-    BlendColorGlyph(t, c, face.ColorPixels(g), g.width, g.rows, gx + g.left, baseline - g.top);
+    BlendColorGlyph(t, c, face.ColorPixels(g), g.width, g.rows, left, top);
     return;
   }
-  const std::int64_t left = gx + g.left, top = baseline - g.top;
-  const std::int32_t x0 = ClampI32(std::max<std::int64_t>(left, c.left));
-  const std::int32_t x1 = ClampI32(std::min<std::int64_t>(left + g.width, c.right));
-  const std::int32_t y0 = ClampI32(std::max<std::int64_t>(top, c.top));
-  const std::int32_t y1 = ClampI32(std::min<std::int64_t>(top + g.rows, c.bottom));
-  if (x0 >= x1 || y0 >= y1) return;
   const std::uint8_t* cov = face.Coverage(g);
   BlendJob job;
   job.dst = &t.At(x0, y0);

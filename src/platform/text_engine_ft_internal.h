@@ -538,6 +538,39 @@ class FtFont final : public RealFont {
                    std::int64_t* hi) const;
   void Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std::int64_t gx, std::int64_t baseline,
             Color color);
+  // Draw without the kept lines.
+  void DrawNow(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+               Color color, std::span<const std::size_t> underlined);
+  // A line drawn onto one plain background, kept as its pixels: a list
+  // draws the same texts frame after frame. Where the target under what the
+  // line touches still is that background, the pixels are copied; they are
+  // the very pixels drawing gives, as each is a function of the pixel
+  // under it alone. False: draw it (nothing has been drawn).
+  bool DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top, std::u16string_view line, Color color);
+  struct KeptLine {
+    Color color, back;
+    std::int64_t cl, ct, cr, cb;  // the clip, from the line's origin (x, top)
+    std::int64_t il, it, ir, ib;  // what drawing touches, from the origin; il >= ir: nothing
+    std::vector<Color> pixels;    // (ir - il) x (ib - it)
+  };
+  const KeptLine* KeepLine(std::u16string_view line, Color color, Color back, const Rect& c, std::int32_t x,
+                           std::int32_t top);
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+  };
+  struct TextEq {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
+  };
+  using KeptLines = std::unordered_map<std::u16string, std::vector<KeptLine>, TextHash, TextEq>;
+  // Two generations: when the newer holds kKeptPixels, it becomes the older
+  // and the older goes; a line found in the older moves to the newer.
+  static constexpr std::size_t kKeptPixels = std::size_t{1} << 19, kKeptClipArea = std::size_t{1} << 16;
+  KeptLines kept_, kept_old_;
+  std::size_t kept_pixels_ = 0;
+  Bitmap kept_scratch_;
+  Rect* ink_ = nullptr;  // while set, Blit widens it by every pixel it may touch
   void Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::int64_t width, Color color);
 
   FtEngine* engine_;
