@@ -232,6 +232,45 @@ void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std
   BlendSse2(job);
 }
 
+namespace {
+
+#if GM_AVX2_BLEND
+__attribute__((target("avx2"))) std::int32_t CopyRowsAvx2(Color* dst, std::size_t stride, const Color* src,
+                                                          std::size_t w, std::int32_t rows, Color back) {
+  const __m256i backs = _mm256_set1_epi32(static_cast<int>(back));
+  for (std::int32_t r = 0; r < rows; ++r, dst += stride, src += w) {
+    std::size_t i = 0;
+    __m256i differ = _mm256_setzero_si256();
+    for (; i + 8 <= w; i += 8)
+      differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), backs));
+    Color rest = 0;
+    for (; i < w; ++i) rest |= dst[i] ^ back;
+    if (rest != 0 || !_mm256_testz_si256(differ, differ)) return r;
+    for (i = 0; i + 8 <= w; i += 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    for (; i < w; ++i) dst[i] = src[i];
+  }
+  return rows;
+}
+#endif
+
+}  // namespace
+
+std::int32_t CopyRowsWhilePlain(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows,
+                                Color back) {
+#if GM_AVX2_BLEND
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return CopyRowsAvx2(dst, stride, src, w, rows, back);
+#endif
+  for (std::int32_t r = 0; r < rows; ++r, dst += stride, src += w) {
+    Color differ = 0;
+    for (std::size_t i = 0; i < w; ++i) differ |= dst[i] ^ back;
+    if (differ != 0) return r;
+    std::memcpy(dst, src, w * sizeof(Color));
+  }
+  return rows;
+}
+
 void Band(Bitmap& t, const Rect& c, std::int64_t x0, std::int64_t x1, std::int64_t y, std::int32_t thick,
           Color color) {
   const std::int64_t y0 = std::max<std::int64_t>(y, c.top);

@@ -104,6 +104,12 @@ inline std::int32_t ClampI32(std::int64_t v) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
+// Copies rows of w pixels from src (rows w apart) to dst (rows stride apart)
+// for as long as the row under each one holds nothing but `back`; returns
+// how many were copied (rows, when all were).
+std::int32_t CopyRowsWhilePlain(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows,
+                                Color back);
+
 // Fills [x0, x1) x [y, y + thick) inside c with the colour.
 void Band(Bitmap& t, const Rect& c, std::int64_t x0, std::int64_t x1, std::int64_t y, std::int32_t thick,
           Color color);
@@ -557,7 +563,12 @@ class FtFont final : public RealFont {
                            std::int32_t top);
   struct TextHash {
     using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+    // Cell texts are short: a multiply and a rotate per code unit.
+    std::size_t operator()(std::u16string_view s) const {
+      std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+      for (const char16_t u : s) h = ((h ^ u) * 0xFF51AFD7ED558CCDull) >> 7 | ((h ^ u) * 0xFF51AFD7ED558CCDull) << 57;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
   };
   struct TextEq {
     using is_transparent = void;

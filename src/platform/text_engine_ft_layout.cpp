@@ -826,19 +826,19 @@ bool FtFont::DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top
   const KeptLine* k = KeepLine(line, color, back, c, x, top);
   if (k == nullptr) return false;
   if (k->il >= k->ir) return true;  // touches nothing
-  // Inside the clip, so on the bitmap.
+  // Inside the clip, so on the bitmap. Row by row: the rows copied are
+  // done, and from the first row that is not all `back` on, the line is
+  // blended (each pixel depends on its own only, so a clip that leaves out
+  // the rows above gives the rest exactly as a whole drawing would).
   const auto l = static_cast<std::int32_t>(x + k->il), tp = static_cast<std::int32_t>(top + k->it);
   const auto w = static_cast<std::size_t>(k->ir - k->il);
   const auto h = static_cast<std::int32_t>(k->ib - k->it);
-  for (std::int32_t r = 0; r < h; ++r) {
-    const Color* d = &t.At(l, tp + r);
-    Color differ = 0;
-    for (std::size_t i = 0; i < w; ++i) differ |= d[i] ^ back;
-    if (differ != 0) return false;
-  }
-  for (std::int32_t r = 0; r < h; ++r) {
-    std::memcpy(&t.At(l, tp + r), k->pixels.data() + static_cast<std::size_t>(r) * w, w * sizeof(Color));
-  }
+  const std::int32_t copied = CopyRowsWhilePlain(&t.At(l, tp), static_cast<std::size_t>(t.width), k->pixels.data(), w,
+                                                 h, back);
+  if (copied == h) return true;
+  Rect rest = c;
+  rest.top = tp + copied;
+  DrawNow(t, rest, x, top, line, color, {});
   return true;
 }
 

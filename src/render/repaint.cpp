@@ -109,6 +109,19 @@ class Pass {
       DrawLine(s_.PicMain, x, y0, x, y1, 1, m_.mBackColor);
     }
   }
+  // The grid line under a row: what a border line two pixels wide at y from
+  // x = 0 to RowsRight (left out), then a back-colour line one pixel wide
+  // over it, leave: the border colour in the row above y, the back colour
+  // in y. Filled as rows; the pen ends where the second line left it.
+  void GridLine(std::int32_t y) {
+    platform::Bitmap& bmp = s_.PicMain.Pixels();
+    const auto n = static_cast<std::size_t>(std::min(g_.RowsRight, bmp.width));
+    if (n > 0) {
+      if (y - 1 >= 0 && y - 1 < bmp.height) platform::FillPixels(&bmp.At(0, y - 1), n, platform::ResolveColor(m_.mBorderColor));
+      if (y >= 0 && y < bmp.height) platform::FillPixels(&bmp.At(0, y), n, platform::ResolveColor(m_.mBackColor));
+    }
+    platform::MoveToEx(s_.PicMain.hDC(), g_.RowsRight, y, nullptr);
+  }
   // Separators below the header down to pixel row y (excluded; never past
   // the list's last row), once every row above y is drawn.
   void SeparatorsThrough(std::int64_t y) {
@@ -192,10 +205,7 @@ void Pass::Rows(RowPress& press) {
       }
       if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
-    if (m_.mHasHorizBorder == kTrue) {
-      DrawLine(s_.PicMain, 0, span.Bottom, g_.RowsRight, span.Bottom, 2, m_.mBorderColor);
-      DrawLine(s_.PicMain, 0, span.Bottom, g_.RowsRight, span.Bottom, 1, m_.mBackColor);
-    }
+    if (m_.mHasHorizBorder == kTrue) GridLine(span.Bottom);
     y = std::int64_t(span.Bottom) + 1;
     if (y - lined_ >= kSeparatorBand) SeparatorsThrough(y);
     ++index;

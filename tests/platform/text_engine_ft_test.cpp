@@ -308,7 +308,8 @@ TEST_F(PinnedDejaVu, KeptLinesGiveThePixelsOfBlending) {
           ASSERT_EQ(moved.At(x + 3, y), first.At(x, y)) << x << "," << y;
         }
       }
-    // A stray pixel inside the box of what is drawn, on paper there.
+    // A stray pixel inside the box of what is drawn, on paper there: in its
+    // first row (nothing can be copied) and in its last (the rows above are).
     int x0 = first.width, x1 = -1, y0 = first.height, y1 = -1;
     for (int y = 0; y < first.height; ++y)
       for (int x = 0; x < first.width; ++x)
@@ -316,24 +317,28 @@ TEST_F(PinnedDejaVu, KeptLinesGiveThePixelsOfBlending) {
           x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
         }
     if (x1 < 0) continue;  // nothing drawn
-    int sx = -1, sy = -1;
-    for (int y = y0; y <= y1 && sx < 0; ++y)
-      for (int x = x0; x <= x1 && sx < 0; ++x)
-        if (first.At(x, y) == c.back) {
-          sx = x, sy = y;
-        }
-    ASSERT_GE(sx, 0);
-    const Color stray = c.ink;  // blending leaves the ink colour as it is, whatever the coverage
-    Bitmap b;
-    b.Resize(160, 24, c.back);
-    b.At(sx, sy) = stray;
-    f.Draw(b, c.clip, 5, 3, c.text, c.ink);
-    EXPECT_EQ(b.At(sx, sy), stray);
-    for (int y = 0; y < b.height; ++y)
-      for (int x = 0; x < b.width; ++x) {
-        if (x == sx && y == sy) continue;
-        ASSERT_EQ(b.At(x, y), first.At(x, y)) << x << "," << y;
+    for (const bool from_top : {true, false}) {
+      int sx = -1, sy = -1;
+      for (int k = 0; k <= y1 - y0 && sx < 0; ++k) {
+        const int y = from_top ? y0 + k : y1 - k;
+        for (int x = x0; x <= x1 && sx < 0; ++x)
+          if (first.At(x, y) == c.back) {
+            sx = x, sy = y;
+          }
       }
+      ASSERT_GE(sx, 0);
+      const Color stray = c.ink;  // blending leaves the ink colour as it is, whatever the coverage
+      Bitmap b;
+      b.Resize(160, 24, c.back);
+      b.At(sx, sy) = stray;
+      f.Draw(b, c.clip, 5, 3, c.text, c.ink);
+      EXPECT_EQ(b.At(sx, sy), stray);
+      for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+          if (x == sx && y == sy) continue;
+          ASSERT_EQ(b.At(x, y), first.At(x, y)) << x << "," << y << (from_top ? " top" : " bottom");
+        }
+    }
   }
 }
 
