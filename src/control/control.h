@@ -14,12 +14,12 @@
 #include "gridmantle/events.h"
 #include "control/variant.h"
 #include "input/context.h"
+#include "model/control_services.h"
 #include "model/list_model.h"
 #include "persist/context.h"
 #include "platform/font.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
-#include "render/interaction_steps.h"
 
 namespace gm::platform {
 class RealFont;
@@ -30,15 +30,16 @@ namespace gm {
 using model::Bool16;
 using model::StringArray;
 
-class Control : public model::ListModel,
-                   protected render::InteractionSteps,
-                   public std::enable_shared_from_this<Control>,
-                   private input::Context {
+// What the layers below ask of the control (model::ControlServices) it
+// implements once, below; each layer is handed `*this` as that interface.
+class Control : protected model::ControlServices,
+                public model::ListModel,
+                public std::enable_shared_from_this<Control> {
  public:
   // Creates an instance and runs the creation sequence. Throws RuntimeError
   // when a step fails.
   static std::shared_ptr<Control> Create(Host& host);
-  ~Control() override;  // the teardown
+  virtual ~Control();  // the teardown
 
   // Notifications from the host.
   void UserControl_Show();
@@ -118,36 +119,25 @@ class Control : public model::ListModel,
     return control;
   }
 
-  // Hooks of the list model.
+  // ---- model::ControlServices: what the layers below ask of the control
+  // Measuring in PicMain's font, its Bold switch (for the model).
   std::int32_t MeasureWidth(std::u16string_view text) override;
   std::int32_t MeasureHeight(std::u16string_view text) override;
   std::int32_t MeasureLineWidth(std::u16string_view line) override;
   platform::RealFont* LineFont() override;
   bool SurfaceFontBold() override;
   void SetSurfaceFontBold(bool bold) override;
+  // The full repaint (UserControl_Resize), the host's PropertyChanged, and
+  // mFont's change notification (for the model and persist).
   void Repaint() override;
   void PropertyChanged(std::u16string_view name) override;
-
-  // The interaction steps of the repaint (interaction_steps.cpp).
+  void FontChanged(std::u16string_view attribute) override;
+  // The interaction steps of the repaint, forwarded to input (interaction_steps.cpp).
   void ApplyScrollMouse(model::ListModel& m) override;
   void ResolveRowPress(model::ListModel& m, const render::PassGeometry& pass, render::RowPress& press,
                        std::int32_t index, model::NodeRef row, std::int32_t top) override;
   void RaiseRowPressEvents(model::ListModel& m, const render::RowPress& press) override;
-
-  // Raises an event: the host's sink first, then the typed callback. Nothing
-  // is raised once Terminate has been.
-  void Raise(EventId id, std::span<const Variant> args);
-
-  // The change notification of mFont: which attribute changed.
-  void mFont_FontChanged(std::u16string_view attribute);
-
- private:
-  void CreationSequence();
-  // Connects PicMain's input events and TimerMouse's tick to the handlers.
-  void ConnectInput();
-  input::Parts InputParts() { return {*this, PicMain, *TimerMouse, *this, press_}; }
-
-  // input::Context: the interaction code's events and the host's tooltip.
+  // The interaction code's events and the host's tooltip (interaction.cpp).
   void RaiseMouseDown(std::int16_t Button, std::int16_t Shift, float x, float y) override;
   void RaiseMouseUp(std::int16_t Button, std::int16_t Shift, float x, float y) override;
   void RaiseMouseMove(std::int16_t Button, std::int16_t Shift, float x, float y) override;
@@ -165,6 +155,17 @@ class Control : public model::ListModel,
   void RaiseKeyPress(std::int16_t KeyAscii) override;
   void RaiseKeyUp(std::int16_t KeyCode, std::int16_t Shift) override;
   bool HostToolTipText(std::u16string* out) override;
+
+  // Raises an event: the host's sink first, then the typed callback. Nothing
+  // is raised once Terminate has been.
+  void Raise(EventId id, std::span<const Variant> args);
+
+ private:
+  void CreationSequence();
+  // Connects PicMain's input events and TimerMouse's tick to the handlers.
+  void ConnectInput();
+  input::Parts InputParts() { return {*this, PicMain, *TimerMouse, *this, press_}; }
+
   input::PressState press_;
 
   void CallTypedEvent(EventId id, std::span<const Variant> args);

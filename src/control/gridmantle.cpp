@@ -1,5 +1,6 @@
-// The control object: creation sequence, teardown, Unhook, the list model's
-// hooks, the repaint entry point, the host notifications and events.
+// The control object: creation sequence, teardown, Unhook, the measuring
+// and the notifications the layers below ask for, the repaint entry point,
+// the host notifications and events.
 //
 // Life of an instance: Create -> creation sequence (13 steps, in order) ->
 // host calls and input -> destructor = teardown (Unhook, CLEAR, Terminate).
@@ -49,15 +50,12 @@ const char* EventName(EventId id) {
   return "";
 }
 
+// The model and persist are handed the control as the services they call;
+// neither calls it before the creation sequence.
 Control::Control(Host& host)
-    : host_(host),
-      props_{*this,
-             PicMain,
-             mFont,
-             font_subscription_,
-             [this](std::u16string_view attribute) { mFont_FontChanged(attribute); },
-             [this] { UserControl_Resize(); },
-             [this](std::u16string_view name) { PropertyChanged(name); }} {}
+    : model::ListModel(static_cast<model::ControlServices&>(*this)),
+      host_(host),
+      props_{*this, PicMain, mFont, font_subscription_, *this} {}
 
 // A failing step of the creation sequence throws; the half-made instance is
 // dropped without a teardown (it never reached the host).
@@ -162,7 +160,7 @@ void Control::Unhook() {
     platform::SetWindowLongA(hwnd, platform::GWL_WNDPROC, mOrigWndproc);
 }
 
-// ---- hooks of the list model -------------------------------------------------
+// ---- measuring and PropertyChanged (model::ControlServices) ------------------
 
 // Direct calls: these run once per inserted cell.
 std::int32_t Control::MeasureWidth(std::u16string_view text) {

@@ -8,7 +8,7 @@ namespace gm {
 void Control::ApplyScrollMouse(model::ListModel& m) { input::ApplyScrollMouse(m); }
 
 void Control::ResolveRowPress(model::ListModel& m, const render::PassGeometry& pass, render::RowPress& press,
-                                 std::int32_t index, model::NodeRef row, std::int32_t top) {
+                              std::int32_t index, model::NodeRef row, std::int32_t top) {
   input::ResolveRowPress(m, press_, pass, press, index, row, top);
 }
 

@@ -37,7 +37,7 @@ void Control::HasHorizBorder(Bool16 value) { persist::Set(props_, mHasHorizBorde
 // Font.
 std::shared_ptr<platform::Font> Control::font() { return mFont; }
 void Control::font(const std::shared_ptr<platform::Font>& value) { persist::SetFont(props_, value); }
-void Control::mFont_FontChanged(std::u16string_view attribute) { persist::FontChanged(props_, attribute); }
+void Control::FontChanged(std::u16string_view attribute) { persist::FontChanged(props_, attribute); }
 
 // Stored properties.
 void Control::ReadProperties(PropertyBag& bag) {

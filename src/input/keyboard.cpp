@@ -31,13 +31,13 @@ bool Navigate(model::ListModel& m, std::int16_t key) {
 
 void PicMain_KeyDown(Parts& p, std::int16_t KeyCode, std::int16_t Shift) {
   const bool navigated = Navigate(p.m, KeyCode);
-  p.ctx.RaiseKeyDown(KeyCode, Shift);
+  p.control.RaiseKeyDown(KeyCode, Shift);
   if (navigated) p.m.Refresh();
 }
 
-void PicMain_KeyPress(Parts& p, std::int16_t KeyAscii) { p.ctx.RaiseKeyPress(KeyAscii); }
+void PicMain_KeyPress(Parts& p, std::int16_t KeyAscii) { p.control.RaiseKeyPress(KeyAscii); }
 
-void PicMain_KeyUp(Parts& p, std::int16_t KeyCode, std::int16_t Shift) { p.ctx.RaiseKeyUp(KeyCode, Shift); }
+void PicMain_KeyUp(Parts& p, std::int16_t KeyCode, std::int16_t Shift) { p.control.RaiseKeyUp(KeyCode, Shift); }
 
 void PicMain_LostFocus(Parts& p) {
   p.m.mMouseAction = 0;

@@ -52,11 +52,11 @@ void HitHeader(Parts& p, std::int16_t& Shift, float x) {
       clicked = c.Index();
     }
   }
-  if (clicked >= 0 && m.mResizeColumn == -1) p.ctx.RaiseColumnClick(clicked);
+  if (clicked >= 0 && m.mResizeColumn == -1) p.control.RaiseColumnClick(clicked);
   if (Has(Shift, kShiftSynthesised) && m.mResizeColumn >= 0) {
     const std::int32_t col = m.mResizeColumn;
     m.SetColumnheaderWidth(col, -1, model::kFalse);
-    p.ctx.RaiseColumnArrange(col, m.GetColumnheaderWidth(col));
+    p.control.RaiseColumnArrange(col, m.GetColumnheaderWidth(col));
     m.mResizeColumn = -1;
     Shift = static_cast<std::int16_t>(Shift & ~kShiftSynthesised);
   }
@@ -73,7 +73,7 @@ void PicMain_MouseDown(Parts& p, std::int16_t Button, std::int16_t& Shift, float
   std::int16_t passed = Shift;
   if (Has(Shift, kShiftSynthesised)) passed = static_cast<std::int16_t>(Shift & ~kShiftSynthesised);
   else m.mLastShift = Shift;
-  p.ctx.RaiseMouseDown(Button, passed, x, y);
+  p.control.RaiseMouseDown(Button, passed, x, y);
   if (Button != 1) return;
 
   m.mDownX = m.mMouseX = RoundToI32(x);
@@ -91,7 +91,7 @@ void PicMain_MouseDown(Parts& p, std::int16_t Button, std::int16_t& Shift, float
       m.mMouseAction |= kActionThumb;
       p.timer.SetInterval(kIntervalDrag);
     }
-    p.ctx.RaiseStartHorizScroll();
+    p.control.RaiseStartHorizScroll();
   } else if (m.mVScrollVisible == model::kTrue && Within(x, V.Button1Left, V.Button1Right) &&
              Within(y, V.Button1Top, V.Button2Bottom)) {
     m.mMouseAction |= kActionVertBar;
@@ -99,7 +99,7 @@ void PicMain_MouseDown(Parts& p, std::int16_t Button, std::int16_t& Shift, float
       m.mMouseAction |= kActionThumb;
       p.timer.SetInterval(kIntervalDrag);
     }
-    p.ctx.RaiseStartVertScroll();
+    p.control.RaiseStartVertScroll();
   } else {
     if (m.mHasColumnheader == model::kTrue && x >= 0 && y >= 0 && double(y) < double(m.mRowHeight)) {
       m.mMouseAction |= kActionHeader;
@@ -125,17 +125,17 @@ void PicMain_MouseUp(Parts& p, std::int16_t Button, std::int16_t Shift, float x,
     m.mMouseAction = 0;
     p.timer.SetEnabled(false);
     m.Refresh();
-    if ((was & kActionHorizBar) != 0) p.ctx.RaiseEndHorizScroll();
-    else if ((was & kActionVertBar) != 0) p.ctx.RaiseEndVertScroll();
+    if ((was & kActionHorizBar) != 0) p.control.RaiseEndHorizScroll();
+    else if ((was & kActionVertBar) != 0) p.control.RaiseEndVertScroll();
   }
-  p.ctx.RaiseMouseUp(Button, Shift, x, y);
+  p.control.RaiseMouseUp(Button, Shift, x, y);
 }
 
 void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float x, float y) {
   model::ListModel& m = p.m;
   // The host's tooltip; a host without one, or a refused value, changes nothing.
   std::u16string tip;
-  if (p.ctx.HostToolTipText(&tip)) p.pic.SetToolTipText(std::move(tip));
+  if (p.control.HostToolTipText(&tip)) p.pic.SetToolTipText(std::move(tip));
   if (Button == 1) {
     m.mMouseX = RoundToI32(x);
     m.mMouseY = RoundToI32(y);
@@ -157,7 +157,7 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
     }
     p.pic.SetMousePointer(pointer);
   }
-  p.ctx.RaiseMouseMove(Button, Shift, x, y);
+  p.control.RaiseMouseMove(Button, Shift, x, y);
 }
 
 void PicMain_DblClick(Parts& p) {
@@ -168,7 +168,7 @@ void PicMain_DblClick(Parts& p) {
   PicMain_MouseDown(p, button, s, static_cast<float>(m.mDownX), static_cast<float>(m.mDownY));
   if (m.mLastButton == 1) m.mMouseAction = 0;
   // Not with a modifier held at the first press, nor after an auto-fit.
-  if (s == kShiftSynthesised) p.ctx.RaiseDblClick();
+  if (s == kShiftSynthesised) p.control.RaiseDblClick();
 }
 
 void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassGeometry& pass,
@@ -219,7 +219,8 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
   }
 }
 
-void RaiseRowPressEvents(model::ListModel& m, PressState& state, Context& ctx, const render::RowPress& press) {
+void RaiseRowPressEvents(model::ListModel& m, PressState& state, model::ControlServices& control,
+                         const render::RowPress& press) {
   // Before the events: a handler's own repaints must not resolve it again.
   // A pass without columns to show laid out no rows and leaves it pending.
   if (m.mMouseAction == kActionPressed && m.mTotalColumnsWidth > 0) state.resolved = true;
@@ -230,11 +231,11 @@ void RaiseRowPressEvents(model::ListModel& m, PressState& state, Context& ctx, c
   model::RowWatch pressed(m, press.Node, press.Row);
   if (press.SelectionHit) {
     const bool selected = m.mMultiselect != model::kTrue || (press.Flags & model::RowFlagSelected) != 0;
-    ctx.RaiseItemClick(press.Row, model::ToBool16(selected));
+    control.RaiseItemClick(press.Row, model::ToBool16(selected));
   }
   if (!press.CheckHit) return;
   const std::int32_t now = pressed.Index();
-  if (now >= 0) ctx.RaiseItemCheck(now, model::ToBool16((press.Flags & model::RowFlagChecked) != 0));
+  if (now >= 0) control.RaiseItemCheck(now, model::ToBool16((press.Flags & model::RowFlagChecked) != 0));
 }
 
 void DragColumnBorder(Parts& p) {
@@ -256,7 +257,7 @@ void DragColumnBorder(Parts& p) {
   const auto nw = static_cast<std::int32_t>(std::min(w, room));
   if (nw == width) return;
   m.mColumns[static_cast<std::size_t>(col)].Width = nw;
-  p.ctx.RaiseColumnResizing(col, nw);
+  p.control.RaiseColumnResizing(col, nw);
 }
 
 }  // namespace gm::input

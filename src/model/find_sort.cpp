@@ -16,6 +16,7 @@
 // original position and the key's block while it runs, since the
 // relinking at the end rewrites them anyway. No text is copied.
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <cstdint>
 #include <cstring>
@@ -31,9 +32,17 @@ namespace gm::model {
 namespace {
 
 struct BinaryEqual {
+  explicit BinaryEqual(std::u16string_view n) : needle(n), first(n.empty() ? u'\0' : n[0]) {}
   std::u16string_view needle;
+  char16_t first;
   bool operator()(std::u16string_view s) const {
-    return s.size() == needle.size() && (s.empty() || std::memcmp(s.data(), needle.data(), s.size() * 2) == 0);
+    // The length and the first unit rule out nearly every text; taken
+    // together, without a branch between them, they leave the walk few
+    // mispredicted branches to recover from.
+    static constexpr char16_t kNoUnit = u'\0';
+    const char16_t* p = s.empty() ? &kNoUnit : s.data();
+    if (((s.size() == needle.size()) & (*p == first)) == 0) return false;
+    return s.empty() || std::memcmp(s.data(), needle.data(), s.size() * 2) == 0;
   }
 };
 
@@ -61,42 +70,280 @@ struct NoCaseContains {
   bool operator()(std::u16string_view s) const { return m.Contains(s); }
 };
 
-constexpr std::uintptr_t kScanAhead = 1024;
-
-// Walks the rows from `row` (index i); the cursor follows the rows examined.
-template <class Match>
-std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int32_t i, std::int32_t col, const Match& match,
-                      NodeRef& cursor_node, std::int32_t& cursor_index) {
-  NodeRef last = row;
-  std::int32_t last_i = i;
-  for (; row != kNone; row = st.At(row).Next, ++i) {
-    last = row;
-    last_i = i;
-    // Rows filled in order lie one after the other, nodes and blocks alike,
-    // so fetching a little ahead by address pays off; elsewhere it is harmless.
-    PrefetchLine(reinterpret_cast<std::uintptr_t>(&st.At(row)) + kScanAhead);
-    if (col < 0) {
-      const Node& r = st.At(row);
-      if (match(st.Text(r.Text))) goto found;
-      for (NodeRef cell = r.NextCell; cell != kNone; cell = st.CellAt(cell).NextCell) {
-        if (match(st.Text(st.CellAt(cell).Text))) goto found;
-      }
-    } else {
-      const TextRef* field = st.TextField(row, col);
-      if (field == nullptr) continue;
-      if (col > 0) PrefetchLine(reinterpret_cast<std::uintptr_t>(field) + kScanAhead / 2);
-      const std::u16string_view s = st.Text(*field);
-      PrefetchLine(reinterpret_cast<std::uintptr_t>(s.data()) + kScanAhead);
-      if (match(s)) goto found;
+// Runs f(0) .. f(parts - 1) and returns when all are done: part 0 on this
+// thread, the others on threads of their own, or here too where a thread
+// cannot be had. The parts touch disjoint memory.
+constexpr std::size_t kMaxParts = 8;
+template <class F>
+void RunParts(std::size_t parts, F&& f) {
+  std::thread threads[kMaxParts];
+  bool started[kMaxParts] = {};
+  for (std::size_t p = 1; p < parts; ++p) {
+    try {
+      threads[p] = std::thread([&f, p] { f(p); });
+      started[p] = true;
+    } catch (...) {
+      // No thread: it runs here below.
     }
   }
+  f(0);
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (started[p]) {
+      threads[p].join();
+    } else {
+      f(p);
+    }
+  }
+}
+
+std::size_t Workers() {
+  static const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+  return workers;
+}
+
+constexpr std::intptr_t kScanAhead = 1024;
+
+// What a walk over some rows found.
+struct Walked {
+  std::int64_t found = -1;  // the matching row's offset from the first, or -1
+  std::int64_t visited = 0;  // rows examined
+  NodeRef last = kNone;      // the last row examined (the match, if any)
+  NodeRef next = kNone;      // the row after it
+  bool stopped = false;      // ended early because go_on said so
+};
+
+// Examines up to `count` rows from `row` along the links, the first
+// matching one ending the walk; go_on is asked now and then whether to
+// carry on.
+// Whether a row's text in column `col` (any column for col < 0) matches;
+// fetches rows `ahead` bytes on meanwhile: rows filled in order lie one
+// after the other, nodes and blocks alike (in reverse order after some
+// sorts, so the sign follows the way the walk goes); elsewhere it is harmless.
+template <class Match>
+bool RowHits(const RowStore& st, const Node& r, NodeRef row, std::int32_t col, const Match& match,
+             std::intptr_t ahead) {
+  auto fetch = [](const void* p, std::intptr_t by) {
+    PrefetchLine(reinterpret_cast<std::uintptr_t>(p) + static_cast<std::uintptr_t>(by));
+  };
+  fetch(&r, ahead);
+  if (col < 0) {
+    if (match(st.Text(r.Text))) return true;
+    for (NodeRef cell = r.NextCell; cell != kNone; cell = st.CellAt(cell).NextCell) {
+      if (match(st.Text(st.CellAt(cell).Text))) return true;
+    }
+    return false;
+  }
+  const TextRef* field = st.TextField(row, col);
+  if (field == nullptr) return false;
+  if (col > 0) fetch(field, ahead / 2);
+  const std::u16string_view s = st.Text(*field);
+  fetch(s.data(), ahead);
+  return match(s);
+}
+
+template <class Match, class GoOn>
+Walked WalkRows(const RowStore& st, NodeRef row, std::int64_t count, std::int32_t col, const Match& match,
+                GoOn&& go_on) {
+  Walked w;
+  while (row != kNone && w.visited < count) {
+    if ((w.visited & 1023) == 1023 && !go_on()) {
+      w.stopped = true;
+      break;
+    }
+    const Node& r = st.At(row);
+    const bool hit = RowHits(st, r, row, col, match, kScanAhead);
+    w.last = row;
+    ++w.visited;
+    row = r.Next;
+    if (hit) {
+      w.found = w.visited - 1;
+      break;
+    }
+  }
+  w.next = row;
+  return w;
+}
+
+// The walk from `row` (index i) to the end, or to the first match; the
+// cursor follows the rows examined.
+template <class Match>
+std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int64_t i, std::int32_t col, const Match& match,
+                      NodeRef& cursor_node, std::int32_t& cursor_index) {
+  const Walked w = WalkRows(st, row, INT64_MAX, col, match, [] { return true; });
+  if (w.visited == 0) return -1;  // no row from here
+  cursor_node = w.last;
+  cursor_index = static_cast<std::int32_t>(i + w.visited - 1);
+  return w.found < 0 ? -1 : static_cast<std::int32_t>(i + w.found);
+}
+
+// The walk from `row` (index i) to the list's last row `last` (index
+// last_i), from both ends at once: rows lying anywhere (a sorted list) cost
+// a wait for memory each, which two walks share. This thread walks on from
+// `row`, another back from `last`, each taking the next batch of rows from
+// its end of those neither has taken, until none are left. A match on the
+// way on ends both; the way back keeps its lowest match, which counts when
+// the way on has none.
+template <class Match>
+std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeRef last, std::int64_t last_i,
+                          std::int32_t col, const Match& match, NodeRef& cursor_node, std::int32_t& cursor_index) {
+  constexpr std::uint64_t kBatch = 256;
+  const std::uint64_t total = static_cast<std::uint64_t>(last_i - i + 1);
+  // Rows [0, on) are taken by the way on, [back, total) by the way back:
+  // `back` in the high half, `on` in the low half.
+  std::atomic<std::uint64_t> taken{total << 32};
+  std::atomic<bool> found_on{false};
+  std::int64_t back_found = -1;  // offset from i
+  NodeRef back_node = kNone;
+  bool back_failed = false;
+  auto walk_back = [&] {
+    try {
+      NodeRef at = last;
+      std::uint64_t pos = total;  // rows [pos, total) examined
+      for (;;) {
+        std::uint64_t t = taken.load(std::memory_order_relaxed), to;
+        do {
+          const std::uint64_t back = t >> 32, on = t & 0xFFFFFFFFu;
+          to = back - std::min(kBatch, back - on);
+        } while ((t >> 32) != to && !taken.compare_exchange_weak(t, (to << 32) | (t & 0xFFFFFFFFu),
+                                                                 std::memory_order_relaxed));
+        if ((t >> 32) == to) return;
+        for (; pos > to; --pos) {
+          if (found_on.load(std::memory_order_relaxed)) return;
+          const Node& r = st.At(at);
+          if (RowHits(st, r, at, col, match, r.Prev >= at ? kScanAhead : -kScanAhead)) back_found = static_cast<std::int64_t>(pos - 1), back_node = at;
+          at = r.Prev;
+        }
+      }
+    } catch (...) {
+      back_failed = true;
+    }
+  };
+  std::thread back;
+  try {
+    back = std::thread(walk_back);
+  } catch (...) {
+    return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+  }
+  std::int64_t on_found = -1;
+  NodeRef on_node = kNone;
+  try {
+    NodeRef at = row;
+    std::uint64_t pos = 0;  // rows [0, pos) examined
+    for (;;) {
+      std::uint64_t t = taken.load(std::memory_order_relaxed), to;
+      do {
+        const std::uint64_t back_at = t >> 32, on = t & 0xFFFFFFFFu;
+        to = on + std::min(kBatch, back_at - on);
+      } while ((t & 0xFFFFFFFFu) != to &&
+               !taken.compare_exchange_weak(t, (t & ~std::uint64_t(0xFFFFFFFFu)) | to, std::memory_order_relaxed));
+      if ((t & 0xFFFFFFFFu) == to) break;
+      const Walked w = WalkRows(st, at, static_cast<std::int64_t>(to - pos), col, match, [] { return true; });
+      if (w.found >= 0) {
+        on_found = static_cast<std::int64_t>(pos) + w.found;
+        on_node = w.last;
+        found_on.store(true, std::memory_order_relaxed);
+        break;
+      }
+      at = w.next;
+      pos = to;
+    }
+  } catch (...) {
+    found_on.store(true, std::memory_order_relaxed);
+    back.join();
+    throw;
+  }
+  back.join();
+  if (on_found >= 0) {
+    cursor_node = on_node;
+    cursor_index = static_cast<std::int32_t>(i + on_found);
+    return cursor_index;
+  }
+  if (back_failed) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+  if (back_found >= 0) {
+    cursor_node = back_node;
+    cursor_index = static_cast<std::int32_t>(i + back_found);
+    return cursor_index;
+  }
   cursor_node = last;
-  cursor_index = last_i;
+  cursor_index = static_cast<std::int32_t>(last_i);
   return -1;
-found:
-  cursor_node = row;
-  cursor_index = i;
-  return i;
+}
+
+// A long list is searched in parts at once, without an index of its rows:
+// rows appended in order get consecutive node numbers, so the row k places
+// on is guessed to be the node k numbers on. Each part walks its rows from
+// its guess along the links; a part's result counts only once the walk
+// before it has ended exactly at its guess, which proves the guess right,
+// part by part from the first row. Where a guess proves wrong (the list
+// was sorted or edited), the walk goes on from the last proven row: in
+// parts again while guesses keep paying, otherwise from both ends.
+// Walking from a wrong guess is safe: every node ever handed out holds
+// links to live rows or to free nodes, whose links lead nowhere else.
+template <class Match>
+std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, std::int64_t rows, NodeRef last,
+                             std::int32_t col,
+                             const Match& match, std::int64_t rows_per_part, NodeRef& cursor_node,
+                             std::int32_t& cursor_index) {
+  // More pieces than threads, taken in order by whichever thread is free,
+  // so a thread held up elsewhere delays little.
+  constexpr std::size_t kPiecesPerPart = 4;
+  constexpr std::size_t kMaxPieces = kMaxParts * kPiecesPerPart;
+  struct Piece {
+    NodeRef start = kNone;  // the guess; kNone: none could be made
+    Walked w;
+    bool done = false;  // walked to its end, its match or the list's end
+  };
+  for (;;) {
+    const std::int64_t left = rows - i;
+    const std::size_t parts =
+        left / rows_per_part < 2 ? 1 : static_cast<std::size_t>(std::min<std::int64_t>(Workers(), left / rows_per_part));
+    if (parts < 2) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+    const std::size_t pieces = std::min<std::size_t>(kMaxPieces, parts * kPiecesPerPart);
+    const std::int64_t length = left / static_cast<std::int64_t>(pieces);
+    Piece piece[kMaxPieces];
+    for (std::size_t k = 0; k < pieces; ++k) {
+      const std::uint64_t guess = std::uint64_t(row) + std::uint64_t(k) * std::uint64_t(length);
+      if (guess <= UINT32_MAX && st.IssuedNode(static_cast<NodeRef>(guess))) piece[k].start = static_cast<NodeRef>(guess);
+    }
+    std::atomic<std::size_t> next_piece{0};
+    std::atomic<std::size_t> first_hit{pieces};  // the first piece with a match so far
+    RunParts(parts, [&](std::size_t) {
+      for (std::size_t k; (k = next_piece.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+        Piece& p = piece[k];
+        if (p.start == kNone || first_hit.load(std::memory_order_relaxed) < k) continue;
+        const std::int64_t count = k + 1 == pieces ? INT64_MAX : length;
+        try {
+          p.w = WalkRows(st, p.start, count, col, match,
+                         [&] { return first_hit.load(std::memory_order_relaxed) >= k; });
+        } catch (...) {
+          continue;  // walked again below, on the caller's thread
+        }
+        p.done = !p.w.stopped;
+        if (p.w.found >= 0) {
+          std::size_t seen = first_hit.load(std::memory_order_relaxed);
+          while (k < seen && !first_hit.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+          }
+        }
+      }
+    });
+    // Proven part by part from the first row.
+    std::size_t proven = 0;
+    for (; proven < pieces; ++proven) {
+      const Piece& p = piece[proven];
+      if (p.start != row || !p.done) break;
+      if (p.w.found >= 0 || p.w.next == kNone) {
+        cursor_node = p.w.last;
+        cursor_index = static_cast<std::int32_t>(i + p.w.visited - 1);
+        return p.w.found < 0 ? -1 : static_cast<std::int32_t>(i + p.w.found);
+      }
+      row = p.w.next;
+      i += p.w.visited;
+    }
+    if (proven < 2) {
+      if (rows - i < 2 * rows_per_part) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+      return ScanBothEnds(st, row, i, last, rows - 1, col, match, cursor_node, cursor_index);
+    }
+  }
 }
 
 }  // namespace
@@ -110,13 +357,17 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
+  auto scan = [&](const auto& match) {
+    return ScanRowsInParts(st, row, FromRowID, mItemCount, mLastNode, ColID, match, find_rows_per_part_, mCursorNode,
+                           mCursorIndex);
+  };
   if (!text_compare) {
-    if (whole) return ScanRows(st, row, FromRowID, ColID, BinaryEqual{FindStr}, mCursorNode, mCursorIndex);
-    return ScanRows(st, row, FromRowID, ColID, BinaryContains{FindStr}, mCursorNode, mCursorIndex);
+    if (whole) return scan(BinaryEqual{FindStr});
+    return scan(BinaryContains{FindStr});
   }
   const platform::NoCaseMatcher matcher(FindStr);
-  if (whole) return ScanRows(st, row, FromRowID, ColID, NoCaseEqual{matcher}, mCursorNode, mCursorIndex);
-  return ScanRows(st, row, FromRowID, ColID, NoCaseContains{matcher}, mCursorNode, mCursorIndex);
+  if (whole) return scan(NoCaseEqual{matcher});
+  return scan(NoCaseContains{matcher});
 }
 
 // ---------------------------------------------------------------------------
@@ -290,37 +541,6 @@ struct KeyEntry {
   TextRef text;       // the key's block
 };
 static_assert(sizeof(KeyEntry) == 16);
-
-// Runs f(0) .. f(parts - 1) and returns when all are done: part 0 on this
-// thread, the others on threads of their own, or here too where a thread
-// cannot be had. The parts touch disjoint memory.
-constexpr std::size_t kMaxParts = 8;
-template <class F>
-void RunParts(std::size_t parts, F&& f) {
-  std::thread threads[kMaxParts];
-  bool started[kMaxParts] = {};
-  for (std::size_t p = 1; p < parts; ++p) {
-    try {
-      threads[p] = std::thread([&f, p] { f(p); });
-      started[p] = true;
-    } catch (...) {
-      // No thread: it runs here below.
-    }
-  }
-  f(0);
-  for (std::size_t p = 1; p < parts; ++p) {
-    if (started[p]) {
-      threads[p].join();
-    } else {
-      f(p);
-    }
-  }
-}
-
-std::size_t Workers() {
-  static const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
-  return workers;
-}
 
 class KeySorter {
  public:
@@ -605,7 +825,7 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
     mSelectedNode = kNone;
     if (changes_) changes_->RowsSorted(ColID);
   }
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
 }
 
 // Ascending or descending through KeySorter; false (nothing changed) when its memory cannot be had.

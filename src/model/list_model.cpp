@@ -34,7 +34,7 @@ std::int32_t PlusMargin(std::int32_t w) {
 constexpr std::size_t kMaxColumnBytes = std::size_t(256) << 20;
 }  // namespace
 
-ListModel::ListModel() : store_(new RowStore) {}
+ListModel::ListModel(ControlServices& control) : control_(control), store_(new RowStore) {}
 
 ListModel::~ListModel() { delete store_; }
 
@@ -237,7 +237,7 @@ Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16
     result = kTrue;
   }
   if (result == kTrue && changes_) changes_->RowsInserted(mCursorIndex, 1);
-  if (result == kTrue && AutoRefresh == kTrue) Repaint();
+  if (result == kTrue && AutoRefresh == kTrue) control_.Repaint();
   return result;
 }
 
@@ -249,19 +249,19 @@ Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int
 }
 
 std::shared_ptr<const platform::LineSnapshot> ListModel::MeasureSnapshot() {
-  platform::RealFont* font = LineFont();
+  platform::RealFont* font = control_.LineFont();
   return font ? font->Snapshot() : nullptr;
 }
 
 std::uint64_t ListModel::MeasureSnapshotVersion() {
-  platform::RealFont* font = LineFont();
+  platform::RealFont* font = control_.LineFont();
   return font ? font->SnapshotVersion() : 0;
 }
 
 std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text) {
   // As StoreCols measures through the line font; texts with line breaks and
   // widths that overflow take StoreCols' own way.
-  if (text.size() > kMaxLineUnits || HasLineBreak(text)) return -1;
+  if (text.size() > ControlServices::kMaxLineUnits || HasLineBreak(text)) return -1;
   const std::int32_t advance = snapshot.Advance(text);  // never negative when known
   if (advance < 0 || advance > kInt32Max - 1 - kCellPadding) return -1;
   return OneLineWidth(advance) + kCellPadding;
@@ -322,7 +322,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
   mVScrollMax = mItemCount - 1;
   mVScrollValue = CutToMax(mVScrollValue, mVScrollMax);
   if (changes_) changes_->RowsRemoved(RowID, 1);
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
 }
 
@@ -345,7 +345,7 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
   mVScrollMax = mVScrollMin;
   mVScrollValue = mVScrollMin;
   if (changes_) changes_->RowsCleared(had);
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
 }
 
 // ---------------------------------------------------------------------------
@@ -369,8 +369,8 @@ std::u16string ListModel::SingleLineText(std::u16string_view s) {
 }
 
 std::int32_t ListModel::MeasureSingleLine(std::u16string_view text) {
-  if (!HasLineBreak(text)) return MeasureLineWidth(text);
-  return MeasureLineWidth(SingleLineText(text));
+  if (!HasLineBreak(text)) return control_.MeasureLineWidth(text);
+  return control_.MeasureLineWidth(SingleLineText(text));
 }
 
 
@@ -445,7 +445,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
   const std::size_t base = static_cast<std::size_t>(-static_cast<std::int64_t>(Cols.LBound));
   ColumnInfo* columns = mColumns.data();
   // Nothing changes the surface's font while a row is stored, so the font is asked for once.
-  platform::RealFont* const font = LineFont();
+  platform::RealFont* const font = control_.LineFont();
   const platform::RealFont::UnitBound bound = font ? font->WidestUnit() : platform::RealFont::UnitBound{};
   // Column i's text field while column i has a node, and the link its next column hangs from.
   Node& r = st.At(row);
@@ -463,11 +463,11 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
     if (w < 0 && CannotWiden(text, bound, columns[i].MaxWidth)) w = 0;
     if (w < 0) {
       if (HasLineBreak(text)) {
-        w = MeasureLineWidth(SingleLineText(text));
-      } else if (font != nullptr && text.size() <= kMaxLineUnits) {
+        w = control_.MeasureLineWidth(SingleLineText(text));
+      } else if (font != nullptr && text.size() <= ControlServices::kMaxLineUnits) {
         w = OneLineWidth(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text));
       } else {
-        w = MeasureLineWidth(text);
+        w = control_.MeasureLineWidth(text);
       }
       w = PlusMargin(w);
     }
@@ -504,7 +504,7 @@ Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 A
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
   if (changes_) changes_->TextChanged(RowID, -1);
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
 }
 
@@ -535,7 +535,7 @@ Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16st
     WidenColumn(ColID, Str_data);
   }
   if (result == kTrue && changes_) changes_->TextChanged(RowID, ColID);
-  if (result == kTrue && AutoRefresh == kTrue) Repaint();
+  if (result == kTrue && AutoRefresh == kTrue) control_.Repaint();
   return result;
 }
 
@@ -576,8 +576,8 @@ void ListModel::ColumnCount(std::int32_t value) {
   if (value < old) TrimRowCells();
   if (changes_) changes_->ColumnsChanged();
   Refresh();
-  PropertyChanged(u"ColumnCount");
-  Repaint();
+  control_.PropertyChanged(u"ColumnCount");
+  control_.Repaint();
 }
 
 void ListModel::ResizeColumns(std::int32_t count, const ColumnInfo& added) {
@@ -623,19 +623,19 @@ Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
   --mColumnCount;
   mColumns.erase(mColumns.begin() + ColID);
   if (changes_) changes_->ColumnsChanged();
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
 }
 
 void ListModel::AutoWidth(std::int32_t col) {
   ColumnInfo& info = mColumns[static_cast<std::size_t>(col)];
-  const bool bold = SurfaceFontBold();
-  SetSurfaceFontBold(true);
-  const std::int32_t w = PlusMargin(MeasureWidth(info.HeaderValue));
-  SetSurfaceFontBold(bold);
+  const bool bold = control_.SurfaceFontBold();
+  control_.SetSurfaceFontBold(true);
+  const std::int32_t w = PlusMargin(control_.MeasureWidth(info.HeaderValue));
+  control_.SetSurfaceFontBold(bold);
   if (info.MaxWidth < w) info.MaxWidth = w;
   if (col == 0 && mHasCheckBox == kTrue) {
-    info.Width = info.MaxWidth + CheckBoxRoom(MeasureHeight(kRowHeightSample));
+    info.Width = info.MaxWidth + CheckBoxRoom(control_.MeasureHeight(kRowHeightSample));
   } else {
     info.Width = info.MaxWidth;
   }
@@ -648,7 +648,7 @@ Bool16 ListModel::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_
   info.HeaderValue = SingleLineText(ColumnValue);
   if (info.Width < 0) AutoWidth(ColumnIndex);
   if (changes_) changes_->ColumnsChanged();
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
 }
 
@@ -666,7 +666,7 @@ Bool16 ListModel::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t Co
         ColumnWidthPX > kMaxColumnWidth ? kMaxColumnWidth : ColumnWidthPX;
   }
   if (changes_) changes_->ColumnsChanged();
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
 }
 
@@ -677,7 +677,7 @@ std::int32_t ListModel::GetColumnheaderWidth(std::int32_t ColumnIndex) const {
 
 void ListModel::SetDefWidthAllCol(Bool16 AutoRefresh) {
   for (std::int32_t c = 0; c < mColumnCount; ++c) SetColumnheaderWidth(c, -1, kFalse);
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
 }
 
 void ListModel::SetDefaultColsMaxWidth() {
@@ -686,13 +686,13 @@ void ListModel::SetDefaultColsMaxWidth() {
 
 void ListModel::RefreshColumnsMaxWidth() {
   if (mColumnCount < 1) return;
-  for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(MeasureWidth(info.HeaderValue));
+  for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue));
   const RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     std::size_t k = 0;
     st.ForEachText(row, mColumnCount, [&](std::u16string_view text) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = PlusMargin(MeasureWidth(text));
+      const std::int32_t w = PlusMargin(control_.MeasureWidth(text));
       if (mColumns[k].MaxWidth < w) mColumns[k].MaxWidth = w;
       ++k;
     });
@@ -703,7 +703,7 @@ Bool16 ListModel::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword,
   if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
   mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword = IsPassword;
   if (changes_) changes_->ColumnsChanged();
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
 }
 
@@ -738,7 +738,7 @@ Bool16 ListModel::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
     mSelectedIndex = -1;
   }
   if (changes_) changes_->SelectionChanged(RowID);
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
 }
 
@@ -771,7 +771,7 @@ Bool16 ListModel::SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
   if (((flags & RowFlagChecked) != 0) == on) return kTrue;
   flags = on ? (flags | RowFlagChecked) : (flags & ~RowFlagChecked);
   if (changes_) changes_->CheckChanged(RowID);
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
 }
 
@@ -825,13 +825,13 @@ void ListModel::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t 
     }
     st.At(row).Flags = flags;
   }
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
 }
 
 Bool16 ListModel::TrackVisible(std::int32_t RowID, Bool16 AutoRefresh) {
   if (RowID < 0 || RowID >= mItemCount) return kFalse;
   mVScrollValue = RowID;
-  if (AutoRefresh == kTrue) Repaint();
+  if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
 }
 

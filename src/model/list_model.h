@@ -1,8 +1,8 @@
 // The list model: rows and their texts, columns, selection and check marks,
-// find and sort, over the control state. The control derives from it and
-// supplies what the model needs from outside: measuring in the drawing
-// surface's font, the surface font's Bold switch, the full repaint and the
-// host's PropertyChanged.
+// find and sort, over the control state. What it needs from outside
+// (measuring in the drawing surface's font, the surface font's Bold switch,
+// the full repaint and the host's PropertyChanged) it asks of the control
+// through the ControlServices it is made with.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -14,6 +14,7 @@
 
 #include "gridmantle/types.h"
 #include "model/changes.h"
+#include "model/control_services.h"
 #include "model/errors.h"
 #include "model/rowstore.h"
 #include "model/state.h"
@@ -65,8 +66,8 @@ class RowWatch {
 
 class ListModel : public ControlState {
  public:
-  ListModel();
-  virtual ~ListModel();
+  explicit ListModel(ControlServices& control);
+  ~ListModel();
   ListModel(const ListModel&) = delete;
   ListModel& operator=(const ListModel&) = delete;
 
@@ -119,7 +120,7 @@ class ListModel : public ControlState {
   void RefreshColumnsMaxWidth();
   Bool16 SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword = kFalse, Bool16 AutoRefresh = kFalse);
   Bool16 GetColumnPassword(std::int32_t ColumnIndex) const;
-  void Refresh() { Repaint(); }
+  void Refresh() { control_.Repaint(); }
 
   // Selection and check marks
   Bool16 GetItemSelected(std::int32_t RowID);
@@ -152,27 +153,12 @@ class ListModel : public ControlState {
   // Where the last FindRowNode walk started (for tests of the lookup rule).
   enum class WalkFrom : std::uint8_t { kNone, kCursor, kFirst, kLast };
   WalkFrom LastWalkFrom() const { return last_walk_from_; }
+  // FindString searches a list in parts at once from twice this many rows
+  // on (tests lower it to reach that path with a few rows).
+  void SetFindRowsPerPart(std::int32_t rows) { find_rows_per_part_ = rows < 1 ? 1 : rows; }
   // The observer of changes (at most one); nullptr for none.
   void SetChangeSink(ChangeSink* sink) { changes_ = sink; }
   ChangeSink* Changes() const { return changes_; }
-
- protected:
-  // What the model needs from the control around it.
-  virtual std::int32_t MeasureWidth(std::u16string_view text) = 0;   // TextWidthU(surface, text, False)
-  virtual std::int32_t MeasureHeight(std::u16string_view text) = 0;  // TextHeightU(surface, text, False)
-  // MeasureWidth of a text known to hold no CR or LF (every stored cell is
-  // measured so), which the control can measure without looking for lines.
-  virtual std::int32_t MeasureLineWidth(std::u16string_view line) { return MeasureWidth(line); }
-  // A font that measures one-line texts (of at most kMaxLineUnits) as
-  // MeasureLineWidth does, as max(Advance(line), 0) + 1, as long as the
-  // surface's font and the text engine stay as they are; nullptr to measure
-  // through MeasureLineWidth.
-  virtual platform::RealFont* LineFont() { return nullptr; }
-  static constexpr std::size_t kMaxLineUnits = 0x7FFFFFFF;
-  virtual bool SurfaceFontBold() = 0;
-  virtual void SetSurfaceFontBold(bool bold) = 0;
-  virtual void Repaint() = 0;  // the full repaint
-  virtual void PropertyChanged(std::u16string_view name) = 0;
 
  private:
   Bool16 AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const std::int32_t* widths = nullptr);
@@ -197,10 +183,12 @@ class ListModel : public ControlState {
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
 
+  ControlServices& control_;
   RowStore* store_;  // owned
   RowWatch* watches_ = nullptr;  // innermost first
   friend class RowWatch;
   WalkFrom last_walk_from_ = WalkFrom::kNone;
+  std::int32_t find_rows_per_part_ = 65536;
   ChangeSink* changes_ = nullptr;
 };
 

@@ -97,6 +97,14 @@ class RowStore {
     return ref;
   }
   void FreeNode(NodeRef ref);
+  // Whether a row node has been handed out at this index (it may be free
+  // again since): such a node's links lead only to such nodes, and its cells
+  // and texts are live, so a walk from it reads nothing it should not.
+  bool IssuedNode(NodeRef ref) const {
+    const std::size_t chunk = ref >> kNodeShift;
+    if (ref == kNone || chunk >= row_chunks_.size()) return false;
+    return chunk + 1 < row_chunks_.size() || (ref & (kNodesPerChunk - 1)) < row_bump_;
+  }
   Node& At(NodeRef ref) { return row_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
   const Node& At(NodeRef ref) const { return row_chunks_[ref >> kNodeShift][ref & (kNodesPerChunk - 1)]; }
 

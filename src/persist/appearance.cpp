@@ -19,8 +19,8 @@ std::u16string Decimal(std::int16_t v) {
 
 void Changed(Context& ctx, std::u16string_view name) {
   ctx.state.Refresh();
-  ctx.property_changed(name);
-  ctx.repaint();
+  ctx.control.PropertyChanged(name);
+  ctx.control.Repaint();
 }
 
 void SetBackColor(Context& ctx, std::uint32_t value) {

@@ -51,9 +51,9 @@ void HoldFont(Context& ctx, std::shared_ptr<platform::Font> font) {
   ctx.mFont = std::move(font);
   // The font object cannot hear a failure of its listener: a change the
   // control cannot take stops where it failed, and the error goes no further.
-  ctx.font_subscription = ctx.mFont->Subscribe([handler = ctx.font_changed](std::u16string_view attribute) {
+  ctx.font_subscription = ctx.mFont->Subscribe([&control = ctx.control](std::u16string_view attribute) {
     try {
-      handler(attribute);
+      control.FontChanged(attribute);
     } catch (const RuntimeError&) {
     } catch (const std::bad_alloc&) {
     }
@@ -108,7 +108,7 @@ void FontChanged(Context& ctx, std::u16string_view attribute) {
   if (ctx.mFont) CopyAttribute(ctx.PicMain, ctx.mFont->Attrs(), attribute);
   const std::int32_t h1 = SampleHeight(ctx.PicMain);
   Rescale(ctx.state, h0, h1);
-  ctx.repaint();
+  ctx.control.Repaint();
 }
 
 }  // namespace gm::persist

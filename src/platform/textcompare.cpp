@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace gm::platform {
 namespace {
@@ -33,16 +34,44 @@ constexpr std::uint16_t kNeedsIcu = 0xD800;
 
 using FoldTable = std::array<std::uint16_t, 0x10000>;
 
-std::unique_ptr<FoldTable> BuildTable(bool turkic) {
-  auto t = std::make_unique<FoldTable>();
+void FillTable(FoldTable& t, std::uint32_t from, std::uint32_t to, bool turkic) {
   const uint32_t options = turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
-  for (std::uint32_t c = 0; c < 0x10000; ++c) {
-    if (c >= 0xD800 && c < 0xE000) { (*t)[c] = kNeedsIcu; continue; }
+  for (std::uint32_t c = from; c < to; ++c) {
+    if (c >= 0xD800 && c < 0xE000) { t[c] = kNeedsIcu; continue; }
     const UChar src = static_cast<UChar>(c);
     UChar dest[4];
     UErrorCode err = U_ZERO_ERROR;
     const int32_t n = u_strFoldCase(dest, 4, &src, 1, options, &err);
-    (*t)[c] = (U_SUCCESS(err) && n == 1) ? static_cast<std::uint16_t>(dest[0]) : kNeedsIcu;
+    t[c] = (U_SUCCESS(err) && n == 1) ? static_cast<std::uint16_t>(dest[0]) : kNeedsIcu;
+  }
+}
+
+// 65536 calls into ICU take a few milliseconds, which the first search
+// would wait for, so the table is filled in slices on threads of their own
+// (any slice whose thread cannot be had is filled here).
+std::unique_ptr<FoldTable> BuildTable(bool turkic) {
+  auto t = std::make_unique<FoldTable>();
+  constexpr std::uint32_t kSlices = 8;
+  const std::uint32_t slices = std::clamp<std::uint32_t>(std::thread::hardware_concurrency(), 1, kSlices);
+  const std::uint32_t per = 0x10000 / slices + 1;
+  std::thread threads[kSlices];
+  bool started[kSlices] = {};
+  auto slice = [&](std::uint32_t k) { FillTable(*t, std::min(k * per, 0x10000u), std::min((k + 1) * per, 0x10000u), turkic); };
+  for (std::uint32_t k = 1; k < slices; ++k) {
+    try {
+      threads[k] = std::thread(slice, k);
+      started[k] = true;
+    } catch (...) {
+      // Filled below.
+    }
+  }
+  slice(0);
+  for (std::uint32_t k = 1; k < slices; ++k) {
+    if (started[k]) {
+      threads[k].join();
+    } else {
+      slice(k);
+    }
   }
   return t;
 }

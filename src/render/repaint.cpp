@@ -67,7 +67,7 @@ std::u16string_view CellText(const model::ListModel& m, const model::ColumnInfo&
 
 class Pass {
  public:
-  Pass(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps, const PassGeometry& g)
+  Pass(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps, const PassGeometry& g)
       : m_(m), s_(s), steps_(steps), g_(g) {}
 
   void Rows(RowPress& press);
@@ -143,7 +143,7 @@ class Pass {
 
   model::ListModel& m_;
   const RepaintSurfaces& s_;
-  InteractionSteps& steps_;
+  model::ControlServices& steps_;
   const PassGeometry& g_;
   std::u16string scratch_;
   static constexpr std::int64_t kBand = 32;  // pixel rows: 160 KiB of a 1280-pixel surface
@@ -255,7 +255,7 @@ void Pass::Header() {
 
 }  // namespace
 
-void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps) {
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps) {
   // Told however the pass ends: what is on the surface may have changed.
   struct TellPainted {
     model::ChangeSink* sink;

@@ -1,6 +1,7 @@
 // The full repaint: lays the control out from its state and redraws the
 // whole of PicMain. The control's UserControl_Resize calls it.
 #pragma once
+#include "model/control_services.h"
 #include "model/list_model.h"
 #include "platform/surface.h"
 #include "render/geometry.h"
@@ -18,9 +19,11 @@ struct RepaintSurfaces {
   platform::Surface& PicScrollCorner;
 };
 
-// One full pass. PicMain raises its Resize event from the first step when its
-// size changes, before anything is drawn. Errors of the surface or of a host
-// handler end the pass where they happen and propagate.
-void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps);
+// One full pass; `steps` is the control, asked for the interaction steps the
+// pass carries (render/interaction_steps.h). PicMain raises its Resize event
+// from the first step when its size changes, before anything is drawn.
+// Errors of the surface or of a host handler end the pass where they happen
+// and propagate.
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps);
 
 }  // namespace gm::render

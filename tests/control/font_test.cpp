@@ -27,7 +27,7 @@ class Probe : public Control {
  public:
   explicit Probe(Host& host) : Control(host) {}
   static std::shared_ptr<Probe> Make(Host& host) { return CreateAs<Probe>(host); }
-  using Control::mFont_FontChanged;
+  using Control::FontChanged;
 };
 
 std::shared_ptr<platform::Font> FontOf(double points) {
@@ -211,7 +211,7 @@ TEST_F(FontTest, NotificationCopiesTheNamedAttributeInAnyCase) {
     SCOPED_TRACE(std::string(k.name, k.name + std::char_traits<char16_t>::length(k.name)));
     k.spoil(c->PicMain);
     const std::int64_t paints = c->PaintCount();
-    c->mFont_FontChanged(k.name);
+    c->FontChanged(k.name);
     EXPECT_TRUE(k.restored(c->PicMain.FontAttributes()));
     EXPECT_EQ(c->PicMain.FontAttributes(), c->mFont->Attrs());
     EXPECT_EQ(c->PaintCount(), paints + 1);
@@ -223,7 +223,7 @@ TEST_F(FontTest, NotificationRescalesFromTheSurfaceHeightBeforeTheCopy) {
   Rows();
   ASSERT_EQ(MaxWidths(), (std::vector<std::int32_t>{28, 84, 84}));  // 7 per unit, + 1, + 6
   c->PicMain.SetFontSize(180000);  // TextHeightU 25 while mFont says 9 points (13)
-  c->mFont_FontChanged(u"size");
+  c->FontChanged(u"size");
   // × 13 / 25: 14.56 and 43.68.
   EXPECT_EQ(MaxWidths(), (std::vector<std::int32_t>{15, 44, 44}));
   EXPECT_EQ(c->mRowHeight, 19);
@@ -235,8 +235,8 @@ TEST_F(FontTest, UnknownNameCopiesNothingButStillRescalesAndRepaints) {
   c->mRowHeight = 1;  // stale, to show that the row height is computed again
   const auto before = MaxWidths();
   const std::int64_t paints = c->PaintCount();
-  c->mFont_FontChanged(u"Colour");
-  c->mFont_FontChanged(u"size ");  // not a name either
+  c->FontChanged(u"Colour");
+  c->FontChanged(u"size ");  // not a name either
   EXPECT_EQ(c->PicMain.FontAttributes().Size, 180000);
   EXPECT_EQ(MaxWidths(), before);  // ratio 1
   EXPECT_EQ(c->mRowHeight, 25 + 6);

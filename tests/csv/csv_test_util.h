@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/list_model.h"
+#include "model/null_control.h"
 #include "model/test_measure.h"
 
 namespace gm::csv_test {
@@ -22,9 +23,9 @@ using model::kFalse;
 using model::kTrue;
 using model::StringArray;
 
-class TestModel : public model::ListModel {
+class TestModel : public test::NullControl, public model::ListModel {
  public:
-  TestModel() {
+  TestModel() : model::ListModel(static_cast<model::ControlServices&>(*this)) {
     InitRowsAndColumns();
     mRowHeight = 19;
     mHasCheckBox = kTrue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/list_model.h"
+#include "model/null_control.h"
 #include "platform/text_engine.h"
 
 namespace gm::model {
@@ -33,9 +34,9 @@ class CountingFont : public platform::RealFont {
 };
 
 // Measures through a font, as the control does.
-class FontModel : public ListModel {
+class FontModel : public test::NullControl, public ListModel {
  public:
-  explicit FontModel(platform::RealFont* font) : font_(font) {
+  explicit FontModel(platform::RealFont* font) : ListModel(static_cast<ControlServices&>(*this)), font_(font) {
     InitRowsAndColumns();
     mRowHeight = 19;
   }

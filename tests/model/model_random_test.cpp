@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "model/list_model.h"
+#include "model/null_control.h"
 #include "model/test_measure.h"
 #include "platform/textcompare.h"
 
 namespace gm::model {
 namespace {
 
-class TestModel : public ListModel {
+class TestModel : public test::NullControl, public ListModel {
  public:
-  TestModel() {
+  TestModel() : ListModel(static_cast<ControlServices&>(*this)) {
     InitRowsAndColumns();
     mRowHeight = 19;
     mHasCheckBox = kTrue;
@@ -322,7 +323,9 @@ struct Reference {
 
 class RandomRun {
  public:
-  explicit RandomRun(std::uint32_t seed) : rng_(seed) {}
+  explicit RandomRun(std::uint32_t seed) : rng_(seed) {
+    if (seed % 2 == 0) m_.SetFindRowsPerPart(static_cast<std::int32_t>(1 + seed % 5));  // FindString in parts
+  }
 
   void Step() {
     const int op = Pick(0, 99);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/list_model.h"
+#include "model/null_control.h"
 #include "model/test_measure.h"
 
 namespace gm::model {
@@ -17,9 +18,9 @@ namespace {
 
 using namespace std::string_literals;
 
-class TestModel : public ListModel {
+class TestModel : public test::NullControl, public ListModel {
  public:
-  TestModel() {
+  TestModel() : ListModel(static_cast<ControlServices&>(*this)) {
     InitRowsAndColumns();
     mRowHeight = 19;
     mHasCheckBox = kTrue;
@@ -967,17 +968,91 @@ TEST(Find, Cases) {
       {-1, 0, u"q", kTrue, 0, -1},    {5, 0, u"q", kTrue, 0, -1},    {0, 3, u"q", kTrue, 0, -1},
       {4, 0, u"q", kTrue, 0, 4},      {0, 0, u"ABCD", kFalse, 0, -1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "from=" << c.from << " col=" << c.col << " whole=" << c.whole
-                                    << " meth=" << c.meth);
-    EXPECT_EQ(m.FindString(c.from, c.col, c.text, c.whole, c.meth), c.expect);
-    if (c.expect >= 0) {
-      EXPECT_EQ(m.mCursorIndex, c.expect);
-      EXPECT_EQ(m.mCursorNode, Rows(m)[static_cast<std::size_t>(c.expect)]);
-    } else if (c.from >= 0 && c.from < 5 && c.col < 3) {
-      EXPECT_EQ(m.mCursorIndex, 4);  // the cursor followed the rows to the end
+  for (std::int32_t per_part : {65536, 1}) {  // one walk; parts of one row each
+    m.SetFindRowsPerPart(per_part);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "from=" << c.from << " col=" << c.col << " whole=" << c.whole
+                                      << " meth=" << c.meth << " per_part=" << per_part);
+      EXPECT_EQ(m.FindString(c.from, c.col, c.text, c.whole, c.meth), c.expect);
+      if (c.expect >= 0) {
+        EXPECT_EQ(m.mCursorIndex, c.expect);
+        EXPECT_EQ(m.mCursorNode, Rows(m)[static_cast<std::size_t>(c.expect)]);
+      } else if (c.from >= 0 && c.from < 5 && c.col < 3) {
+        EXPECT_EQ(m.mCursorIndex, 4);  // the cursor followed the rows to the end
+      }
     }
   }
+}
+
+// A list searched in parts gives what one walk gives, whether its rows lie
+// in the order of their nodes or not: filled in order, with rows removed
+// and inserted in the middle, sorted, and with nodes reused.
+TEST(Find, InPartsAsInOneWalk) {
+  TestModel m;
+  m.ColumnCount(3);
+  const int n = 600;
+  for (int r = 0; r < n; ++r) {
+    char a[32], b[32];
+    std::snprintf(a, sizeof a, "k%03d", (r * 37) % n);
+    std::snprintf(b, sizeof b, "%s%d", r % 50 == 7 ? "Mark" : "name", r % 13);
+    if (r % 3 == 0) {
+      Add(m, {U(a), U(b)});
+    } else {
+      char t[8] = "txxxx";
+      t[1 + r % 5] = '\0';
+      Add(m, {U(a), U(b), U(t)});
+    }
+  }
+  // The same search as one plain walk over the rows' texts.
+  auto reference = [&](const std::vector<NodeRef>& rows, std::int32_t from, std::int32_t col,
+                       const std::u16string& text, Bool16 whole) {
+    if (from < 0 || from >= m.ItemCount()) return -1;
+    for (std::int32_t i = from; i < m.ItemCount(); ++i) {
+      for (std::int32_t k = col < 0 ? 0 : col; k < (col < 0 ? 3 : col + 1); ++k) {
+        const TextRef* field = m.Store().TextField(rows[static_cast<std::size_t>(i)], k);
+        if (field == nullptr) continue;
+        const std::u16string_view s = m.Store().Text(*field);
+        if (whole == kTrue ? s == text : s.find(text) != std::u16string_view::npos) return i;
+      }
+    }
+    return -1;
+  };
+  // Whole-text probes that agree with some texts in length or first unit only, or start with U+0000.
+  const std::u16string probes[] = {u"Mark7", u"ark",   u"k599", u"k000",          u"txxxx",
+                                   u"none",  u"name12", u"a",   u"\0a"s, u"\0"s};
+  auto check = [&](const char* state) {
+    const std::vector<NodeRef> rows = Rows(m);
+    for (std::int32_t per_part : {65536, 1, 7, 64}) {
+      m.SetFindRowsPerPart(per_part);
+      for (const std::u16string& probe : probes) {
+        for (std::int32_t col : {-1, 0, 1, 2}) {
+          for (Bool16 whole : {kTrue, kFalse}) {
+            for (std::int32_t from : {0, 1, 299, n / 2 - 3, m.ItemCount() - 1}) {
+              SCOPED_TRACE(testing::Message() << state << " per_part=" << per_part << " col=" << col
+                                              << " whole=" << whole << " from=" << from);
+              const std::int32_t want = reference(rows, from, col, probe, whole);
+              ASSERT_EQ(m.FindString(from, col, probe, whole, 0), want);
+              const std::int32_t at = want >= 0 ? want : m.ItemCount() - 1;
+              EXPECT_EQ(m.mCursorIndex, at);
+              EXPECT_EQ(m.mCursorNode, rows[static_cast<std::size_t>(at)]);
+            }
+          }
+        }
+      }
+    }
+  };
+  check("in order");
+  for (int r = 0; r < 40; ++r) ASSERT_EQ(m.RemoveItem(250), kTrue);
+  check("removed");
+  for (int r = 0; r < 20; ++r) Add(m, {u"k599", u"Mark7"}, 100 + r);  // in the freed nodes
+  check("inserted");
+  m.SortByCol(0, kTrue);
+  check("sorted");
+  // Matches only at the first and at the last row.
+  m.CLEAR(kFalse);
+  for (int r = 0; r < n; ++r) Add(m, {r == 5 ? u"\0a"s : u"a"s, r == 0 || r == n - 1 ? u"edge" : u"mid"});
+  check("edges");
+  EXPECT_EQ(m.FindString(1, 1, u"edge", kTrue, 0), n - 1);
 }
 
 // ---------------------------------------------------------------------------
