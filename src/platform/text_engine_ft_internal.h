@@ -579,6 +579,10 @@ class FtFont final : public RealFont {
   // and the older goes; a line found in the older moves to the newer.
   static constexpr std::size_t kKeptPixels = std::size_t{1} << 19, kKeptClipArea = std::size_t{1} << 16;
   KeptLines kept_, kept_old_;
+  // A line is kept the second time it is drawn the same way: lines drawn
+  // once (the rows a long jump brings) cost no keeping. Hashes of lines
+  // seen once, by the low bits of the hash; a collision only keeps a line early.
+  std::array<std::uint64_t, 4096> seen_{};
   std::size_t kept_pixels_ = 0;
   Bitmap kept_scratch_;
   Rect* ink_ = nullptr;  // while set, Blit widens it by every pixel it may touch

@@ -778,6 +778,15 @@ const FtFont::KeptLine* FtFont::KeepLine(std::u16string_view line, Color color, 
     }
   }
   if (!found) {
+    std::uint64_t seen = TextHash{}(line);
+    for (const std::int64_t v : {std::int64_t{color}, std::int64_t{back}, cl, ct, cr, cb})
+      seen = (seen ^ static_cast<std::uint64_t>(v)) * 0x9E3779B97F4A7C15ull;
+    seen |= 1;  // never the empty slot's 0
+    std::uint64_t& slot = seen_[(seen >> 20) % seen_.size()];
+    if (slot != seen) {
+      slot = seen;
+      return nullptr;
+    }
     // Drawn onto a scratch bitmap of the clip's size, all `back`, at the
     // same place relative to the clip.
     const std::size_t w = static_cast<std::size_t>(c.right - c.left), h = static_cast<std::size_t>(c.bottom - c.top);

@@ -269,9 +269,8 @@ TEST_F(PinnedDejaVu, DrawingBlendsInTheTextColourAndStaysInsideTheClip) {
   for (int x : {-1000, -30, 100, 5000}) Draw(f, text, 40, 10, x, -5);
 }
 
-// A line drawn again onto the same plain background is copied from the
-// pixels kept of its first drawing; anything else under it makes it blend
-// again. Either way the pixels must be those of blending: a stray pixel
+// A line drawn again onto the same plain background is kept as pixels and
+// copied from then on; anything else under it makes it blend again. Either way the pixels must be those of blending: a stray pixel
 // inside the line's box (where no glyph reaches) forces the blend, and every
 // other pixel must agree with the copy.
 TEST_F(PinnedDejaVu, KeptLinesGiveThePixelsOfBlending) {
@@ -297,7 +296,8 @@ TEST_F(PinnedDejaVu, KeptLinesGiveThePixelsOfBlending) {
       f.Draw(b, c.clip, x, 3, c.text, c.ink);
       return b;
     };
-    const Bitmap first = on(c.back, 5);
+    const Bitmap first = on(c.back, 5);              // blended
+    EXPECT_EQ(on(c.back, 5).pixels, first.pixels);  // kept, then copied
     EXPECT_EQ(on(c.back, 5).pixels, first.pixels);  // copied
     // Elsewhere on the line, the same pixels moved with it.
     const Bitmap moved = on(c.back, 8);
