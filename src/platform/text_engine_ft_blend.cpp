@@ -2,8 +2,11 @@
 // underline and strikethrough bands. Blit clips the glyph's bitmap to the
 // target's clip and hands the rows to the widest blend the processor has
 // (AVX2, else SSE2, else one pixel at a time); all three give the same
-// pixels. A colour glyph (emoji) is blended in its own colours instead,
-// premultiplied (color_glyph.h).
+// pixels. With AVX2, a glyph drawn onto a plain background keeps its tint
+// (its blend onto that background, made once), and eight pixels that still
+// hold the background are copied from it. A colour glyph (emoji) is blended
+// in its own colours instead, premultiplied (color_glyph.h). The copy of a
+// kept line (text_engine_ft_layout.cpp) is here too.
 #include <algorithm>
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -10,7 +10,8 @@
 //   text_engine_ft_layout.cpp    one line measured and drawn: the fast path,
 //                                runs, shaping, placing glyphs
 //   text_engine_ft_blend.cpp     glyph coverage blended into the target;
-//                                underline and strikethrough
+//                                underline and strikethrough; glyph tints and
+//                                the copy of kept lines
 //
 // One line, in order:
 //  1. Every code unit finds its entry in the font's code point table (glyph,
