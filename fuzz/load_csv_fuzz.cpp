@@ -76,10 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const gm::Bool16 loaded = c->LoadCSV(in.name, buff, unicode ? -1 : 0);
   Require(loaded == -1 || loaded == 0, "a Boolean result");
   Require(size > 1 || loaded == 0, "an empty file loads nothing");
-  Require(c->mColumnCount >= 1 && static_cast<std::size_t>(c->mColumnCount) == c->mColumns.size(),
+  const gm::model::ListModel& m = c->Model();
+  Require(m.mColumnCount >= 1 && static_cast<std::size_t>(m.mColumnCount) == m.mColumns.size(),
           "the column count matches the records");
-  c->SetDefWidthAllCol(0);
-  c->Refresh();
+  c->Model().SetDefWidthAllCol(0);
+  c->Model().Refresh();
   if (unicode) {
     MemFile a, b, d;
     Require(c->SaveCSV(a.name, -1, -1) == -1, "the list saves");

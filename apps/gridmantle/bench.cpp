@@ -146,7 +146,8 @@ int Memory(QuietHost& host, const std::string& file) {
   extra += Field("insert_s", insert_s, "%.4f");
   // The row store's own chunks, for comparison: the difference is the text
   // engine's caches filled while the texts were measured, and the heap's slack.
-  extra += Field("store_reserved_mb", static_cast<double>(StateView(*c).Store().ReservedBytes()) / (1024.0 * 1024.0), "%.1f");
+  extra += Field("store_reserved_mb",
+                 static_cast<double>(StateView(*c).Model().Store().ReservedBytes()) / (1024.0 * 1024.0), "%.1f");
   Report("memory", rows, {Mb(rss1 - rss0)}, "MB", extra);
   return 0;
 }

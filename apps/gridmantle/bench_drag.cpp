@@ -49,7 +49,7 @@ int BenchDrag(const std::string& file, int repeat, bool fixed) {
   bool reached_end = true;
   for (int k = 0; k < repeat; ++k) {
     c->PicMain.FireKeyDown(36, 0);  // Home: back to the top
-    const model::ScrollBarLayout& L = StateView(*c).mVScrollLayout;
+    const model::ScrollBarLayout& L = StateView(*c).Model().mVScrollLayout;
     const float x = static_cast<float>(L.Button1Left + 8);
     // The thumb's middle, from the start of the track to its end.
     const double y0 = L.TrackTop + L.ThumbSize / 2;

@@ -58,7 +58,8 @@ void BenchPaint(BenchData& d, int repeat) {
   const double median = Summarise(t).median, clear_median = Summarise(clear).median;
   Report("paint", d.rows.size(), t, "s/frame",
          Field("frames", static_cast<double>(t.size()), "%.0f") + Field("first_frame_s", first) +
-             Field("row_height_px", StateView(*c).mRowHeight, "%.0f") + Field("visible_rows", StateView(*c).mVisibleRows, "%.0f") +
+             Field("row_height_px", StateView(*c).Model().mRowHeight, "%.0f") +
+             Field("visible_rows", StateView(*c).Model().mVisibleRows, "%.0f") +
              Field("clear_median_s", clear_median) +
              Field("ratio_to_clear", clear_median > 0 ? median / clear_median : 0.0, "%.3g") +
              ",\"render\":\"full repaint of PicMain " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +

@@ -19,7 +19,7 @@ using Peeker = std::string (*)(const Control&);
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
 
-#define GM_FIELD(name) {#name, [](const Control& c) { return Num(c.name); }}
+#define GM_FIELD(name) {#name, [](const Control& c) { return Num(c.Model().name); }}
 const std::map<std::string, Peeker>& StateFields() {
   static const std::map<std::string, Peeker> fields = {
       GM_FIELD(mBackColor), GM_FIELD(mSelectionColor), GM_FIELD(mFontColor), GM_FIELD(mHeaderBckColor),
@@ -134,13 +134,13 @@ std::string PeekLine(Gridmantle& ctl, const std::string& name) {
   std::string value;
   switch (p.kind) {
     case PeekName::Kind::Plain: value = StateFields().at(p.field)(view); break;
-    case PeekName::Kind::HLayout: value = Num(view.mHScrollLayout.*LayoutFields().at(p.field)); break;
-    case PeekName::Kind::VLayout: value = Num(view.mVScrollLayout.*LayoutFields().at(p.field)); break;
+    case PeekName::Kind::HLayout: value = Num(view.Model().mHScrollLayout.*LayoutFields().at(p.field)); break;
+    case PeekName::Kind::VLayout: value = Num(view.Model().mVScrollLayout.*LayoutFields().at(p.field)); break;
     case PeekName::Kind::Column: {
-      if (p.index >= static_cast<std::int64_t>(view.mColumns.size())) {
+      if (p.index >= static_cast<std::int64_t>(view.Model().mColumns.size())) {
         return name + " ! " + std::to_string(kErrSubscript);
       }
-      const model::ColumnInfo& col = view.mColumns[static_cast<std::size_t>(p.index)];
+      const model::ColumnInfo& col = view.Model().mColumns[static_cast<std::size_t>(p.index)];
       if (p.field == "HeaderValue") value = JsonString(col.HeaderValue);
       else if (p.field == "Width") value = Num(col.Width);
       else if (p.field == "MaxWidth") value = Num(col.MaxWidth);
@@ -148,14 +148,14 @@ std::string PeekLine(Gridmantle& ctl, const std::string& name) {
       break;
     }
     case PeekName::Kind::Row: {
-      if (p.index >= view.mItemCount) {
+      if (p.index >= view.Model().mItemCount) {
         return name + " ! " + std::to_string(kErrSubscript);
       }
       const model::NodeRef ref = LocateRow(ctl, static_cast<std::int32_t>(p.index));
       if (ref == model::kNone) {
         return name + " ! " + std::to_string(kErrSubscript);
       }
-      const model::RowStore& store = view.Store();
+      const model::RowStore& store = view.Model().Store();
       const model::Node& node = store.At(ref);
       if (p.field == "Serial") value = Num(node.Serial);
       else if (p.field == "Flags") value = Num(node.Flags);

@@ -37,7 +37,7 @@ using model::NodeRef;
 
 // The control's parts the view reads; the one place that knows how the
 // control holds them.
-model::ListModel& ModelOf(Gridmantle& c) { return Internals(c); }
+model::ListModel& ModelOf(Gridmantle& c) { return Internals(c).Model(); }
 platform::Surface& SurfaceOf(Gridmantle& c) { return Internals(c).PicMain; }
 
 std::int32_t Clamp32(std::int64_t v) {

@@ -1,8 +1,9 @@
-// The control object: the list model plus its child surfaces, its timer, its
-// font and the public members that are not the model's. One instance owns
-// everything it uses; nothing is shared between instances. Hosts meet it
-// through its public face gm::Gridmantle (include/gridmantle), which owns one
-// and forwards to it; this class, its model and its state are not installed.
+// The control object: it owns the list model (which holds the state), its
+// child surfaces, its timer and its font, and has the public members that
+// are not the model's. One instance owns everything it uses; nothing is
+// shared between instances. Hosts meet it through its public face
+// gm::Gridmantle (include/gridmantle), which owns one and forwards to it;
+// this class, its model and its state are not installed.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,7 @@
 #include "control/host.h"
 #include "gridmantle/events.h"
 #include "control/variant.h"
-#include "input/context.h"
+#include "input/parts.h"
 #include "model/control_services.h"
 #include "model/list_model.h"
 #include "persist/context.h"
@@ -32,9 +33,12 @@ using model::StringArray;
 
 // What the layers below ask of the control (model::ControlServices) it
 // implements once, below; each layer is handed `*this` as that interface.
-class Control : protected model::ControlServices,
-                public model::ListModel,
-                public std::enable_shared_from_this<Control> {
+class Control : protected model::ControlServices, public std::enable_shared_from_this<Control> {
+  // The list model, asking this control for what it needs (ControlServices).
+  // Declared first, so it is made before and destroyed after every other
+  // part of the control, any of which may still reach it.
+  model::ListModel model_{*this};
+
  public:
   // Creates an instance and runs the creation sequence. Throws RuntimeError
   // when a step fails.
@@ -50,7 +54,12 @@ class Control : protected model::ControlServices,
   void ReadProperties(PropertyBag& bag);
   void WriteProperties(PropertyBag& bag);
 
-  // Public members that are not the list model's (the model's are inherited).
+  // The list model and its state: the model's members (InsertItem, SortByCol,
+  // ...) are called on it; the control's own follow.
+  model::ListModel& Model() { return model_; }
+  const model::ListModel& Model() const { return model_; }
+
+  // Public members that are not the list model's.
   void Scroll_Horiz(Bool16 IsIncrement, Bool16 IsLarge = model::kFalse, Bool16 AutoRefresh = model::kFalse);
   void Scroll_Vert(Bool16 IsIncrement, Bool16 IsLarge = model::kFalse, Bool16 AutoRefresh = model::kFalse);
   std::int32_t TextWidthU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine = model::kFalse);
@@ -164,7 +173,7 @@ class Control : protected model::ControlServices,
   void CreationSequence();
   // Connects PicMain's input events and TimerMouse's tick to the handlers.
   void ConnectInput();
-  input::Parts InputParts() { return {*this, PicMain, *TimerMouse, *this, press_}; }
+  input::Parts InputParts() { return {model_, PicMain, *TimerMouse, *this, press_}; }
 
   input::PressState press_;
 

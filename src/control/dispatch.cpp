@@ -76,48 +76,52 @@ std::vector<Entry> BuildTable() {
   };
   // 1-10
   add("CLEAR", K::kMethod, 0x6003001c, {False("AutoRefresh")}, T::kVoid,
-      [](Control& c, Args& a) { c.CLEAR(B(a[0])); return RVoid(); });
+      [](Control& c, Args& a) { c.Model().CLEAR(B(a[0])); return RVoid(); });
   add("SortByCol", K::kMethod, 0x6003001e, {Req("ColID", T::kI4), True("IsIncrement"), False("AutoRefresh")}, T::kVoid,
-      [](Control& c, Args& a) { c.SortByCol(I4(a[0]), B(a[1]), B(a[2])); return RVoid(); });
+      [](Control& c, Args& a) { c.Model().SortByCol(I4(a[0]), B(a[1]), B(a[2])); return RVoid(); });
   add("RemoveCol", K::kMethod, 0x60030020, {Req("ColID", T::kI4), False("AutoRefresh")}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.RemoveCol(I4(a[0]), B(a[1]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().RemoveCol(I4(a[0]), B(a[1]))); });
   add("EditItemCol", K::kMethod, 0x60030021,
       {Req("RowID", T::kI4), Req("ColID", T::kI4), InOut("Str_data", T::kString), False("AutoRefresh")}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.EditItemCol(I4(a[0]), I4(a[1]), a[2].s, B(a[3]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().EditItemCol(I4(a[0]), I4(a[1]), a[2].s, B(a[3]))); });
   add("EditItem", K::kMethod, 0x60030022, {Req("RowID", T::kI4), InOut("Cols", T::kStringArray), False("AutoRefresh")},
-      T::kBool, [](Control& c, Args& a) { return RBool(c.EditItem(I4(a[0]), a[1].arr, B(a[2]))); });
+      T::kBool, [](Control& c, Args& a) { return RBool(c.Model().EditItem(I4(a[0]), a[1].arr, B(a[2]))); });
   add("GetItemCol", K::kMethod, 0x60030023, {Req("RowID", T::kI4), Req("ColID", T::kI4), InOut("OutStr", T::kString)},
-      T::kBool, [](Control& c, Args& a) { return RBool(c.GetItemCol(I4(a[0]), I4(a[1]), a[2].s)); });
+      T::kBool, [](Control& c, Args& a) { return RBool(c.Model().GetItemCol(I4(a[0]), I4(a[1]), a[2].s)); });
   add("GetItem", K::kMethod, 0x60030024, {Req("RowID", T::kI4), InOut("Cols", T::kStringArray)}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.GetItem(I4(a[0]), a[1].arr)); });
+      [](Control& c, Args& a) { return RBool(c.Model().GetItem(I4(a[0]), a[1].arr)); });
   add("FindString", K::kMethod, 0x60030026,
       {Req("FromRowID", T::kI4), Req("ColID", T::kI4), Req("FindStr", T::kString), True("FullCompact"),
        OptNoDefault("CompMeth", T::kCompareMethod)},
-      T::kI4, [](Control& c, Args& a) { return RI4(c.FindString(I4(a[0]), I4(a[1]), a[2].s, B(a[3]), I4(a[4]))); });
+      T::kI4,
+      [](Control& c, Args& a) { return RI4(c.Model().FindString(I4(a[0]), I4(a[1]), a[2].s, B(a[3]), I4(a[4]))); });
   add("InsertItem", K::kMethod, 0x60030027,
       {InOut("Cols", T::kStringArray), Opt("RowID", T::kI4, Variant::I4(-1)), False("AutoRefresh"),
        Opt("CheckVal", T::kI4, Variant::I4(0))},
-      T::kBool, [](Control& c, Args& a) { return RBool(c.InsertItem(a[0].arr, I4(a[1]), B(a[2]), I4(a[3]))); });
+      T::kBool, [](Control& c, Args& a) { return RBool(c.Model().InsertItem(a[0].arr, I4(a[1]), B(a[2]), I4(a[3]))); });
   add("SetDefaultColsMaxWidth", K::kMethod, 0x60030028, {}, T::kVoid,
-      [](Control& c, Args&) { c.SetDefaultColsMaxWidth(); return RVoid(); });
+      [](Control& c, Args&) { c.Model().SetDefaultColsMaxWidth(); return RVoid(); });
   // 11-20
   add("RemoveItem", K::kMethod, 0x60030029, {Req("RowID", T::kI4), False("AutoRefresh")}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.RemoveItem(I4(a[0]), B(a[1]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().RemoveItem(I4(a[0]), B(a[1]))); });
   add("TrackVisible", K::kMethod, 0x6003002d, {Req("RowID", T::kI4), False("AutoRefresh")}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.TrackVisible(I4(a[0]), B(a[1]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().TrackVisible(I4(a[0]), B(a[1]))); });
   add("GetItemCheckbox", K::kMethod, 0x6003002e, {Req("RowID", T::kI4)}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.GetItemCheckbox(I4(a[0]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().GetItemCheckbox(I4(a[0]))); });
   add("SetItemCheckbox", K::kMethod, 0x6003002f, {Req("RowID", T::kI4), Req("IsCheck", T::kBool), False("AutoRefresh")},
-      T::kBool, [](Control& c, Args& a) { return RBool(c.SetItemCheckbox(I4(a[0]), B(a[1]), B(a[2]))); });
+      T::kBool, [](Control& c, Args& a) { return RBool(c.Model().SetItemCheckbox(I4(a[0]), B(a[1]), B(a[2]))); });
   add("SetAllItemSelectCheckbox", K::kMethod, 0x60030030,
       {Opt("SelectState", T::kI4, Variant::I4(3)), Opt("CheckState", T::kI4, Variant::I4(3)), False("AutoRefresh")},
-      T::kVoid, [](Control& c, Args& a) { c.SetAllItemSelectCheckbox(I4(a[0]), I4(a[1]), B(a[2])); return RVoid(); });
+      T::kVoid, [](Control& c, Args& a) {
+        c.Model().SetAllItemSelectCheckbox(I4(a[0]), I4(a[1]), B(a[2]));
+        return RVoid();
+      });
   add("GetFirstSelectedItemID", K::kMethod, 0x60030031, {}, T::kI4,
-      [](Control& c, Args&) { return RI4(c.GetFirstSelectedItemID()); });
+      [](Control& c, Args&) { return RI4(c.Model().GetFirstSelectedItemID()); });
   add("GetItemSelected", K::kMethod, 0x60030032, {Req("RowID", T::kI4)}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.GetItemSelected(I4(a[0]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().GetItemSelected(I4(a[0]))); });
   add("SetItemSelected", K::kMethod, 0x60030033, {Req("RowID", T::kI4), Req("IsCheck", T::kBool), False("AutoRefresh")},
-      T::kBool, [](Control& c, Args& a) { return RBool(c.SetItemSelected(I4(a[0]), B(a[1]), B(a[2]))); });
+      T::kBool, [](Control& c, Args& a) { return RBool(c.Model().SetItemSelected(I4(a[0]), B(a[1]), B(a[2]))); });
   add("Scroll_Horiz", K::kMethod, 0x60030034, {Req("IsIncrement", T::kBool), False("IsLarge"), False("AutoRefresh")},
       T::kVoid, [](Control& c, Args& a) { c.Scroll_Horiz(B(a[0]), B(a[1]), B(a[2])); return RVoid(); });
   add("Scroll_Vert", K::kMethod, 0x60030035, {Req("IsIncrement", T::kBool), False("IsLarge"), False("AutoRefresh")},
@@ -151,10 +155,10 @@ std::vector<Entry> BuildTable() {
   add("Multiselect", K::kGet, 0x6803000d, {}, T::kBool, [](Control& c, Args&) { return RBool(c.Multiselect()); });
   add("Multiselect", K::kPut, 0x6803000d, {Req("value", T::kBool)}, T::kVoid,
       [](Control& c, Args& a) { c.Multiselect(B(a[0])); return RVoid(); });
-  add("ColumnCount", K::kGet, 0x6803000c, {}, T::kI4, [](Control& c, Args&) { return RI4(c.ColumnCount()); });
+  add("ColumnCount", K::kGet, 0x6803000c, {}, T::kI4, [](Control& c, Args&) { return RI4(c.Model().ColumnCount()); });
   // 41-50
   add("ColumnCount", K::kPut, 0x6803000c, {Req("value", T::kI4)}, T::kVoid,
-      [](Control& c, Args& a) { c.ColumnCount(I4(a[0])); return RVoid(); });
+      [](Control& c, Args& a) { c.Model().ColumnCount(I4(a[0])); return RVoid(); });
   add("Hwnd", K::kGet, 0x6803000b, {}, T::kI4, [](Control& c, Args&) { return RI4(c.Hwnd()); });
   add("hDC", K::kGet, 0x6803000a, {}, T::kI4, [](Control& c, Args&) { return RI4(c.hDC()); });
   add("OrigWndproc", K::kGet, 0x68030009, {}, T::kI4, [](Control& c, Args&) { return RI4(c.OrigWndproc()); });
@@ -162,27 +166,27 @@ std::vector<Entry> BuildTable() {
   add("HSCROLL_MAX", K::kGet, 0x68030007, {}, T::kI4, [](Control& c, Args&) { return RI4(c.HSCROLL_MAX()); });
   add("VSCROLL_VALUE", K::kGet, 0x68030006, {}, T::kI4, [](Control& c, Args&) { return RI4(c.VSCROLL_VALUE()); });
   add("VSCROLL_MAX", K::kGet, 0x68030005, {}, T::kI4, [](Control& c, Args&) { return RI4(c.VSCROLL_MAX()); });
-  add("Refresh", K::kMethod, 0x6003003e, {}, T::kVoid, [](Control& c, Args&) { c.Refresh(); return RVoid(); });
+  add("Refresh", K::kMethod, 0x6003003e, {}, T::kVoid, [](Control& c, Args&) { c.Model().Refresh(); return RVoid(); });
   add("SetColumnheaderValue", K::kMethod, 0x6003003f,
       {Req("ColumnIndex", T::kI4), Req("ColumnValue", T::kString), False("AutoRefresh")}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.SetColumnheaderValue(I4(a[0]), a[1].s, B(a[2]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().SetColumnheaderValue(I4(a[0]), a[1].s, B(a[2]))); });
   // 51-60
   add("GetColumnheaderValue", K::kMethod, 0x60030040, {Req("ColumnIndex", T::kI4)}, T::kString,
-      [](Control& c, Args& a) { return RStr(c.GetColumnheaderValue(I4(a[0]))); });
+      [](Control& c, Args& a) { return RStr(c.Model().GetColumnheaderValue(I4(a[0]))); });
   add("SetDefWidthAllCol", K::kMethod, 0x60030041, {False("AutoRefresh")}, T::kVoid,
-      [](Control& c, Args& a) { c.SetDefWidthAllCol(B(a[0])); return RVoid(); });
+      [](Control& c, Args& a) { c.Model().SetDefWidthAllCol(B(a[0])); return RVoid(); });
   add("SetColumnheaderWidth", K::kMethod, 0x60030042,
       {Req("ColumnIndex", T::kI4), Opt("ColumnWidthPX", T::kI4, Variant::I4(-1)), False("AutoRefresh")}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.SetColumnheaderWidth(I4(a[0]), I4(a[1]), B(a[2]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().SetColumnheaderWidth(I4(a[0]), I4(a[1]), B(a[2]))); });
   add("GetColumnheaderWidth", K::kMethod, 0x60030043, {Req("ColumnIndex", T::kI4)}, T::kI4,
-      [](Control& c, Args& a) { return RI4(c.GetColumnheaderWidth(I4(a[0]))); });
+      [](Control& c, Args& a) { return RI4(c.Model().GetColumnheaderWidth(I4(a[0]))); });
   add("RefreshColumnsMaxWidth", K::kMethod, 0x60030044, {}, T::kVoid,
-      [](Control& c, Args&) { c.RefreshColumnsMaxWidth(); return RVoid(); });
+      [](Control& c, Args&) { c.Model().RefreshColumnsMaxWidth(); return RVoid(); });
   add("SetColumnPassword", K::kMethod, 0x60030045,
       {Req("ColumnIndex", T::kI4), False("IsPassword"), False("AutoRefresh")}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.SetColumnPassword(I4(a[0]), B(a[1]), B(a[2]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().SetColumnPassword(I4(a[0]), B(a[1]), B(a[2]))); });
   add("GetColumnPassword", K::kMethod, 0x60030046, {Req("ColumnIndex", T::kI4)}, T::kBool,
-      [](Control& c, Args& a) { return RBool(c.GetColumnPassword(I4(a[0]))); });
+      [](Control& c, Args& a) { return RBool(c.Model().GetColumnPassword(I4(a[0]))); });
   add("HasColumnheader", K::kGet, 0x68030004, {}, T::kBool,
       [](Control& c, Args&) { return RBool(c.HasColumnheader()); });
   add("HasColumnheader", K::kPut, 0x68030004, {Req("value", T::kBool)}, T::kVoid,
@@ -198,7 +202,7 @@ std::vector<Entry> BuildTable() {
   add("font", K::kGet, 0x68030001, {}, T::kFont, [](Control& c, Args&) { return RFont(c.font()); });
   add("font", K::kPutRef, 0x68030001, {Req("value", T::kFont)}, T::kVoid,
       [](Control& c, Args& a) { c.font(a[0].font); return RVoid(); });
-  add("ItemCount", K::kGet, 0x68030000, {}, T::kI4, [](Control& c, Args&) { return RI4(c.ItemCount()); });
+  add("ItemCount", K::kGet, 0x68030000, {}, T::kI4, [](Control& c, Args&) { return RI4(c.Model().ItemCount()); });
   add("Unhook", K::kMethod, 0x6003005b, {}, T::kVoid, [](Control& c, Args&) { c.Unhook(); return RVoid(); });
   add("WheelWindowProc", K::kMethod, 0x6003005c,
       {Req("Hwnd", T::kI4), Req("uMsg", T::kI4), Req("wParam", T::kI4), Req("lParam", T::kI4), False("IsLarge"),

@@ -50,12 +50,10 @@ const char* EventName(EventId id) {
   return "";
 }
 
-// The model and persist are handed the control as the services they call;
-// neither calls it before the creation sequence.
-Control::Control(Host& host)
-    : model::ListModel(static_cast<model::ControlServices&>(*this)),
-      host_(host),
-      props_{*this, PicMain, mFont, font_subscription_, *this} {}
+// The model (made with the control, in its declaration) and persist are
+// handed the control as the services they call; neither calls it before the
+// creation sequence.
+Control::Control(Host& host) : host_(host), props_{model_, PicMain, mFont, font_subscription_, *this} {}
 
 // A failing step of the creation sequence throws; the half-made instance is
 // dropped without a teardown (it never reached the host).
@@ -89,7 +87,7 @@ void Control::CreationSequence() {
   PicMain.BorderStyle = 0;
   PicMain.Visible = true;
   // 5. Row list and columns.
-  InitRowsAndColumns();
+  model_.InitRowsAndColumns();
   // 6. Font: a new default object, followed by PicMain's font attribute by attribute.
   persist::HoldFont(props_, platform::Font::CreateDefault());
   const platform::FontAttrs& f = mFont->Attrs();
@@ -102,37 +100,38 @@ void Control::CreationSequence() {
   PicMain.SetFontStrikethrough(f.Strikethrough);
   PicMain.SetFontUnderline(f.Underline);
   // 7. Row height from PicMain's font.
-  mRowHeight = static_cast<std::int32_t>(model::RowHeightOf(platform::TextHeightU(PicMain.hDC(), model::kRowHeightSample, false)));
+  model_.mRowHeight = static_cast<std::int32_t>(
+      model::RowHeightOf(platform::TextHeightU(PicMain.hDC(), model::kRowHeightSample, false)));
   // 8. Colours.
-  mBackColor = kInitBackColor;
-  mFontColor = kInitFontColor;
-  mBorderColor = kInitBorderColor;
-  mHeaderBckColor = kInitHeaderBckColor;
-  mSelectionColor = platform::ContrastColor(kInitBackColor, kInitFontColor);
-  PicMain.SetBackColor(mBackColor);
-  PicMain.SetForeColor(mFontColor);
+  model_.mBackColor = kInitBackColor;
+  model_.mFontColor = kInitFontColor;
+  model_.mBorderColor = kInitBorderColor;
+  model_.mHeaderBckColor = kInitHeaderBckColor;
+  model_.mSelectionColor = platform::ContrastColor(kInitBackColor, kInitFontColor);
+  PicMain.SetBackColor(model_.mBackColor);
+  PicMain.SetForeColor(model_.mFontColor);
   // 9. Switches.
-  mHasHorizBorder = model::kTrue;
-  mHasCheckBox = model::kTrue;
-  mHasColumnheader = model::kTrue;
+  model_.mHasHorizBorder = model::kTrue;
+  model_.mHasCheckBox = model::kTrue;
+  model_.mHasColumnheader = model::kTrue;
   // 10. Scrolling.
-  mHScrollSmallChange = 1;
-  mVScrollSmallChange = 1;
-  mHScrollMin = mHScrollMax = mHScrollValue = 0;
-  mVScrollMin = mVScrollMax = mVScrollValue = 0;
-  mHScrollLargeChange = 10;
-  mVScrollLargeChange = 10;
-  mMouseAction = 0;
+  model_.mHScrollSmallChange = 1;
+  model_.mVScrollSmallChange = 1;
+  model_.mHScrollMin = model_.mHScrollMax = model_.mHScrollValue = 0;
+  model_.mVScrollMin = model_.mVScrollMax = model_.mVScrollValue = 0;
+  model_.mHScrollLargeChange = 10;
+  model_.mVScrollLargeChange = 10;
+  model_.mMouseAction = 0;
   // 11. TimerMouse: disabled first, so setting the interval starts nothing.
   TimerMouse = host_.Clock().CreateTimer();
   TimerMouse->SetEnabled(false);
   TimerMouse->SetInterval(kMouseTimerInterval);
   // 12. Selection.
-  mMultiselect = model::kFalse;
-  mSelectedIndex = -1;
-  mSelectedNode = model::kNone;
+  model_.mMultiselect = model::kFalse;
+  model_.mSelectedIndex = -1;
+  model_.mSelectedNode = model::kNone;
   // 13. The window procedure Unhook will put back.
-  mOrigWndproc = platform::GetWindowLongA(PicMain.hWnd(), platform::GWL_WNDPROC);
+  model_.mOrigWndproc = platform::GetWindowLongA(PicMain.hWnd(), platform::GWL_WNDPROC);
   // The surface's input and the timer's ticks reach the interaction code.
   ConnectInput();
 }
@@ -142,7 +141,7 @@ Control::~Control() {
     // A failing step ends the teardown there: no Terminate without Unhook and CLEAR.
     try {
       Unhook();
-      CLEAR(model::kFalse);
+      model_.CLEAR(model::kFalse);
       Raise(EventId::kTerminate, {});
     } catch (...) {
     }
@@ -156,15 +155,15 @@ Control::~Control() {
 void Control::Unhook() {
   const platform::HWND hwnd = PicMain.hWnd();
   const std::int32_t current = platform::GetWindowLongA(hwnd, platform::GWL_WNDPROC);
-  if (current != mOrigWndproc && mOrigWndproc != 0)
-    platform::SetWindowLongA(hwnd, platform::GWL_WNDPROC, mOrigWndproc);
+  if (current != model_.mOrigWndproc && model_.mOrigWndproc != 0)
+    platform::SetWindowLongA(hwnd, platform::GWL_WNDPROC, model_.mOrigWndproc);
 }
 
 // ---- measuring and PropertyChanged (model::ControlServices) ------------------
 
 // Direct calls: these run once per inserted cell.
 std::int32_t Control::MeasureWidth(std::u16string_view text) {
-  if (!HasLineBreak(text)) return MeasureLineWidth(text);
+  if (!model::ListModel::HasLineBreak(text)) return MeasureLineWidth(text);
   return platform::TextWidthU(PicMain.hDC(), text, false);
 }
 
@@ -209,7 +208,7 @@ void Control::UserControl_Resize() {
   // Events raised while repainting may make the host drop its reference.
   const std::shared_ptr<Control> keep_alive = weak_from_this().lock();
   ++paints_;
-  render::Repaint(*this,
+  render::Repaint(model_,
                   render::RepaintSurfaces{UserControl, PicMain, PicCheckBox, PicScrollButtons, PicProgButt,
                                           PicScrollCorner},
                   *this);
@@ -238,10 +237,10 @@ std::int32_t Control::TextHeightU(std::int32_t hDC, std::u16string_view sString,
 }
 
 // The scroll values the repaint keeps in line.
-std::int32_t Control::HSCROLL_VALUE() { return mHScrollValue; }
-std::int32_t Control::HSCROLL_MAX() { return mHScrollMax; }
-std::int32_t Control::VSCROLL_VALUE() { return mVScrollValue; }
-std::int32_t Control::VSCROLL_MAX() { return mVScrollMax; }
+std::int32_t Control::HSCROLL_VALUE() { return model_.mHScrollValue; }
+std::int32_t Control::HSCROLL_MAX() { return model_.mHScrollMax; }
+std::int32_t Control::VSCROLL_VALUE() { return model_.mVScrollValue; }
+std::int32_t Control::VSCROLL_MAX() { return model_.mVScrollMax; }
 
 // ---- events --------------------------------------------------------------------
 

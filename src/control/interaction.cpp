@@ -60,20 +60,20 @@ void Control::ConnectInput() {
 // ---- members -------------------------------------------------------------------
 
 void Control::Scroll_Horiz(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
-  input::Scroll_Horiz(*this, IsIncrement, IsLarge);
+  input::Scroll_Horiz(model_, IsIncrement, IsLarge);
   if (AutoRefresh == model::kTrue) UserControl_Resize();
 }
 void Control::Scroll_Vert(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
-  input::Scroll_Vert(*this, IsIncrement, IsLarge);
+  input::Scroll_Vert(model_, IsIncrement, IsLarge);
   if (AutoRefresh == model::kTrue) UserControl_Resize();
 }
 
 std::int32_t Control::Hwnd() { return static_cast<std::int32_t>(PicMain.hWnd()); }
 std::int32_t Control::hDC() { return static_cast<std::int32_t>(PicMain.hDC()); }
-std::int32_t Control::OrigWndproc() { return mOrigWndproc; }
+std::int32_t Control::OrigWndproc() { return model_.mOrigWndproc; }
 std::int32_t Control::WheelWindowProc(std::int32_t Hwnd, std::int32_t uMsg, std::int32_t wParam,
                                          std::int32_t lParam, Bool16 IsLarge, Bool16 AutoRefresh) {
-  return input::WheelWindowProc(*this, PicMain.hWnd(), Hwnd, uMsg, wParam, lParam, IsLarge, AutoRefresh);
+  return input::WheelWindowProc(model_, PicMain.hWnd(), Hwnd, uMsg, wParam, lParam, IsLarge, AutoRefresh);
 }
 
 // The control's own loss of focus is PicMain's.

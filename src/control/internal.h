@@ -13,6 +13,8 @@ Control& Internals(Gridmantle& control);
 inline const Control& StateView(Gridmantle& control) { return Internals(control); }
 // The node of row `index` (kNone when there is none), found as every row
 // lookup finds it: the walk moves the lookup cursor, a cache of the list.
-inline model::NodeRef LocateRow(Gridmantle& control, std::int32_t index) { return Internals(control).FindRowNode(index); }
+inline model::NodeRef LocateRow(Gridmantle& control, std::int32_t index) {
+  return Internals(control).Model().FindRowNode(index);
+}
 
 }  // namespace gm

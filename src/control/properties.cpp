@@ -17,22 +17,26 @@ std::u16string Control::Email() { return persist::Email(); }
 std::u16string Control::WebPage() { return persist::WebPage(); }
 
 // Appearance.
-std::uint32_t Control::HeaderBckColor() { return mHeaderBckColor; }
-void Control::HeaderBckColor(std::uint32_t value) { persist::Set(props_, mHeaderBckColor, value, u"HeaderBckColor"); }
-std::uint32_t Control::BorderColor() { return mBorderColor; }
-void Control::BorderColor(std::uint32_t value) { persist::Set(props_, mBorderColor, value, u"BorderColor"); }
-std::uint32_t Control::FontColor() { return mFontColor; }
+std::uint32_t Control::HeaderBckColor() { return model_.mHeaderBckColor; }
+void Control::HeaderBckColor(std::uint32_t value) {
+  persist::Set(props_, model_.mHeaderBckColor, value, u"HeaderBckColor");
+}
+std::uint32_t Control::BorderColor() { return model_.mBorderColor; }
+void Control::BorderColor(std::uint32_t value) { persist::Set(props_, model_.mBorderColor, value, u"BorderColor"); }
+std::uint32_t Control::FontColor() { return model_.mFontColor; }
 void Control::FontColor(std::uint32_t value) { persist::SetFontColor(props_, value); }
-std::uint32_t Control::BackColor() { return mBackColor; }
+std::uint32_t Control::BackColor() { return model_.mBackColor; }
 void Control::BackColor(std::uint32_t value) { persist::SetBackColor(props_, value); }
-Bool16 Control::Multiselect() { return mMultiselect; }
-void Control::Multiselect(Bool16 value) { persist::Set(props_, mMultiselect, value, u"Multiselect"); }
-Bool16 Control::HasColumnheader() { return mHasColumnheader; }
-void Control::HasColumnheader(Bool16 value) { persist::Set(props_, mHasColumnheader, value, u"HasColumnheader"); }
-Bool16 Control::HasCheckBox() { return mHasCheckBox; }
-void Control::HasCheckBox(Bool16 value) { persist::Set(props_, mHasCheckBox, value, u"HasCheckBox"); }
-Bool16 Control::HasHorizBorder() { return mHasHorizBorder; }
-void Control::HasHorizBorder(Bool16 value) { persist::Set(props_, mHasHorizBorder, value, u"HasHorizBorder"); }
+Bool16 Control::Multiselect() { return model_.mMultiselect; }
+void Control::Multiselect(Bool16 value) { persist::Set(props_, model_.mMultiselect, value, u"Multiselect"); }
+Bool16 Control::HasColumnheader() { return model_.mHasColumnheader; }
+void Control::HasColumnheader(Bool16 value) {
+  persist::Set(props_, model_.mHasColumnheader, value, u"HasColumnheader");
+}
+Bool16 Control::HasCheckBox() { return model_.mHasCheckBox; }
+void Control::HasCheckBox(Bool16 value) { persist::Set(props_, model_.mHasCheckBox, value, u"HasCheckBox"); }
+Bool16 Control::HasHorizBorder() { return model_.mHasHorizBorder; }
+void Control::HasHorizBorder(Bool16 value) { persist::Set(props_, model_.mHasHorizBorder, value, u"HasHorizBorder"); }
 
 // Font.
 std::shared_ptr<platform::Font> Control::font() { return mFont; }

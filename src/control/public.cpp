@@ -30,69 +30,75 @@ void Gridmantle::ReadProperties(PropertyBag& bag) { impl_->ReadProperties(bag); 
 void Gridmantle::WriteProperties(PropertyBag& bag) { impl_->WriteProperties(bag); }
 
 Bool16 Gridmantle::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
-  return impl_->InsertItem(Cols, RowID, AutoRefresh, CheckVal);
+  return impl_->Model().InsertItem(Cols, RowID, AutoRefresh, CheckVal);
 }
-Bool16 Gridmantle::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) { return impl_->RemoveItem(RowID, AutoRefresh); }
-void Gridmantle::CLEAR(Bool16 AutoRefresh) { impl_->CLEAR(AutoRefresh); }
-std::int32_t Gridmantle::ItemCount() { return impl_->ItemCount(); }
+Bool16 Gridmantle::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
+  return impl_->Model().RemoveItem(RowID, AutoRefresh);
+}
+void Gridmantle::CLEAR(Bool16 AutoRefresh) { impl_->Model().CLEAR(AutoRefresh); }
+std::int32_t Gridmantle::ItemCount() { return impl_->Model().ItemCount(); }
 
 Bool16 Gridmantle::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh) {
-  return impl_->EditItem(RowID, Cols, AutoRefresh);
+  return impl_->Model().EditItem(RowID, Cols, AutoRefresh);
 }
 Bool16 Gridmantle::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data,
                                Bool16 AutoRefresh) {
-  return impl_->EditItemCol(RowID, ColID, Str_data, AutoRefresh);
+  return impl_->Model().EditItemCol(RowID, ColID, Str_data, AutoRefresh);
 }
-Bool16 Gridmantle::GetItem(std::int32_t RowID, StringArray& Cols) { return impl_->GetItem(RowID, Cols); }
+Bool16 Gridmantle::GetItem(std::int32_t RowID, StringArray& Cols) { return impl_->Model().GetItem(RowID, Cols); }
 Bool16 Gridmantle::GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& OutStr) {
-  return impl_->GetItemCol(RowID, ColID, OutStr);
+  return impl_->Model().GetItemCol(RowID, ColID, OutStr);
 }
 
 std::int32_t Gridmantle::FindString(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view FindStr,
                                     Bool16 FullCompact, std::int32_t CompMeth) {
-  return impl_->FindString(FromRowID, ColID, FindStr, FullCompact, CompMeth);
+  return impl_->Model().FindString(FromRowID, ColID, FindStr, FullCompact, CompMeth);
 }
 void Gridmantle::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
-  impl_->SortByCol(ColID, IsIncrement, AutoRefresh);
+  impl_->Model().SortByCol(ColID, IsIncrement, AutoRefresh);
 }
 
-std::int32_t Gridmantle::ColumnCount() { return impl_->ColumnCount(); }
-void Gridmantle::ColumnCount(std::int32_t value) { impl_->ColumnCount(value); }
-Bool16 Gridmantle::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) { return impl_->RemoveCol(ColID, AutoRefresh); }
+std::int32_t Gridmantle::ColumnCount() { return impl_->Model().ColumnCount(); }
+void Gridmantle::ColumnCount(std::int32_t value) { impl_->Model().ColumnCount(value); }
+Bool16 Gridmantle::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
+  return impl_->Model().RemoveCol(ColID, AutoRefresh);
+}
 Bool16 Gridmantle::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_view ColumnValue, Bool16 AutoRefresh) {
-  return impl_->SetColumnheaderValue(ColumnIndex, ColumnValue, AutoRefresh);
+  return impl_->Model().SetColumnheaderValue(ColumnIndex, ColumnValue, AutoRefresh);
 }
 std::u16string Gridmantle::GetColumnheaderValue(std::int32_t ColumnIndex) {
-  return impl_->GetColumnheaderValue(ColumnIndex);
+  return impl_->Model().GetColumnheaderValue(ColumnIndex);
 }
 Bool16 Gridmantle::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t ColumnWidthPX, Bool16 AutoRefresh) {
-  return impl_->SetColumnheaderWidth(ColumnIndex, ColumnWidthPX, AutoRefresh);
+  return impl_->Model().SetColumnheaderWidth(ColumnIndex, ColumnWidthPX, AutoRefresh);
 }
 std::int32_t Gridmantle::GetColumnheaderWidth(std::int32_t ColumnIndex) {
-  return impl_->GetColumnheaderWidth(ColumnIndex);
+  return impl_->Model().GetColumnheaderWidth(ColumnIndex);
 }
-void Gridmantle::SetDefWidthAllCol(Bool16 AutoRefresh) { impl_->SetDefWidthAllCol(AutoRefresh); }
-void Gridmantle::SetDefaultColsMaxWidth() { impl_->SetDefaultColsMaxWidth(); }
-void Gridmantle::RefreshColumnsMaxWidth() { impl_->RefreshColumnsMaxWidth(); }
+void Gridmantle::SetDefWidthAllCol(Bool16 AutoRefresh) { impl_->Model().SetDefWidthAllCol(AutoRefresh); }
+void Gridmantle::SetDefaultColsMaxWidth() { impl_->Model().SetDefaultColsMaxWidth(); }
+void Gridmantle::RefreshColumnsMaxWidth() { impl_->Model().RefreshColumnsMaxWidth(); }
 Bool16 Gridmantle::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword, Bool16 AutoRefresh) {
-  return impl_->SetColumnPassword(ColumnIndex, IsPassword, AutoRefresh);
+  return impl_->Model().SetColumnPassword(ColumnIndex, IsPassword, AutoRefresh);
 }
-Bool16 Gridmantle::GetColumnPassword(std::int32_t ColumnIndex) { return impl_->GetColumnPassword(ColumnIndex); }
-void Gridmantle::Refresh() { impl_->Refresh(); }
+Bool16 Gridmantle::GetColumnPassword(std::int32_t ColumnIndex) { return impl_->Model().GetColumnPassword(ColumnIndex); }
+void Gridmantle::Refresh() { impl_->Model().Refresh(); }
 
-Bool16 Gridmantle::GetItemSelected(std::int32_t RowID) { return impl_->GetItemSelected(RowID); }
+Bool16 Gridmantle::GetItemSelected(std::int32_t RowID) { return impl_->Model().GetItemSelected(RowID); }
 Bool16 Gridmantle::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh) {
-  return impl_->SetItemSelected(RowID, IsCheck, AutoRefresh);
+  return impl_->Model().SetItemSelected(RowID, IsCheck, AutoRefresh);
 }
-std::int32_t Gridmantle::GetFirstSelectedItemID() { return impl_->GetFirstSelectedItemID(); }
-Bool16 Gridmantle::GetItemCheckbox(std::int32_t RowID) { return impl_->GetItemCheckbox(RowID); }
+std::int32_t Gridmantle::GetFirstSelectedItemID() { return impl_->Model().GetFirstSelectedItemID(); }
+Bool16 Gridmantle::GetItemCheckbox(std::int32_t RowID) { return impl_->Model().GetItemCheckbox(RowID); }
 Bool16 Gridmantle::SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh) {
-  return impl_->SetItemCheckbox(RowID, IsCheck, AutoRefresh);
+  return impl_->Model().SetItemCheckbox(RowID, IsCheck, AutoRefresh);
 }
 void Gridmantle::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t CheckState, Bool16 AutoRefresh) {
-  impl_->SetAllItemSelectCheckbox(SelectState, CheckState, AutoRefresh);
+  impl_->Model().SetAllItemSelectCheckbox(SelectState, CheckState, AutoRefresh);
 }
-Bool16 Gridmantle::TrackVisible(std::int32_t RowID, Bool16 AutoRefresh) { return impl_->TrackVisible(RowID, AutoRefresh); }
+Bool16 Gridmantle::TrackVisible(std::int32_t RowID, Bool16 AutoRefresh) {
+  return impl_->Model().TrackVisible(RowID, AutoRefresh);
+}
 
 void Gridmantle::Scroll_Horiz(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
   impl_->Scroll_Horiz(IsIncrement, IsLarge, AutoRefresh);

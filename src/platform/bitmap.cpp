@@ -3,6 +3,9 @@
 #include "platform/bitmap.h"
 
 #include <png.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +15,40 @@
 #include <memory>
 
 namespace gm::platform {
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 32-byte stores, aligned once the head is done, four to a step.
+__attribute__((target("avx2"))) void FillAvx2(Color* p, std::size_t n, Color color) {
+  while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 31) != 0) {
+    *p++ = color;
+    --n;
+  }
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(color));
+  for (; n >= 32; n -= 32, p += 32) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 8), v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 16), v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 24), v);
+  }
+  for (; n >= 8; n -= 8, p += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+  while (n-- > 0) *p++ = color;
+}
+#endif
+
+}  // namespace
+
+void FillPixels(Color* p, std::size_t n, Color color) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && n >= 16) {
+    FillAvx2(p, n, color);
+    return;
+  }
+#endif
+  std::fill(p, p + n, color);
+}
 
 void Bitmap::Resize(std::int32_t w, std::int32_t h, Color fill) {
   w = std::max(w, 0);

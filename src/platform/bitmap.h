@@ -1,5 +1,6 @@
 // A 32-bit pixel buffer. Pixels hold colours in the 0x00BBGGRR order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct Bitmap {
     return r;
   }
 };
+
+// Sets n pixels from p on to one colour: clears and solid fills. Wide
+// stores where the processor has them; a band that is being drawn is in the
+// cache, so its clear is limited by the stores, not by memory.
+void FillPixels(Color* p, std::size_t n, Color color);
 
 // Writes the bitmap as an 8-bit RGB PNG. Returns false and fills *error on failure.
 bool WritePng(const Bitmap& bmp, const std::string& path, std::string* error = nullptr);

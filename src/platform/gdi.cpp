@@ -145,7 +145,7 @@ void FillClipped(Bitmap& bmp, const Rect& r, Color color) {
   const Rect c = Intersect(r, Rect{0, 0, bmp.width, bmp.height});
   for (std::int32_t y = c.top; y < c.bottom; ++y) {
     Color* row = &bmp.At(0, y);
-    std::fill(row + c.left, row + c.right, color);
+    FillPixels(row + c.left, static_cast<std::size_t>(c.right - c.left), color);
   }
 }
 
@@ -467,7 +467,7 @@ bool LineTo(HDC hdc, int x, int y) {
     if (x_major) {
       for (std::int64_t mn = k0; mn < k1; ++mn) {
         Color* row = &bmp.At(static_cast<std::int32_t>(first), static_cast<std::int32_t>(mn));
-        std::fill(row, row + count, color);
+        FillPixels(row, static_cast<std::size_t>(count), color);
       }
     } else {
       // Row by row, the pen's width within each row: one pass down the bitmap.
@@ -528,10 +528,24 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     return a;
   };
   const Axis ax = axis(x, width, sx, swidth), ay = axis(y, height, sy, sheight);
-  auto source_of = [](const Axis& a, std::int64_t i) {
-    std::int64_t j = i * a.sn / a.dn;
-    if (a.mirror) j = a.sn - 1 - j;
-    return a.s0 + j;
+  // floor(i * sn / dn) for i = i0, i0 + 1, ...: one division to start,
+  // then steps (a sprite's copy would otherwise divide for every column).
+  struct Walk {
+    const Axis& a;
+    std::int64_t q, r;              // quotient and remainder of i * sn / dn
+    std::int64_t step_q, step_r;    // of sn / dn
+    Walk(const Axis& axis, std::int64_t i0)
+        : a(axis), q(i0 * axis.sn / axis.dn), r(i0 * axis.sn % axis.dn), step_q(axis.sn / axis.dn),
+          step_r(axis.sn % axis.dn) {}
+    std::int64_t Source() const { return a.s0 + (a.mirror ? a.sn - 1 - q : q); }
+    void Next() {
+      q += step_q;
+      r += step_r;
+      if (r >= a.dn) {
+        r -= a.dn;
+        ++q;
+      }
+    }
   };
   const std::int64_t ix0 = std::max<std::int64_t>(0, -ax.d0), ix1 = std::min<std::int64_t>(ax.dn, dst.width - ax.d0);
   const std::int64_t iy0 = std::max<std::int64_t>(0, -ay.d0), iy1 = std::min<std::int64_t>(ay.dn, dst.height - ay.d0);
@@ -547,9 +561,11 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     big.resize(ncols);
     columns = big.data();
   }
-  for (std::int64_t i = ix0; i < ix1; ++i) columns[static_cast<std::size_t>(i - ix0)] = source_of(ax, i);
-  for (std::int64_t i = iy0; i < iy1; ++i) {
-    const std::int64_t srow = source_of(ay, i);
+  Walk wx(ax, ix0);
+  for (std::int64_t i = ix0; i < ix1; ++i, wx.Next()) columns[static_cast<std::size_t>(i - ix0)] = wx.Source();
+  Walk wy(ay, iy0);
+  for (std::int64_t i = iy0; i < iy1; ++i, wy.Next()) {
+    const std::int64_t srow = wy.Source();
     if (srow < 0 || srow >= src->height) continue;
     const Color* in = &src->pixels[static_cast<std::size_t>(srow) * src->width];
     Color* out = &dst.At(0, static_cast<std::int32_t>(ay.d0 + i));

@@ -46,15 +46,15 @@ void Surface::SetForeColor(Color c) {
   if (dc_) dc_->text_color = c;
 }
 
-void Surface::Cls() { std::fill(bitmap_.pixels.begin(), bitmap_.pixels.end(), ResolveColor(back_color_)); }
+void Surface::Cls() { FillPixels(bitmap_.pixels.data(), bitmap_.pixels.size(), ResolveColor(back_color_)); }
 
 void Surface::ClsRows(std::int32_t y0, std::int32_t y1) {
   y0 = std::max(y0, 0);
   y1 = std::min(y1, bitmap_.height);
   if (y0 >= y1) return;
   const auto w = static_cast<std::size_t>(bitmap_.width);
-  std::fill(bitmap_.pixels.begin() + static_cast<std::ptrdiff_t>(w * static_cast<std::size_t>(y0)),
-            bitmap_.pixels.begin() + static_cast<std::ptrdiff_t>(w * static_cast<std::size_t>(y1)), ResolveColor(back_color_));
+  FillPixels(bitmap_.pixels.data() + w * static_cast<std::size_t>(y0), w * static_cast<std::size_t>(y1 - y0),
+             ResolveColor(back_color_));
 }
 
 void Surface::SetFontName(std::u16string v) { font_.Name = std::move(v); ++font_generation_; }

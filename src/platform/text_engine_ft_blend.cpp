@@ -2,8 +2,11 @@
 // underline and strikethrough bands. Blit clips the glyph's bitmap to the
 // target's clip and hands the rows to the widest blend the processor has
 // (AVX2, else SSE2, else one pixel at a time); all three give the same
-// pixels. A colour glyph (emoji) is blended in its own colours instead,
-// premultiplied (color_glyph.h).
+// pixels. With AVX2, a glyph drawn onto a plain background keeps its tint
+// (its blend onto that background, made once), and eight pixels that still
+// hold the background are copied from it. A colour glyph (emoji) is blended
+// in its own colours instead, premultiplied (color_glyph.h). The copy of a
+// kept line (text_engine_ft_layout.cpp) is here too.
 #include <algorithm>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -129,24 +132,74 @@ __attribute__((target("avx2"))) void BlendAvx2(const BlendJob& j) {
     BlendScalar(dst, src, i, j.n, j.color);
   }
 }
+
+// As BlendAvx2, except that eight pixels which all still hold `back` take
+// the glyph's tint for that background (`tint`, rows `tint_stride` apart,
+// its first pixel matching the job's first): the blend's own result for
+// them, made once, so they are copied instead of computed.
+__attribute__((target("avx2"))) void BlendAvx2Tinted(const BlendJob& j, const Color* tint, std::size_t tint_stride,
+                                                     Color back) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i s16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(j.color)), zero);
+  const __m256i backs = _mm256_set1_epi32(static_cast<int>(back));
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  Color* dst = j.dst;
+  const std::uint8_t* src = j.src;
+  for (std::int32_t r = 0; r < j.rows; ++r, dst += j.dst_stride, src += j.src_stride, tint += tint_stride) {
+    std::int32_t i = 0;
+    const std::int32_t vector_end = dst + j.n + 7 < j.end ? j.n + 7 : j.n;
+    for (; i < vector_end - 7; i += 8) {
+      const std::uint64_t a8 = CoverageWord<8>(src, i, j.n);
+      if (a8 == 0) continue;
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(j.n - i), lane);  // lanes inside the row
+      const __m256i plain = _mm256_cmpeq_epi32(d, backs);
+      if (_mm256_testc_si256(plain, live)) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(d, p, live));
+        continue;
+      }
+      const __m128i w = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(a8)), _mm_setzero_si128());
+      const __m256i a = _mm256_set_m128i(_mm_unpackhi_epi16(w, w), _mm_unpacklo_epi16(w, w));
+      const __m256i lo = Blend8(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a, a), s16);
+      const __m256i hi = Blend8(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a, a), s16);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    BlendScalar(dst, src, i, j.n, j.color);
+  }
+}
+
+// Whether the target under a glyph's box looks like one background: its
+// corners agree. Only decides whether a tint is worth making.
+bool PlainCorners(const Bitmap& t, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  const Color back = t.At(x0, y0);
+  return t.At(x1 - 1, y0) == back && t.At(x0, y1 - 1) == back && t.At(x1 - 1, y1 - 1) == back;
+}
 #endif
 
 }  // namespace
 
 void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std::int64_t gx, std::int64_t baseline,
                   Color color) {
-  const GlyphBitmap& g = face.Glyph(glyph);
+  GlyphBitmap& g = face.Glyph(glyph);
   if (g.width == 0 || g.rows == 0) return;
+  const std::int64_t left = gx + g.left, top = baseline - g.top;
+  const Rect tc = t.Clip(c);
+  const std::int32_t x0 = ClampI32(std::max<std::int64_t>(left, tc.left));
+  const std::int32_t x1 = ClampI32(std::min<std::int64_t>(left + g.width, tc.right));
+  const std::int32_t y0 = ClampI32(std::max<std::int64_t>(top, tc.top));
+  const std::int32_t y1 = ClampI32(std::min<std::int64_t>(top + g.rows, tc.bottom));
+  if (x0 >= x1 || y0 >= y1) return;
+  if (ink_ != nullptr) {
+    ink_->left = std::min(ink_->left, x0);
+    ink_->top = std::min(ink_->top, y0);
+    ink_->right = std::max(ink_->right, x1);
+    ink_->bottom = std::max(ink_->bottom, y1);
+  }
   if (g.color) {  // its own colours, whatever the text's
-    BlendColorGlyph(t, c, face.ColorPixels(g), g.width, g.rows, gx + g.left, baseline - g.top);
+    BlendColorGlyph(t, c, face.ColorPixels(g), g.width, g.rows, left, top);
     return;
   }
-  const std::int64_t left = gx + g.left, top = baseline - g.top;
-  const std::int32_t x0 = ClampI32(std::max<std::int64_t>(left, c.left));
-  const std::int32_t x1 = ClampI32(std::min<std::int64_t>(left + g.width, c.right));
-  const std::int32_t y0 = ClampI32(std::max<std::int64_t>(top, c.top));
-  const std::int32_t y1 = ClampI32(std::min<std::int64_t>(top + g.rows, c.bottom));
-  if (x0 >= x1 || y0 >= y1) return;
   const std::uint8_t* cov = face.Coverage(g);
   BlendJob job;
   job.dst = &t.At(x0, y0);
@@ -160,11 +213,65 @@ void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std
 #if GM_AVX2_BLEND
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) {
-    BlendAvx2(job);
+    // Text on a plain background: the tint of that background, made the
+    // first time by the very blend it stands for.
+    const Color back = *job.dst;
+    const Color* tint = face.FindTint(g, job.color, back);
+    if (!tint && PlainCorners(t, x0, y0, x1, y1)) {
+      Color* made = face.NewTint(g, job.color, back);
+      const std::size_t area = static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.rows);
+      BlendAvx2(BlendJob{made, static_cast<std::size_t>(g.width), cov, static_cast<std::size_t>(g.width), g.width,
+                         g.rows, job.color, made + area + Face::kTintPad});
+      tint = made;
+    }
+    if (tint) {
+      BlendAvx2Tinted(job, tint + static_cast<std::size_t>(y0 - top) * g.width + (x0 - left), g.width, back);
+    } else {
+      BlendAvx2(job);
+    }
     return;
   }
 #endif
   BlendSse2(job);
+}
+
+namespace {
+
+#if GM_AVX2_BLEND
+__attribute__((target("avx2"))) std::int32_t CopyRowsAvx2(Color* dst, std::size_t stride, const Color* src,
+                                                          std::size_t w, std::int32_t rows, Color back) {
+  const __m256i backs = _mm256_set1_epi32(static_cast<int>(back));
+  for (std::int32_t r = 0; r < rows; ++r, dst += stride, src += w) {
+    std::size_t i = 0;
+    __m256i differ = _mm256_setzero_si256();
+    for (; i + 8 <= w; i += 8)
+      differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), backs));
+    Color rest = 0;
+    for (; i < w; ++i) rest |= dst[i] ^ back;
+    if (rest != 0 || !_mm256_testz_si256(differ, differ)) return r;
+    for (i = 0; i + 8 <= w; i += 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    for (; i < w; ++i) dst[i] = src[i];
+  }
+  return rows;
+}
+#endif
+
+}  // namespace
+
+std::int32_t CopyRowsWhilePlain(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows,
+                                Color back) {
+#if GM_AVX2_BLEND
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return CopyRowsAvx2(dst, stride, src, w, rows, back);
+#endif
+  for (std::int32_t r = 0; r < rows; ++r, dst += stride, src += w) {
+    Color differ = 0;
+    for (std::size_t i = 0; i < w; ++i) differ |= dst[i] ^ back;
+    if (differ != 0) return r;
+    std::memcpy(dst, src, w * sizeof(Color));
+  }
+  return rows;
 }
 
 void Band(Bitmap& t, const Rect& c, std::int64_t x0, std::int64_t x1, std::int64_t y, std::int32_t thick,

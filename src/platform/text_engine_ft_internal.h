@@ -10,7 +10,8 @@
 //   text_engine_ft_layout.cpp    one line measured and drawn: the fast path,
 //                                runs, shaping, placing glyphs
 //   text_engine_ft_blend.cpp     glyph coverage blended into the target;
-//                                underline and strikethrough
+//                                underline and strikethrough; glyph tints and
+//                                the copy of kept lines
 //
 // One line, in order:
 //  1. Every code unit finds its entry in the font's code point table (glyph,
@@ -104,6 +105,12 @@ inline std::int32_t ClampI32(std::int64_t v) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
+// Copies rows of w pixels from src (rows w apart) to dst (rows stride apart)
+// for as long as the row under each one holds nothing but `back`; returns
+// how many were copied (rows, when all were).
+std::int32_t CopyRowsWhilePlain(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows,
+                                Color back);
+
 // Fills [x0, x1) x [y, y + thick) inside c with the colour.
 void Band(Bitmap& t, const Rect& c, std::int64_t x0, std::int64_t x1, std::int64_t y, std::int32_t thick,
           Color color);
@@ -116,12 +123,23 @@ FcPattern* MakePattern(FcConfig* config, const std::string& family, int weight, 
 // One font file at one pixel size with its synthetic styles; shared by every
 // realised font that uses it. Holds the glyph bitmap cache.
 
+// A coverage glyph already blended in one text colour onto one uniform
+// background: where the target under the glyph still is that background,
+// its pixels are copied instead of blended again (the same pixels).
+struct GlyphTint {
+  Color color = 0, back = 0;
+  std::uint32_t generation = 0;  // the face's tint generation it was made in; 0 = none
+  std::size_t offset = 0;        // width * rows pixels in the face's tint pool
+};
+
 struct GlyphBitmap {
   std::uint32_t id = kNoGlyph;
   std::int32_t left = 0, top = 0;  // bitmap origin: from the pen, up from the baseline
   std::int32_t width = 0, rows = 0;
   std::size_t offset = 0;  // coverage bytes in the face's pool, or colour pixels in its colour pool
   bool color = false;      // a colour picture (premultiplied), not coverage
+  std::uint8_t next_tint = 0;  // the tint slot a new pair takes
+  GlyphTint tints[2];          // usually the list's background and the selection's
 };
 
 class Face {
@@ -168,7 +186,7 @@ class Face {
   // Hinted advance of one glyph in whole pixels.
   std::int32_t Advance(std::uint32_t glyph);
 
-  const GlyphBitmap& Glyph(std::uint32_t glyph) {
+  GlyphBitmap& Glyph(std::uint32_t glyph) {
     std::size_t mask = slots_.size() - 1;
     std::size_t i = Hash(glyph) & mask;
     while (slots_[i].id != kNoGlyph) {
@@ -191,6 +209,30 @@ class Face {
   // A glyph's coverage, row by row; at least kCoveragePad readable bytes follow it.
   static constexpr std::size_t kCoveragePad = 8;
   const std::uint8_t* Coverage(const GlyphBitmap& g) const { return pool_.data() + g.offset; }
+  // The glyph blended in `color` onto `back`, row by row with kTintPad
+  // readable pixels after it; null when not made yet.
+  static constexpr std::size_t kTintPad = 8;
+  const Color* FindTint(const GlyphBitmap& g, Color color, Color back) const {
+    for (const GlyphTint& t : g.tints) {
+      if (t.generation == tint_generation_ && t.color == color && t.back == back) return tint_pool_.data() + t.offset;
+    }
+    return nullptr;
+  }
+  // Room for a new tint of g, every pixel `back`; the caller blends into it.
+  // Valid until the next NewTint.
+  Color* NewTint(GlyphBitmap& g, Color color, Color back) {
+    const std::size_t n = static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.rows) + kTintPad;
+    if (tint_pool_.size() + n > kMaxTintPixels) {  // start again: every tint made so far goes
+      tint_pool_.clear();
+      if (++tint_generation_ == 0) tint_generation_ = 1;
+    }
+    GlyphTint& t = g.tints[g.next_tint];
+    g.next_tint = static_cast<std::uint8_t>((g.next_tint + 1) % std::size(g.tints));
+    t = GlyphTint{color, back, tint_generation_, tint_pool_.size()};
+    tint_pool_.resize(tint_pool_.size() + n, back);
+    return tint_pool_.data() + t.offset;
+  }
+  static constexpr std::size_t kMaxTintPixels = std::size_t{1} << 20;
   // A colour glyph's premultiplied pixels (0xAABBGGRR), row by row.
   const std::uint32_t* ColorPixels(const GlyphBitmap& g) const { return color_pool_.data() + g.offset; }
   std::size_t ColorCacheBytes() const { return color_pool_.size() * sizeof(std::uint32_t); }
@@ -239,6 +281,8 @@ class Face {
   std::size_t count_ = 0;
   std::vector<std::uint8_t> pool_;
   std::vector<std::uint32_t> color_pool_;
+  std::vector<Color> tint_pool_;
+  std::uint32_t tint_generation_ = 1;
 };
 
 // ---------------------------------------------------------------------------
@@ -475,6 +519,48 @@ class FtFont final : public RealFont {
                    std::int64_t* hi) const;
   void Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std::int64_t gx, std::int64_t baseline,
             Color color);
+  // Draw without the kept lines.
+  void DrawNow(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+               Color color, std::span<const std::size_t> underlined);
+  // A line drawn onto one plain background, kept as its pixels: a list
+  // draws the same texts frame after frame. Where the target under what the
+  // line touches still is that background, the pixels are copied; they are
+  // the very pixels drawing gives, as each is a function of the pixel
+  // under it alone. False: draw it (nothing has been drawn).
+  bool DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top, std::u16string_view line, Color color);
+  struct KeptLine {
+    Color color, back;
+    std::int64_t cl, ct, cr, cb;  // the clip, from the line's origin (x, top)
+    std::int64_t il, it, ir, ib;  // what drawing touches, from the origin; il >= ir: nothing
+    std::vector<Color> pixels;    // (ir - il) x (ib - it)
+  };
+  const KeptLine* KeepLine(std::u16string_view line, Color color, Color back, const Rect& c, std::int32_t x,
+                           std::int32_t top);
+  struct TextHash {
+    using is_transparent = void;
+    // Cell texts are short: a multiply and a rotate per code unit.
+    std::size_t operator()(std::u16string_view s) const {
+      std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+      for (const char16_t u : s) h = ((h ^ u) * 0xFF51AFD7ED558CCDull) >> 7 | ((h ^ u) * 0xFF51AFD7ED558CCDull) << 57;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  struct TextEq {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
+  };
+  using KeptLines = std::unordered_map<std::u16string, std::vector<KeptLine>, TextHash, TextEq>;
+  // Two generations: when the newer holds kKeptPixels, it becomes the older
+  // and the older goes; a line found in the older moves to the newer.
+  static constexpr std::size_t kKeptPixels = std::size_t{1} << 19, kKeptClipArea = std::size_t{1} << 16;
+  KeptLines kept_, kept_old_;
+  // A line is kept the second time it is drawn the same way: lines drawn
+  // once (the rows a long jump brings) cost no keeping. Hashes of lines
+  // seen once, by the low bits of the hash; a collision only keeps a line early.
+  std::array<std::uint64_t, 4096> seen_{};
+  std::size_t kept_pixels_ = 0;
+  Bitmap kept_scratch_;
+  Rect* ink_ = nullptr;  // while set, Blit widens it by every pixel it may touch
   void Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::int64_t width, Color color);
 
   FtEngine* engine_;

@@ -17,18 +17,22 @@
 //
 // Later steps draw over earlier ones; rows and cells are not cut at the list's
 // edges, the bars cover what lies under them. When the row pass runs, the
-// clear of step 3 is done by it in bands, each just before the first row
-// that reaches into it, so each band is drawn while it is in the cache;
-// nothing draws between step 3 and the pass, and a row draws only within
-// its own span, so every pixel sees the same writes in the same order. The pass costs what is visible:
-// the first row comes from the cursor-cached lookup and cells are read in
-// place.
+// surface is drawn top to bottom in bands that are still in the cache: the
+// clear of step 3 is done in bands, each just before the first row that
+// reaches into it; the header (12, 13) is drawn before the rows, as no row
+// reaches above RowsTop and the header draws nothing below it but the
+// column separators; those are drawn below the header by the row pass,
+// over a band once every row in it is drawn. A row draws only within its
+// own span, so every pixel sees the same writes in the same order. The pass
+// costs what is visible: the first row comes from the cursor-cached lookup
+// and cells are read in place.
 #include "render/repaint.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/scroll.h"
 #include "model/sizes.h"
@@ -67,6 +71,8 @@ class Pass {
       : m_(m), s_(s), steps_(steps), g_(g) {}
 
   void Rows(RowPress& press);
+  // The header's texts, with the column separators above the first row;
+  // the row pass draws the separators' rest, band by band.
   void Header();
 
   // Clears (step 3) every pixel row up to y, in bands of at least kBand.
@@ -77,7 +83,62 @@ class Pass {
     cleared_ = end;
   }
 
+  // The right edges of the columns that get a separator, in the order
+  // they are drawn: those that take room and show, up to the first one
+  // past the right edge.
+  void FindSeparators() {
+    separators_.clear();
+    for (ColumnEdges col(m_); !col.Done(); col.Next()) {
+      const ColumnSpan& c = col.Span();
+      if (!c.TakesRoom) continue;
+      if (c.Visible(g_.RowsRight)) {
+        separators_.push_back(static_cast<std::int32_t>(c.Right));
+      } else if (!separators_.empty()) {
+        break;
+      }
+    }
+  }
+
  private:
+  // The separators over pixel rows [y0, y1): what a border line two pixels
+  // wide down x, then a back-colour line one pixel wide over it, leave: the
+  // border colour left of x, the back colour in x. Filled row by row, the
+  // separators in their order; the pen ends where the last line left it.
+  void Separators(std::int32_t y0, std::int32_t y1) {
+    if (y0 >= y1 || separators_.empty()) return;
+    platform::Bitmap& bmp = s_.PicMain.Pixels();
+    const platform::Color border = platform::ResolveColor(m_.mBorderColor), back = platform::ResolveColor(m_.mBackColor);
+    for (std::int32_t y = std::max(y0, 0); y < std::min(y1, bmp.height); ++y) {
+      platform::Color* row = &bmp.At(0, y);
+      for (const std::int32_t x : separators_) {
+        if (x - 1 >= 0 && x - 1 < bmp.width) row[x - 1] = border;
+        if (x >= 0 && x < bmp.width) row[x] = back;
+      }
+    }
+    platform::MoveToEx(s_.PicMain.hDC(), separators_.back(), y1, nullptr);
+  }
+  // The grid line under a row: what a border line two pixels wide at y from
+  // x = 0 to RowsRight (left out), then a back-colour line one pixel wide
+  // over it, leave: the border colour in the row above y, the back colour
+  // in y. Filled as rows; the pen ends where the second line left it.
+  void GridLine(std::int32_t y) {
+    platform::Bitmap& bmp = s_.PicMain.Pixels();
+    const auto n = static_cast<std::size_t>(std::min(g_.RowsRight, bmp.width));
+    if (n > 0) {
+      if (y - 1 >= 0 && y - 1 < bmp.height) platform::FillPixels(&bmp.At(0, y - 1), n, platform::ResolveColor(m_.mBorderColor));
+      if (y >= 0 && y < bmp.height) platform::FillPixels(&bmp.At(0, y), n, platform::ResolveColor(m_.mBackColor));
+    }
+    platform::MoveToEx(s_.PicMain.hDC(), g_.RowsRight, y, nullptr);
+  }
+  // Separators below the header down to pixel row y (excluded; never past
+  // the list's last row), once every row above y is drawn.
+  void SeparatorsThrough(std::int64_t y) {
+    const std::int64_t end = std::min<std::int64_t>(y, g_.RowsBottom);
+    if (end <= lined_) return;
+    Separators(static_cast<std::int32_t>(lined_), static_cast<std::int32_t>(end));
+    lined_ = end;
+  }
+
   // The text is laid out in its line at span.Top + kTextInset and may use
   // the row's padding above and below (marks stacked above a fallback face's
   // vowels reach past the main face's line); the grid line stays clear.
@@ -95,7 +156,10 @@ class Pass {
   std::u16string scratch_;
   static constexpr std::int64_t kBand = 32;  // pixel rows: 160 KiB of a 1280-pixel surface
   static constexpr std::int64_t kMaxRow = 0x7FFFFFFF;
+  static constexpr std::int64_t kSeparatorBand = 64;  // pixel rows the separators wait for
   std::int64_t cleared_ = 0;  // rows above this are cleared
+  std::int64_t lined_ = 0;    // rows below the header and above this have their separators
+  std::vector<std::int32_t> separators_;
 };
 
 void Pass::Rows(RowPress& press) {
@@ -107,6 +171,7 @@ void Pass::Rows(RowPress& press) {
     index = 0;
   }
   const bool multi = m_.mMultiselect == kTrue;
+  lined_ = g_.RowsTop;
   // However the pass ends, the rest of the surface is cleared after it.
   struct ClearRest {
     Pass& pass;
@@ -148,14 +213,14 @@ void Pass::Rows(RowPress& press) {
       }
       if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
-    if (m_.mHasHorizBorder == kTrue) {
-      DrawLine(s_.PicMain, 0, span.Bottom, g_.RowsRight, span.Bottom, 2, m_.mBorderColor);
-      DrawLine(s_.PicMain, 0, span.Bottom, g_.RowsRight, span.Bottom, 1, m_.mBackColor);
-    }
+    if (m_.mHasHorizBorder == kTrue) GridLine(span.Bottom);
     y = std::int64_t(span.Bottom) + 1;
+    if (y - lined_ >= kSeparatorBand) SeparatorsThrough(y);
     ++index;
     row = store.At(row).Next;
   }
+  ClearThrough(kMaxRow - 1);
+  SeparatorsThrough(g_.RowsBottom);
 }
 
 void Pass::Header() {
@@ -172,14 +237,17 @@ void Pass::Header() {
     }
   } restore{pic, pic.FontAttributes().Bold, pic.FontAttributes().Weight};
   pic.SetFontBold(true);
+  const std::int32_t lines_end = std::min(g_.RowsTop, g_.RowsBottom);
   int drawn = 0;
   for (ColumnEdges col(m_); !col.Done(); col.Next()) {
     const ColumnSpan& c = col.Span();
     if (!c.TakesRoom) continue;
     if (c.Visible(g_.RowsRight)) {
       const auto right = static_cast<std::int32_t>(c.Right);
-      DrawLine(pic, right, 0, right, g_.RowsBottom, 2, m_.mBorderColor);
-      DrawLine(pic, right, 0, right, g_.RowsBottom, 1, m_.mBackColor);
+      if (lines_end > 0) {
+        DrawLine(pic, right, 0, right, lines_end, 2, m_.mBorderColor);
+        DrawLine(pic, right, 0, right, lines_end, 1, m_.mBackColor);
+      }
       if (m_.mHasColumnheader == kTrue && col.Width() - kCellPadding > 0) {
         // As a cell's: the header's padding is room for its text too.
         DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + kTextInset),
@@ -231,16 +299,26 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   platform::SetStretchBltMode(pic.hDC(), platform::COLORONCOLOR);
   Pass pass(m, s, steps, g);
   RowPress press;
-  // 11.
   if (m.mTotalColumnsWidth > 0) {
+    // No row reaches above RowsTop and 12 and 13 draw nothing below it but
+    // the separators, which the row pass draws there after the rows: so the
+    // header goes first, while its band is in the cache.
+    pass.ClearThrough(g.RowsTop - 1);
+    // 12.
+    if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
+    // 13.
+    pass.FindSeparators();
+    pass.Header();
+    // 11.
     pass.Rows(press);
   } else {
+    // 11.
     pic.Cls();
+    // 12.
+    if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
+    // 13.
+    pass.Header();
   }
-  // 12.
-  if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
-  // 13.
-  pass.Header();
   // 14.
   if (m.mHasColumnheader == kTrue) DrawLine(pic, 0, g.RowsTop, g.RowsRight, g.RowsTop, 2, m.mBorderColor);
   // 15.

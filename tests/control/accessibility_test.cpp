@@ -335,7 +335,7 @@ TEST(AccessibilityCost, AMillionRowsCostWhatIsVisible) {
       v /= 10;
     } while (v > 0);
     const std::u16string_view cols[] = {{a, n}, {a, n}};
-    ASSERT_EQ(Internals(*c).AppendItem(cols), model::kTrue);
+    ASSERT_EQ(Internals(*c).Model().AppendItem(cols), model::kTrue);
   }
   c->SetColumnheaderWidth(0, 100);
   c->SetColumnheaderWidth(1, 100);

@@ -92,7 +92,7 @@ TEST_F(Appearance, CurrentValueChangesNothingNewValueRepaintsTwiceAroundOneNotif
 TEST_F(Appearance, SwitchesCompareAndStoreAllSixteenBits) {
   // 1 is not True (-1): it is a new value, stored as given.
   ASSERT_EQ(Put("HasCheckBox", V::I4(1)), 0);
-  EXPECT_EQ(c->mHasCheckBox, 1);
+  EXPECT_EQ(c->Model().mHasCheckBox, 1);
   EXPECT_EQ(host.log, std::vector<std::string>{"propertychanged HasCheckBox"});
   EXPECT_EQ(Get("HasCheckBox").i, 1);
 }
@@ -121,62 +121,62 @@ TEST_F(Appearance, FontAndBackColorAlwaysReachTheSurface) {
 }
 
 TEST_F(Appearance, SelectionColorFollowsBothColours) {
-  EXPECT_EQ(c->mSelectionColor, 0x808080u);  // black background, white text
+  EXPECT_EQ(c->Model().mSelectionColor, 0x808080u);  // black background, white text
   // White on white: each channel's midpoint 255 is too close to the
   // background and moves half-way round, to 127.
   ASSERT_EQ(Put("BackColor", V::I4(0xFFFFFF)), 0);
-  EXPECT_EQ(c->mSelectionColor, 0x7F7F7Fu);
+  EXPECT_EQ(c->Model().mSelectionColor, 0x7F7F7Fu);
   ASSERT_EQ(Put("FontColor", V::I4(0x0000FF)), 0);
-  EXPECT_EQ(c->mSelectionColor, platform::ContrastColor(0xFFFFFF, 0x0000FF));
+  EXPECT_EQ(c->Model().mSelectionColor, platform::ContrastColor(0xFFFFFF, 0x0000FF));
   // Colours are stored without a check: a system colour, given unsigned, as it is.
   ASSERT_EQ(Put("BackColor", V::R8(2147483653.0)), 0);
-  EXPECT_EQ(c->mBackColor, 0x80000005u);
+  EXPECT_EQ(c->Model().mBackColor, 0x80000005u);
   EXPECT_EQ(c->PicMain.BackColor(), 0x80000005u);
   EXPECT_EQ(Get("BackColor").i, static_cast<std::int32_t>(0x80000005u));
-  EXPECT_EQ(c->mSelectionColor, platform::ContrastColor(0x80000005u, 0x0000FF));
+  EXPECT_EQ(c->Model().mSelectionColor, platform::ContrastColor(0x80000005u, 0x0000FF));
 }
 
 TEST_F(Appearance, MultiselectSwitchKeepsTheSelectedBits) {
   for (const char16_t* text : {u"a", u"b", u"c", u"d", u"e"}) {
     model::StringArray row{text};
-    c->InsertItem(row);
+    c->Model().InsertItem(row);
   }
   ASSERT_EQ(Put("Multiselect", V::Boolean(true)), 0);
-  for (std::int32_t row : {1, 2, 4}) ASSERT_EQ(c->SetItemSelected(row, model::kTrue), model::kTrue);
-  const std::int32_t index = c->mSelectedIndex;
-  const model::NodeRef node = c->mSelectedNode;
+  for (std::int32_t row : {1, 2, 4}) ASSERT_EQ(c->Model().SetItemSelected(row, model::kTrue), model::kTrue);
+  const std::int32_t index = c->Model().mSelectedIndex;
+  const model::NodeRef node = c->Model().mSelectedNode;
   auto selected_bits = [&] {
     std::vector<std::int32_t> rows;
-    for (std::int32_t row = 0; row < c->ItemCount(); ++row)
-      if (c->Store().At(c->FindRowNode(row)).Flags & 1) rows.push_back(row);
+    for (std::int32_t row = 0; row < c->Model().ItemCount(); ++row)
+      if (c->Model().Store().At(c->Model().FindRowNode(row)).Flags & 1) rows.push_back(row);
     return rows;
   };
 
   ASSERT_EQ(Put("Multiselect", V::Boolean(false)), 0);
   EXPECT_EQ(selected_bits(), (std::vector<std::int32_t>{1, 2, 4}));
-  EXPECT_EQ(c->mSelectedIndex, index);
-  EXPECT_EQ(c->mSelectedNode, node);
+  EXPECT_EQ(c->Model().mSelectedIndex, index);
+  EXPECT_EQ(c->Model().mSelectedNode, node);
 
   ASSERT_EQ(Put("Multiselect", V::Boolean(true)), 0);
   EXPECT_EQ(selected_bits(), (std::vector<std::int32_t>{1, 2, 4}));
   for (std::int32_t row = 0; row < 5; ++row)
-    EXPECT_EQ(c->GetItemSelected(row), (row == 1 || row == 2 || row == 4) ? model::kTrue : model::kFalse) << row;
+    EXPECT_EQ(c->Model().GetItemSelected(row), (row == 1 || row == 2 || row == 4) ? model::kTrue : model::kFalse) << row;
 }
 
 TEST_F(Appearance, DisplaySwitchesLeaveColumnWidthsAlone) {
-  c->ColumnCount(3);
-  c->SetColumnheaderWidth(0, 40);
-  c->SetColumnheaderWidth(1, 0);
+  c->Model().ColumnCount(3);
+  c->Model().SetColumnheaderWidth(0, 40);
+  c->Model().SetColumnheaderWidth(1, 0);
   model::StringArray row{u"some text", u"more"};
-  c->InsertItem(row);
+  c->Model().InsertItem(row);
   std::vector<std::pair<std::int32_t, std::int32_t>> before;
-  for (const auto& col : c->mColumns) before.emplace_back(col.Width, col.MaxWidth);
+  for (const auto& col : c->Model().mColumns) before.emplace_back(col.Width, col.MaxWidth);
   for (const char* name : {"HasCheckBox", "HasColumnheader", "HasHorizBorder", "Multiselect"}) {
     ASSERT_EQ(Put(name, V::I4(1)), 0);
     ASSERT_EQ(Put(name, V::I4(0)), 0);
   }
   std::vector<std::pair<std::int32_t, std::int32_t>> after;
-  for (const auto& col : c->mColumns) after.emplace_back(col.Width, col.MaxWidth);
+  for (const auto& col : c->Model().mColumns) after.emplace_back(col.Width, col.MaxWidth);
   EXPECT_EQ(after, before);
 }
 

@@ -130,14 +130,14 @@ TEST_F(Events, HostReleasingTheControlInsideAnEventOfARunningMember) {
 TEST_F(Events, ErrorOfARunningMemberIsTheStatus) {
   auto p = Probe::Make(host);
   model::StringArray row{u"old"};
-  p->InsertItem(row);
+  p->Model().InsertItem(row);
   p->fail_repaint = 5;
   std::vector<Variant> args{Variant::I4(0), Variant::I4(0), Variant::I4(7), Variant::Boolean(true)};
   Variant r = Variant::I4(1);
   EXPECT_EQ(InvokeByName(*p, "EditItemCol", MemberKind::kMethod, args, &r), 5);
   EXPECT_EQ(r.type, Variant::Type::kEmpty);
   std::u16string text;
-  p->GetItemCol(0, 0, text);
+  p->Model().GetItemCol(0, 0, text);
   EXPECT_EQ(text, u"7");  // stored before the repaint failed
   ASSERT_EQ(args[2].type, Variant::Type::kString);  // the in/out argument as the member left it
   EXPECT_EQ(args[2].s, u"7");

@@ -50,21 +50,21 @@ class FontTest : public ::testing::Test {
   }
   std::vector<std::int32_t> MaxWidths() const {
     std::vector<std::int32_t> out;
-    for (const auto& col : c->mColumns) out.push_back(col.MaxWidth);
+    for (const auto& col : c->Model().mColumns) out.push_back(col.MaxWidth);
     return out;
   }
   std::vector<std::int32_t> Widths() const {
     std::vector<std::int32_t> out;
-    for (const auto& col : c->mColumns) out.push_back(col.Width);
+    for (const auto& col : c->Model().mColumns) out.push_back(col.Width);
     return out;
   }
   void Rows() {
-    c->ColumnCount(3);
-    c->SetColumnheaderWidth(1, 50);
+    c->Model().ColumnCount(3);
+    c->Model().SetColumnheaderWidth(1, 50);
     for (auto texts : {std::vector<std::u16string>{u"abc", u"x", u"hello world"},
                        std::vector<std::u16string>{u"a", u"longer text", u""}}) {
       model::StringArray row(texts);
-      c->InsertItem(row);
+      c->Model().InsertItem(row);
     }
     host.log.clear();
   }
@@ -159,24 +159,24 @@ TEST_F(FontTest, DoubledTextHeightDoublesMaxWidthKeepsWidth) {
   const auto max_widths = MaxWidths();
   ASSERT_EQ(max_widths, (std::vector<std::int32_t>{28, 84, 84}));
   const auto widths = Widths();
-  ASSERT_EQ(c->mRowHeight, 19);
+  ASSERT_EQ(c->Model().mRowHeight, 19);
   ASSERT_EQ(PutFont(FontOf(18.75)), 0);  // TextHeightU 13 -> 26
   std::vector<std::int32_t> doubled;
   for (std::int32_t w : max_widths) doubled.push_back(2 * w);
   EXPECT_EQ(MaxWidths(), doubled);
   EXPECT_EQ(Widths(), widths);
-  EXPECT_EQ(c->mRowHeight, 32);
-  EXPECT_EQ(c->mListHeight, 2 * 32);
+  EXPECT_EQ(c->Model().mRowHeight, 32);
+  EXPECT_EQ(c->Model().mListHeight, 2 * 32);
 }
 
 TEST_F(FontTest, RescaledWidthsRoundHalvesToEven) {
-  c->ColumnCount(5);
+  c->Model().ColumnCount(5);
   ASSERT_EQ(PutFont(FontOf(11.25)), 0);  // TextHeightU 16
   const std::int32_t before[] = {15, 17, 21, 10, 0};
-  for (std::size_t i = 0; i < 5; ++i) c->mColumns[i].MaxWidth = before[i];
+  for (std::size_t i = 0; i < 5; ++i) c->Model().mColumns[i].MaxWidth = before[i];
   ASSERT_EQ(PutFont(FontOf(17.25)), 0);  // TextHeightU 24: ratio 1.5
   EXPECT_EQ(MaxWidths(), (std::vector<std::int32_t>{22, 26, 32, 15, 0}));
-  EXPECT_EQ(c->mRowHeight, 30);
+  EXPECT_EQ(c->Model().mRowHeight, 30);
 }
 
 TEST_F(FontTest, NotificationCopiesTheNamedAttributeInAnyCase) {
@@ -226,65 +226,65 @@ TEST_F(FontTest, NotificationRescalesFromTheSurfaceHeightBeforeTheCopy) {
   c->FontChanged(u"size");
   // × 13 / 25: 14.56 and 43.68.
   EXPECT_EQ(MaxWidths(), (std::vector<std::int32_t>{15, 44, 44}));
-  EXPECT_EQ(c->mRowHeight, 19);
+  EXPECT_EQ(c->Model().mRowHeight, 19);
 }
 
 TEST_F(FontTest, UnknownNameCopiesNothingButStillRescalesAndRepaints) {
   Rows();
   c->PicMain.SetFontSize(180000);
-  c->mRowHeight = 1;  // stale, to show that the row height is computed again
+  c->Model().mRowHeight = 1;  // stale, to show that the row height is computed again
   const auto before = MaxWidths();
   const std::int64_t paints = c->PaintCount();
   c->FontChanged(u"Colour");
   c->FontChanged(u"size ");  // not a name either
   EXPECT_EQ(c->PicMain.FontAttributes().Size, 180000);
   EXPECT_EQ(MaxWidths(), before);  // ratio 1
-  EXPECT_EQ(c->mRowHeight, 25 + 6);
-  EXPECT_EQ(c->mListHeight, 2 * 31);
+  EXPECT_EQ(c->Model().mRowHeight, 25 + 6);
+  EXPECT_EQ(c->Model().mListHeight, 2 * 31);
   EXPECT_EQ(c->PaintCount(), paints + 2);
   EXPECT_TRUE(host.log.empty());
 }
 
 TEST_F(FontTest, ZeroOldHeightZeroesEveryMaxWidth) {
   Rows();
-  persist::Rescale(*c, 0, 13);
+  persist::Rescale(c->Model(), 0, 13);
   EXPECT_EQ(MaxWidths(), (std::vector<std::int32_t>{0, 0, 0}));
-  EXPECT_EQ(c->mRowHeight, 19);
-  EXPECT_EQ(c->mListHeight, 38);
+  EXPECT_EQ(c->Model().mRowHeight, 19);
+  EXPECT_EQ(c->Model().mListHeight, 38);
 }
 
 TEST_F(FontTest, RescaleOverflowIsError6AndKeepsTheHeights) {
-  c->ColumnCount(3);
+  c->Model().ColumnCount(3);
   host.log.clear();
   const std::int32_t big = std::numeric_limits<std::int32_t>::max() / 2 + 1;
-  c->mColumns[0].MaxWidth = 10;
-  c->mColumns[1].MaxWidth = big;  // doubled, leaves int32
-  c->mColumns[2].MaxWidth = 20;
-  c->mRowHeight = 19;
+  c->Model().mColumns[0].MaxWidth = 10;
+  c->Model().mColumns[1].MaxWidth = big;  // doubled, leaves int32
+  c->Model().mColumns[2].MaxWidth = 20;
+  c->Model().mRowHeight = 19;
   try {
-    persist::Rescale(*c, 13, 26);
+    persist::Rescale(c->Model(), 13, 26);
     FAIL() << "no overflow";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), 6);
   }
-  EXPECT_EQ(c->mColumns[0].MaxWidth, 20);  // rescaled before the failure
-  EXPECT_EQ(c->mColumns[1].MaxWidth, big);
-  EXPECT_EQ(c->mColumns[2].MaxWidth, 20);
-  EXPECT_EQ(c->mRowHeight, 19);
+  EXPECT_EQ(c->Model().mColumns[0].MaxWidth, 20);  // rescaled before the failure
+  EXPECT_EQ(c->Model().mColumns[1].MaxWidth, big);
+  EXPECT_EQ(c->Model().mColumns[2].MaxWidth, 20);
+  EXPECT_EQ(c->Model().mRowHeight, 19);
 
   // The list height: mItemCount × (h1 + 6) beyond int32. Only the state's
   // count is raised (no rows exist), and put back before the teardown.
-  c->mColumns[1].MaxWidth = 0;
-  c->mItemCount = 200000000;
-  c->mListHeight = 7;
+  c->Model().mColumns[1].MaxWidth = 0;
+  c->Model().mItemCount = 200000000;
+  c->Model().mListHeight = 7;
   const auto font = FontOf(12);  // row height 23: 4.6e9
   const std::int64_t paints = c->PaintCount();
   EXPECT_EQ(PutFont(font), 6);
   EXPECT_EQ(c->mFont, font);  // already the new one, and so is the surface's font
   EXPECT_EQ(c->PicMain.FontAttributes().Size, 120000);
-  EXPECT_EQ(c->mRowHeight, 19);
-  EXPECT_EQ(c->mListHeight, 7);
-  EXPECT_EQ(c->mColumns[0].MaxWidth, 26);  // 20 × 17 / 13
+  EXPECT_EQ(c->Model().mRowHeight, 19);
+  EXPECT_EQ(c->Model().mListHeight, 7);
+  EXPECT_EQ(c->Model().mColumns[0].MaxWidth, 26);  // 20 × 17 / 13
   EXPECT_EQ(c->PaintCount(), paints);
   EXPECT_TRUE(host.log.empty());
 
@@ -292,10 +292,10 @@ TEST_F(FontTest, RescaleOverflowIsError6AndKeepsTheHeights) {
   // setter returns, the control is as the failure left it.
   font->SetSize(90000);
   EXPECT_EQ(c->PicMain.FontAttributes().Size, 90000);
-  EXPECT_EQ(c->mRowHeight, 19);
+  EXPECT_EQ(c->Model().mRowHeight, 19);
   EXPECT_EQ(c->PaintCount(), paints);
-  c->mItemCount = 0;
-  c->mListHeight = 0;
+  c->Model().mItemCount = 0;
+  c->Model().mListHeight = 0;
 }
 
 TEST_F(FontTest, FontOutlivingTheControlIsLetGo) {

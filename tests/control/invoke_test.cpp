@@ -46,7 +46,7 @@ class Invoke : public ::testing::Test {
 
 TEST_F(Invoke, StatusOfBadCalls) {
   model::StringArray row{u"row"};
-  c->InsertItem(row);
+  c->Model().InsertItem(row);
   struct Case {
     const char* name;
     K kind;
@@ -96,7 +96,7 @@ TEST_F(Invoke, StatusOfBadCalls) {
     EXPECT_EQ(result.type, V::Type::kEmpty);
   }
   // None of them reached a member.
-  EXPECT_EQ(c->ItemCount(), 1);
+  EXPECT_EQ(c->Model().ItemCount(), 1);
   EXPECT_EQ(c->PaintCount(), 0);
   EXPECT_TRUE(host.log.empty());
 }
@@ -111,7 +111,7 @@ TEST_F(Invoke, ByDispidFindsTheSameMembers) {
   EXPECT_EQ(InvokeByDispid(*c, 0x7fff, K::kMethod, args, &r), 438);
   std::vector<V> two{V::I4(2)};
   EXPECT_EQ(InvokeByDispid(*c, 0x6803000c, K::kPut, two, &r), 0);  // ColumnCount let
-  EXPECT_EQ(c->ColumnCount(), 2);
+  EXPECT_EQ(c->Model().ColumnCount(), 2);
 }
 
 TEST_F(Invoke, IntegerArgumentsConvertLikeAnAutomationHost) {
@@ -136,14 +136,14 @@ TEST_F(Invoke, IntegerArgumentsConvertLikeAnAutomationHost) {
     SCOPED_TRACE(&k - cases);
     V r;
     ASSERT_EQ(Call("SetColumnheaderWidth", {V::I4(0), k.arg}, &r), 0);
-    EXPECT_EQ(c->GetColumnheaderWidth(0), k.width);
+    EXPECT_EQ(c->Model().GetColumnheaderWidth(0), k.width);
   }
   // Booleans are -1 / 0 as numbers: True as a row index is row -1, no row.
   V r;
   ASSERT_EQ(Call("GetColumnheaderWidth", {V::Boolean(true)}, &r), 0);
-  EXPECT_EQ(r.i, c->GetColumnheaderWidth(-1));
+  EXPECT_EQ(r.i, c->Model().GetColumnheaderWidth(-1));
   ASSERT_EQ(Call("GetColumnheaderWidth", {V::Str(u"&HFFFFFFFF")}, &r), 0);  // eight digits: -1
-  EXPECT_EQ(r.i, c->GetColumnheaderWidth(-1));
+  EXPECT_EQ(r.i, c->Model().GetColumnheaderWidth(-1));
 }
 
 TEST_F(Invoke, StringArgumentsFromNumbersAreTheirText) {
@@ -158,7 +158,7 @@ TEST_F(Invoke, StringArgumentsFromNumbersAreTheirText) {
   for (const Case& k : cases) {
     SCOPED_TRACE(&k - cases);
     ASSERT_EQ(Call("SetColumnheaderValue", {V::I4(0), k.arg}), 0);
-    EXPECT_EQ(c->GetColumnheaderValue(0), k.text);
+    EXPECT_EQ(c->Model().GetColumnheaderValue(0), k.text);
   }
 }
 
@@ -167,13 +167,13 @@ TEST_F(Invoke, OmittedOptionalArgumentsTakeTheirDefaults) {
   ASSERT_EQ(Call("InsertItem", {Arr({u"a"})}), 0);
   ASSERT_EQ(Call("InsertItem", {Arr({u"b"}), Missing(), Null(), Missing()}), 0);
   ASSERT_EQ(Call("InsertItem", {Arr({u"c"}), Null()}), 0);
-  EXPECT_EQ(c->ItemCount(), 3);
+  EXPECT_EQ(c->Model().ItemCount(), 3);
   EXPECT_EQ(c->PaintCount(), 0);
   for (int row = 0; row < 3; ++row) {
     std::u16string text;
-    ASSERT_EQ(c->GetItemCol(row, 0, text), model::kTrue);
+    ASSERT_EQ(c->Model().GetItemCol(row, 0, text), model::kTrue);
     EXPECT_EQ(text, std::u16string(1, static_cast<char16_t>(u'a' + row)));
-    EXPECT_EQ(c->GetItemCheckbox(row), model::kFalse);
+    EXPECT_EQ(c->Model().GetItemCheckbox(row), model::kFalse);
   }
 
   // FindString: FullCompact True; CompMeth has no declared default, so an
@@ -188,15 +188,15 @@ TEST_F(Invoke, OmittedOptionalArgumentsTakeTheirDefaults) {
 
   // SetColumnheaderWidth: an omitted width is -1, the automatic width, same as passing -1.
   ASSERT_EQ(Call("SetColumnheaderWidth", {V::I4(0), V::I4(-1)}), 0);
-  const std::int32_t automatic = c->GetColumnheaderWidth(0);
+  const std::int32_t automatic = c->Model().GetColumnheaderWidth(0);
   ASSERT_EQ(Call("SetColumnheaderWidth", {V::I4(0), V::I4(5)}), 0);
   ASSERT_EQ(Call("SetColumnheaderWidth", {V::I4(0)}), 0);
-  EXPECT_EQ(c->GetColumnheaderWidth(0), automatic);
+  EXPECT_EQ(c->Model().GetColumnheaderWidth(0), automatic);
   EXPECT_EQ(c->PaintCount(), 0);
 }
 
 TEST_F(Invoke, InOutArgumentsAreWrittenBack) {
-  c->ColumnCount(3);
+  c->Model().ColumnCount(3);
   std::vector<V> args{Arr({u"a", u"b"})};
   V r;
   ASSERT_EQ(InvokeByName(*c, "InsertItem", K::kMethod, args, &r), 0);
@@ -228,7 +228,7 @@ TEST_F(Invoke, InOutArgumentsAreWrittenBack) {
 }
 
 TEST_F(Invoke, BooleanResultsAreMinusOneForTrue) {
-  c->ColumnCount(2);
+  c->Model().ColumnCount(2);
   struct Case {
     const char* name;
     std::vector<V> args;
@@ -304,7 +304,7 @@ TEST_F(Invoke, OnlyAutoRefreshMinusOneRepaints) {
 // member: the member runs to its end, then the control goes, once.
 TEST_F(Invoke, HostReleasingTheControlInsideAMember) {
   model::StringArray row{u"a"};
-  c->InsertItem(row);
+  c->Model().InsertItem(row);
   std::weak_ptr<Control> watch = c;
   host.on_property_changed = [&](std::u16string_view) {
     c.reset();  // the host's last reference

@@ -23,48 +23,48 @@ TEST_F(Lifecycle, NewControlState) {
   auto c = Control::Create(host);
 
   // Columns and rows.
-  EXPECT_EQ(c->ColumnCount(), 1);
-  ASSERT_EQ(c->mColumns.size(), 1u);
-  EXPECT_EQ(c->mColumns[0].HeaderValue, u"");
-  EXPECT_EQ(c->mColumns[0].Width, -1);
-  EXPECT_EQ(c->mColumns[0].MaxWidth, 0);
-  EXPECT_EQ(c->mColumns[0].IsPassword, model::kFalse);
-  EXPECT_EQ(c->ItemCount(), 0);
-  EXPECT_EQ(c->mFirstNode, model::kNone);
-  EXPECT_EQ(c->mLastNode, model::kNone);
-  EXPECT_EQ(c->mLastRowSerial, -1);
-  EXPECT_EQ(c->mCursorIndex, -1);
-  EXPECT_EQ(c->mListHeight, 0);
-  EXPECT_EQ(c->GetFirstSelectedItemID(), -1);
-  EXPECT_EQ(c->mSelectedIndex, -1);
-  EXPECT_EQ(c->mSelectedNode, model::kNone);
+  EXPECT_EQ(c->Model().ColumnCount(), 1);
+  ASSERT_EQ(c->Model().mColumns.size(), 1u);
+  EXPECT_EQ(c->Model().mColumns[0].HeaderValue, u"");
+  EXPECT_EQ(c->Model().mColumns[0].Width, -1);
+  EXPECT_EQ(c->Model().mColumns[0].MaxWidth, 0);
+  EXPECT_EQ(c->Model().mColumns[0].IsPassword, model::kFalse);
+  EXPECT_EQ(c->Model().ItemCount(), 0);
+  EXPECT_EQ(c->Model().mFirstNode, model::kNone);
+  EXPECT_EQ(c->Model().mLastNode, model::kNone);
+  EXPECT_EQ(c->Model().mLastRowSerial, -1);
+  EXPECT_EQ(c->Model().mCursorIndex, -1);
+  EXPECT_EQ(c->Model().mListHeight, 0);
+  EXPECT_EQ(c->Model().GetFirstSelectedItemID(), -1);
+  EXPECT_EQ(c->Model().mSelectedIndex, -1);
+  EXPECT_EQ(c->Model().mSelectedNode, model::kNone);
 
   // Scrolling.
-  EXPECT_EQ(c->mHScrollValue, 0);
-  EXPECT_EQ(c->mVScrollValue, 0);
-  EXPECT_EQ(c->mHScrollMax, 0);
-  EXPECT_EQ(c->mVScrollMax, 0);
-  EXPECT_EQ(c->mHScrollSmallChange, 1);
-  EXPECT_EQ(c->mVScrollSmallChange, 1);
-  EXPECT_EQ(c->mHScrollLargeChange, 10);
-  EXPECT_EQ(c->mVScrollLargeChange, 10);
+  EXPECT_EQ(c->Model().mHScrollValue, 0);
+  EXPECT_EQ(c->Model().mVScrollValue, 0);
+  EXPECT_EQ(c->Model().mHScrollMax, 0);
+  EXPECT_EQ(c->Model().mVScrollMax, 0);
+  EXPECT_EQ(c->Model().mHScrollSmallChange, 1);
+  EXPECT_EQ(c->Model().mVScrollSmallChange, 1);
+  EXPECT_EQ(c->Model().mHScrollLargeChange, 10);
+  EXPECT_EQ(c->Model().mVScrollLargeChange, 10);
 
   // Appearance.
-  EXPECT_EQ(c->mBackColor, 0x000000u);
-  EXPECT_EQ(c->mFontColor, 0xFFFFFFu);
-  EXPECT_EQ(c->mHeaderBckColor, 0x777777u);
-  EXPECT_EQ(c->mBorderColor, 0xAAAAAAu);
-  EXPECT_EQ(c->mSelectionColor, 0x808080u);
-  EXPECT_EQ(c->mMultiselect, model::kFalse);
-  EXPECT_EQ(c->mHasCheckBox, model::kTrue);
-  EXPECT_EQ(c->mHasColumnheader, model::kTrue);
-  EXPECT_EQ(c->mHasHorizBorder, model::kTrue);
+  EXPECT_EQ(c->Model().mBackColor, 0x000000u);
+  EXPECT_EQ(c->Model().mFontColor, 0xFFFFFFu);
+  EXPECT_EQ(c->Model().mHeaderBckColor, 0x777777u);
+  EXPECT_EQ(c->Model().mBorderColor, 0xAAAAAAu);
+  EXPECT_EQ(c->Model().mSelectionColor, 0x808080u);
+  EXPECT_EQ(c->Model().mMultiselect, model::kFalse);
+  EXPECT_EQ(c->Model().mHasCheckBox, model::kTrue);
+  EXPECT_EQ(c->Model().mHasColumnheader, model::kTrue);
+  EXPECT_EQ(c->Model().mHasHorizBorder, model::kTrue);
   EXPECT_EQ(c->PicMain.BackColor(), 0x000000u);
   EXPECT_EQ(c->PicMain.ForeColor(), 0xFFFFFFu);
 
   // Row height: "Ay" in PicMain's font plus 6; 13 + 6 with fixed metrics.
-  EXPECT_EQ(c->mRowHeight, platform::TextHeightU(c->PicMain.hDC(), u"Ay", false) + 6);
-  EXPECT_EQ(c->mRowHeight, 19);
+  EXPECT_EQ(c->Model().mRowHeight, platform::TextHeightU(c->PicMain.hDC(), u"Ay", false) + 6);
+  EXPECT_EQ(c->Model().mRowHeight, 19);
 
   // The font object is the control's own, and PicMain's font follows it.
   ASSERT_NE(c->mFont, nullptr);
@@ -91,9 +91,9 @@ TEST_F(Lifecycle, NewControlState) {
   ASSERT_NE(c->TimerMouse, nullptr);
   EXPECT_FALSE(c->TimerMouse->Enabled());
   EXPECT_EQ(c->TimerMouse->Interval(), 500);
-  EXPECT_EQ(c->mMouseAction, 0);
-  EXPECT_NE(c->mOrigWndproc, 0);
-  EXPECT_EQ(c->mOrigWndproc, platform::GetWindowLongA(c->PicMain.hWnd(), GWL_WNDPROC));
+  EXPECT_EQ(c->Model().mMouseAction, 0);
+  EXPECT_NE(c->Model().mOrigWndproc, 0);
+  EXPECT_EQ(c->Model().mOrigWndproc, platform::GetWindowLongA(c->PicMain.hWnd(), GWL_WNDPROC));
 
   // Creation raises nothing and does not repaint; showing does.
   EXPECT_TRUE(host.log.empty());
@@ -109,9 +109,9 @@ TEST_F(Lifecycle, RowHeightIsMeasuredInPicMainsFontWithEitherEngine) {
     auto c = Control::Create(host);
     const std::int32_t line = platform::TextHeightU(c->PicMain.hDC(), u"Ay", false);
     EXPECT_GT(line, 1);
-    EXPECT_EQ(c->mRowHeight, line + 6);
+    EXPECT_EQ(c->Model().mRowHeight, line + 6);
     // PicMain's font is the default font, so the screen measures the same.
-    EXPECT_EQ(c->mRowHeight, platform::TextHeightU(0, u"Ay", false) + 6);
+    EXPECT_EQ(c->Model().mRowHeight, platform::TextHeightU(0, u"Ay", false) + 6);
   }
 }
 
@@ -122,9 +122,9 @@ TEST_F(Lifecycle, TwoControlsShareNothing) {
   EXPECT_NE(a->PicMain.hWnd(), b->PicMain.hWnd());
   EXPECT_NE(a->PicMain.hDC(), b->PicMain.hDC());
   model::StringArray cols{u"x"};
-  a->InsertItem(cols);
-  EXPECT_EQ(a->ItemCount(), 1);
-  EXPECT_EQ(b->ItemCount(), 0);
+  a->Model().InsertItem(cols);
+  EXPECT_EQ(a->Model().ItemCount(), 1);
+  EXPECT_EQ(b->Model().ItemCount(), 0);
 }
 
 TEST_F(Lifecycle, SetExtentCoversTheControlAndRepaints) {
@@ -144,7 +144,7 @@ TEST_F(Lifecycle, DestroyingRaisesTerminateOnceAndLast) {
     c->events.OnTerminate = [&] { ++typed; };
     for (auto text : {u"a", u"b", u"c"}) {
       model::StringArray cols{text};
-      c->InsertItem(cols);
+      c->Model().InsertItem(cols);
     }
     EXPECT_EQ(host.Count(EventId::kTerminate), 0);
   }
@@ -162,7 +162,7 @@ TEST_F(Lifecycle, TeardownRemovesAHostProcedureBeforeTerminate) {
   {
     auto c = Control::Create(host);
     const platform::HWND hwnd = c->PicMain.hWnd();
-    original = c->mOrigWndproc;
+    original = c->Model().mOrigWndproc;
     EXPECT_EQ(platform::SetWindowLongA(hwnd, GWL_WNDPROC, proc), original);
     ASSERT_EQ(platform::GetWindowLongA(hwnd, GWL_WNDPROC), proc);
     // The surface still exists while Terminate runs: what is installed then is what the teardown left.
@@ -178,7 +178,7 @@ TEST_F(Lifecycle, TeardownRemovesAHostProcedureBeforeTerminate) {
 TEST_F(Lifecycle, UnhookPutsBackTheOriginalProcedure) {
   auto c = Control::Create(host);
   const platform::HWND hwnd = c->PicMain.hWnd();
-  const std::int32_t original = c->mOrigWndproc;
+  const std::int32_t original = c->Model().mOrigWndproc;
   const std::int32_t proc = platform::RegisterWndProc([](platform::HWND, std::uint32_t, std::int32_t, std::int32_t) { return 7; });
 
   // Installed by the host: Unhook (through the interface) removes it.
@@ -192,14 +192,14 @@ TEST_F(Lifecycle, UnhookPutsBackTheOriginalProcedure) {
   // Nothing installed: Unhook changes nothing, and never touches mOrigWndproc.
   c->Unhook();
   EXPECT_EQ(platform::GetWindowLongA(hwnd, GWL_WNDPROC), original);
-  EXPECT_EQ(c->mOrigWndproc, original);
+  EXPECT_EQ(c->Model().mOrigWndproc, original);
 
   // No procedure recorded at creation: nothing to put back, the host's stays.
   platform::SetWindowLongA(hwnd, GWL_WNDPROC, proc);
-  c->mOrigWndproc = 0;
+  c->Model().mOrigWndproc = 0;
   c->Unhook();
   EXPECT_EQ(platform::GetWindowLongA(hwnd, GWL_WNDPROC), proc);
-  c->mOrigWndproc = original;
+  c->Model().mOrigWndproc = original;
   c->Unhook();
   EXPECT_EQ(platform::GetWindowLongA(hwnd, GWL_WNDPROC), original);
   platform::UnregisterWndProc(proc);

@@ -113,33 +113,33 @@ TEST_P(MeasureHook, FollowsASwitchOfTheTextEngine) {
 
 TEST_P(MeasureHook, InsertedCellsWidenTheirColumnsByTextWidthU) {
   auto c = Probe::Make(host);
-  c->ColumnCount(2);
+  c->Model().ColumnCount(2);
   const std::u16string a = u"東京 Gdańsk", b = u"first\r\nthe longer line";
   model::StringArray cols{a, b};
-  ASSERT_EQ(c->InsertItem(cols), model::kTrue);
-  EXPECT_EQ(c->mColumns[0].MaxWidth, platform::TextWidthU(c->PicMain.hDC(), a, false) + 6);
+  ASSERT_EQ(c->Model().InsertItem(cols), model::kTrue);
+  EXPECT_EQ(c->Model().mColumns[0].MaxWidth, platform::TextWidthU(c->PicMain.hDC(), a, false) + 6);
   // A text with line breaks counts as one line, each break a space.
-  EXPECT_EQ(c->mColumns[1].MaxWidth,
+  EXPECT_EQ(c->Model().mColumns[1].MaxWidth,
             platform::TextWidthU(c->PicMain.hDC(), u"first the longer line", false) + 6);
   c->PicMain.SetFontSize(300000);
   const std::u16string wide = u"東京 Gdańsk!";
   model::StringArray more{wide};
-  ASSERT_EQ(c->InsertItem(more), model::kTrue);
-  EXPECT_EQ(c->mColumns[0].MaxWidth, platform::TextWidthU(c->PicMain.hDC(), wide, false) + 6);
+  ASSERT_EQ(c->Model().InsertItem(more), model::kTrue);
+  EXPECT_EQ(c->Model().mColumns[0].MaxWidth, platform::TextWidthU(c->PicMain.hDC(), wide, false) + 6);
 }
 
 TEST_P(MeasureHook, EachInsertedTextWidensAsTextWidthUOfItsOneLineForm) {
   auto c = Probe::Make(host);
   for (int size : {90000, 240000}) {
-    c->CLEAR();
+    c->Model().CLEAR();
     c->PicMain.SetFontSize(size);
     std::int32_t widest = 0;
     for (const std::u16string& text : Texts()) {
       const std::u16string line = model::ListModel::SingleLineText(text);
       widest = std::max(widest, platform::TextWidthU(c->PicMain.hDC(), line, false) + 6);
       model::StringArray cols{text};
-      ASSERT_EQ(c->InsertItem(cols), model::kTrue);
-      EXPECT_EQ(c->mColumns[0].MaxWidth, widest) << "after a text of " << text.size() << " units";
+      ASSERT_EQ(c->Model().InsertItem(cols), model::kTrue);
+      EXPECT_EQ(c->Model().mColumns[0].MaxWidth, widest) << "after a text of " << text.size() << " units";
     }
   }
 }

@@ -49,9 +49,9 @@ class Stored : public ::testing::Test {
 
   // The members the ten keys store, to compare two controls.
   static std::vector<std::int64_t> Members(const Control& g) {
-    return {g.mHasColumnheader, g.mHasCheckBox, g.mColumnCount,    g.mBackColor,      g.mFontColor,
-            g.mBorderColor,     g.mHeaderBckColor, g.mHasHorizBorder, g.mMultiselect, g.mSelectionColor,
-            g.mRowHeight};
+    return {g.Model().mHasColumnheader, g.Model().mHasCheckBox,    g.Model().mColumnCount,    g.Model().mBackColor,
+            g.Model().mFontColor,       g.Model().mBorderColor,    g.Model().mHeaderBckColor, g.Model().mHasHorizBorder,
+            g.Model().mMultiselect,     g.Model().mSelectionColor, g.Model().mRowHeight};
   }
 
   test::RecordingHost host;
@@ -100,7 +100,7 @@ TEST_F(Stored, WriteThenReadGivesBackEveryStoredMember) {
   c->font(font);
   c->HasColumnheader(model::kFalse);
   c->HasCheckBox(model::kFalse);
-  c->ColumnCount(4);
+  c->Model().ColumnCount(4);
   c->BackColor(0x102030);
   c->FontColor(0x80000008);  // a system colour
   c->BorderColor(0x405060);
@@ -118,7 +118,7 @@ TEST_F(Stored, WriteThenReadGivesBackEveryStoredMember) {
   EXPECT_EQ(d->PicMain.FontAttributes(), font->Attrs());
   EXPECT_EQ(d->PicMain.BackColor(), 0x102030u);
   EXPECT_EQ(d->PicMain.ForeColor(), 0x80000008u);
-  EXPECT_EQ(d->mColumns.size(), 4u);
+  EXPECT_EQ(d->Model().mColumns.size(), 4u);
   // Reading neither repaints nor tells the host.
   EXPECT_EQ(d->PaintCount(), 0);
   EXPECT_TRUE(host2.log.empty());
@@ -129,15 +129,15 @@ TEST_F(Stored, WriteThenReadGivesBackEveryStoredMember) {
 TEST_F(Stored, EmptyBagGivesTheCreationStateWithTheAmbientFont) {
   test::RecordingHost fresh_host;
   const auto fresh = Control::Create(fresh_host);
-  c->mColumns[0].Width = 33;  // an entry that exists is kept as it is
+  c->Model().mColumns[0].Width = 33;  // an entry that exists is kept as it is
   test::MemoryBag bag;
   ASSERT_EQ(Read(bag), 0);
   // Row height in the ambient font: 12 points -> 16 + 1, + 6.
   std::vector<std::int64_t> want = Members(*fresh);
   want.back() = 23;
   EXPECT_EQ(Members(*c), want);
-  EXPECT_EQ(c->mColumns.size(), 1u);
-  EXPECT_EQ(c->mColumns[0].Width, 33);
+  EXPECT_EQ(c->Model().mColumns.size(), 1u);
+  EXPECT_EQ(c->Model().mColumns[0].Width, 33);
   // The ambient font object itself, applied to the surface and followed.
   EXPECT_EQ(c->mFont, host.ambient_font);
   EXPECT_EQ(c->PicMain.FontAttributes(), host.ambient_font->Attrs());
@@ -146,63 +146,63 @@ TEST_F(Stored, EmptyBagGivesTheCreationStateWithTheAmbientFont) {
 }
 
 TEST_F(Stored, AddedColumnsAreAllZero) {
-  c->SetColumnheaderWidth(0, 40);
+  c->Model().SetColumnheaderWidth(0, 40);
   test::MemoryBag bag;
   bag.Set(u"ColumnCount", V::I4(3));
   ASSERT_EQ(Read(bag), 0);
-  ASSERT_EQ(c->ColumnCount(), 3);
-  ASSERT_EQ(c->mColumns.size(), 3u);
-  EXPECT_EQ(c->GetColumnheaderWidth(0), 40);
+  ASSERT_EQ(c->Model().ColumnCount(), 3);
+  ASSERT_EQ(c->Model().mColumns.size(), 3u);
+  EXPECT_EQ(c->Model().GetColumnheaderWidth(0), 40);
   for (std::size_t i : {1u, 2u}) {
-    EXPECT_EQ(c->mColumns[i].Width, 0);
-    EXPECT_EQ(c->mColumns[i].MaxWidth, 0);
-    EXPECT_EQ(c->mColumns[i].HeaderValue, u"");
-    EXPECT_EQ(c->mColumns[i].IsPassword, model::kFalse);
+    EXPECT_EQ(c->Model().mColumns[i].Width, 0);
+    EXPECT_EQ(c->Model().mColumns[i].MaxWidth, 0);
+    EXPECT_EQ(c->Model().mColumns[i].HeaderValue, u"");
+    EXPECT_EQ(c->Model().mColumns[i].IsPassword, model::kFalse);
   }
   // From creation the first column keeps Width -1.
   test::RecordingHost host2;
   auto d = Control::Create(host2);
   ASSERT_EQ(ErrorOf([&] { d->ReadProperties(bag); }), 0);
   std::vector<std::int32_t> widths;
-  for (const auto& col : d->mColumns) widths.push_back(col.Width);
+  for (const auto& col : d->Model().mColumns) widths.push_back(col.Width);
   EXPECT_EQ(widths, (std::vector<std::int32_t>{-1, 0, 0}));
 }
 
 TEST_F(Stored, FewerColumnsKeepTheFirstEntries) {
-  c->ColumnCount(4);
-  c->SetColumnheaderValue(1, u"Second");
+  c->Model().ColumnCount(4);
+  c->Model().SetColumnheaderValue(1, u"Second");
   test::MemoryBag bag;
   bag.Set(u"ColumnCount", V::R8(2.4));
   ASSERT_EQ(Read(bag), 0);
-  ASSERT_EQ(c->mColumns.size(), 2u);
-  EXPECT_EQ(c->ColumnCount(), 2);
-  EXPECT_EQ(c->GetColumnheaderValue(1), u"Second");
+  ASSERT_EQ(c->Model().mColumns.size(), 2u);
+  EXPECT_EQ(c->Model().ColumnCount(), 2);
+  EXPECT_EQ(c->Model().GetColumnheaderValue(1), u"Second");
 }
 
 TEST_F(Stored, ColumnCountBelowOneKeepsOneColumnAndReadingGoesOn) {
   for (V count : {V::I4(0), V::I4(-5), V::R8(0.4)}) {
-    c->ColumnCount(3);
+    c->Model().ColumnCount(3);
     test::MemoryBag bag;
     bag.Set(u"ColumnCount", count);
     bag.Set(u"BackColor", V::I4(0x0000FF));
     ASSERT_EQ(Read(bag), 0);
-    EXPECT_EQ(c->ColumnCount(), 1);
-    EXPECT_EQ(c->mColumns.size(), 1u);
-    EXPECT_EQ(c->mBackColor, 0x0000FFu);  // the keys after it are read
+    EXPECT_EQ(c->Model().ColumnCount(), 1);
+    EXPECT_EQ(c->Model().mColumns.size(), 1u);
+    EXPECT_EQ(c->Model().mBackColor, 0x0000FFu);  // the keys after it are read
   }
 }
 
 TEST_F(Stored, ColumnCountTooLargeForMemoryIs7WithNothingHalfBuilt) {
-  c->ColumnCount(2);
+  c->Model().ColumnCount(2);
   test::MemoryBag bag;
   bag.Set(u"HasCheckBox", V::I4(0));
   bag.Set(u"ColumnCount", V::I4(2000000000));
   bag.Set(u"BackColor", V::I4(0x0000FF));
   EXPECT_EQ(Read(bag), 7);
-  EXPECT_EQ(c->ColumnCount(), 2);
-  EXPECT_EQ(c->mColumns.size(), 2u);
-  EXPECT_EQ(c->mHasCheckBox, model::kFalse);  // read before
-  EXPECT_EQ(c->mBackColor, 0u);               // never reached
+  EXPECT_EQ(c->Model().ColumnCount(), 2);
+  EXPECT_EQ(c->Model().mColumns.size(), 2u);
+  EXPECT_EQ(c->Model().mHasCheckBox, model::kFalse);  // read before
+  EXPECT_EQ(c->Model().mBackColor, 0u);               // never reached
 }
 
 TEST_F(Stored, AFailingKeyStopsThereAndKeepsWhatWasRead) {
@@ -233,10 +233,10 @@ TEST_F(Stored, AFailingKeyStopsThereAndKeepsWhatWasRead) {
     test::MemoryBag bag;
     for (const auto& [key, v] : k.values) bag.Set(key, v);
     EXPECT_EQ(ErrorOf([&] { d->ReadProperties(bag); }), k.error);
-    EXPECT_EQ((std::vector<std::int64_t>{d->mHasColumnheader, d->mHasCheckBox, d->mColumnCount,
-                                         d->mBackColor, d->mMultiselect}),
+    EXPECT_EQ((std::vector<std::int64_t>{d->Model().mHasColumnheader, d->Model().mHasCheckBox, d->Model().mColumnCount,
+                                         d->Model().mBackColor, d->Model().mMultiselect}),
               k.members);
-    EXPECT_EQ(d->mColumns.size(), static_cast<std::size_t>(d->mColumnCount));
+    EXPECT_EQ(d->Model().mColumns.size(), static_cast<std::size_t>(d->Model().mColumnCount));
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(Stored, AFontThatIsNoFontChangesNothing) {
     EXPECT_EQ(Read(bag), k.error);
     EXPECT_EQ(c->mFont, held);
     EXPECT_EQ(c->PicMain.FontAttributes(), held->Attrs());
-    EXPECT_EQ(c->mHasCheckBox, model::kTrue);
+    EXPECT_EQ(c->Model().mHasCheckBox, model::kTrue);
   }
 }
 
@@ -265,8 +265,8 @@ TEST_F(Stored, TheBagsOwnFailureEndsTheRequestAtThatKey) {
   bag.fail_at = u"BorderColor";
   bag.fail_with = 57;
   EXPECT_EQ(Read(bag), 57);
-  EXPECT_EQ(c->mHasCheckBox, model::kFalse);
-  EXPECT_EQ(c->mMultiselect, model::kFalse);
+  EXPECT_EQ(c->Model().mHasCheckBox, model::kFalse);
+  EXPECT_EQ(c->Model().mMultiselect, model::kFalse);
 
   test::MemoryBag out;
   out.fail_at = u"ColumnCount";
@@ -276,23 +276,23 @@ TEST_F(Stored, TheBagsOwnFailureEndsTheRequestAtThatKey) {
 }
 
 TEST_F(Stored, AControlWithRowsKeepsItsListHeightInStep) {
-  c->ColumnCount(2);
-  c->SetColumnheaderWidth(1, 60);
+  c->Model().ColumnCount(2);
+  c->Model().SetColumnheaderWidth(1, 60);
   for (int k = 0; k < 3; ++k) {
     model::StringArray row{u"abcd", u"ef"};
-    c->InsertItem(row);
+    c->Model().InsertItem(row);
   }
-  const std::int32_t max0 = c->mColumns[0].MaxWidth, max1 = c->mColumns[1].MaxWidth;
-  ASSERT_EQ(c->mListHeight, 3 * 19);
+  const std::int32_t max0 = c->Model().mColumns[0].MaxWidth, max1 = c->Model().mColumns[1].MaxWidth;
+  ASSERT_EQ(c->Model().mListHeight, 3 * 19);
   test::MemoryBag bag;  // the ambient font: 12 points, rows 23 high
   bag.Set(u"ColumnCount", V::I4(2));
   ASSERT_EQ(Read(bag), 0);
-  EXPECT_EQ(c->mRowHeight, 23);
-  EXPECT_EQ(c->mListHeight, 3 * 23);
+  EXPECT_EQ(c->Model().mRowHeight, 23);
+  EXPECT_EQ(c->Model().mListHeight, 3 * 23);
   // Widths are not rescaled for the font read.
-  EXPECT_EQ(c->mColumns[0].MaxWidth, max0);
-  EXPECT_EQ(c->mColumns[1].MaxWidth, max1);
-  EXPECT_EQ(c->GetColumnheaderWidth(1), 60);
+  EXPECT_EQ(c->Model().mColumns[0].MaxWidth, max0);
+  EXPECT_EQ(c->Model().mColumns[1].MaxWidth, max1);
+  EXPECT_EQ(c->Model().GetColumnheaderWidth(1), 60);
 }
 
 TEST_F(Stored, ColoursReachTheSurfaceAndTheSelectionFillAtOnce) {
@@ -302,7 +302,7 @@ TEST_F(Stored, ColoursReachTheSurfaceAndTheSelectionFillAtOnce) {
   ASSERT_EQ(Read(bag), 0);
   EXPECT_EQ(c->PicMain.BackColor(), 0xFFFFFFu);
   EXPECT_EQ(c->PicMain.ForeColor(), 0x00FF00u);
-  EXPECT_EQ(c->mSelectionColor, platform::ContrastColor(0xFFFFFF, 0x00FF00));
+  EXPECT_EQ(c->Model().mSelectionColor, platform::ContrastColor(0xFFFFFF, 0x00FF00));
   EXPECT_EQ(c->PaintCount(), 0);
 }
 

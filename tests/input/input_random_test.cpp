@@ -57,16 +57,17 @@ class RandomInput {
   }
   void Insert(std::int32_t at, model::Bool16 refresh) {
     model::StringArray cols{NewName(), u"x", u"y"};
-    c_->InsertItem(cols, at, refresh, Chance(20) ? 2 : 0);
+    c_->Model().InsertItem(cols, at, refresh, Chance(20) ? 2 : 0);
   }
   std::u16string NameAt(std::int32_t i) {
     std::u16string s;
-    c_->GetItemCol(i, 0, s);
+    c_->Model().GetItemCol(i, 0, s);
     return s;
   }
   Names Snapshot() {
     Names n;
-    for (std::int32_t i = 0; i < c_->ItemCount(); ++i) n[NameAt(i)] = c_->GetItemCheckbox(i) == model::kTrue;
+    for (std::int32_t i = 0; i < c_->Model().ItemCount(); ++i)
+      n[NameAt(i)] = c_->Model().GetItemCheckbox(i) == model::kTrue;
     return n;
   }
   // The rows of `before` still present whose check mark changed since.
@@ -83,14 +84,14 @@ class RandomInput {
   bool Present(const std::u16string& name) { return Snapshot().count(name) != 0; }
 
   void Configure() {
-    c_->ColumnCount(Pick(1, 3));
-    for (std::int32_t col = 0; col < c_->ColumnCount(); ++col) {
+    c_->Model().ColumnCount(Pick(1, 3));
+    for (std::int32_t col = 0; col < c_->Model().ColumnCount(); ++col) {
       static const std::int32_t widths[] = {0, 5, 30, 100, 250};
-      c_->SetColumnheaderWidth(col, widths[Pick(0, 4)]);
+      c_->Model().SetColumnheaderWidth(col, widths[Pick(0, 4)]);
     }
-    c_->mHasCheckBox = Chance(80) ? model::kTrue : model::kFalse;
-    c_->mMultiselect = Chance(30) ? model::kTrue : model::kFalse;
-    c_->mHasColumnheader = Chance(85) ? model::kTrue : model::kFalse;
+    c_->Model().mHasCheckBox = Chance(80) ? model::kTrue : model::kFalse;
+    c_->Model().mMultiselect = Chance(30) ? model::kTrue : model::kFalse;
+    c_->Model().mHasColumnheader = Chance(85) ? model::kTrue : model::kFalse;
     const int rows = Pick(0, 30);
     for (int i = 0; i < rows; ++i) Insert(-1, model::kFalse);
     Resize();
@@ -104,8 +105,8 @@ class RandomInput {
   // A point of interest: a row's check box, a row, the header, a bar, anywhere.
   void Point(float& x, float& y) {
     const std::int32_t w = SurfaceWidth(), h = SurfaceHeight();
-    const std::int32_t rh = c_->mRowHeight;
-    const std::int32_t top = c_->mHasColumnheader == model::kTrue ? rh : 0;
+    const std::int32_t rh = c_->Model().mRowHeight;
+    const std::int32_t top = c_->Model().mHasColumnheader == model::kTrue ? rh : 0;
     switch (Pick(0, 4)) {
       case 0: x = static_cast<float>(Pick(2, 14)); y = static_cast<float>(top + Pick(0, 8) * rh + Pick(2, 14)); break;
       case 1: x = static_cast<float>(Pick(0, w)); y = static_cast<float>(top + Pick(0, 8) * rh + Pick(0, rh - 1)); break;
@@ -164,7 +165,7 @@ class RandomInput {
       case 5: case 6: {
         const auto key = static_cast<std::int16_t>(Pick(33, 40));
         const std::int32_t v = c_->VSCROLL_VALUE();
-        const bool in_range = v >= c_->mVScrollMin && v <= c_->mVScrollMax;
+        const bool in_range = v >= c_->Model().mVScrollMin && v <= c_->Model().mVScrollMax;
         key_seen_ = -1;
         Fire([&] { c_->PicMain.FireKeyDown(key, 0); });
         if (in_range && key == 33) {
@@ -187,21 +188,21 @@ class RandomInput {
       default: break;  // only the repaint below
     }
     before_ = Snapshot();
-    c_->Refresh();
+    c_->Model().Refresh();
     CheckScroll();
   }
 
   // The host's own changes of the list, in a handler or outside.
   void ChangeList(std::int32_t pressed) {
-    const std::int32_t n = c_->ItemCount();
+    const std::int32_t n = c_->Model().ItemCount();
     switch (Pick(0, 6)) {
-      case 0: if (pressed >= 0) c_->RemoveItem(pressed, Flag()); break;
-      case 1: c_->RemoveItem(Pick(-1, n), Flag()); break;
-      case 2: c_->CLEAR(Flag()); break;
+      case 0: if (pressed >= 0) c_->Model().RemoveItem(pressed, Flag()); break;
+      case 1: c_->Model().RemoveItem(Pick(-1, n), Flag()); break;
+      case 2: c_->Model().CLEAR(Flag()); break;
       case 3: Insert(Pick(-1, n), Flag()); break;
-      case 4: c_->SortByCol(0, Flag(), Flag()); break;
+      case 4: c_->Model().SortByCol(0, Flag(), Flag()); break;
       case 5:
-        c_->CLEAR(model::kFalse);
+        c_->Model().CLEAR(model::kFalse);
         for (int i = Pick(0, 6); i > 0; --i) Insert(-1, model::kFalse);
         break;
       default: break;
@@ -215,13 +216,13 @@ class RandomInput {
     const auto index = static_cast<std::int32_t>(args.empty() ? -1 : args[0].i);
     if (id == EventId::kItemClick || id == EventId::kItemCheck) {
       EXPECT_GE(index, 0) << Where();
-      EXPECT_LT(index, c_->ItemCount()) << Where();
-      if (index < 0 || index >= c_->ItemCount()) return;
+      EXPECT_LT(index, c_->Model().ItemCount()) << Where();
+      if (index < 0 || index >= c_->Model().ItemCount()) return;
       const std::u16string name = NameAt(index);
       const std::vector<std::u16string> toggled = Toggled(before_);
       if (id == EventId::kItemClick) {
-        if (c_->mMultiselect != model::kTrue) {
-          EXPECT_EQ(c_->mSelectedIndex, index) << Where();
+        if (c_->Model().mMultiselect != model::kTrue) {
+          EXPECT_EQ(c_->Model().mSelectedIndex, index) << Where();
         }
         // The box's toggle is already stored; ItemCheck follows.
         EXPECT_LE(toggled.size(), 1u) << Where();
@@ -236,7 +237,7 @@ class RandomInput {
         } else {
           EXPECT_EQ(toggled, std::vector<std::u16string>{name}) << Where();
         }
-        EXPECT_EQ(args[1].i != 0, c_->GetItemCheckbox(index) == model::kTrue) << Where();
+        EXPECT_EQ(args[1].i != 0, c_->Model().GetItemCheckbox(index) == model::kTrue) << Where();
       }
     }
     if (Chance(60)) ChangeList(id == EventId::kColumnClick ? -1 : index);
@@ -244,17 +245,17 @@ class RandomInput {
   }
 
   void CheckScroll() {
-    model::ControlState copy = *c_;
+    model::ControlState copy = c_->Model();
     const render::PassGeometry g =
         render::LayOutPass(copy, SurfaceWidth(), SurfaceHeight());
-    if (c_->mColumnCount <= 0 || g.AvailableWidth <= 0 || g.ListHeight <= 0) return;  // "Size too small"
+    if (c_->Model().mColumnCount <= 0 || g.AvailableWidth <= 0 || g.ListHeight <= 0) return;  // "Size too small"
     // A hidden bar's value is its minimum (its maximum may stay provisional).
-    EXPECT_GE(c_->mVScrollValue, c_->mVScrollMin) << Where();
-    EXPECT_LE(c_->mVScrollValue, g.VScrollVisible ? c_->mVScrollMax : c_->mVScrollMin) << Where();
-    EXPECT_GE(c_->mHScrollValue, c_->mHScrollMin) << Where();
-    EXPECT_LE(c_->mHScrollValue, g.HScrollVisible ? c_->mHScrollMax : c_->mHScrollMin) << Where();
-    const model::ScrollBarLayout& v = c_->mVScrollLayout;
-    if (c_->mVScrollVisible == model::kTrue && v.ThumbSize > 0) {
+    EXPECT_GE(c_->Model().mVScrollValue, c_->Model().mVScrollMin) << Where();
+    EXPECT_LE(c_->Model().mVScrollValue, g.VScrollVisible ? c_->Model().mVScrollMax : c_->Model().mVScrollMin) << Where();
+    EXPECT_GE(c_->Model().mHScrollValue, c_->Model().mHScrollMin) << Where();
+    EXPECT_LE(c_->Model().mHScrollValue, g.HScrollVisible ? c_->Model().mHScrollMax : c_->Model().mHScrollMin) << Where();
+    const model::ScrollBarLayout& v = c_->Model().mVScrollLayout;
+    if (c_->Model().mVScrollVisible == model::kTrue && v.ThumbSize > 0) {
       EXPECT_GT(v.ThumbTop, v.Button1Bottom) << Where();
       EXPECT_LT(v.ThumbBottom, v.Button2Top) << Where();
     }

@@ -39,12 +39,12 @@ class Interaction : public ::testing::Test {
   void SetUp() override {
     platform::SetFixedMetrics(true);
     c = Control::Create(host);
-    c->ColumnCount(2);
-    c->SetColumnheaderWidth(0, 100);
-    c->SetColumnheaderWidth(1, 100);
+    c->Model().ColumnCount(2);
+    c->Model().SetColumnheaderWidth(0, 100);
+    c->Model().SetColumnheaderWidth(1, 100);
     for (const char16_t* name : {u"r0", u"r1", u"r2", u"r3", u"r4"}) {
       model::StringArray cols{name, u"x"};
-      c->InsertItem(cols);
+      c->Model().InsertItem(cols);
     }
     c->SetExtent(300, 200);
   }
@@ -63,31 +63,31 @@ class Interaction : public ::testing::Test {
 };
 
 TEST_F(Interaction, MultiSelectionTogglesRowsAndRemembersTheLowestNewlySelected) {
-  c->mMultiselect = model::kTrue;
+  c->Model().mMultiselect = model::kTrue;
   EXPECT_EQ(Click(50, RowY(1)), (Lines{"ItemClick 1 -1"}));
   EXPECT_EQ(Click(50, RowY(3)), (Lines{"ItemClick 3 -1"}));
-  EXPECT_EQ(c->mSelectedIndex, 1);  // 3 is not below the remembered row
+  EXPECT_EQ(c->Model().mSelectedIndex, 1);  // 3 is not below the remembered row
   EXPECT_EQ(Click(50, RowY(0)), (Lines{"ItemClick 0 -1"}));
-  EXPECT_EQ(c->mSelectedIndex, 0);
+  EXPECT_EQ(c->Model().mSelectedIndex, 0);
   // Deselecting the remembered row forgets it, though 1 and 3 stay selected.
   EXPECT_EQ(Click(50, RowY(0)), (Lines{"ItemClick 0 0"}));
-  EXPECT_EQ(c->mSelectedIndex, -1);
-  EXPECT_EQ(c->mSelectedNode, model::kNone);
-  EXPECT_EQ(c->GetFirstSelectedItemID(), 1);
+  EXPECT_EQ(c->Model().mSelectedIndex, -1);
+  EXPECT_EQ(c->Model().mSelectedNode, model::kNone);
+  EXPECT_EQ(c->Model().GetFirstSelectedItemID(), 1);
   // Deselecting a row that is not the remembered one keeps what is remembered.
   EXPECT_EQ(Click(50, RowY(3)), (Lines{"ItemClick 3 0"}));
-  EXPECT_EQ(c->GetItemSelected(1), model::kTrue);
+  EXPECT_EQ(c->Model().GetItemSelected(1), model::kTrue);
   // The box only checks in this mode.
   EXPECT_EQ(Click(5, RowY(2)), (Lines{"ItemCheck 2 -1"}));
-  EXPECT_EQ(c->GetItemSelected(2), model::kFalse);
-  EXPECT_EQ(c->GetItemCheckbox(2), model::kTrue);
+  EXPECT_EQ(c->Model().GetItemSelected(2), model::kFalse);
+  EXPECT_EQ(c->Model().GetItemCheckbox(2), model::kTrue);
   // Below the rows nothing is cleared in this mode.
   EXPECT_EQ(Click(50, 190), Lines{});
-  EXPECT_EQ(c->GetItemSelected(1), model::kTrue);
+  EXPECT_EQ(c->Model().GetItemSelected(1), model::kTrue);
 }
 
 TEST_F(Interaction, DoubleClickInMultiSelectionEndsInTheFirstState) {
-  c->mMultiselect = model::kTrue;
+  c->Model().mMultiselect = model::kTrue;
   const std::size_t from = host.events.size();
   auto dbl = [&](float x, float y) {
     c->PicMain.FireMouseDown(1, 0, x, y);
@@ -96,9 +96,9 @@ TEST_F(Interaction, DoubleClickInMultiSelectionEndsInTheFirstState) {
     c->PicMain.FireMouseUp(1, 0, x, y);
   };
   dbl(50, RowY(2));
-  EXPECT_EQ(c->GetItemSelected(2), model::kFalse);
+  EXPECT_EQ(c->Model().GetItemSelected(2), model::kFalse);
   dbl(5, RowY(4));
-  EXPECT_EQ(c->GetItemCheckbox(4), model::kFalse);
+  EXPECT_EQ(c->Model().GetItemCheckbox(4), model::kFalse);
   EXPECT_EQ(Since(host, from),
             (Lines{"MouseDown 1 0 50 62", "ItemClick 2 -1", "MouseUp 1 0 50 62", "MouseDown 1 0 50 62",
                    "ItemClick 2 0", "DblClick", "MouseUp 1 0 50 62", "MouseDown 1 0 5 100", "ItemCheck 4 -1",
@@ -108,12 +108,12 @@ TEST_F(Interaction, DoubleClickInMultiSelectionEndsInTheFirstState) {
 // Without the header the rows start at y 0 and a press there is a plain
 // press, border or not; without check boxes the box's square only selects.
 TEST_F(Interaction, WithoutHeaderOrCheckBoxesEveryPressIsOnARow) {
-  c->mHasColumnheader = model::kFalse;
-  c->Refresh();
+  c->Model().mHasColumnheader = model::kFalse;
+  c->Model().Refresh();
   EXPECT_EQ(Click(50, 5), (Lines{"ItemClick 0 -1"}));
   c->PicMain.FireMouseDown(1, 0, 99, 5);  // column 0's border
-  EXPECT_EQ(c->mMouseAction, 1);
-  EXPECT_EQ(c->mResizeColumn, -1);
+  EXPECT_EQ(c->Model().mMouseAction, 1);
+  EXPECT_EQ(c->Model().mResizeColumn, -1);
   EXPECT_FALSE(c->TimerMouse->Enabled());
   c->PicMain.FireMouseUp(1, 0, 99, 5);
   c->PicMain.FireMouseMove(0, 0, 99, 5);
@@ -121,15 +121,15 @@ TEST_F(Interaction, WithoutHeaderOrCheckBoxesEveryPressIsOnARow) {
   // Row 1 now spans y 19..37; its box x 2..14, y 21..33.
   EXPECT_EQ(Click(5, 25), (Lines{"ItemClick 1 -1", "ItemCheck 1 -1"}));
 
-  c->mHasColumnheader = model::kTrue;
-  c->mHasCheckBox = model::kFalse;
-  c->Refresh();
+  c->Model().mHasColumnheader = model::kTrue;
+  c->Model().mHasCheckBox = model::kFalse;
+  c->Model().Refresh();
   EXPECT_EQ(Click(5, RowY(2)), (Lines{"ItemClick 2 -1"}));
-  EXPECT_EQ(c->GetItemCheckbox(2), model::kFalse);
-  c->mMultiselect = model::kTrue;
+  EXPECT_EQ(c->Model().GetItemCheckbox(2), model::kFalse);
+  c->Model().mMultiselect = model::kTrue;
   EXPECT_EQ(Click(5, RowY(3)), (Lines{"ItemClick 3 -1"}));
-  EXPECT_EQ(c->GetItemSelected(3), model::kTrue);
-  EXPECT_EQ(c->GetItemCheckbox(3), model::kFalse);
+  EXPECT_EQ(c->Model().GetItemSelected(3), model::kTrue);
+  EXPECT_EQ(c->Model().GetItemCheckbox(3), model::kFalse);
 }
 
 // The host drops its only reference from inside an event: the input that
@@ -174,7 +174,7 @@ TEST_F(Interaction, ReleasingTheControlFromItsEventsIsSafe) {
 TEST_F(Interaction, ItemCheckFollowsThePressedRowThroughItemClickHandlers) {
   auto insert = [&](const char16_t* name, std::int32_t at) {
     model::StringArray cols{name, u"x"};
-    c->InsertItem(cols, at, model::kTrue);
+    c->Model().InsertItem(cols, at, model::kTrue);
   };
   struct Case {
     const char* what;
@@ -183,24 +183,24 @@ TEST_F(Interaction, ItemCheckFollowsThePressedRowThroughItemClickHandlers) {
     Lines want;
     std::vector<std::u16string> rows;  // the names afterwards
   } cases[] = {
-      {"remove the pressed row", EventId::kItemClick, [&] { c->RemoveItem(1, model::kTrue); },
+      {"remove the pressed row", EventId::kItemClick, [&] { c->Model().RemoveItem(1, model::kTrue); },
        {"ItemClick 1 -1"}, {u"r0", u"r2", u"r3", u"r4"}},
-      {"remove a row before it", EventId::kItemClick, [&] { c->RemoveItem(0, model::kTrue); },
+      {"remove a row before it", EventId::kItemClick, [&] { c->Model().RemoveItem(0, model::kTrue); },
        {"ItemClick 1 -1", "ItemCheck 0 -1"}, {u"r1", u"r2", u"r3", u"r4"}},
-      {"remove a row after it", EventId::kItemClick, [&] { c->RemoveItem(2, model::kTrue); },
+      {"remove a row after it", EventId::kItemClick, [&] { c->Model().RemoveItem(2, model::kTrue); },
        {"ItemClick 1 -1", "ItemCheck 1 -1"}, {u"r0", u"r1", u"r3", u"r4"}},
       {"insert before it", EventId::kItemClick, [&] { insert(u"n", 1); },
        {"ItemClick 1 -1", "ItemCheck 2 -1"}, {u"r0", u"n", u"r1", u"r2", u"r3", u"r4"}},
-      {"clear", EventId::kItemClick, [&] { c->CLEAR(model::kTrue); }, {"ItemClick 1 -1"}, {}},
+      {"clear", EventId::kItemClick, [&] { c->Model().CLEAR(model::kTrue); }, {"ItemClick 1 -1"}, {}},
       {"clear and refill (the nodes are used again)", EventId::kItemClick,
        [&] {
-         c->CLEAR(model::kFalse);
+         c->Model().CLEAR(model::kFalse);
          for (const char16_t* name : {u"s0", u"s1", u"s2"}) insert(name, -1);
        },
        {"ItemClick 1 -1"}, {u"s0", u"s1", u"s2"}},
-      {"sort descending", EventId::kItemClick, [&] { c->SortByCol(0, model::kFalse, model::kTrue); },
+      {"sort descending", EventId::kItemClick, [&] { c->Model().SortByCol(0, model::kFalse, model::kTrue); },
        {"ItemClick 1 -1", "ItemCheck 3 -1"}, {u"r4", u"r3", u"r2", u"r1", u"r0"}},
-      {"clear from ItemCheck", EventId::kItemCheck, [&] { c->CLEAR(model::kTrue); },
+      {"clear from ItemCheck", EventId::kItemCheck, [&] { c->Model().CLEAR(model::kTrue); },
        {"ItemClick 1 -1", "ItemCheck 1 -1"}, {}},
   };
   for (const Case& k : cases) {
@@ -212,11 +212,11 @@ TEST_F(Interaction, ItemCheckFollowsThePressedRowThroughItemClickHandlers) {
     EXPECT_EQ(Click(5, RowY(1)), k.want);
     host.on_event = nullptr;
     std::vector<std::u16string> names;
-    for (std::int32_t i = 0; i < c->ItemCount(); ++i) {
+    for (std::int32_t i = 0; i < c->Model().ItemCount(); ++i) {
       std::u16string name;
-      c->GetItemCol(i, 0, name);
+      c->Model().GetItemCol(i, 0, name);
       names.push_back(name);
-      EXPECT_EQ(c->GetItemCheckbox(i), model::ToBool16(name == u"r1")) << i;
+      EXPECT_EQ(c->Model().GetItemCheckbox(i), model::ToBool16(name == u"r1")) << i;
     }
     EXPECT_EQ(names, k.rows);
   }

@@ -23,18 +23,18 @@ class ScrollMouse : public ::testing::Test {
   }
   // A vertical bar on a W x H surface with the range 0..max at value.
   void Vertical(double w, double h, std::int32_t max, std::int32_t value) {
-    c->mVScrollVisible = model::kTrue;
-    c->mHScrollVisible = model::kFalse;
-    c->mVScrollMax = max;
-    c->mVScrollValue = value;
-    c->mVScrollLargeChange = 10;
-    render::ComputeScrollBarLayouts(*c, w, h);
+    c->Model().mVScrollVisible = model::kTrue;
+    c->Model().mHScrollVisible = model::kFalse;
+    c->Model().mVScrollMax = max;
+    c->Model().mVScrollValue = value;
+    c->Model().mVScrollLargeChange = 10;
+    render::ComputeScrollBarLayouts(c->Model(), w, h);
   }
   std::int32_t StepAt(std::int32_t action, std::int32_t y) {
-    c->mMouseAction = action;
-    c->mMouseY = y;
-    input::ApplyScrollMouse(*c);
-    return c->mVScrollValue;
+    c->Model().mMouseAction = action;
+    c->Model().mMouseY = y;
+    input::ApplyScrollMouse(c->Model());
+    return c->Model().mVScrollValue;
   }
   test::RecordingHost host;
   std::shared_ptr<Control> c;
@@ -97,8 +97,8 @@ TEST_F(ScrollMouse, BarWithoutThumbSetsTheValueFromTheTrack) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.y);
     Vertical(300, 62, 91, 40);
-    ASSERT_EQ(c->mVScrollLayout.ThumbSize, 0);
-    ASSERT_EQ(c->mVScrollLayout.TrackLength, 11);
+    ASSERT_EQ(c->Model().mVScrollLayout.ThumbSize, 0);
+    ASSERT_EQ(c->Model().mVScrollLayout.TrackLength, 11);
     EXPECT_EQ(StepAt(input::kActionPressed | input::kActionVertBar, k.y), k.want);
   }
   // 33 long: buttons of 16 and a one-pixel track (16) that does nothing.
@@ -110,34 +110,34 @@ TEST_F(ScrollMouse, BarWithoutThumbSetsTheValueFromTheTrack) {
 
 TEST_F(ScrollMouse, OnlyTheShownBarOfThePressMoves) {
   Vertical(300, 200, 90, 40);
-  c->mVScrollVisible = model::kFalse;
+  c->Model().mVScrollVisible = model::kFalse;
   EXPECT_EQ(StepAt(input::kActionPressed | input::kActionVertBar, 5), 40);
   // A press on the (hidden) horizontal bar leaves the vertical one alone.
-  c->mVScrollVisible = model::kTrue;
-  c->mHScrollVisible = model::kFalse;
+  c->Model().mVScrollVisible = model::kTrue;
+  c->Model().mHScrollVisible = model::kFalse;
   EXPECT_EQ(StepAt(input::kActionPressed | input::kActionHorizBar | input::kActionVertBar, 5), 40);
   EXPECT_EQ(StepAt(input::kActionPressed | input::kActionHeader, 5), 40);
 
   // The horizontal bar of 300 x 200 with 0..100 at 50: thumb 133..149.
-  c->mHScrollVisible = model::kTrue;
-  c->mHScrollMax = 100;
-  c->mHScrollValue = 50;
-  c->mHScrollLargeChange = 10;
-  render::ComputeScrollBarLayouts(*c, 300, 200);
-  c->mMouseAction = input::kActionPressed | input::kActionHorizBar;
-  c->mMouseY = 5;  // along the vertical bar's top arrow: not read
+  c->Model().mHScrollVisible = model::kTrue;
+  c->Model().mHScrollMax = 100;
+  c->Model().mHScrollValue = 50;
+  c->Model().mHScrollLargeChange = 10;
+  render::ComputeScrollBarLayouts(c->Model(), 300, 200);
+  c->Model().mMouseAction = input::kActionPressed | input::kActionHorizBar;
+  c->Model().mMouseY = 5;  // along the vertical bar's top arrow: not read
   for (auto [x, want] : {std::pair{140, 50}, {132, 40}, {150, 60}, {10, 49}, {270, 51}}) {
-    c->mHScrollValue = 50;
-    c->mMouseX = x;
-    input::ApplyScrollMouse(*c);
-    EXPECT_EQ(c->mHScrollValue, want) << "x " << x;
+    c->Model().mHScrollValue = 50;
+    c->Model().mMouseX = x;
+    input::ApplyScrollMouse(c->Model());
+    EXPECT_EQ(c->Model().mHScrollValue, want) << "x " << x;
   }
-  EXPECT_EQ(c->mVScrollValue, 40);
+  EXPECT_EQ(c->Model().mVScrollValue, 40);
 }
 
 TEST_F(ScrollMouse, PublicStepsCountAnyNonZeroIncrementAndOnlyMinusOneAsLarge) {
-  c->mVScrollMax = 90;
-  c->mVScrollLargeChange = 10;
+  c->Model().mVScrollMax = 90;
+  c->Model().mVScrollLargeChange = 10;
   struct Case {
     std::int32_t from;
     model::Bool16 inc, large;
@@ -147,7 +147,7 @@ TEST_F(ScrollMouse, PublicStepsCountAnyNonZeroIncrementAndOnlyMinusOneAsLarge) {
       {40, 0, -1, 30}, {90, -1, 0, 90}, {3, 0, -1, 0}, {85, 7, -1, 90},
   };
   for (const Case& k : cases) {
-    c->mVScrollValue = k.from;
+    c->Model().mVScrollValue = k.from;
     c->Scroll_Vert(k.inc, k.large);
     EXPECT_EQ(c->VSCROLL_VALUE(), k.want) << k.from << " " << k.inc << " " << k.large;
   }

@@ -269,6 +269,79 @@ TEST_F(PinnedDejaVu, DrawingBlendsInTheTextColourAndStaysInsideTheClip) {
   for (int x : {-1000, -30, 100, 5000}) Draw(f, text, 40, 10, x, -5);
 }
 
+// A line drawn again onto the same plain background is kept as pixels and
+// copied from then on; anything else under it makes it blend again. Either way the pixels must be those of blending: a stray pixel
+// inside the line's box (where no glyph reaches) forces the blend, and every
+// other pixel must agree with the copy.
+TEST_F(PinnedDejaVu, KeptLinesGiveThePixelsOfBlending) {
+  struct Case {
+    std::u16string text;
+    Color ink, back;
+    Rect clip;
+  };
+  const Rect all{0, 0, 1 << 20, 1 << 20};
+  const std::vector<Case> cases = {
+      {u"Gridmantle 1993-07-12", kInk, kPaper, all},
+      {u"Jukairbond", 0x2050C0, 0xD77800, all},           // selection-like background
+      {u"Gda\u0144sk -698.47", 0x000000, 0xF0F0F0, {10, 4, 70, 16}},  // clipped on every side
+      {u"\u05E9\u05DC\u05D5\u05DD abc", kInk, kPaper, all},      // laid out (bidi), not plain
+      {u"   ", kInk, kPaper, all},                          // touches nothing
+  };
+  RealFont& f = Font(Attrs(100000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    auto on = [&](Color back, int x) {
+      Bitmap b;
+      b.Resize(160, 24, back);
+      f.Draw(b, c.clip, x, 3, c.text, c.ink);
+      return b;
+    };
+    const Bitmap first = on(c.back, 5);              // blended
+    EXPECT_EQ(on(c.back, 5).pixels, first.pixels);  // kept, then copied
+    EXPECT_EQ(on(c.back, 5).pixels, first.pixels);  // copied
+    // Elsewhere on the line, the same pixels moved with it.
+    const Bitmap moved = on(c.back, 8);
+    for (int y = 0; y < first.height; ++y)
+      for (int x = 0; x + 3 < first.width; ++x) {
+        const bool in = x + 3 >= c.clip.left && x + 3 < c.clip.right && x >= c.clip.left && x < c.clip.right;
+        if (in) {
+          ASSERT_EQ(moved.At(x + 3, y), first.At(x, y)) << x << "," << y;
+        }
+      }
+    // A stray pixel inside the box of what is drawn, on paper there: in its
+    // first row (nothing can be copied) and in its last (the rows above are).
+    int x0 = first.width, x1 = -1, y0 = first.height, y1 = -1;
+    for (int y = 0; y < first.height; ++y)
+      for (int x = 0; x < first.width; ++x)
+        if (first.At(x, y) != c.back) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    if (x1 < 0) continue;  // nothing drawn
+    for (const bool from_top : {true, false}) {
+      int sx = -1, sy = -1;
+      for (int k = 0; k <= y1 - y0 && sx < 0; ++k) {
+        const int y = from_top ? y0 + k : y1 - k;
+        for (int x = x0; x <= x1 && sx < 0; ++x)
+          if (first.At(x, y) == c.back) {
+            sx = x, sy = y;
+          }
+      }
+      ASSERT_GE(sx, 0);
+      const Color stray = c.ink;  // blending leaves the ink colour as it is, whatever the coverage
+      Bitmap b;
+      b.Resize(160, 24, c.back);
+      b.At(sx, sy) = stray;
+      f.Draw(b, c.clip, 5, 3, c.text, c.ink);
+      EXPECT_EQ(b.At(sx, sy), stray);
+      for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+          if (x == sx && y == sy) continue;
+          ASSERT_EQ(b.At(x, y), first.At(x, y)) << x << "," << y << (from_top ? " top" : " bottom");
+        }
+    }
+  }
+}
+
 TEST_F(PinnedDejaVu, CombiningMarksAreShapedOntoTheirBase) {
   RealFont& f = Font(Attrs(160000));
   EXPECT_EQ(f.Advance(u"e\u0301"), f.Advance(u"e"));

@@ -52,15 +52,15 @@ class Golden : public test::RepaintTest {
   // Three named columns and four rows, the second checked.
   void People(std::int32_t w, std::int32_t h, std::vector<std::int32_t> widths = {60, 56, 40}) {
     Columns(widths, w, h);
-    c->SetColumnheaderValue(0, u"Name");
-    c->SetColumnheaderValue(1, u"City");
-    c->SetColumnheaderValue(2, u"Qty");
+    c->Model().SetColumnheaderValue(0, u"Name");
+    c->Model().SetColumnheaderValue(1, u"City");
+    c->Model().SetColumnheaderValue(2, u"Qty");
     const char16_t* rows[][3] = {{u"Ada", u"Oslo", u"3"}, {u"Bob", u"Rome", u"12"}, {u"Cy", u"Kyiv", u"7"},
                                  {u"Dee", u"Lima", u"40"}};
     int i = 0;
     for (auto& r : rows) {
       StringArray cols{r[0], r[1], r[2]};
-      c->InsertItem(cols, -1, model::kFalse, i++ == 1 ? 2 : 0);
+      c->Model().InsertItem(cols, -1, model::kFalse, i++ == 1 ? 2 : 0);
     }
   }
   const platform::Bitmap& Shown() { return c->PicMain.Pixels(); }
@@ -68,51 +68,51 @@ class Golden : public test::RepaintTest {
 
 TEST_F(Golden, EmptyList) {
   Columns({50, 70}, 160, 80);
-  c->SetColumnheaderValue(0, u"Name");
-  c->SetColumnheaderValue(1, u"City", model::kTrue);
+  c->Model().SetColumnheaderValue(0, u"Name");
+  c->Model().SetColumnheaderValue(1, u"City", model::kTrue);
   EXPECT_TRUE(MatchesGolden(Shown(), "empty"));
 }
 
 TEST_F(Golden, SingleSelection) {
   People(170, 110);
-  c->SetItemSelected(2, model::kTrue, model::kTrue);
+  c->Model().SetItemSelected(2, model::kTrue, model::kTrue);
   EXPECT_TRUE(MatchesGolden(Shown(), "single_selection"));
 }
 
 TEST_F(Golden, MultiSelection) {
   People(170, 110);
-  c->mMultiselect = model::kTrue;
-  c->SetItemSelected(0, model::kTrue);
-  c->SetItemSelected(2, model::kTrue, model::kTrue);
+  c->Model().mMultiselect = model::kTrue;
+  c->Model().SetItemSelected(0, model::kTrue);
+  c->Model().SetItemSelected(2, model::kTrue, model::kTrue);
   EXPECT_TRUE(MatchesGolden(Shown(), "multi_selection"));
 }
 
 TEST_F(Golden, GridLinesOff) {
   People(170, 110);
-  c->mHasHorizBorder = model::kFalse;
-  c->SetItemSelected(1, model::kTrue, model::kTrue);
+  c->Model().mHasHorizBorder = model::kFalse;
+  c->Model().SetItemSelected(1, model::kTrue, model::kTrue);
   EXPECT_TRUE(MatchesGolden(Shown(), "grid_off"));
 }
 
 TEST_F(Golden, PasswordColumn) {
   People(170, 110);
-  c->SetColumnPassword(1, model::kTrue, model::kTrue);
+  c->Model().SetColumnPassword(1, model::kTrue, model::kTrue);
   EXPECT_TRUE(MatchesGolden(Shown(), "password"));
 }
 
 TEST_F(Golden, BothBarsAndCorner) {
   People(130, 80, {60, 56, 40});
-  c->mHScrollValue = 20;
-  c->TrackVisible(1, model::kTrue);
-  ASSERT_EQ(c->mHScrollVisible, model::kTrue);
-  ASSERT_EQ(c->mVScrollVisible, model::kTrue);
+  c->Model().mHScrollValue = 20;
+  c->Model().TrackVisible(1, model::kTrue);
+  ASSERT_EQ(c->Model().mHScrollVisible, model::kTrue);
+  ASSERT_EQ(c->Model().mVScrollVisible, model::kTrue);
   EXPECT_TRUE(MatchesGolden(Shown(), "both_bars"));
 }
 
 TEST_F(Golden, HeaderOff) {
   People(170, 100);
-  c->mHasColumnheader = model::kFalse;
-  c->Refresh();
+  c->Model().mHasColumnheader = model::kFalse;
+  c->Model().Refresh();
   EXPECT_TRUE(MatchesGolden(Shown(), "header_off"));
 }
 
@@ -138,21 +138,21 @@ TEST(GoldenRealFont, DejaVuSans) {
       platform::SetFixedMetrics(previous);
       GTEST_SKIP() << "fontconfig does not give " << regular << " for \"DejaVu Sans\"";
     }
-    c->ColumnCount(3);
-    c->SetColumnheaderValue(0, u"Name");
-    c->SetColumnheaderValue(1, u"Stadt");
-    c->SetColumnheaderValue(2, u"Menge");
+    c->Model().ColumnCount(3);
+    c->Model().SetColumnheaderValue(0, u"Name");
+    c->Model().SetColumnheaderValue(1, u"Stadt");
+    c->Model().SetColumnheaderValue(2, u"Menge");
     const char16_t* rows[][3] = {{u"Ada Lovelace", u"Zürich", u"3.50"}, {u"Grace & Co", u"Kraków", u"12"},
                                  {u"Émile", u"Łódź", u"7"}};
     int i = 0;
     for (auto& r : rows) {
       StringArray cols{r[0], r[1], r[2]};
-      c->InsertItem(cols, -1, model::kFalse, i++ == 0 ? 2 : 0);
+      c->Model().InsertItem(cols, -1, model::kFalse, i++ == 0 ? 2 : 0);
     }
-    for (int k = 0; k < 3; ++k) c->SetColumnheaderWidth(k, -1);
-    c->SetItemSelected(1, model::kTrue);
+    for (int k = 0; k < 3; ++k) c->Model().SetColumnheaderWidth(k, -1);
+    c->Model().SetItemSelected(1, model::kTrue);
     c->SetExtent(220, 90);
-    EXPECT_EQ(c->mRowHeight, platform::TextHeightU(c->PicMain.hDC(), u"Ay", false) + 6);
+    EXPECT_EQ(c->Model().mRowHeight, platform::TextHeightU(c->PicMain.hDC(), u"Ay", false) + 6);
     EXPECT_TRUE(MatchesGolden(c->PicMain.Pixels(), "dejavu"));
   }
   platform::SetFixedMetrics(previous);
@@ -177,9 +177,9 @@ TEST(GoldenRealFont, Emoji) {
       GTEST_SKIP() << "fontconfig does not give " << regular << " for \"DejaVu Sans\" and " << emoji
                    << " for emoji";
     }
-    c->ColumnCount(2);
-    c->SetColumnheaderValue(0, u"Kind \U0001F600");
-    c->SetColumnheaderValue(1, u"\U0001F1FA\U0001F1F8 Emoji");
+    c->Model().ColumnCount(2);
+    c->Model().SetColumnheaderValue(0, u"Kind \U0001F600");
+    c->Model().SetColumnheaderValue(1, u"\U0001F1FA\U0001F1F8 Emoji");
     const char16_t* rows[][2] = {
         {u"single", u"\U0001F600 \U0001F340"},
         {u"modifier", u"\U0001F44D\U0001F3FD \U0001F44B\U0001F3FF"},
@@ -191,10 +191,10 @@ TEST(GoldenRealFont, Emoji) {
     int i = 0;
     for (auto& r : rows) {
       StringArray cols{r[0], r[1]};
-      c->InsertItem(cols, -1, model::kFalse, i++ == 2 ? 2 : 0);
+      c->Model().InsertItem(cols, -1, model::kFalse, i++ == 2 ? 2 : 0);
     }
-    for (int k = 0; k < 2; ++k) c->SetColumnheaderWidth(k, -1);
-    c->SetItemSelected(3, model::kTrue);
+    for (int k = 0; k < 2; ++k) c->Model().SetColumnheaderWidth(k, -1);
+    c->Model().SetItemSelected(3, model::kTrue);
     c->SetExtent(200, 150);
     EXPECT_TRUE(MatchesGolden(c->PicMain.Pixels(), "emoji"));
   }
@@ -221,9 +221,9 @@ TEST(GoldenRealFont, Scripts) {
       platform::SetFixedMetrics(previous);
       GTEST_SKIP() << "fontconfig does not give " << regular << " for \"DejaVu Sans\" and " << thai << " for Thai";
     }
-    c->ColumnCount(2);
-    c->SetColumnheaderValue(0, u"&\u05E9\u05DC\u05D5\u05DD");
-    c->SetColumnheaderValue(1, u"ab&\u0645\u0631\u062D\u0628\u0627");
+    c->Model().ColumnCount(2);
+    c->Model().SetColumnheaderValue(0, u"&\u05E9\u05DC\u05D5\u05DD");
+    c->Model().SetColumnheaderValue(1, u"ab&\u0645\u0631\u062D\u0628\u0627");
     const char16_t* rows[][2] = {
         {u"abc \u05E9\u05DC\u05D5\u05DD 123 def", u"\u05E9\u05DC\u05D5\u05DD 123 \u05E2\u05D5\u05DC\u05DD"},
         {u"\u0639\u0627\u0645 2024 \u0633\u0639\u064A\u062F", u"\u0627\u0644\u0633\u0639\u0631 \u0661\u0662\u0663\u0664\u0665"},
@@ -233,10 +233,10 @@ TEST(GoldenRealFont, Scripts) {
     int i = 0;
     for (auto& r : rows) {
       StringArray cols{r[0], r[1]};
-      c->InsertItem(cols, -1, model::kFalse, i++ == 1 ? 2 : 0);
+      c->Model().InsertItem(cols, -1, model::kFalse, i++ == 1 ? 2 : 0);
     }
-    for (int k = 0; k < 2; ++k) c->SetColumnheaderWidth(k, -1);
-    c->SetItemSelected(2, model::kTrue);
+    for (int k = 0; k < 2; ++k) c->Model().SetColumnheaderWidth(k, -1);
+    c->Model().SetItemSelected(2, model::kTrue);
     c->SetExtent(260, 110);
     EXPECT_TRUE(MatchesGolden(c->PicMain.Pixels(), "scripts"));
   }

@@ -31,13 +31,13 @@ class RepaintTest : public ::testing::Test {
 
   // Columns of the given widths (header texts "H0", "H1", ...), then a repaint at w x h.
   void Columns(const std::vector<std::int32_t>& widths, std::int32_t w, std::int32_t h) {
-    c->ColumnCount(static_cast<std::int32_t>(widths.size()));
+    c->Model().ColumnCount(static_cast<std::int32_t>(widths.size()));
     for (std::size_t k = 0; k < widths.size(); ++k) {
       const auto i = static_cast<std::int32_t>(k);
       std::u16string name = u"H";
       name.push_back(static_cast<char16_t>(u'0' + k));
-      c->SetColumnheaderValue(i, name);
-      c->SetColumnheaderWidth(i, widths[k]);
+      c->Model().SetColumnheaderValue(i, name);
+      c->Model().SetColumnheaderWidth(i, widths[k]);
     }
     c->SetExtent(w, h);
   }
@@ -46,7 +46,7 @@ class RepaintTest : public ::testing::Test {
       std::u16string first = prefix;
       first.push_back(static_cast<char16_t>(u'a' + i % 26));
       StringArray cols{first, u"x", u"y", u"z"};
-      c->InsertItem(cols);
+      c->Model().InsertItem(cols);
     }
   }
   platform::Color Pixel(int x, int y) const { return c->PicMain.Pixels().At(x, y); }

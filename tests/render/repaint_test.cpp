@@ -20,14 +20,14 @@ class Repaint : public test::RepaintTest {};
 TEST_F(Repaint, TwentyRowsShowTheVerticalBar) {
   Columns({250}, 300, 200);
   Rows(20);
-  c->Refresh();
-  EXPECT_EQ(c->mRowHeight, 19);
-  EXPECT_EQ(c->mVScrollVisible, model::kTrue);
-  EXPECT_EQ(c->mHScrollVisible, model::kFalse);
-  EXPECT_EQ(c->mVisibleRows, 9);
+  c->Model().Refresh();
+  EXPECT_EQ(c->Model().mRowHeight, 19);
+  EXPECT_EQ(c->Model().mVScrollVisible, model::kTrue);
+  EXPECT_EQ(c->Model().mHScrollVisible, model::kFalse);
+  EXPECT_EQ(c->Model().mVisibleRows, 9);
   EXPECT_EQ(c->VSCROLL_MAX(), 11);
-  EXPECT_EQ(c->mVScrollLargeChange, 9);
-  EXPECT_EQ(c->mHScrollLargeChange, 10);  // the creation value: no horizontal bar yet
+  EXPECT_EQ(c->Model().mVScrollLargeChange, 9);
+  EXPECT_EQ(c->Model().mHScrollLargeChange, 10);  // the creation value: no horizontal bar yet
 
   // Grid lines: at each row's bottom the back colour, the border colour above it.
   for (int top = 19; top <= 171; top += 19) {
@@ -55,15 +55,15 @@ TEST_F(Repaint, TwentyRowsShowTheVerticalBar) {
 TEST_F(Repaint, WideColumnsScrollHorizontally) {
   Columns({100, 0, 150, 120}, 300, 200);
   Rows(5);
-  c->mHScrollValue = 70;
-  c->Refresh();
-  EXPECT_EQ(c->mVScrollVisible, model::kFalse);
-  EXPECT_EQ(c->mHScrollVisible, model::kTrue);
-  EXPECT_EQ(c->mTotalColumnsWidth, 370);
-  EXPECT_EQ(c->mVisibleRows, 8);
+  c->Model().mHScrollValue = 70;
+  c->Model().Refresh();
+  EXPECT_EQ(c->Model().mVScrollVisible, model::kFalse);
+  EXPECT_EQ(c->Model().mHScrollVisible, model::kTrue);
+  EXPECT_EQ(c->Model().mTotalColumnsWidth, 370);
+  EXPECT_EQ(c->Model().mVisibleRows, 8);
   EXPECT_EQ(c->HSCROLL_MAX(), 70);
   EXPECT_EQ(c->HSCROLL_VALUE(), 70);
-  EXPECT_EQ(c->mHScrollLargeChange, 7);
+  EXPECT_EQ(c->Model().mHScrollLargeChange, 7);
   // Separators at 29, 179 and 299 (none for the column of width 0), below the rows.
   for (int x : {29, 179, 299}) {
     EXPECT_EQ(Pixel(x - 1, 150), kBorder) << x;
@@ -89,18 +89,18 @@ TEST_F(Repaint, WideColumnsScrollHorizontally) {
 TEST_F(Repaint, ScrollValuesComeBackInLine) {
   Columns({100}, 300, 200);
   Rows(100);
-  c->TrackVisible(99);
-  c->Refresh();
+  c->Model().TrackVisible(99);
+  c->Model().Refresh();
   EXPECT_EQ(c->VSCROLL_MAX(), 100 - 9);
   EXPECT_EQ(c->VSCROLL_VALUE(), 91);
   // The first row drawn is row 91 ("rn"): after the box, "r" then "n" blocks.
   std::u16string text;
-  c->GetItemCol(91, 0, text);
+  c->Model().GetItemCol(91, 0, text);
   EXPECT_EQ(text, u"rn");
-  c->CLEAR();
+  c->Model().CLEAR();
   Rows(3);
-  c->Refresh();
-  EXPECT_EQ(c->mVScrollVisible, model::kFalse);
+  c->Model().Refresh();
+  EXPECT_EQ(c->Model().mVScrollVisible, model::kFalse);
   EXPECT_EQ(c->VSCROLL_VALUE(), 0);
   EXPECT_EQ(c->HSCROLL_VALUE(), 0);
 }
@@ -108,39 +108,39 @@ TEST_F(Repaint, ScrollValuesComeBackInLine) {
 TEST_F(Repaint, FirstVisibleRowComesFromTheCursor) {
   Columns({100}, 300, 200);
   Rows(3000);
-  c->TrackVisible(1500, model::kTrue);
-  c->TrackVisible(1501, model::kTrue);
-  EXPECT_EQ(c->LastWalkFrom(), model::ListModel::WalkFrom::kCursor);
+  c->Model().TrackVisible(1500, model::kTrue);
+  c->Model().TrackVisible(1501, model::kTrue);
+  EXPECT_EQ(c->Model().LastWalkFrom(), model::ListModel::WalkFrom::kCursor);
 }
 
 TEST_F(Repaint, SelectionFillFollowsTheMode) {
   Columns({60, 60}, 200, 120);
   Rows(3);
   // Single selection: mSelectedNode only, whatever the bits say.
-  c->SetItemSelected(1, model::kTrue);
-  c->Store().At(c->FindRowNode(2)).Flags |= model::RowFlagSelected;
-  c->Refresh();
+  c->Model().SetItemSelected(1, model::kTrue);
+  c->Model().Store().At(c->Model().FindRowNode(2)).Flags |= model::RowFlagSelected;
+  c->Model().Refresh();
   EXPECT_EQ(Pixel(150, 38 + 10), kSelection);  // row 1 across the whole width
   EXPECT_EQ(Pixel(150, 57 + 10), kBack);
   EXPECT_EQ(Pixel(150, 19 + 10), kBack);
   // Multi-selection: the bits only.
-  c->mMultiselect = model::kTrue;
-  c->Store().At(c->FindRowNode(1)).Flags |= model::RowFlagSelected;
-  c->Refresh();
+  c->Model().mMultiselect = model::kTrue;
+  c->Model().Store().At(c->Model().FindRowNode(1)).Flags |= model::RowFlagSelected;
+  c->Model().Refresh();
   EXPECT_EQ(Pixel(150, 38 + 10), kSelection);
   EXPECT_EQ(Pixel(150, 57 + 10), kSelection);
-  c->Store().At(c->FindRowNode(1)).Flags &= ~model::RowFlagSelected;
-  c->Refresh();
+  c->Model().Store().At(c->Model().FindRowNode(1)).Flags &= ~model::RowFlagSelected;
+  c->Model().Refresh();
   EXPECT_EQ(Pixel(150, 38 + 10), kBack);  // still mSelectedNode, but its bit is clear
 }
 
 TEST_F(Repaint, CheckBoxShowsTheMarkAndIsCutToColumnZero) {
   Columns({100, 15}, 200, 120);
   StringArray a{u"a", u"b"}, b{u"c", u"d"};
-  c->InsertItem(a, -1, model::kFalse, 2);  // checked
-  c->InsertItem(b);
-  c->SetItemSelected(1, model::kTrue);
-  c->Refresh();
+  c->Model().InsertItem(a, -1, model::kFalse, 2);  // checked
+  c->Model().InsertItem(b);
+  c->Model().SetItemSelected(1, model::kTrue);
+  c->Model().Refresh();
   // Row 0: the ticked left half, a 13-pixel square at (2, 21); the tick's ink near the middle.
   EXPECT_EQ(Pixel(2, 21), 0x5A5A5A);   // frame
   EXPECT_EQ(Pixel(4, 24), 0xFFFFFF);   // paper
@@ -151,18 +151,18 @@ TEST_F(Repaint, CheckBoxShowsTheMarkAndIsCutToColumnZero) {
   EXPECT_EQ(Pixel(16, 41), kSelection);
   // Column 0 of width 15: the box is cut after 9 pixels, painted in the row's
   // background (selection for row 1), and no text is drawn.
-  c->SetColumnheaderWidth(0, 15);
-  c->Refresh();
+  c->Model().SetColumnheaderWidth(0, 15);
+  c->Model().Refresh();
   EXPECT_EQ(Pixel(10, 24), 0xFFFFFF);
   EXPECT_EQ(Pixel(11, 24), kBack);
   EXPECT_EQ(Pixel(11, 43), kSelection);
   for (int x = 11; x < 13; ++x) EXPECT_NE(Pixel(x, 22), kInk);
   // A column 6 pixels wide shows neither box nor text; one of width 0 takes no room.
-  c->SetColumnheaderWidth(0, 6);
-  c->Refresh();
+  c->Model().SetColumnheaderWidth(0, 6);
+  c->Model().Refresh();
   for (int x = 0; x < 6; ++x) EXPECT_NE(Pixel(x, 24), 0xFFFFFF) << x;
-  c->SetColumnheaderWidth(0, 0);
-  c->Refresh();
+  c->Model().SetColumnheaderWidth(0, 0);
+  c->Model().Refresh();
   EXPECT_EQ(Pixel(2, 3), kInk);    // column 1's header text starts at 0 + 2
   EXPECT_EQ(Pixel(2, 22), kInk);   // and its cell "b"
   EXPECT_EQ(Pixel(13, 100), kBorder);  // its separator at 14
@@ -170,13 +170,13 @@ TEST_F(Repaint, CheckBoxShowsTheMarkAndIsCutToColumnZero) {
 
 TEST_F(Repaint, CheckBoxInMultiSelectionTakesTheRowsSelectedBit) {
   Columns({15, 60}, 200, 120);
-  c->mMultiselect = model::kTrue;
+  c->Model().mMultiselect = model::kTrue;
   StringArray a{u"a", u"b"}, b{u"c", u"d"};
-  c->InsertItem(a, -1, model::kFalse, 2 | model::RowFlagSelected);  // checked, its bit selected
-  c->InsertItem(b);
-  c->mSelectedNode = c->FindRowNode(1);  // remembered, but without its bit
-  c->mSelectedIndex = 1;
-  c->Refresh();
+  c->Model().InsertItem(a, -1, model::kFalse, 2 | model::RowFlagSelected);  // checked, its bit selected
+  c->Model().InsertItem(b);
+  c->Model().mSelectedNode = c->Model().FindRowNode(1);  // remembered, but without its bit
+  c->Model().mSelectedIndex = 1;
+  c->Model().Refresh();
   // Row 0: the ticked half, cut after 9 pixels, the cut part in the selection colour.
   EXPECT_EQ(Pixel(7, 30), 0x000000);
   EXPECT_EQ(Pixel(10, 24), 0xFFFFFF);
@@ -190,12 +190,12 @@ TEST_F(Repaint, CheckBoxInMultiSelectionTakesTheRowsSelectedBit) {
 
 TEST_F(Repaint, CellTextsPasswordsAndLineBreaks) {
   Columns({100, 100}, 250, 100);
-  c->mHasCheckBox = model::kFalse;
+  c->Model().mHasCheckBox = model::kFalse;
   StringArray a{u"a\r\nb", u"secret"}, b{u"c"};
-  c->InsertItem(a);
-  c->InsertItem(b);  // no cell for column 1
-  c->SetColumnPassword(1, model::kTrue);
-  c->Refresh();
+  c->Model().InsertItem(a);
+  c->Model().InsertItem(b);  // no cell for column 1
+  c->Model().SetColumnPassword(1, model::kTrue);
+  c->Model().Refresh();
   // "a b" on one line, three units (a space is a block like any other);
   // drawn with its CR LF the first line would hold one.
   EXPECT_EQ(Pixel(2, 22), kInk);
@@ -212,8 +212,8 @@ TEST_F(Repaint, CellTextsPasswordsAndLineBreaks) {
 TEST_F(Repaint, HeaderOffLeavesSeparatorsFromTheTop) {
   Columns({50, 50}, 150, 80);
   Rows(2);
-  c->mHasColumnheader = model::kFalse;
-  c->Refresh();
+  c->Model().mHasColumnheader = model::kFalse;
+  c->Model().Refresh();
   EXPECT_EQ(Pixel(48, 0), kBorder);
   EXPECT_EQ(Pixel(40, 5), kBack);     // no header background
   EXPECT_EQ(Pixel(17, 3), kInk);      // row 0 at the top: "ra", after the box
@@ -225,11 +225,11 @@ TEST_F(Repaint, BoldHeaderLeavesTheFontAsItWas) {
   Columns({50}, 150, 80);
   EXPECT_FALSE(c->PicMain.FontAttributes().Bold);
   c->PicMain.SetFontWeight(300);
-  c->Refresh();
+  c->Model().Refresh();
   EXPECT_FALSE(c->PicMain.FontAttributes().Bold);
   EXPECT_EQ(c->PicMain.FontAttributes().Weight, 300);
   c->PicMain.SetFontBold(true);
-  c->Refresh();
+  c->Model().Refresh();
   EXPECT_TRUE(c->PicMain.FontAttributes().Bold);
   EXPECT_EQ(c->PicMain.FontAttributes().Weight, 700);
 }
@@ -249,29 +249,29 @@ TEST_F(Repaint, TooSmallShowsOnlyTheMessage) {
   EXPECT_GT(ink, 0);
   // The scroll members keep their values from the last pass that had room.
   c->SetExtent(150, 80);
-  const std::int32_t max = c->mVScrollMax;
+  const std::int32_t max = c->Model().mVScrollMax;
   c->SetExtent(17, 80);
-  EXPECT_EQ(c->mVScrollMax, max);
+  EXPECT_EQ(c->Model().mVScrollMax, max);
   // A fractional size in points comes back exactly.
   c->PicMain.SetFontSize(92500);
-  c->Refresh();
+  c->Model().Refresh();
   EXPECT_EQ(c->PicMain.FontAttributes().Size, 92500);
 }
 
 TEST_F(Repaint, NoColumnsDrawNothing) {
   Columns({50}, 100, 60);
   const platform::Color header = Pixel(20, 5);
-  c->mColumnCount = 0;
-  c->mBackColor = 0x123456;
-  c->Refresh();
+  c->Model().mColumnCount = 0;
+  c->Model().mBackColor = 0x123456;
+  c->Model().Refresh();
   EXPECT_EQ(Pixel(20, 5), header);  // not even cleared
-  c->mColumnCount = 1;
+  c->Model().mColumnCount = 1;
 }
 
 TEST_F(Repaint, ResizeIsRaisedOnlyWhenTheSizeChanges) {
   Columns({50}, 100, 60);
   host.events.clear();
-  c->Refresh();
+  c->Model().Refresh();
   c->SetExtent(100, 60);
   EXPECT_EQ(host.Count(EventId::kResize), 0);
   bool drawn_before = true;
@@ -279,7 +279,7 @@ TEST_F(Repaint, ResizeIsRaisedOnlyWhenTheSizeChanges) {
     // Raised before this pass draws: the enlarged part is still uncleared back colour only.
     if (id == EventId::kResize) drawn_before = Pixel(150, 5) == kHeaderBack;
   };
-  c->mBackColor = kBack;
+  c->Model().mBackColor = kBack;
   c->SetExtent(200, 60);
   EXPECT_EQ(host.Count(EventId::kResize), 1);
   EXPECT_FALSE(drawn_before);
@@ -294,14 +294,14 @@ TEST_F(Repaint, ResizeHandlerMayRepaint) {
     if (id != EventId::kResize) return;
     ++nested;
     StringArray more{u"n"};
-    c->InsertItem(more, 0, model::kTrue);  // repaints inside the outer repaint's first step
-    c->SetColumnheaderWidth(0, 80, model::kTrue);
+    c->Model().InsertItem(more, 0, model::kTrue);  // repaints inside the outer repaint's first step
+    c->Model().SetColumnheaderWidth(0, 80, model::kTrue);
   };
   const std::int64_t paints = c->PaintCount();
   c->SetExtent(120, 70);
   EXPECT_EQ(nested, 1);
   EXPECT_EQ(c->PaintCount(), paints + 3);
-  EXPECT_EQ(c->ItemCount(), 4);
+  EXPECT_EQ(c->Model().ItemCount(), 4);
   EXPECT_EQ(Pixel(78, 30), kBorder);  // the outer pass drew the new width
   // A handler that drops the host's only reference: the repaint keeps the control alive.
   host.on_event = [&](EventId id) {
@@ -341,11 +341,11 @@ TEST_F(Sprites, PicturesHaveTheirSizesAndReplacementsOfAnotherSizeFillTheSamePla
   c->PicScrollCorner.SetPicture(corner);
   Columns({100}, 200, 60);
   StringArray a{u"a"}, b{u"b"};
-  c->InsertItem(a, -1, model::kFalse, 2);
-  c->InsertItem(b);
-  c->InsertItem(b);
-  c->Refresh();
-  ASSERT_EQ(c->mVScrollVisible, model::kTrue);
+  c->Model().InsertItem(a, -1, model::kFalse, 2);
+  c->Model().InsertItem(b);
+  c->Model().InsertItem(b);
+  c->Model().Refresh();
+  ASSERT_EQ(c->Model().mVScrollVisible, model::kTrue);
   for (int k = 0; k < 13; ++k) {
     EXPECT_EQ(Pixel(2 + k, 21 + k), 0x0000FFu) << k;  // the whole square from the ticked half
     EXPECT_EQ(Pixel(2 + k, 40 + k), 0xFF0000u) << k;
