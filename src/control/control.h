@@ -14,7 +14,7 @@
 #include "control/host.h"
 #include "gridmantle/events.h"
 #include "control/variant.h"
-#include "input/context.h"
+#include "input/parts.h"
 #include "model/control_services.h"
 #include "model/list_model.h"
 #include "persist/context.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "input/context.h"
+#include "input/parts.h"
 
 namespace gm::input {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "input/context.h"
+#include "input/parts.h"
 #include "model/rowstore.h"
 #include "render/geometry.h"
 #include "render/interaction_steps.h"

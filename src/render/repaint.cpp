@@ -100,14 +100,22 @@ class Pass {
   }
 
  private:
-  // The separators over pixel rows [y0, y1): a border line two pixels wide
-  // with its right pixel put back to the back colour.
+  // The separators over pixel rows [y0, y1): what a border line two pixels
+  // wide down x, then a back-colour line one pixel wide over it, leave: the
+  // border colour left of x, the back colour in x. Filled row by row, the
+  // separators in their order; the pen ends where the last line left it.
   void Separators(std::int32_t y0, std::int32_t y1) {
-    if (y0 >= y1) return;
-    for (const std::int32_t x : separators_) {
-      DrawLine(s_.PicMain, x, y0, x, y1, 2, m_.mBorderColor);
-      DrawLine(s_.PicMain, x, y0, x, y1, 1, m_.mBackColor);
+    if (y0 >= y1 || separators_.empty()) return;
+    platform::Bitmap& bmp = s_.PicMain.Pixels();
+    const platform::Color border = platform::ResolveColor(m_.mBorderColor), back = platform::ResolveColor(m_.mBackColor);
+    for (std::int32_t y = std::max(y0, 0); y < std::min(y1, bmp.height); ++y) {
+      platform::Color* row = &bmp.At(0, y);
+      for (const std::int32_t x : separators_) {
+        if (x - 1 >= 0 && x - 1 < bmp.width) row[x - 1] = border;
+        if (x >= 0 && x < bmp.width) row[x] = back;
+      }
     }
+    platform::MoveToEx(s_.PicMain.hDC(), separators_.back(), y1, nullptr);
   }
   // The grid line under a row: what a border line two pixels wide at y from
   // x = 0 to RowsRight (left out), then a back-colour line one pixel wide
