@@ -47,31 +47,31 @@ void FillTable(FoldTable& t, std::uint32_t from, std::uint32_t to, bool turkic) 
 }
 
 // 65536 calls into ICU take a few milliseconds, which the first search
-// would wait for, so the table is filled in slices on threads of their own
-// (any slice whose thread cannot be had is filled here).
+// would wait for, so the table is filled on several threads at once, each
+// taking the next small slice until none is left: on a busy machine a
+// thread that starts late or is held up delays the table little, and
+// without any thread of its own this one fills it all.
 std::unique_ptr<FoldTable> BuildTable(bool turkic) {
   auto t = std::make_unique<FoldTable>();
-  constexpr std::uint32_t kSlices = 8;
-  const std::uint32_t slices = std::clamp<std::uint32_t>(std::thread::hardware_concurrency(), 1, kSlices);
-  const std::uint32_t per = 0x10000 / slices + 1;
-  std::thread threads[kSlices];
-  bool started[kSlices] = {};
-  auto slice = [&](std::uint32_t k) { FillTable(*t, std::min(k * per, 0x10000u), std::min((k + 1) * per, 0x10000u), turkic); };
-  for (std::uint32_t k = 1; k < slices; ++k) {
+  constexpr std::uint32_t kMaxThreads = 8, kSlice = 1024;
+  const std::uint32_t threads = std::clamp<std::uint32_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  std::atomic<std::uint32_t> next{0};
+  auto fill = [&] {
+    for (std::uint32_t from; (from = next.fetch_add(kSlice, std::memory_order_relaxed)) < 0x10000;) {
+      FillTable(*t, from, from + kSlice, turkic);
+    }
+  };
+  std::thread helpers[kMaxThreads];
+  for (std::uint32_t k = 1; k < threads; ++k) {
     try {
-      threads[k] = std::thread(slice, k);
-      started[k] = true;
+      helpers[k] = std::thread(fill);
     } catch (...) {
-      // Filled below.
+      break;  // the others take its share
     }
   }
-  slice(0);
-  for (std::uint32_t k = 1; k < slices; ++k) {
-    if (started[k]) {
-      threads[k].join();
-    } else {
-      slice(k);
-    }
+  fill();
+  for (std::thread& h : helpers) {
+    if (h.joinable()) h.join();
   }
   return t;
 }

@@ -19,8 +19,11 @@ TEST(ChunkPool, ChunksGivenBackAreHandedOutAgainAndTheLimitFollowsTheMemory) {
   ASSERT_GT(pages, 0);
   EXPECT_EQ(PoolLimit(), std::size_t(pages) * std::size_t(page) / 4);
 
+  // More chunks than the helper keeps ahead, so that taking a few back
+  // leaves it nothing to do.
+  constexpr int kTaken = 24;
   std::vector<void*> taken;
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < kTaken; ++k) {
     void* p = NewChunk(kBytes);
     ASSERT_NE(p, nullptr);
     std::memset(p, k, kBytes);  // every byte is usable
@@ -28,14 +31,14 @@ TEST(ChunkPool, ChunksGivenBackAreHandedOutAgainAndTheLimitFollowsTheMemory) {
   }
   const std::size_t before = PooledBytes();
   for (void* p : taken) DropChunk(p, kBytes);
-  EXPECT_GE(PooledBytes(), before + 8 * kBytes);
+  EXPECT_GE(PooledBytes(), before + kTaken * kBytes);
   // The chunks come back, the last given first. (Once fewer than a few are
   // left, the helper thread may put fresh ones in front of the rest.)
   std::vector<void*> retaken;
   for (int k = 0; k < 4; ++k) {
     void* p = NewChunk(kBytes);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p, taken[7 - static_cast<std::size_t>(k)]);
+    EXPECT_EQ(p, taken[kTaken - 1 - static_cast<std::size_t>(k)]);
     std::memset(p, 0xA5, kBytes);
     retaken.push_back(p);
   }
