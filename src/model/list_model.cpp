@@ -446,7 +446,9 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
   ColumnInfo* columns = mColumns.data();
   // Nothing changes the surface's font while a row is stored, so the font is asked for once.
   platform::RealFont* const font = control_.LineFont();
-  const platform::RealFont::UnitBound bound = font ? font->WidestUnit() : platform::RealFont::UnitBound{};
+  // The bound for texts the flat table does not tell, asked for when one comes.
+  platform::RealFont::UnitBound bound;
+  bool bound_known = false;
   // Most texts are measured from the font's flat table right here. It
   // stands in for the line-break test as long as CR and LF are marked in it
   // (a line break must not be summed as a glyph).
@@ -470,7 +472,13 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
       const std::int32_t advance = platform::FlatTableAdvance(flat, text);
       if (advance >= 0) w = PlusMargin(OneLineWidth(advance));
     }
-    if (w < 0 && CannotWiden(text, bound, columns[i].MaxWidth)) w = 0;
+    if (w < 0) {
+      if (!bound_known) {
+        bound = font ? font->WidestUnit() : platform::RealFont::UnitBound{};
+        bound_known = true;
+      }
+      if (CannotWiden(text, bound, columns[i].MaxWidth)) w = 0;
+    }
     if (w < 0) {
       if (HasLineBreak(text)) {
         w = control_.MeasureLineWidth(SingleLineText(text));
