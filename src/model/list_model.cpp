@@ -452,8 +452,9 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
   // Most texts are measured from the font's flat table right here. It
   // stands in for the line-break test as long as CR and LF are marked in it
   // (a line break must not be summed as a glyph).
-  const std::uint16_t* flat = font ? font->FlatAdvances() : nullptr;
-  if (flat != nullptr && !(flat[u'\r'] & flat[u'\n'] & platform::RealFont::kFlatMarked)) flat = nullptr;
+  // Asked for at the first text not measured ahead.
+  const std::uint16_t* flat = nullptr;
+  bool flat_known = false;
   // Column i's text field while column i has a node, and the link its next column hangs from.
   Node& r = st.At(row);
   TextRef* current = &r.Text;
@@ -467,6 +468,11 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
     // Widen the column by the text's width as one line (each line break a
     // space), unless it was measured ahead (margin included).
     std::int32_t w = widths != nullptr ? widths[i] : -1;
+    if (w < 0 && !flat_known) {
+      flat = font ? font->FlatAdvances() : nullptr;
+      if (flat != nullptr && !(flat[u'\r'] & flat[u'\n'] & platform::RealFont::kFlatMarked)) flat = nullptr;
+      flat_known = true;
+    }
     if (w < 0 && flat != nullptr && text.size() <= ControlServices::kMaxLineUnits) {
       // What Advance gives, without the call or the line-break test.
       const std::int32_t advance = platform::FlatTableAdvance(flat, text);
