@@ -144,7 +144,7 @@ class ChunkPool {
 
  private:
   static constexpr std::size_t kSizes = 4;  // the row store uses two
-  static constexpr std::size_t kLead = 8;
+  static constexpr std::size_t kLead = 4;
 
   struct Size {
     std::size_t bytes = 0;  // 0: unused
