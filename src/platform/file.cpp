@@ -34,6 +34,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -514,6 +515,20 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
   return h;
 }
 
+// Lets go of the file a rename has just replaced. Giving back its blocks
+// happens at the last close and takes tens of milliseconds for a large
+// file, so it is done off the saver's thread; the content saved is
+// complete and synced by then, and a process that ends first closes it
+// all the same.
+void ReleaseReplaced(int fd) {
+  if (fd < 0) return;
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (...) {
+    ::close(fd);  // no thread to be had: here, then
+  }
+}
+
 // Closes what a replacing entry holds, besides its content file.
 void CloseFolders(Entry& e) {
   if (e.side_fd != e.dir_fd) CloseFd(e.side_fd);
@@ -537,10 +552,19 @@ bool Commit(Entry& e, bool* copy_kept) {
   }
   if (!NameContent(e)) return false;
   if (e.save != Save::InPlace) {
+    // The file about to be replaced, held so that the rename does not give
+    // back its blocks (see ReleaseReplaced).
+    const int replaced = ::openat(e.dir_fd, e.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (::renameat(e.side_fd, e.new_name.c_str(), e.dir_fd, e.name.c_str()) == 0) {
       ::unlinkat(e.dir_fd, e.copy_name.c_str(), 0);  // a killed in-place save's, now out of date
       ::fsync(e.dir_fd);
+      ReleaseReplaced(replaced);
       return true;
+    }
+    if (replaced >= 0) {
+      const int error = errno;
+      ::close(replaced);
+      errno = error;
     }
     // A sticky folder lets us write another user's file but not rename over
     // it: written in place then.
