@@ -142,6 +142,13 @@ class ChunkPool {
   }
   std::size_t Limit() const { return limit_; }
 
+  void WaitIdle() {
+    std::unique_lock<std::mutex> lock(mu_);
+    idle_.wait(lock, [&] {
+      return !running_ || std::none_of(std::begin(sizes_), std::end(sizes_), [](const Size& s) { return s.wanted; });
+    });
+  }
+
  private:
   static constexpr std::size_t kSizes = 4;  // the row store uses two
   static constexpr std::size_t kLead = 4;
@@ -232,11 +239,13 @@ class ChunkPool {
         }
         s.wanted = false;
       }
+      idle_.notify_all();
     }
   }
 
   std::mutex mu_;
   std::condition_variable cv_;
+  std::condition_variable idle_;  // the helper has done what it was asked
   Size sizes_[kSizes];
   std::size_t held_ = 0, limit_ = 0;
   bool started_ = false, running_ = false;
@@ -255,5 +264,6 @@ void DropChunk(void* chunk, std::size_t bytes) {
 
 std::size_t PooledBytes() { return ChunkPool::Get().Held(); }
 std::size_t PoolLimit() { return ChunkPool::Get().Limit(); }
+void WaitForChunkHelper() { ChunkPool::Get().WaitIdle(); }
 
 }  // namespace gm::model

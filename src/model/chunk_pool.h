@@ -22,5 +22,9 @@ void DropChunk(void* chunk, std::size_t bytes);
 // the benchmarks).
 std::size_t PooledBytes();
 std::size_t PoolLimit();
+// Returns once the helper thread has brought every size it was asked for
+// up to its lead (at once where there is no helper), so that a test can
+// tell the chunks it gave back from the ones the helper adds.
+void WaitForChunkHelper();
 
 }  // namespace gm::model

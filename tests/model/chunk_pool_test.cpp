@@ -29,11 +29,14 @@ TEST(ChunkPool, ChunksGivenBackAreHandedOutAgainAndTheLimitFollowsTheMemory) {
     std::memset(p, k, kBytes);  // every byte is usable
     taken.push_back(p);
   }
+  // The helper may still be adding chunks the filling asked for: once it is
+  // done, nothing but the chunks given back goes on top.
+  WaitForChunkHelper();
   const std::size_t before = PooledBytes();
   for (void* p : taken) DropChunk(p, kBytes);
   EXPECT_GE(PooledBytes(), before + kTaken * kBytes);
-  // The chunks come back, the last given first. (Once fewer than a few are
-  // left, the helper thread may put fresh ones in front of the rest.)
+  // The chunks come back, the last given first (more than the lead are
+  // left, so taking them asks the helper for nothing).
   std::vector<void*> retaken;
   for (int k = 0; k < 4; ++k) {
     void* p = NewChunk(kBytes);
