@@ -154,6 +154,7 @@ class Pass {
   model::ControlServices& steps_;
   const PassGeometry& g_;
   std::u16string scratch_;
+  DrawnCheckBoxes boxes_;  // this pass's first whole check box of each state
   static constexpr std::int64_t kBand = 32;  // pixel rows: 160 KiB of a 1280-pixel surface
   static constexpr std::int64_t kMaxRow = 0x7FFFFFFF;
   static constexpr std::int64_t kSeparatorBand = 64;  // pixel rows the separators wait for
@@ -195,7 +196,7 @@ void Pass::Rows(RowPress& press) {
       if (text_width > 0 && c.Visible(g_.RowsRight)) {
         if (m_.mHasCheckBox == kTrue) {
           const CheckBoxSquare box = RowCheckBox(m_, span.Top);
-          DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected);
+          DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_);
           text_left += model::CheckBoxRoom(g_.TextHeight);
           text_width -= model::CheckBoxRoom(g_.TextHeight);
         }

@@ -3,6 +3,7 @@
 // picture of another size fills the same places.
 #include "render/sprites.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -26,9 +27,9 @@ constexpr platform::Color kTrackColor = 0x444444;
 // Half of a picture's side, halves to even.
 std::int32_t Half(std::int32_t side) { return static_cast<std::int32_t>(std::nearbyint(side / 2.0)); }
 
-void Copy(Surface& dest, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
+bool Copy(Surface& dest, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
           std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh) {
-  platform::StretchBlt(dest.hDC(), x, y, w, h, src.hDC(), sx, sy, sw, sh, platform::SRCCOPY);
+  return platform::StretchBlt(dest.hDC(), x, y, w, h, src.hDC(), sx, sy, sw, sh, platform::SRCCOPY);
 }
 
 bool LoadOne(Surface& pic, const char* name, std::string* error) {
@@ -60,11 +61,30 @@ bool LoadSprites(Surface& check_box, Surface& scroll_buttons, Surface& prog_butt
 }
 
 void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, const CheckBoxSquare& box,
-                     bool checked, bool selected) {
+                     bool checked, bool selected, DrawnCheckBoxes* drawn) {
   Surface& pic = s.PicCheckBox;
   const std::int32_t half = Half(pic.Width());
   const auto left = static_cast<std::int32_t>(box.Left);
-  Copy(s.PicMain, left, box.Top, box.Side, box.Side, pic, checked ? 0 : half, 0, half, pic.Height());
+  // A box inside the surface, not cut, from a picture with pixels: all of
+  // its square is the scaled picture, wherever it stands.
+  platform::Bitmap& to = s.PicMain.Pixels();
+  const bool whole = drawn != nullptr && box.Side > 0 && box.VisibleWidth >= box.Side && half > 0 &&
+                     pic.Height() > 0 && box.Left >= 0 && box.Left + box.Side <= to.width && box.Top >= 0 &&
+                     std::int64_t(box.Top) + box.Side <= to.height;
+  const int k = checked ? 1 : 0;
+  if (whole && drawn->have[k]) {
+    for (std::int32_t j = 0; j < box.Side; ++j) {
+      const platform::Color* from = &to.At(drawn->left[k], drawn->top[k] + j);
+      std::copy_n(from, box.Side, &to.At(left, box.Top + j));
+    }
+    return;
+  }
+  const bool scaled = Copy(s.PicMain, left, box.Top, box.Side, box.Side, pic, checked ? 0 : half, 0, half, pic.Height());
+  if (whole && scaled) {
+    drawn->have[k] = true;
+    drawn->left[k] = left;
+    drawn->top[k] = box.Top;
+  }
   if (box.VisibleWidth < box.Side) {
     // Wider than column 0's text area: only the part inside it stays.
     FillBox(s.PicMain, left + box.VisibleWidth, box.Top, left + box.Side - 1, box.Top + box.Side - 1,

@@ -21,8 +21,16 @@ bool LoadSprites(platform::Surface& check_box, platform::Surface& scroll_buttons
 
 // The row's check box at its square, cut to column 0's text area; the cut
 // part is painted in the row's background colour.
+//
+// `drawn` remembers, for one pass, where a whole box of each state was
+// drawn: later whole boxes of that state are copied from it row by row
+// instead of being scaled from the picture again (the same pixels).
+struct DrawnCheckBoxes {
+  bool have[2] = {false, false};  // [checked]
+  std::int32_t left[2] = {0, 0}, top[2] = {0, 0};
+};
 void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, const CheckBoxSquare& box,
-                     bool checked, bool selected);
+                     bool checked, bool selected, DrawnCheckBoxes* drawn = nullptr);
 
 // Tracks, arrow buttons and thumbs of the shown bars, then the corner picture
 // once when any bar is shown.
