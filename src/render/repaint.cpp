@@ -300,26 +300,22 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   platform::SetStretchBltMode(pic.hDC(), platform::COLORONCOLOR);
   Pass pass(m, s, steps, g);
   RowPress press;
-  if (m.mTotalColumnsWidth > 0) {
-    // No row reaches above RowsTop and 12 and 13 draw nothing below it but
-    // the separators, which the row pass draws there after the rows: so the
-    // header goes first, while its band is in the cache.
-    pass.ClearThrough(g.RowsTop - 1);
-    // 12.
-    if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
-    // 13.
-    pass.FindSeparators();
-    pass.Header();
-    // 11.
-    pass.Rows(press);
+  // No row reaches above RowsTop and 12 and 13 draw nothing below it but
+  // the separators, which the row pass draws there after the rows: so the
+  // header goes first, while its band is in the cache.
+  const bool rows = m.mTotalColumnsWidth > 0;
+  if (rows) {
+    pass.ClearThrough(g.RowsTop - 1);  // 11. starts, the rest with the rows
   } else {
-    // 11.
-    pic.Cls();
-    // 12.
-    if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
-    // 13.
-    pass.Header();
+    pic.Cls();  // 11.
   }
+  // 12.
+  if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
+  // 13.
+  if (rows) pass.FindSeparators();
+  pass.Header();
+  // 11.
+  if (rows) pass.Rows(press);
   // 14.
   if (m.mHasColumnheader == kTrue) DrawLine(pic, 0, g.RowsTop, g.RowsRight, g.RowsTop, 2, m.mBorderColor);
   // 15.
