@@ -178,10 +178,10 @@ class ChunkPool {
         [] {
           TheRegions().mu.unlock();
           ChunkPool& p = Get();
-                     p.started_ = p.running_ = false;
-                     for (Size& s : p.sizes_) s.wanted = false;
-                     p.mu_.unlock();
-                   });
+          p.started_ = p.running_ = false;
+          for (Size& s : p.sizes_) s.wanted = false;
+          p.mu_.unlock();
+        });
   }
 
   // The entry of a chunk size, made on first use; nullptr when the size is

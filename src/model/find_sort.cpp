@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "model/list_model.h"
+#include "platform/parallel.h"
 #include "platform/textcompare.h"
 
 namespace gm::model {
@@ -70,36 +71,9 @@ struct NoCaseContains {
   bool operator()(std::u16string_view s) const { return m.Contains(s); }
 };
 
-// Runs f(0) .. f(parts - 1) and returns when all are done: part 0 on this
-// thread, the others on threads of their own, or here too where a thread
-// cannot be had. The parts touch disjoint memory.
-constexpr std::size_t kMaxParts = 8;
-template <class F>
-void RunParts(std::size_t parts, F&& f) {
-  std::thread threads[kMaxParts];
-  bool started[kMaxParts] = {};
-  for (std::size_t p = 1; p < parts; ++p) {
-    try {
-      threads[p] = std::thread([&f, p] { f(p); });
-      started[p] = true;
-    } catch (...) {
-      // No thread: it runs here below.
-    }
-  }
-  f(0);
-  for (std::size_t p = 1; p < parts; ++p) {
-    if (started[p]) {
-      threads[p].join();
-    } else {
-      f(p);
-    }
-  }
-}
-
-std::size_t Workers() {
-  static const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
-  return workers;
-}
+using platform::kMaxParts;
+using platform::RunParts;
+using platform::Workers;
 
 constexpr std::intptr_t kScanAhead = 1024;
 
@@ -112,9 +86,6 @@ struct Walked {
   bool stopped = false;      // ended early because go_on said so
 };
 
-// Examines up to `count` rows from `row` along the links, the first
-// matching one ending the walk; go_on is asked now and then whether to
-// carry on.
 // Whether a row's text in column `col` (any column for col < 0) matches;
 // fetches rows `ahead` bytes on meanwhile: rows filled in order lie one
 // after the other, nodes and blocks alike (in reverse order after some
@@ -141,6 +112,9 @@ bool RowHits(const RowStore& st, const Node& r, NodeRef row, std::int32_t col, c
   return match(s);
 }
 
+// Examines up to `count` rows from `row` along the links, the first
+// matching one ending the walk; go_on is asked now and then whether to
+// carry on.
 template <class Match, class GoOn>
 Walked WalkRows(const RowStore& st, NodeRef row, std::int64_t count, std::int32_t col, const Match& match,
                 GoOn&& go_on) {
@@ -210,7 +184,10 @@ std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeR
         for (; pos > to; --pos) {
           if (found_on.load(std::memory_order_relaxed)) return;
           const Node& r = st.At(at);
-          if (RowHits(st, r, at, col, match, r.Prev >= at ? kScanAhead : -kScanAhead)) back_found = static_cast<std::int64_t>(pos - 1), back_node = at;
+          if (RowHits(st, r, at, col, match, r.Prev >= at ? kScanAhead : -kScanAhead)) {
+            back_found = static_cast<std::int64_t>(pos - 1);
+            back_node = at;
+          }
           at = r.Prev;
         }
       }
@@ -281,8 +258,7 @@ std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeR
 // links to live rows or to free nodes, whose links lead nowhere else.
 template <class Match>
 std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, std::int64_t rows, NodeRef last,
-                             std::int32_t col,
-                             const Match& match, std::int64_t rows_per_part, NodeRef& cursor_node,
+                             std::int32_t col, const Match& match, std::int64_t rows_per_part, NodeRef& cursor_node,
                              std::int32_t& cursor_index) {
   // More pieces than threads, taken in order by whichever thread is free,
   // so a thread held up elsewhere delays little.

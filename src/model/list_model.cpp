@@ -449,10 +449,10 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
   // The bound for texts the flat table does not tell, asked for when one comes.
   platform::RealFont::UnitBound bound;
   bool bound_known = false;
-  // Most texts are measured from the font's flat table right here. It
-  // stands in for the line-break test as long as CR and LF are marked in it
-  // (a line break must not be summed as a glyph).
-  // Asked for at the first text not measured ahead.
+  // Most texts are measured from the font's flat table right here, asked
+  // for at the first text not measured ahead. It stands in for the
+  // line-break test as long as CR and LF are marked in it (a line break
+  // must not be summed as a glyph).
   const std::uint16_t* flat = nullptr;
   bool flat_known = false;
   // Column i's text field while column i has a node, and the link its next column hangs from.

@@ -109,6 +109,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Blend8(__m256i d16
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, one), _mm256_srli_epi16(t, 8)), 8);
 }
 
+// Eight target pixels d blended with the text colour s16 (16 bits a
+// channel) by their eight coverage bytes a8.
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendEight(__m256i d, std::uint64_t a8, __m256i s16) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m128i w = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(a8)), _mm_setzero_si128());
+  // Per 128-bit lane as the byte unpacks pair the pixels: 0 1 2 3 | 4 5 6 7.
+  const __m256i a = _mm256_set_m128i(_mm_unpackhi_epi16(w, w), _mm_unpacklo_epi16(w, w));
+  const __m256i lo = Blend8(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a, a), s16);
+  const __m256i hi = Blend8(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a, a), s16);
+  return _mm256_packus_epi16(lo, hi);
+}
+
 // Eight pixels at a time: most glyph rows in one step.
 __attribute__((target("avx2"))) void BlendAvx2(const BlendJob& j) {
   const __m256i zero = _mm256_setzero_si256();
@@ -122,12 +134,7 @@ __attribute__((target("avx2"))) void BlendAvx2(const BlendJob& j) {
       const std::uint64_t a8 = CoverageWord<8>(src, i, j.n);
       if (a8 == 0) continue;
       const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-      const __m128i w = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(a8)), _mm_setzero_si128());
-      // Per 128-bit lane as the byte unpacks pair the pixels: 0 1 2 3 | 4 5 6 7.
-      const __m256i a = _mm256_set_m128i(_mm_unpackhi_epi16(w, w), _mm_unpacklo_epi16(w, w));
-      const __m256i lo = Blend8(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a, a), s16);
-      const __m256i hi = Blend8(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a, a), s16);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), BlendEight(d, a8, s16));
     }
     BlendScalar(dst, src, i, j.n, j.color);
   }
@@ -159,11 +166,7 @@ __attribute__((target("avx2"))) void BlendAvx2Tinted(const BlendJob& j, const Co
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(d, p, live));
         continue;
       }
-      const __m128i w = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(a8)), _mm_setzero_si128());
-      const __m256i a = _mm256_set_m128i(_mm_unpackhi_epi16(w, w), _mm_unpacklo_epi16(w, w));
-      const __m256i lo = Blend8(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi32(a, a), s16);
-      const __m256i hi = Blend8(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(a, a), s16);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), BlendEight(d, a8, s16));
     }
     BlendScalar(dst, src, i, j.n, j.color);
   }

@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -336,12 +337,10 @@ class FtFont final : public RealFont {
   // plain advance in the flat table is summed there; a marker entry sends
   // the whole line down the entry path.
   std::int32_t Advance(std::u16string_view line) override {
-    const std::int32_t w = FlatAdvance(flat_.get(), line);
+    const std::int32_t w = FlatTableAdvance(flat_.get(), line);
     return w >= 0 ? w : MarkedAdvance(line);
   }
 
-  // The sum of the line's flat entries, or -1 when one is a marker.
-  static std::int32_t FlatAdvance(const std::uint16_t* t, std::u16string_view line) { return FlatTableAdvance(t, line); }
   const std::uint16_t* FlatAdvances() const override { return flat_.get(); }
 
   // A copy of the flat table: lines of plain units measure as above on any
@@ -349,7 +348,7 @@ class FtFont final : public RealFont {
   std::shared_ptr<const LineSnapshot> Snapshot() override {
     struct Flat final : LineSnapshot {
       std::unique_ptr<std::uint16_t[]> table = std::make_unique_for_overwrite<std::uint16_t[]>(0x10000);
-      std::int32_t Advance(std::u16string_view line) const override { return FlatAdvance(table.get(), line); }
+      std::int32_t Advance(std::u16string_view line) const override { return FlatTableAdvance(table.get(), line); }
     };
     auto snap = std::make_shared<Flat>();
     std::memcpy(snap->table.get(), flat_.get(), 0x10000 * sizeof(std::uint16_t));
@@ -541,7 +540,7 @@ class FtFont final : public RealFont {
     // Cell texts are short: a multiply and a rotate per code unit.
     std::size_t operator()(std::u16string_view s) const {
       std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-      for (const char16_t u : s) h = ((h ^ u) * 0xFF51AFD7ED558CCDull) >> 7 | ((h ^ u) * 0xFF51AFD7ED558CCDull) << 57;
+      for (const char16_t u : s) h = std::rotr((h ^ u) * 0xFF51AFD7ED558CCDull, 7);
       return static_cast<std::size_t>(h ^ (h >> 29));
     }
   };

@@ -770,8 +770,7 @@ const FtFont::KeptLine* FtFont::KeepLine(std::u16string_view line, Color color, 
     for (KeptLine& k : it->second) {
       if (same(k)) {
         made = std::move(k);
-        k.color = ~k.color;  // moved out: never matches again
-        k.back = ~color;
+        k.color = ~color;  // moved out: never matches again
         found = true;
         break;
       }

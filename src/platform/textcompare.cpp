@@ -25,7 +25,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <thread>
+
+#include "platform/parallel.h"
 
 namespace gm::platform {
 namespace {
@@ -49,30 +50,16 @@ void FillTable(FoldTable& t, std::uint32_t from, std::uint32_t to, bool turkic) 
 // 65536 calls into ICU take a few milliseconds, which the first search
 // would wait for, so the table is filled on several threads at once, each
 // taking the next small slice until none is left: on a busy machine a
-// thread that starts late or is held up delays the table little, and
-// without any thread of its own this one fills it all.
+// thread that starts late or is held up delays the table little.
 std::unique_ptr<FoldTable> BuildTable(bool turkic) {
   auto t = std::make_unique<FoldTable>();
-  constexpr std::uint32_t kMaxThreads = 8, kSlice = 1024;
-  const std::uint32_t threads = std::clamp<std::uint32_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  constexpr std::uint32_t kSlice = 1024;
   std::atomic<std::uint32_t> next{0};
-  auto fill = [&] {
+  RunParts(Workers(), [&](std::size_t) {
     for (std::uint32_t from; (from = next.fetch_add(kSlice, std::memory_order_relaxed)) < 0x10000;) {
       FillTable(*t, from, from + kSlice, turkic);
     }
-  };
-  std::thread helpers[kMaxThreads];
-  for (std::uint32_t k = 1; k < threads; ++k) {
-    try {
-      helpers[k] = std::thread(fill);
-    } catch (...) {
-      break;  // the others take its share
-    }
-  }
-  fill();
-  for (std::thread& h : helpers) {
-    if (h.joinable()) h.join();
-  }
+  });
   return t;
 }
 

@@ -76,4 +76,29 @@ void DrawLine(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x
   DeleteObject(pen);
 }
 
+void DrawBorderRow(Surface& surface, std::int32_t y, std::int32_t x_end, Color border, Color back) {
+  Bitmap& bmp = surface.Pixels();
+  const auto n = static_cast<std::size_t>(std::min(x_end, bmp.width));
+  if (n > 0) {
+    if (y - 1 >= 0 && y - 1 < bmp.height) FillPixels(&bmp.At(0, y - 1), n, ResolveColor(border));
+    if (y >= 0 && y < bmp.height) FillPixels(&bmp.At(0, y), n, ResolveColor(back));
+  }
+  MoveToEx(surface.hDC(), x_end, y, nullptr);
+}
+
+void DrawBorderColumns(Surface& surface, std::span<const std::int32_t> xs, std::int32_t y0, std::int32_t y1,
+                       Color border, Color back) {
+  if (y0 >= y1 || xs.empty()) return;
+  Bitmap& bmp = surface.Pixels();
+  const Color b = ResolveColor(border), k = ResolveColor(back);
+  for (std::int32_t y = std::max(y0, 0); y < std::min(y1, bmp.height); ++y) {
+    Color* row = &bmp.At(0, y);
+    for (const std::int32_t x : xs) {
+      if (x - 1 >= 0 && x - 1 < bmp.width) row[x - 1] = b;
+      if (x >= 0 && x < bmp.width) row[x] = k;
+    }
+  }
+  MoveToEx(surface.hDC(), xs.back(), y1, nullptr);
+}
+
 }  // namespace gm::render

@@ -2,6 +2,7 @@
 // device-context calls: a text in a box, a filled box, a line.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/gdi.h"
@@ -33,5 +34,17 @@ void FillBox(platform::Surface& surface, std::int32_t x1, std::int32_t y1, std::
 // A solid line of the given pen width; the end point is not drawn.
 void DrawLine(platform::Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
               std::int32_t width, platform::Color color);
+
+// The control's border lines: a line of pen width 2 in `border`, then one of
+// width 1 in `back` over it, as two DrawLine calls would leave them (the
+// border colour in the row above a horizontal line, in the column left of a
+// vertical one; the back colour on the line), written straight into the
+// pixels, and the pen left where the second line would leave it.
+// Horizontal: row y from x = 0 to x_end (not drawn).
+void DrawBorderRow(platform::Surface& surface, std::int32_t y, std::int32_t x_end, platform::Color border,
+                   platform::Color back);
+// Vertical, at each x of xs in turn, over the pixel rows y0 to y1 (not drawn).
+void DrawBorderColumns(platform::Surface& surface, std::span<const std::int32_t> xs, std::int32_t y0, std::int32_t y1,
+                       platform::Color border, platform::Color back);
 
 }  // namespace gm::render

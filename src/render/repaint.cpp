@@ -100,42 +100,13 @@ class Pass {
   }
 
  private:
-  // The separators over pixel rows [y0, y1): what a border line two pixels
-  // wide down x, then a back-colour line one pixel wide over it, leave: the
-  // border colour left of x, the back colour in x. Filled row by row, the
-  // separators in their order; the pen ends where the last line left it.
-  void Separators(std::int32_t y0, std::int32_t y1) {
-    if (y0 >= y1 || separators_.empty()) return;
-    platform::Bitmap& bmp = s_.PicMain.Pixels();
-    const platform::Color border = platform::ResolveColor(m_.mBorderColor), back = platform::ResolveColor(m_.mBackColor);
-    for (std::int32_t y = std::max(y0, 0); y < std::min(y1, bmp.height); ++y) {
-      platform::Color* row = &bmp.At(0, y);
-      for (const std::int32_t x : separators_) {
-        if (x - 1 >= 0 && x - 1 < bmp.width) row[x - 1] = border;
-        if (x >= 0 && x < bmp.width) row[x] = back;
-      }
-    }
-    platform::MoveToEx(s_.PicMain.hDC(), separators_.back(), y1, nullptr);
-  }
-  // The grid line under a row: what a border line two pixels wide at y from
-  // x = 0 to RowsRight (left out), then a back-colour line one pixel wide
-  // over it, leave: the border colour in the row above y, the back colour
-  // in y. Filled as rows; the pen ends where the second line left it.
-  void GridLine(std::int32_t y) {
-    platform::Bitmap& bmp = s_.PicMain.Pixels();
-    const auto n = static_cast<std::size_t>(std::min(g_.RowsRight, bmp.width));
-    if (n > 0) {
-      if (y - 1 >= 0 && y - 1 < bmp.height) platform::FillPixels(&bmp.At(0, y - 1), n, platform::ResolveColor(m_.mBorderColor));
-      if (y >= 0 && y < bmp.height) platform::FillPixels(&bmp.At(0, y), n, platform::ResolveColor(m_.mBackColor));
-    }
-    platform::MoveToEx(s_.PicMain.hDC(), g_.RowsRight, y, nullptr);
-  }
   // Separators below the header down to pixel row y (excluded; never past
   // the list's last row), once every row above y is drawn.
   void SeparatorsThrough(std::int64_t y) {
     const std::int64_t end = std::min<std::int64_t>(y, g_.RowsBottom);
     if (end <= lined_) return;
-    Separators(static_cast<std::int32_t>(lined_), static_cast<std::int32_t>(end));
+    DrawBorderColumns(s_.PicMain, separators_, static_cast<std::int32_t>(lined_), static_cast<std::int32_t>(end),
+                      m_.mBorderColor, m_.mBackColor);
     lined_ = end;
   }
 
@@ -214,7 +185,9 @@ void Pass::Rows(RowPress& press) {
       }
       if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
-    if (m_.mHasHorizBorder == kTrue) GridLine(span.Bottom);
+    if (m_.mHasHorizBorder == kTrue) {
+      DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor);
+    }
     y = std::int64_t(span.Bottom) + 1;
     if (y - lined_ >= kSeparatorBand) SeparatorsThrough(y);
     ++index;
@@ -300,26 +273,22 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   platform::SetStretchBltMode(pic.hDC(), platform::COLORONCOLOR);
   Pass pass(m, s, steps, g);
   RowPress press;
-  if (m.mTotalColumnsWidth > 0) {
-    // No row reaches above RowsTop and 12 and 13 draw nothing below it but
-    // the separators, which the row pass draws there after the rows: so the
-    // header goes first, while its band is in the cache.
-    pass.ClearThrough(g.RowsTop - 1);
-    // 12.
-    if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
-    // 13.
-    pass.FindSeparators();
-    pass.Header();
-    // 11.
-    pass.Rows(press);
+  // No row reaches above RowsTop and 12 and 13 draw nothing below it but
+  // the separators, which the row pass draws there after the rows: so the
+  // header goes first, while its band is in the cache.
+  const bool rows = m.mTotalColumnsWidth > 0;
+  if (rows) {
+    pass.ClearThrough(g.RowsTop - 1);  // 11. starts, the rest with the rows
   } else {
-    // 11.
-    pic.Cls();
-    // 12.
-    if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
-    // 13.
-    pass.Header();
+    pic.Cls();  // 11.
   }
+  // 12.
+  if (m.mHasColumnheader == kTrue) FillBox(pic, 0, 0, g.RowsRight, g.RowsTop - 1, m.mHeaderBckColor);
+  // 13.
+  if (rows) pass.FindSeparators();
+  pass.Header();
+  // 11.
+  if (rows) pass.Rows(press);
   // 14.
   if (m.mHasColumnheader == kTrue) DrawLine(pic, 0, g.RowsTop, g.RowsRight, g.RowsTop, 2, m.mBorderColor);
   // 15.

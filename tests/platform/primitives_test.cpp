@@ -70,6 +70,44 @@ TEST_F(PrimitivesTest, FillBoxOutsideTheSurfaceIsClipped) {
   EXPECT_EQ(CountInk(0, 0, 40, 30), 3 * 2 + 2 * 2);
 }
 
+TEST_F(PrimitivesTest, BorderLinesLeaveWhatTheTwoPenLinesLeave) {
+  // The grid line and the column separators are written straight into the
+  // pixels; each must give the pixels and the pen position of a border line
+  // of width 2 followed by a back-colour line of width 1, at the edges too.
+  auto same = [&](Surface& a, Surface& b, const std::string& what) {
+    EXPECT_EQ(a.Pixels().pixels, b.Pixels().pixels) << what;
+    EXPECT_EQ(a.DC().position.x, b.DC().position.x) << what;
+    EXPECT_EQ(a.DC().position.y, b.DC().position.y) << what;
+  };
+  for (const int y : {0, 1, 15, 29, 30}) {
+    for (const int x_end : {0, 1, 25, 40, 60}) {
+      Surface pens(40, 30), rows(40, 30);
+      for (Surface* t : {&pens, &rows}) {
+        t->SetBackColor(kPaper);
+        t->Cls();
+      }
+      DrawLine(pens, 0, y, x_end, y, 2, kInk);
+      DrawLine(pens, 0, y, x_end, y, 1, kOther);
+      render::DrawBorderRow(rows, y, x_end, kInk, kOther);
+      same(pens, rows, "row " + std::to_string(y) + " to " + std::to_string(x_end));
+    }
+  }
+  const std::vector<std::int32_t> xs = {0, 7, 8, 39, 40};
+  for (const auto& [y0, y1] : std::vector<std::pair<int, int>>{{0, 30}, {5, 12}, {20, 40}}) {
+    Surface pens(40, 30), rows(40, 30);
+    for (Surface* t : {&pens, &rows}) {
+      t->SetBackColor(kPaper);
+      t->Cls();
+    }
+    for (const std::int32_t x : xs) {
+      DrawLine(pens, x, y0, x, y1, 2, kInk);
+      DrawLine(pens, x, y0, x, y1, 1, kOther);
+    }
+    render::DrawBorderColumns(rows, xs, y0, y1, kInk, kOther);
+    same(pens, rows, "columns over rows " + std::to_string(y0) + " to " + std::to_string(y1));
+  }
+}
+
 TEST_F(PrimitivesTest, HorizontalLinesByPenWidth) {
   // Pen width 1 covers the line's own row, width 2 also the row above; the
   // end point is never drawn, in either direction.

@@ -1,0 +1,45 @@
+// Work split among a few threads of the library's own, all joined before
+// the call returns: the long searches and sorts of the model, the
+// case-folding table. The host's thread always takes part, so the work gets
+// done where no thread can be had.
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <thread>
+
+namespace gm::platform {
+
+inline constexpr std::size_t kMaxParts = 8;
+
+// Runs f(0) .. f(parts - 1), parts at most kMaxParts, and returns when all
+// are done: part 0 on this thread, the others on threads of their own, or
+// here too where a thread cannot be had.
+template <class F>
+void RunParts(std::size_t parts, F&& f) {
+  std::thread threads[kMaxParts];
+  bool started[kMaxParts] = {};
+  for (std::size_t p = 1; p < parts; ++p) {
+    try {
+      threads[p] = std::thread([&f, p] { f(p); });
+      started[p] = true;
+    } catch (...) {
+      // No thread: it runs here below.
+    }
+  }
+  f(0);
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (started[p]) {
+      threads[p].join();
+    } else {
+      f(p);
+    }
+  }
+}
+
+// How many parts pay at most: the processor's threads, 1 to kMaxParts.
+inline std::size_t Workers() {
+  static const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+  return workers;
+}
+
+}  // namespace gm::platform
