@@ -31,7 +31,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,6 +59,66 @@ enum class Save : std::uint8_t {
   InPlace,  // copied into the target through the side copy
 };
 
+// A large save's content is synced while the rest is still being written:
+// a thread of its own syncs the file again whenever more has gone to it.
+// Much of a sync is the device flushing its cache, which on virtual disks
+// costs as much as the transfer; done this way it overlaps the building of
+// the rest, and the sync at commit has only the last stretch left. An error
+// one of these syncs reports is kept for the commit, since a failed
+// writeback is reported only once per open file.
+class EarlySync {
+ public:
+  // The thread may not be had (std::system_error): then there is none.
+  explicit EarlySync(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  EarlySync(const EarlySync&) = delete;
+  EarlySync& operator=(const EarlySync&) = delete;
+  ~EarlySync() { Stop(); }
+  void More() {
+    {
+      std::lock_guard lock(mu_);
+      ++more_;
+    }
+    cv_.notify_one();
+  }
+  // After the syncs asked for: the errno of one that failed, or 0.
+  int Stop() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+  static inline std::atomic<int> fault{0};  // test hook: what every early sync reports instead of syncing
+
+ private:
+  void Run() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      // Content asked to be synced is, even once stopping: the commit's
+      // sync would have to do it all the same.
+      cv_.wait(lock, [this] { return stop_ || more_ != seen_; });
+      if (more_ == seen_) return;
+      seen_ = more_;
+      lock.unlock();
+      const int injected = fault.load(std::memory_order_relaxed);
+      const int error = injected != 0 ? injected : ::fdatasync(fd_) == 0 ? 0 : errno;
+      lock.lock();
+      if (error_ == 0) error_ = error;
+    }
+  }
+
+  const int fd_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::uint64_t more_ = 0, seen_ = 0;
+  bool stop_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts once the rest is set
+};
+
 struct Entry {
   bool used = false;
   int fd = -1;  // for a replacing open, the content file
@@ -72,7 +135,19 @@ struct Entry {
   std::string new_name, copy_name;
   int target_fd = -1;          // InPlace: the target, open for writing
   std::uint64_t written = 0, kicked = 0;  // bytes written, and writeback started up to
+  std::unique_ptr<EarlySync> early;       // once kEarlySyncBytes are written
 };
+
+constexpr std::uint64_t kEarlySyncBytes = std::uint64_t(16) << 20;
+std::uint64_t g_early_sync_from = kEarlySyncBytes;  // test hook
+
+// Stops a replacing entry's early syncs: the errno of one that failed, or 0.
+int StopEarlySync(Entry& e) {
+  if (!e.early) return 0;
+  const int error = e.early->Stop();
+  e.early.reset();
+  return error;
+}
 
 std::mutex g_mutex;
 std::vector<Entry> g_entries;  // handle = index + 1
@@ -711,6 +786,16 @@ void KickWriteback(FileHandle h, std::uint32_t bytes) {
     fd = e->fd;
     from = e->kicked;
     to = e->kicked = e->written;
+    if (e->written >= g_early_sync_from) {
+      if (!e->early) {
+        try {
+          e->early = std::make_unique<EarlySync>(fd);
+        } catch (...) {
+          // no thread: all of it is synced at commit
+        }
+      }
+      if (e->early) e->early->More();
+    }
   }
   ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
 }
@@ -772,6 +857,7 @@ static bool TakeEntry(FileHandle h, Entry* out) {
 bool CloseHandle(FileHandle h) {
   Entry e;
   if (!TakeEntry(h, &e)) return false;
+  StopEarlySync(e);  // what it says is of no use to content that is dropped
   const bool closed = ::close(e.fd) == 0 || errno == EINTR;
   const int close_error = errno;
   // A replacing handle closed without CommitFile leaves the target as it was.
@@ -794,8 +880,9 @@ bool CommitFile(FileHandle h) {
     return closed && !e.failed;
   }
   bool copy_kept = false;
-  bool ok = !e.failed && Commit(e, &copy_kept);
-  const int error = e.failed ? ENOSPC : errno;
+  const int early_error = StopEarlySync(e);
+  bool ok = !e.failed && early_error == 0 && Commit(e, &copy_kept);
+  const int error = e.failed ? ENOSPC : early_error != 0 ? early_error : errno;
   ::close(e.fd);  // synced already: what close says adds nothing
   if (!ok) {
     // Nothing of ours is left under a name, but for a side copy that holds the
@@ -858,6 +945,12 @@ void SwapBytePairs(std::span<std::uint8_t> bytes) {
 void SetReadObserver(std::function<void(std::uint32_t, std::uint32_t)> observer) {
   std::lock_guard lock(g_mutex);
   g_read_observer = std::move(observer);
+}
+
+void SetEarlySyncForTest(std::uint64_t from_bytes, int fault) {
+  std::lock_guard lock(g_mutex);
+  g_early_sync_from = from_bytes == 0 ? kEarlySyncBytes : from_bytes;
+  EarlySync::fault = fault;
 }
 
 void FailCopyIntoTargetAfter(std::uint64_t bytes) {

@@ -99,6 +99,10 @@ void SetReadObserver(std::function<void(std::uint32_t asked, std::uint32_t got)>
 // Test hook: a save written in place fails (EIO) in the middle of its copy
 // into the target, once more than `bytes` would be copied. UINT64_MAX: never.
 void FailCopyIntoTargetAfter(std::uint64_t bytes);
+// Test hook: a replacing save starts syncing its content while it is written
+// once from_bytes have gone to it (0: the usual size); fault, unless 0, is the
+// errno each of those syncs reports instead of syncing.
+void SetEarlySyncForTest(std::uint64_t from_bytes, int fault);
 // Open handles of this layer (for leak checks in tests).
 std::size_t OpenFileCount();
 

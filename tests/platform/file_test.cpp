@@ -2,6 +2,7 @@
 // swap, and the replacing open of the writer.
 #include "platform/file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -229,6 +230,45 @@ TEST_F(FileTest, ALinkThatNamesNoPathIsWrittenThrough) {
   EXPECT_EQ(std::string(got), "new content");
   EXPECT_FALSE(std::filesystem::exists(text)) << "a file was made at the link's text " << text;
   ::close(fd);
+}
+
+// A large save is synced while it is written. What those syncs say counts:
+// a failed one fails the commit (the commit's own sync would not hear of it
+// again) and leaves the target as it was; a handle closed instead drops the
+// content whatever they say.
+TEST_F(FileTest, SyncsWhileALargeSaveIsWrittenReportTheirFailureAtCommit) {
+  struct Case {
+    int fault;
+    bool commit;
+    std::uint32_t error;
+  };
+  const Case cases[] = {{0, true, ERROR_SUCCESS},
+                        {EIO, true, ERROR_GEN_FAILURE},
+                        {ENOSPC, true, ERROR_HANDLE_DISK_FULL},
+                        {EIO, false, ERROR_SUCCESS}};
+  std::string big(5u << 20, '\0');  // past the first start of writeback
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+  const std::string file = Path("t.csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fault " << c.fault << (c.commit ? ", committed" : ", closed"));
+    Write(file, "old");
+    SetEarlySyncForTest(1, c.fault);
+    FileHandle h = OpenFileForReplace(Wide("t.csv"), T, F);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(Put(h, big));
+    if (c.commit) {
+      EXPECT_EQ(CommitFile(h), c.fault == 0);
+      EXPECT_EQ(GetLastError(), c.error);
+    } else {
+      EXPECT_TRUE(CloseHandle(h));
+    }
+    SetEarlySyncForTest(0, 0);
+    EXPECT_EQ(Read(file) == big, c.fault == 0) << "replaced only by a save whose syncs all succeeded";
+    if (c.fault != 0) {
+      EXPECT_EQ(Read(file), "old");
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"t.csv"});
+  }
 }
 
 TEST_F(FileTest, AFailedWriteIsReportedAndNothingIsReplaced) {
