@@ -75,12 +75,43 @@ class Pass {
   // the row pass draws the separators' rest, band by band.
   void Header();
 
-  // Clears (step 3) every pixel row up to y, in bands of at least kBand.
-  void ClearThrough(std::int64_t y) {
+  // Clears (step 3) the pixel rows from where the clear stopped through y,
+  // except the first `keep` pixels of row `kept_row`: a fill still to come
+  // covers them, whatever is drawn there before it.
+  void ClearThrough(std::int64_t y, std::int64_t kept_row = -1, std::int32_t keep = 0) {
     if (y < cleared_) return;
-    const std::int64_t end = std::max(y + 1, cleared_ + kBand);
-    s_.PicMain.ClsRows(static_cast<std::int32_t>(cleared_), static_cast<std::int32_t>(std::min<std::int64_t>(end, kMaxRow)));
+    platform::Surface& pic = s_.PicMain;
+    const std::int64_t end = std::min<std::int64_t>(y + 1, kMaxRow);
+    const platform::Bitmap& bmp = pic.Pixels();
+    if (keep > 0 && kept_row >= cleared_ && kept_row < end && kept_row < bmp.height) {
+      pic.ClsRows(static_cast<std::int32_t>(cleared_), static_cast<std::int32_t>(kept_row));
+      // The rest of that row and the rows below it are one run of pixels.
+      const auto w = static_cast<std::size_t>(bmp.width);
+      const std::size_t first = static_cast<std::size_t>(kept_row) * w + std::min<std::size_t>(keep, w);
+      const std::size_t last = static_cast<std::size_t>(std::min<std::int64_t>(end, bmp.height)) * w;
+      platform::FillPixels(pic.Pixels().pixels.data() + first, last - first, platform::ResolveColor(pic.BackColor()));
+      unwritten_row_ = static_cast<std::int32_t>(kept_row);
+      unwritten_ = keep;
+    } else {
+      pic.ClsRows(static_cast<std::int32_t>(cleared_), static_cast<std::int32_t>(end));
+    }
     cleared_ = end;
+  }
+
+  // The header's rows, but for the header's box when it shows: its fill
+  // follows at once.
+  void ClearHeader() {
+    platform::Surface& pic = s_.PicMain;
+    if (m_.mHasColumnheader != kTrue || g_.RowsTop <= 0) {
+      ClearThrough(g_.RowsTop - 1);
+      return;
+    }
+    platform::Bitmap& bmp = pic.Pixels();
+    const std::int32_t from = std::min(g_.RowsRight + 1, bmp.width);
+    const platform::Color back = platform::ResolveColor(pic.BackColor());
+    for (std::int32_t y = 0; y < std::min(g_.RowsTop, bmp.height); ++y)
+      platform::FillPixels(&bmp.At(from, y), static_cast<std::size_t>(bmp.width - from), back);
+    cleared_ = g_.RowsTop;
   }
 
   // The right edges of the columns that get a separator, in the order
@@ -126,10 +157,12 @@ class Pass {
   const PassGeometry& g_;
   std::u16string scratch_;
   DrawnCheckBoxes boxes_;  // this pass's first whole check box of each state
-  static constexpr std::int64_t kBand = 32;  // pixel rows: 160 KiB of a 1280-pixel surface
   static constexpr std::int64_t kMaxRow = 0x7FFFFFFF;
   static constexpr std::int64_t kSeparatorBand = 64;  // pixel rows the separators wait for
   std::int64_t cleared_ = 0;  // rows above this are cleared
+  // Pixels left out of the clear that their fill has not covered yet: the
+  // first unwritten_ of row unwritten_row_.
+  std::int32_t unwritten_row_ = 0, unwritten_ = 0;
   std::int64_t lined_ = 0;    // rows below the header and above this have their separators
   std::vector<std::int32_t> separators_;
 };
@@ -143,16 +176,28 @@ void Pass::Rows(RowPress& press) {
     index = 0;
   }
   const bool multi = m_.mMultiselect == kTrue;
+  const std::int32_t line =
+      m_.mHasHorizBorder == kTrue ? std::max(0, std::min(g_.RowsRight, s_.PicMain.Pixels().width)) : 0;
+  const bool back_is_clear = platform::ResolveColor(m_.mBackColor) == platform::ResolveColor(s_.PicMain.BackColor());
   lined_ = g_.RowsTop;
   // However the pass ends, the rest of the surface is cleared after it.
   struct ClearRest {
     Pass& pass;
-    ~ClearRest() { pass.ClearThrough(kMaxRow - 1); }
+    ~ClearRest() {
+      if (pass.unwritten_ > 0)  // the pass ended before that fill
+        platform::FillPixels(&pass.s_.PicMain.Pixels().At(0, pass.unwritten_row_), static_cast<std::size_t>(pass.unwritten_),
+                             platform::ResolveColor(pass.s_.PicMain.BackColor()));
+      pass.ClearThrough(kMaxRow - 1);
+    }
   } clear_rest{*this};
   std::int64_t y = g_.RowsTop;
   while (row != kNone && y <= g_.RowsBottom) {
     const RowSpan span = RowAt(static_cast<std::int32_t>(y), m_.mRowHeight);
-    ClearThrough(span.Bottom);
+    // The row's grid line is written over the first `line` pixels of both
+    // its rows whatever lies there: the upper one is not cleared, and the
+    // lower one, on which nothing else of the row draws unless it is
+    // selected, is not written again.
+    ClearThrough(span.Bottom, std::int64_t{span.Bottom} - 1, line);
     steps_.ResolveRowPress(m_, g_, press, index, row, span.Top);
     const model::Node& node = store.At(row);
     const bool selected = multi ? (node.Flags & model::RowFlagSelected) != 0 : row == m_.mSelectedNode;
@@ -186,7 +231,8 @@ void Pass::Rows(RowPress& press) {
       if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
     if (m_.mHasHorizBorder == kTrue) {
-      DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor);
+      DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor, !selected && back_is_clear);
+      unwritten_ = 0;
     }
     y = std::int64_t(span.Bottom) + 1;
     if (y - lined_ >= kSeparatorBand) SeparatorsThrough(y);
@@ -278,7 +324,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   // header goes first, while its band is in the cache.
   const bool rows = m.mTotalColumnsWidth > 0;
   if (rows) {
-    pass.ClearThrough(g.RowsTop - 1);  // 11. starts, the rest with the rows
+    pass.ClearHeader();  // 11. starts, the rest with the rows
   } else {
     pic.Cls();  // 11.
   }
