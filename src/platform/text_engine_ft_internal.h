@@ -111,6 +111,7 @@ inline std::int32_t ClampI32(std::int64_t v) {
 // Copies rows of w pixels from src (rows w apart) to dst (rows stride apart)
 // for as long as the row under each one holds nothing but `back`; returns
 // how many were copied (rows, when all were).
+void CopyRows(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows);
 std::int32_t CopyRowsWhilePlain(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows,
                                 Color back);
 
@@ -409,6 +410,8 @@ class FtFont final : public RealFont {
   using RealFont::Draw;
   void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
             Color color, std::span<const std::size_t> underlined) override;
+  void DrawOnPlain(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+                   Color color, std::span<const std::size_t> underlined) override;
 
   std::vector<GlyphSource> Describe(std::u16string_view line) {
     std::vector<GlyphSource> out;
@@ -527,8 +530,12 @@ class FtFont final : public RealFont {
   // draws the same texts frame after frame. Where the target under what the
   // line touches still is that background, the pixels are copied; they are
   // the very pixels drawing gives, as each is a function of the pixel
-  // under it alone. False: draw it (nothing has been drawn).
-  bool DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top, std::u16string_view line, Color color);
+  // under it alone. False: draw it (nothing has been drawn). plain: the
+  // caller vouches for the background (DrawOnPlain), which is not looked at.
+  bool DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top, std::u16string_view line, Color color,
+                bool plain);
+  void DrawLine(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+                Color color, std::span<const std::size_t> underlined, bool plain);
   const KeptLines::Line* KeepLine(std::u16string_view line, Color color, Color back, const Rect& c, std::int32_t x,
                                   std::int32_t top);
   static constexpr std::size_t kKeptPixels = std::size_t{1} << 19, kKeptClipArea = std::size_t{1} << 16;

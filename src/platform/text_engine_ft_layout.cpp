@@ -744,10 +744,21 @@ void FtFont::LetterShare(std::u16string_view line, std::size_t owner, std::size_
 
 void FtFont::Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
                   Color color, std::span<const std::size_t> underlined) {
+  DrawLine(target, clip, x, top, line, color, underlined, false);
+}
+
+void FtFont::DrawOnPlain(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+                         Color color, std::span<const std::size_t> underlined) {
+  DrawLine(target, clip, x, top, line, color, underlined, true);
+}
+
+void FtFont::DrawLine(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+                      Color color, std::span<const std::size_t> underlined, bool plain) {
   const Rect c = target.Clip(clip);
   if (c.left >= c.right || c.top >= c.bottom || line.empty()) return;
   // Underlines and strike lines are left to DrawNow: kept lines are glyphs only.
-  if (underlined.empty() && !underline_ && !strike_ && ink_ == nullptr && DrawKept(target, c, x, top, line, color))
+  if (underlined.empty() && !underline_ && !strike_ && ink_ == nullptr &&
+      DrawKept(target, c, x, top, line, color, plain))
     return;
   DrawNow(target, c, x, top, line, color, underlined);
 }
@@ -792,7 +803,7 @@ const KeptLines::Line* FtFont::KeepLine(std::u16string_view line, Color color, C
 }
 
 bool FtFont::DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top, std::u16string_view line,
-                      Color color) {
+                      Color color, bool plain) {
   const Color back = t.At(c.left, c.top);
   const KeptLines::Line* k = KeepLine(line, color, back, c, x, top);
   if (k == nullptr) return false;
@@ -804,6 +815,10 @@ bool FtFont::DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top
   const auto l = static_cast<std::int32_t>(x + k->il), tp = static_cast<std::int32_t>(top + k->it);
   const auto w = static_cast<std::size_t>(k->ir - k->il);
   const auto h = static_cast<std::int32_t>(k->ib - k->it);
+  if (plain) {
+    CopyRows(&t.At(l, tp), static_cast<std::size_t>(t.width), k->Pixels(), w, h);
+    return true;
+  }
   const std::int32_t copied = CopyRowsWhilePlain(&t.At(l, tp), static_cast<std::size_t>(t.width), k->Pixels(), w,
                                                  h, back);
   if (copied == h) return true;

@@ -144,8 +144,22 @@ class Pass {
   // The text is laid out in its line at span.Top + kTextInset and may use
   // the row's padding above and below (marks stacked above a fallback face's
   // vowels reach past the main face's line); the grid line stays clear.
+  //
+  // Under a cell's clip, every pixel holds the row's background when its
+  // text is drawn: the row was just cleared (or filled as selected) out to
+  // RowsRight, the check box lies left of column 0's text and other cells
+  // draw in their own columns. The one exception, the grid line's upper row
+  // (not cleared, see Rows), is covered by the grid line after. So the text
+  // engine is told the background is plain (it need not look before copying
+  // a kept line) unless the clip reaches right of RowsRight, where the
+  // background ends.
   void Cell(const model::ColumnInfo& column, model::TextRef text, std::int64_t left, const RowSpan& span,
-            std::int32_t width) {
+            std::int32_t width, bool after_box = true) {
+    const bool plain = after_box && left + width <= std::int64_t{g_.RowsRight} + 1;
+    if (plain != on_plain_) {
+      platform::SetTextOnPlain(s_.PicMain.hDC(), plain);
+      on_plain_ = plain;
+    }
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
     DrawTextBox(s_.PicMain, shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight,
                 HAlign::Left, VAlign::Top, m_.mFontColor, span.Top, span.Bottom);
@@ -156,6 +170,7 @@ class Pass {
   model::ControlServices& steps_;
   const PassGeometry& g_;
   std::u16string scratch_;
+  bool on_plain_ = false;  // SetTextOnPlain as last set
   DrawnCheckBoxes boxes_;  // this pass's first whole check box of each state
   static constexpr std::int64_t kMaxRow = 0x7FFFFFFF;
   static constexpr std::int64_t kSeparatorBand = 64;  // pixel rows the separators wait for
@@ -184,6 +199,8 @@ void Pass::Rows(RowPress& press) {
   struct ClearRest {
     Pass& pass;
     ~ClearRest() {
+      if (pass.on_plain_) platform::SetTextOnPlain(pass.s_.PicMain.hDC(), false);
+      pass.on_plain_ = false;
       if (pass.unwritten_ > 0)  // the pass ended before that fill
         platform::FillPixels(&pass.s_.PicMain.Pixels().At(0, pass.unwritten_row_), static_cast<std::size_t>(pass.unwritten_),
                              platform::ResolveColor(pass.s_.PicMain.BackColor()));
@@ -210,13 +227,15 @@ void Pass::Rows(RowPress& press) {
       std::int64_t text_left = c.Left + kTextInset;
       std::int32_t text_width = c.TakesRoom ? col.Width() - kCellPadding : 0;
       if (text_width > 0 && c.Visible(g_.RowsRight)) {
+        std::int64_t box_right = text_left;
         if (m_.mHasCheckBox == kTrue) {
           const CheckBoxSquare box = RowCheckBox(m_, span.Top);
           DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_);
+          box_right = box.Left + std::max(box.Side, 0);
           text_left += model::CheckBoxRoom(g_.TextHeight);
           text_width -= model::CheckBoxRoom(g_.TextHeight);
         }
-        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width);
+        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width, text_left >= box_right);
       }
       col.Next();
     }
