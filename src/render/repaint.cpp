@@ -18,12 +18,14 @@
 // Later steps draw over earlier ones; rows and cells are not cut at the list's
 // edges, the bars cover what lies under them. When the row pass runs, the
 // surface is drawn top to bottom in bands that are still in the cache: the
-// clear of step 3 is done in bands, each just before the first row that
-// reaches into it; the header (12, 13) is drawn before the rows, as no row
-// reaches above RowsTop and the header draws nothing below it but the
-// column separators; those are drawn below the header by the row pass,
-// over a band once every row in it is drawn. A row draws only within its
-// own span, so every pixel sees the same writes in the same order. The pass
+// clear of step 3 is done row by row, each row's pixel rows just before it
+// is drawn, leaving out what a fill that follows covers whatever lies
+// under it (the header's box, a grid line's upper row); the header (12, 13)
+// is drawn before the rows, as no row reaches above RowsTop and the header
+// draws nothing below it but the column separators; those are drawn below
+// the header by the row pass, over a band once every row in it is drawn. A
+// row draws only within its own span, so every pixel ends as it would with
+// the steps in their order. The pass
 // costs what is visible: the first row comes from the cursor-cached lookup
 // and cells are read in place.
 #include "render/repaint.h"
