@@ -330,6 +330,7 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
   if (single && (format & DT_VCENTER)) y = rect->top + (std::int64_t{rect->bottom} - rect->top - lh) / 2;
   const Color color = ResolveColor(dc->text_color);
   const Color back = ResolveColor(surface->BackColor());
+  const bool on_plain = dc->text_on_plain && single && dc->bk_mode == TRANSPARENT;
   std::vector<std::size_t> underlined;
   ForEachLine(all, single, [&](std::u16string_view line) {
     const std::int64_t line_top = y;
@@ -346,9 +347,21 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
     if (format & DT_CENTER) x += (std::int64_t{rect->right} - rect->left - w) / 2;
     const std::int32_t xi = ClampI32(x), yi = ClampI32(line_top);
     if (dc->bk_mode == OPAQUE) FillClipped(bmp, Intersect(Rect{xi, yi, ClampI32(x + w), ClampI32(line_top + lh)}, clip), back);
-    font->Draw(bmp, clip, xi, yi, s, color, underlined);
+    if (on_plain) {
+      font->DrawOnPlain(bmp, clip, xi, yi, s, color, underlined);
+    } else {
+      font->Draw(bmp, clip, xi, yi, s, color, underlined);
+    }
   });
   return total;
+}
+
+bool SetTextOnPlain(HDC hdc, bool on) {
+  DeviceContext* dc = LookupDC(hdc);
+  if (!dc) return false;
+  const bool prev = dc->text_on_plain;
+  dc->text_on_plain = on;
+  return prev;
 }
 
 int SetBkMode(HDC hdc, int mode) {

@@ -32,6 +32,7 @@ class DeviceContext {
   HPEN pen = 0;
   Point position;
   int stretch_mode = COLORONCOLOR;
+  bool text_on_plain = false;  // SetTextOnPlain
   // The realised font of the surface's font (the default font for the
   // screen), cached until the surface's font generation or the process's text
   // engine changes.
@@ -61,6 +62,12 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
 int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32_t format, const Rect& clip);
 bool SetRect(Rect* rect, int left, int top, int right, int bottom);
 int SetBkMode(HDC hdc, int mode);  // returns the previous mode, 0 on failure
+// While on, the caller vouches, for every single-line text drawn in the
+// transparent mode, that the pixels under its clip all hold the colour of
+// the clip's top-left pixel wherever the text's pixels are still to show
+// after the caller's later drawing (RealFont::DrawOnPlain). Returns the
+// previous setting (false on failure).
+bool SetTextOnPlain(HDC hdc, bool on);
 Color GetTextColor(HDC hdc);
 Color SetTextColor(HDC hdc, Color color);  // returns the previous colour
 

@@ -53,6 +53,14 @@ class RealFont {
             Color color) {
     Draw(target, clip, x, top, line, color, {});
   }
+  // As Draw, for a caller that vouches that the target under `clip` is all
+  // the colour of the clip's top-left pixel wherever this line's pixels are
+  // still to show after what the caller draws next: the font need not look
+  // at the pixels under the line before it copies a kept line there.
+  virtual void DrawOnPlain(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top,
+                           std::u16string_view line, Color color, std::span<const std::size_t> underlined) {
+    Draw(target, clip, x, top, line, color, underlined);
+  }
   // A bound on widths: every line whose code units all lie in [lo, hi]
   // measures at most `advance` pixels a unit (never less than 0). lo is
   // above CR and LF. advance < 0: no bound.

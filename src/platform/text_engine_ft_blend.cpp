@@ -262,6 +262,10 @@ __attribute__((target("avx2"))) std::int32_t CopyRowsAvx2(Color* dst, std::size_
 
 }  // namespace
 
+void CopyRows(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows) {
+  for (std::int32_t r = 0; r < rows; ++r, dst += stride, src += w) std::memcpy(dst, src, w * sizeof(Color));
+}
+
 std::int32_t CopyRowsWhilePlain(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows,
                                 Color back) {
 #if GM_AVX2_BLEND

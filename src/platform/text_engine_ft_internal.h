@@ -12,6 +12,7 @@
 //   text_engine_ft_blend.cpp     glyph coverage blended into the target;
 //                                underline and strikethrough; glyph tints and
 //                                the copy of kept lines
+//   text_engine_ft_kept.cpp      the store of kept lines, found by their key
 //
 // One line, in order:
 //  1. Every code unit finds its entry in the font's code point table (glyph,
@@ -57,6 +58,7 @@
 #include <vector>
 
 #include "platform/text_engine_ft.h"
+#include "platform/text_engine_ft_kept.h"
 
 namespace gm::platform::ft {
 
@@ -109,6 +111,7 @@ inline std::int32_t ClampI32(std::int64_t v) {
 // Copies rows of w pixels from src (rows w apart) to dst (rows stride apart)
 // for as long as the row under each one holds nothing but `back`; returns
 // how many were copied (rows, when all were).
+void CopyRows(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows);
 std::int32_t CopyRowsWhilePlain(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows,
                                 Color back);
 
@@ -407,6 +410,8 @@ class FtFont final : public RealFont {
   using RealFont::Draw;
   void Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
             Color color, std::span<const std::size_t> underlined) override;
+  void DrawOnPlain(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+                   Color color, std::span<const std::size_t> underlined) override;
 
   std::vector<GlyphSource> Describe(std::u16string_view line) {
     std::vector<GlyphSource> out;
@@ -525,39 +530,20 @@ class FtFont final : public RealFont {
   // draws the same texts frame after frame. Where the target under what the
   // line touches still is that background, the pixels are copied; they are
   // the very pixels drawing gives, as each is a function of the pixel
-  // under it alone. False: draw it (nothing has been drawn).
-  bool DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top, std::u16string_view line, Color color);
-  struct KeptLine {
-    Color color, back;
-    std::int64_t cl, ct, cr, cb;  // the clip, from the line's origin (x, top)
-    std::int64_t il, it, ir, ib;  // what drawing touches, from the origin; il >= ir: nothing
-    std::vector<Color> pixels;    // (ir - il) x (ib - it)
-  };
-  const KeptLine* KeepLine(std::u16string_view line, Color color, Color back, const Rect& c, std::int32_t x,
-                           std::int32_t top);
-  struct TextHash {
-    using is_transparent = void;
-    // Cell texts are short: a multiply and a rotate per code unit.
-    std::size_t operator()(std::u16string_view s) const {
-      std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-      for (const char16_t u : s) h = std::rotr((h ^ u) * 0xFF51AFD7ED558CCDull, 7);
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-  };
-  struct TextEq {
-    using is_transparent = void;
-    bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
-  };
-  using KeptLines = std::unordered_map<std::u16string, std::vector<KeptLine>, TextHash, TextEq>;
-  // Two generations: when the newer holds kKeptPixels, it becomes the older
-  // and the older goes; a line found in the older moves to the newer.
+  // under it alone. False: draw it (nothing has been drawn). plain: the
+  // caller vouches for the background (DrawOnPlain), which is not looked at.
+  bool DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top, std::u16string_view line, Color color,
+                bool plain);
+  void DrawLine(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+                Color color, std::span<const std::size_t> underlined, bool plain);
+  const KeptLines::Line* KeepLine(std::u16string_view line, Color color, Color back, const Rect& c, std::int32_t x,
+                                  std::int32_t top);
   static constexpr std::size_t kKeptPixels = std::size_t{1} << 19, kKeptClipArea = std::size_t{1} << 16;
-  KeptLines kept_, kept_old_;
+  KeptLines kept_{kKeptPixels};
   // A line is kept the second time it is drawn the same way: lines drawn
   // once (the rows a long jump brings) cost no keeping. Hashes of lines
   // seen once, by the low bits of the hash; a collision only keeps a line early.
   std::array<std::uint64_t, 4096> seen_{};
-  std::size_t kept_pixels_ = 0;
   Bitmap kept_scratch_;
   Rect* ink_ = nullptr;  // while set, Blit widens it by every pixel it may touch
   void Lines(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::int64_t width, Color color);

@@ -744,94 +744,68 @@ void FtFont::LetterShare(std::u16string_view line, std::size_t owner, std::size_
 
 void FtFont::Draw(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
                   Color color, std::span<const std::size_t> underlined) {
+  DrawLine(target, clip, x, top, line, color, underlined, false);
+}
+
+void FtFont::DrawOnPlain(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+                         Color color, std::span<const std::size_t> underlined) {
+  DrawLine(target, clip, x, top, line, color, underlined, true);
+}
+
+void FtFont::DrawLine(Bitmap& target, const Rect& clip, std::int32_t x, std::int32_t top, std::u16string_view line,
+                      Color color, std::span<const std::size_t> underlined, bool plain) {
   const Rect c = target.Clip(clip);
   if (c.left >= c.right || c.top >= c.bottom || line.empty()) return;
   // Underlines and strike lines are left to DrawNow: kept lines are glyphs only.
-  if (underlined.empty() && !underline_ && !strike_ && ink_ == nullptr && DrawKept(target, c, x, top, line, color))
+  if (underlined.empty() && !underline_ && !strike_ && ink_ == nullptr &&
+      DrawKept(target, c, x, top, line, color, plain))
     return;
   DrawNow(target, c, x, top, line, color, underlined);
 }
 
-const FtFont::KeptLine* FtFont::KeepLine(std::u16string_view line, Color color, Color back, const Rect& c,
-                                         std::int32_t x, std::int32_t top) {
+const KeptLines::Line* FtFont::KeepLine(std::u16string_view line, Color color, Color back, const Rect& c,
+                                        std::int32_t x, std::int32_t top) {
   const std::int64_t cl = std::int64_t{c.left} - x, ct = std::int64_t{c.top} - top;
   const std::int64_t cr = std::int64_t{c.right} - x, cb = std::int64_t{c.bottom} - top;
-  auto same = [&](const KeptLine& k) {
-    return k.color == color && k.back == back && k.cl == cl && k.ct == ct && k.cr == cr && k.cb == cb;
-  };
-  if (auto it = kept_.find(line); it != kept_.end()) {
-    for (const KeptLine& k : it->second) {
-      if (same(k)) return &k;
-    }
+  const KeptLines::Key key{line, color, back, cl, ct, cr, cb};
+  const std::uint64_t hash = KeptLines::Hash(key);
+  if (const KeptLines::Line* k = kept_.Find(key, hash)) return k;
+  std::uint64_t& slot = seen_[(hash >> 20) % seen_.size()];
+  if (slot != hash) {
+    slot = hash;
+    return nullptr;
   }
-  KeptLine made;
-  bool found = false;
-  if (auto it = kept_old_.find(line); it != kept_old_.end()) {
-    for (KeptLine& k : it->second) {
-      if (same(k)) {
-        made = std::move(k);
-        k.color = ~color;  // moved out: never matches again
-        found = true;
-        break;
-      }
-    }
-  }
-  if (!found) {
-    std::uint64_t seen = TextHash{}(line);
-    for (const std::int64_t v : {std::int64_t{color}, std::int64_t{back}, cl, ct, cr, cb})
-      seen = (seen ^ static_cast<std::uint64_t>(v)) * 0x9E3779B97F4A7C15ull;
-    seen |= 1;  // never the empty slot's 0
-    std::uint64_t& slot = seen_[(seen >> 20) % seen_.size()];
-    if (slot != seen) {
-      slot = seen;
-      return nullptr;
-    }
-    // Drawn onto a scratch bitmap of the clip's size, all `back`, at the
-    // same place relative to the clip.
-    const std::size_t w = static_cast<std::size_t>(c.right - c.left), h = static_cast<std::size_t>(c.bottom - c.top);
-    if (w * h > kKeptClipArea || cl > INT32_MAX || ct > INT32_MAX) return nullptr;
-    const auto sx = static_cast<std::int32_t>(-cl), sy = static_cast<std::int32_t>(-ct);
-    kept_scratch_.width = static_cast<std::int32_t>(w);
-    kept_scratch_.height = static_cast<std::int32_t>(h);
-    kept_scratch_.pixels.assign(w * h, back);
-    Rect ink{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  // Drawn onto a scratch bitmap of the clip's size, all `back`, at the
+  // same place relative to the clip.
+  const std::size_t w = static_cast<std::size_t>(c.right - c.left), h = static_cast<std::size_t>(c.bottom - c.top);
+  if (w * h > kKeptClipArea || cl > INT32_MAX || ct > INT32_MAX) return nullptr;
+  const auto sx = static_cast<std::int32_t>(-cl), sy = static_cast<std::int32_t>(-ct);
+  kept_scratch_.width = static_cast<std::int32_t>(w);
+  kept_scratch_.height = static_cast<std::int32_t>(h);
+  kept_scratch_.pixels.assign(w * h, back);
+  Rect ink{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  {
     struct Unset {
       Rect*& ink;
       ~Unset() { ink = nullptr; }
     } unset{ink_};
     ink_ = &ink;
     DrawNow(kept_scratch_, Rect{0, 0, kept_scratch_.width, kept_scratch_.height}, sx, sy, line, color, {});
-    made = KeptLine{color, back, cl, ct, cr, cb, 0, 0, 0, 0, {}};
-    if (ink.left < ink.right && ink.top < ink.bottom) {
-      made.il = std::int64_t{ink.left} - sx;
-      made.it = std::int64_t{ink.top} - sy;
-      made.ir = std::int64_t{ink.right} - sx;
-      made.ib = std::int64_t{ink.bottom} - sy;
-      const std::size_t iw = static_cast<std::size_t>(ink.right - ink.left);
-      made.pixels.resize(iw * static_cast<std::size_t>(ink.bottom - ink.top));
-      for (std::int32_t r = ink.top; r < ink.bottom; ++r) {
-        std::memcpy(made.pixels.data() + static_cast<std::size_t>(r - ink.top) * iw, &kept_scratch_.At(ink.left, r),
-                    iw * sizeof(Color));
-      }
-    }
   }
-  const std::size_t cost = made.pixels.size() + 16;
-  if (kept_pixels_ + cost > kKeptPixels) {
-    kept_old_ = std::move(kept_);
-    kept_.clear();
-    kept_pixels_ = 0;
-  }
-  kept_pixels_ += cost;
-  auto it = kept_.find(line);
-  if (it == kept_.end()) it = kept_.emplace(std::u16string(line), std::vector<KeptLine>{}).first;
-  it->second.push_back(std::move(made));
-  return &it->second.back();
+  if (ink.left >= ink.right || ink.top >= ink.bottom) return kept_.Add(key, hash, 0, 0, 0, 0);
+  KeptLines::Line* made = kept_.Add(key, hash, std::int64_t{ink.left} - sx, std::int64_t{ink.top} - sy,
+                                    std::int64_t{ink.right} - sx, std::int64_t{ink.bottom} - sy);
+  const std::size_t iw = static_cast<std::size_t>(ink.right - ink.left);
+  Color* to = made->Pixels();
+  for (std::int32_t r = ink.top; r < ink.bottom; ++r, to += iw)
+    std::memcpy(to, &kept_scratch_.At(ink.left, r), iw * sizeof(Color));
+  return made;
 }
 
 bool FtFont::DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top, std::u16string_view line,
-                      Color color) {
+                      Color color, bool plain) {
   const Color back = t.At(c.left, c.top);
-  const KeptLine* k = KeepLine(line, color, back, c, x, top);
+  const KeptLines::Line* k = KeepLine(line, color, back, c, x, top);
   if (k == nullptr) return false;
   if (k->il >= k->ir) return true;  // touches nothing
   // Inside the clip, so on the bitmap. Row by row: the rows copied are
@@ -841,7 +815,11 @@ bool FtFont::DrawKept(Bitmap& t, const Rect& c, std::int32_t x, std::int32_t top
   const auto l = static_cast<std::int32_t>(x + k->il), tp = static_cast<std::int32_t>(top + k->it);
   const auto w = static_cast<std::size_t>(k->ir - k->il);
   const auto h = static_cast<std::int32_t>(k->ib - k->it);
-  const std::int32_t copied = CopyRowsWhilePlain(&t.At(l, tp), static_cast<std::size_t>(t.width), k->pixels.data(), w,
+  if (plain) {
+    CopyRows(&t.At(l, tp), static_cast<std::size_t>(t.width), k->Pixels(), w, h);
+    return true;
+  }
+  const std::int32_t copied = CopyRowsWhilePlain(&t.At(l, tp), static_cast<std::size_t>(t.width), k->Pixels(), w,
                                                  h, back);
   if (copied == h) return true;
   Rect rest = c;

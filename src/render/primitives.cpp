@@ -76,12 +76,13 @@ void DrawLine(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x
   DeleteObject(pen);
 }
 
-void DrawBorderRow(Surface& surface, std::int32_t y, std::int32_t x_end, Color border, Color back) {
+void DrawBorderRow(Surface& surface, std::int32_t y, std::int32_t x_end, Color border, Color back,
+                   bool row_holds_back) {
   Bitmap& bmp = surface.Pixels();
   const auto n = static_cast<std::size_t>(std::min(x_end, bmp.width));
   if (n > 0) {
     if (y - 1 >= 0 && y - 1 < bmp.height) FillPixels(&bmp.At(0, y - 1), n, ResolveColor(border));
-    if (y >= 0 && y < bmp.height) FillPixels(&bmp.At(0, y), n, ResolveColor(back));
+    if (y >= 0 && y < bmp.height && !row_holds_back) FillPixels(&bmp.At(0, y), n, ResolveColor(back));
   }
   MoveToEx(surface.hDC(), x_end, y, nullptr);
 }

@@ -40,9 +40,10 @@ void DrawLine(platform::Surface& surface, std::int32_t x1, std::int32_t y1, std:
 // border colour in the row above a horizontal line, in the column left of a
 // vertical one; the back colour on the line), written straight into the
 // pixels, and the pen left where the second line would leave it.
-// Horizontal: row y from x = 0 to x_end (not drawn).
+// Horizontal: row y from x = 0 to x_end (not drawn); row y is not written
+// when the caller knows it holds `back` there already.
 void DrawBorderRow(platform::Surface& surface, std::int32_t y, std::int32_t x_end, platform::Color border,
-                   platform::Color back);
+                   platform::Color back, bool row_holds_back = false);
 // Vertical, at each x of xs in turn, over the pixel rows y0 to y1 (not drawn).
 void DrawBorderColumns(platform::Surface& surface, std::span<const std::int32_t> xs, std::int32_t y0, std::int32_t y1,
                        platform::Color border, platform::Color back);

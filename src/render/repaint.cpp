@@ -18,12 +18,14 @@
 // Later steps draw over earlier ones; rows and cells are not cut at the list's
 // edges, the bars cover what lies under them. When the row pass runs, the
 // surface is drawn top to bottom in bands that are still in the cache: the
-// clear of step 3 is done in bands, each just before the first row that
-// reaches into it; the header (12, 13) is drawn before the rows, as no row
-// reaches above RowsTop and the header draws nothing below it but the
-// column separators; those are drawn below the header by the row pass,
-// over a band once every row in it is drawn. A row draws only within its
-// own span, so every pixel sees the same writes in the same order. The pass
+// clear of step 3 is done row by row, each row's pixel rows just before it
+// is drawn, leaving out what a fill that follows covers whatever lies
+// under it (the header's box, a grid line's upper row); the header (12, 13)
+// is drawn before the rows, as no row reaches above RowsTop and the header
+// draws nothing below it but the column separators; those are drawn below
+// the header by the row pass, over a band once every row in it is drawn. A
+// row draws only within its own span, so every pixel ends as it would with
+// the steps in their order. The pass
 // costs what is visible: the first row comes from the cursor-cached lookup
 // and cells are read in place.
 #include "render/repaint.h"
@@ -75,12 +77,43 @@ class Pass {
   // the row pass draws the separators' rest, band by band.
   void Header();
 
-  // Clears (step 3) every pixel row up to y, in bands of at least kBand.
-  void ClearThrough(std::int64_t y) {
+  // Clears (step 3) the pixel rows from where the clear stopped through y,
+  // except the first `keep` pixels of row `kept_row`: a fill still to come
+  // covers them, whatever is drawn there before it.
+  void ClearThrough(std::int64_t y, std::int64_t kept_row = -1, std::int32_t keep = 0) {
     if (y < cleared_) return;
-    const std::int64_t end = std::max(y + 1, cleared_ + kBand);
-    s_.PicMain.ClsRows(static_cast<std::int32_t>(cleared_), static_cast<std::int32_t>(std::min<std::int64_t>(end, kMaxRow)));
+    platform::Surface& pic = s_.PicMain;
+    const std::int64_t end = std::min<std::int64_t>(y + 1, kMaxRow);
+    const platform::Bitmap& bmp = pic.Pixels();
+    if (keep > 0 && kept_row >= cleared_ && kept_row < end && kept_row < bmp.height) {
+      pic.ClsRows(static_cast<std::int32_t>(cleared_), static_cast<std::int32_t>(kept_row));
+      // The rest of that row and the rows below it are one run of pixels.
+      const auto w = static_cast<std::size_t>(bmp.width);
+      const std::size_t first = static_cast<std::size_t>(kept_row) * w + std::min<std::size_t>(keep, w);
+      const std::size_t last = static_cast<std::size_t>(std::min<std::int64_t>(end, bmp.height)) * w;
+      platform::FillPixels(pic.Pixels().pixels.data() + first, last - first, platform::ResolveColor(pic.BackColor()));
+      unwritten_row_ = static_cast<std::int32_t>(kept_row);
+      unwritten_ = keep;
+    } else {
+      pic.ClsRows(static_cast<std::int32_t>(cleared_), static_cast<std::int32_t>(end));
+    }
     cleared_ = end;
+  }
+
+  // The header's rows, but for the header's box when it shows: its fill
+  // follows at once.
+  void ClearHeader() {
+    platform::Surface& pic = s_.PicMain;
+    if (m_.mHasColumnheader != kTrue || g_.RowsTop <= 0) {
+      ClearThrough(g_.RowsTop - 1);
+      return;
+    }
+    platform::Bitmap& bmp = pic.Pixels();
+    const std::int32_t from = std::min(g_.RowsRight + 1, bmp.width);
+    const platform::Color back = platform::ResolveColor(pic.BackColor());
+    for (std::int32_t y = 0; y < std::min(g_.RowsTop, bmp.height); ++y)
+      platform::FillPixels(&bmp.At(from, y), static_cast<std::size_t>(bmp.width - from), back);
+    cleared_ = g_.RowsTop;
   }
 
   // The right edges of the columns that get a separator, in the order
@@ -113,8 +146,22 @@ class Pass {
   // The text is laid out in its line at span.Top + kTextInset and may use
   // the row's padding above and below (marks stacked above a fallback face's
   // vowels reach past the main face's line); the grid line stays clear.
+  //
+  // Under a cell's clip, every pixel holds the row's background when its
+  // text is drawn: the row was just cleared (or filled as selected) out to
+  // RowsRight, the check box lies left of column 0's text and other cells
+  // draw in their own columns. The one exception, the grid line's upper row
+  // (not cleared, see Rows), is covered by the grid line after. So the text
+  // engine is told the background is plain (it need not look before copying
+  // a kept line) unless the clip reaches right of RowsRight, where the
+  // background ends.
   void Cell(const model::ColumnInfo& column, model::TextRef text, std::int64_t left, const RowSpan& span,
-            std::int32_t width) {
+            std::int32_t width, bool after_box = true) {
+    const bool plain = after_box && left + width <= std::int64_t{g_.RowsRight} + 1;
+    if (plain != on_plain_) {
+      platform::SetTextOnPlain(s_.PicMain.hDC(), plain);
+      on_plain_ = plain;
+    }
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
     DrawTextBox(s_.PicMain, shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight,
                 HAlign::Left, VAlign::Top, m_.mFontColor, span.Top, span.Bottom);
@@ -125,11 +172,14 @@ class Pass {
   model::ControlServices& steps_;
   const PassGeometry& g_;
   std::u16string scratch_;
+  bool on_plain_ = false;  // SetTextOnPlain as last set
   DrawnCheckBoxes boxes_;  // this pass's first whole check box of each state
-  static constexpr std::int64_t kBand = 32;  // pixel rows: 160 KiB of a 1280-pixel surface
   static constexpr std::int64_t kMaxRow = 0x7FFFFFFF;
   static constexpr std::int64_t kSeparatorBand = 64;  // pixel rows the separators wait for
   std::int64_t cleared_ = 0;  // rows above this are cleared
+  // Pixels left out of the clear that their fill has not covered yet: the
+  // first unwritten_ of row unwritten_row_.
+  std::int32_t unwritten_row_ = 0, unwritten_ = 0;
   std::int64_t lined_ = 0;    // rows below the header and above this have their separators
   std::vector<std::int32_t> separators_;
 };
@@ -143,16 +193,30 @@ void Pass::Rows(RowPress& press) {
     index = 0;
   }
   const bool multi = m_.mMultiselect == kTrue;
+  const std::int32_t line =
+      m_.mHasHorizBorder == kTrue ? std::max(0, std::min(g_.RowsRight, s_.PicMain.Pixels().width)) : 0;
+  const bool back_is_clear = platform::ResolveColor(m_.mBackColor) == platform::ResolveColor(s_.PicMain.BackColor());
   lined_ = g_.RowsTop;
   // However the pass ends, the rest of the surface is cleared after it.
   struct ClearRest {
     Pass& pass;
-    ~ClearRest() { pass.ClearThrough(kMaxRow - 1); }
+    ~ClearRest() {
+      if (pass.on_plain_) platform::SetTextOnPlain(pass.s_.PicMain.hDC(), false);
+      pass.on_plain_ = false;
+      if (pass.unwritten_ > 0)  // the pass ended before that fill
+        platform::FillPixels(&pass.s_.PicMain.Pixels().At(0, pass.unwritten_row_), static_cast<std::size_t>(pass.unwritten_),
+                             platform::ResolveColor(pass.s_.PicMain.BackColor()));
+      pass.ClearThrough(kMaxRow - 1);
+    }
   } clear_rest{*this};
   std::int64_t y = g_.RowsTop;
   while (row != kNone && y <= g_.RowsBottom) {
     const RowSpan span = RowAt(static_cast<std::int32_t>(y), m_.mRowHeight);
-    ClearThrough(span.Bottom);
+    // The row's grid line is written over the first `line` pixels of both
+    // its rows whatever lies there: the upper one is not cleared, and the
+    // lower one, on which nothing else of the row draws unless it is
+    // selected, is not written again.
+    ClearThrough(span.Bottom, std::int64_t{span.Bottom} - 1, line);
     steps_.ResolveRowPress(m_, g_, press, index, row, span.Top);
     const model::Node& node = store.At(row);
     const bool selected = multi ? (node.Flags & model::RowFlagSelected) != 0 : row == m_.mSelectedNode;
@@ -165,13 +229,15 @@ void Pass::Rows(RowPress& press) {
       std::int64_t text_left = c.Left + kTextInset;
       std::int32_t text_width = c.TakesRoom ? col.Width() - kCellPadding : 0;
       if (text_width > 0 && c.Visible(g_.RowsRight)) {
+        std::int64_t box_right = text_left;
         if (m_.mHasCheckBox == kTrue) {
           const CheckBoxSquare box = RowCheckBox(m_, span.Top);
           DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_);
+          box_right = box.Left + std::max(box.Side, 0);
           text_left += model::CheckBoxRoom(g_.TextHeight);
           text_width -= model::CheckBoxRoom(g_.TextHeight);
         }
-        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width);
+        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width, text_left >= box_right);
       }
       col.Next();
     }
@@ -186,7 +252,8 @@ void Pass::Rows(RowPress& press) {
       if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
     if (m_.mHasHorizBorder == kTrue) {
-      DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor);
+      DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor, !selected && back_is_clear);
+      unwritten_ = 0;
     }
     y = std::int64_t(span.Bottom) + 1;
     if (y - lined_ >= kSeparatorBand) SeparatorsThrough(y);
@@ -278,7 +345,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   // header goes first, while its band is in the cache.
   const bool rows = m.mTotalColumnsWidth > 0;
   if (rows) {
-    pass.ClearThrough(g.RowsTop - 1);  // 11. starts, the rest with the rows
+    pass.ClearHeader();  // 11. starts, the rest with the rows
   } else {
     pic.Cls();  // 11.
   }

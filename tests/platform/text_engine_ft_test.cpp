@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/gdi.h"
 #include "platform/measure.h"
 #include "platform/surface.h"
 #include "platform/text_engine.h"
@@ -340,6 +341,86 @@ TEST_F(PinnedDejaVu, KeptLinesGiveThePixelsOfBlending) {
         }
     }
   }
+}
+
+// A pixel of `back` inside the box of the pixels that are not: in the
+// topmost row of that box, from its left edge on.
+std::pair<int, int> BackInsideInk(const Bitmap& b, Color back) {
+  int x0 = b.width, y0 = b.height;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x)
+      if (b.At(x, y) != back) x0 = std::min(x0, x), y0 = std::min(y0, y);
+  if (y0 == b.height) return {-1, -1};
+  int x = x0;
+  while (x < b.width && b.At(x, y0) != back) ++x;
+  return {x < b.width ? x : -1, y0};
+}
+
+// DrawOnPlain gives Draw's pixels wherever the caller's word holds (the
+// line drawn, kept, then copied), and takes that word: a stray pixel under
+// a kept line is written over instead of blended onto. DrawTextW passes the
+// word on only for a single line while the DC says so.
+TEST_F(PinnedDejaVu, DrawOnPlainTakesTheCallersWordForTheBackground) {
+  struct Case {
+    std::u16string text;
+    Color ink, back;
+  };
+  const Rect clip{6, 2, 150, 22};
+  for (const Case& c : {Case{u"Jukairbond 1993", kInk, kPaper}, Case{u"Gda\u0144sk -698.47", 0x2050C0, 0xD77800},
+                        Case{u"\u05E9\u05DC\u05D5\u05DD abc", kInk, kPaper}}) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    RealFont& f = Font(Attrs(100000));
+    auto on = [&](bool plain, std::pair<int, int> stray = {-1, -1}) {
+      Bitmap b;
+      b.Resize(160, 24, c.back);
+      if (stray.first >= 0) b.At(stray.first, stray.second) = c.ink;
+      if (plain) {
+        f.DrawOnPlain(b, clip, 8, 3, c.text, c.ink, {});
+      } else {
+        f.Draw(b, clip, 8, 3, c.text, c.ink);
+      }
+      return b;
+    };
+    const Bitmap blended = on(false);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(on(true).pixels, blended.pixels) << k;  // drawn, kept, copied
+    const auto stray = BackInsideInk(blended, c.back);
+    ASSERT_GE(stray.first, 0);
+    EXPECT_EQ(on(false, stray).At(stray.first, stray.second), c.ink);  // looked at: the stray stays
+    EXPECT_EQ(on(true, stray).pixels, blended.pixels);                 // taken at its word: copied over
+  }
+
+  // Through DrawTextW, on a surface of the process's own engine.
+  Surface s(160, 40);
+  s.SetBackColor(kPaper);
+  const HDC dc = s.hDC();
+  SetTextColor(dc, kInk);
+  SetBkMode(dc, TRANSPARENT);
+  EXPECT_FALSE(SetTextOnPlain(dc, true));
+  EXPECT_TRUE(SetTextOnPlain(dc, true));
+  EXPECT_FALSE(SetTextOnPlain(0x7FFFFFF0, true)) << "an unknown handle";
+  struct Way {
+    const char16_t* text;
+    std::uint32_t format;
+    bool on, trusted;
+  };
+  for (const Way w : {Way{u"Jukairbond", DT_SINGLELINE, true, true}, Way{u"Jukairbond", DT_SINGLELINE, false, false},
+                      Way{u"Juka\r\nJuka", 0, true, false}}) {
+    SCOPED_TRACE(std::string(w.text, w.text + std::char_traits<char16_t>::length(w.text)));
+    SetTextOnPlain(dc, w.on);
+    auto draw = [&](std::pair<int, int> stray = {-1, -1}) {
+      s.Cls();
+      if (stray.first >= 0) s.Pixels().At(stray.first, stray.second) = kInk;
+      Rect r{4, 2, 150, 40};
+      DrawTextW(dc, w.text, -1, &r, w.format);
+      return s.Pixels();
+    };
+    const Bitmap plain = draw();
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(draw().pixels, plain.pixels);  // kept by now
+    const auto stray = BackInsideInk(plain, kPaper);
+    ASSERT_GE(stray.first, 0);
+    EXPECT_EQ(draw(stray).At(stray.first, stray.second), w.trusted ? kPaper : kInk);
+  }
+  SetTextOnPlain(dc, false);
 }
 
 TEST_F(PinnedDejaVu, CombiningMarksAreShapedOntoTheirBase) {
