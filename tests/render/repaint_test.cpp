@@ -3,6 +3,9 @@
 // too-small message, the Resize event and repaints nested in its handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/gdi.h"
 #include "render/render_test_util.h"
 
 namespace gm {
@@ -206,6 +209,53 @@ TEST_F(Repaint, CellTextsPasswordsAndLineBreaks) {
   for (int top : {19, 38}) {
     for (int k = 0; k < 5; ++k) EXPECT_EQ(Pixel(102 + 7 * k, top + 3), kInk) << top << " " << k;
     EXPECT_EQ(Pixel(102 + 35, top + 3), kBack);
+  }
+}
+
+// The clear leaves out what a fill after it covers (the header's box, the
+// grid line's upper row): nothing of what the surface held before shows
+// through, with the grid lines and the header on or off, rows selected or
+// not, a column reaching under the bar. Compared with a control that never
+// drew before, and the DC's word on plain text backgrounds is withdrawn.
+TEST_F(Repaint, NothingOfTheLastFrameShowsThroughTheNext) {
+  struct Case {
+    bool lines, header;
+    int selected;  // -1: none
+  };
+  auto set_up = [this](Control& k, const Case& t) {
+    k.Model().mHasHorizBorder = model::ToBool16(t.lines);
+    k.Model().mHasColumnheader = model::ToBool16(t.header);
+    k.Model().ColumnCount(3);
+    const std::int32_t widths[] = {60, 80, 300};
+    for (std::int32_t i = 0; i < 3; ++i) k.Model().SetColumnheaderWidth(i, widths[i]);
+    for (int i = 0; i < 20; ++i) {
+      std::u16string first = u"r";
+      first.push_back(static_cast<char16_t>(u'a' + i));
+      StringArray cols{first, u"gjpq", u"a long last cell under the bar"};
+      k.Model().InsertItem(cols);
+    }
+    k.SetExtent(240, 120);
+  };
+  for (const Case t : {Case{true, true, -1}, Case{true, true, 2}, Case{false, true, 1}, Case{true, false, 0},
+                       Case{false, false, -1}}) {
+    SCOPED_TRACE(::testing::Message() << t.lines << t.header << t.selected);
+    c = Control::Create(host);
+    set_up(*c, t);
+    c->Model().SetItemSelected(3, model::kTrue);
+    c->Model().Refresh();
+    std::fill(c->PicMain.Pixels().pixels.begin(), c->PicMain.Pixels().pixels.end(), 0x123456);
+    if (t.selected >= 0) {
+      c->Model().SetItemSelected(t.selected, model::kTrue);
+    } else {
+      c->Model().SetItemSelected(3, model::kFalse);
+    }
+    c->Model().Refresh();
+    const std::shared_ptr<Control> fresh = Control::Create(host);
+    set_up(*fresh, t);
+    if (t.selected >= 0) fresh->Model().SetItemSelected(t.selected, model::kTrue);
+    fresh->Model().Refresh();
+    EXPECT_EQ(c->PicMain.Pixels().pixels, fresh->PicMain.Pixels().pixels);
+    EXPECT_FALSE(platform::SetTextOnPlain(c->PicMain.hDC(), false));
   }
 }
 
