@@ -52,6 +52,28 @@ void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, 
   DrawTextIn(surface, text, left, top, width, height, halign, valign, color, &clip);
 }
 
+TextRun::TextRun(Surface& surface, Color color)
+    : surface_(surface), hdc_(surface.hDC()), color_(color), previous_mode_(SetBkMode(hdc_, TRANSPARENT)) {
+  if (static_cast<std::int32_t>(color) >= 0 && color != GetTextColor(hdc_)) SetTextColor(hdc_, color);
+}
+
+TextRun::~TextRun() {
+  if (previous_mode_ != 0) SetBkMode(hdc_, previous_mode_);
+}
+
+void TextRun::Draw(std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
+                   std::int32_t height, std::int32_t clip_top, std::int32_t clip_bottom) {
+  if (text.find(u"\r\n") != std::u16string_view::npos) {  // lines: the whole way
+    DrawTextBox(surface_, text, left, top, width, height, HAlign::Left, VAlign::Top, color_, clip_top, clip_bottom);
+    return;
+  }
+  Rect r, clip;
+  SetRect(&r, left, top, left + width, top + height);
+  SetRect(&clip, left, clip_top, left + width, clip_bottom);
+  DrawTextW(hdc_, text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)), &r,
+            DT_LEFT | DT_TOP | DT_SINGLELINE, clip);
+}
+
 void FillBox(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Color color) {
   const HDC hdc = surface.hDC();
   Rect r;

@@ -27,6 +27,26 @@ void DrawTextBox(platform::Surface& surface, std::u16string_view text, std::int3
                  std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, platform::Color color,
                  std::int32_t clip_top, std::int32_t clip_bottom);
 
+// Many texts in one colour, each as the clipped DrawTextBox with HAlign::Left
+// and VAlign::Top draws it, the transparent mode and the text colour set
+// once for all of them (and the mode put back at the end) instead of once
+// a text: a repaint's cells.
+class TextRun {
+ public:
+  TextRun(platform::Surface& surface, platform::Color color);
+  ~TextRun();
+  TextRun(const TextRun&) = delete;
+  TextRun& operator=(const TextRun&) = delete;
+  void Draw(std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+            std::int32_t clip_top, std::int32_t clip_bottom);
+
+ private:
+  platform::Surface& surface_;
+  platform::HDC hdc_;
+  platform::Color color_;
+  int previous_mode_;
+};
+
 // Fills the box with both corners inside it, in whatever order they come.
 void FillBox(platform::Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
              platform::Color color);

@@ -163,8 +163,8 @@ class Pass {
       on_plain_ = plain;
     }
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
-    DrawTextBox(s_.PicMain, shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight,
-                HAlign::Left, VAlign::Top, m_.mFontColor, span.Top, span.Bottom);
+    text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight, span.Top,
+                span.Bottom);
   }
 
   model::ListModel& m_;
@@ -173,6 +173,7 @@ class Pass {
   const PassGeometry& g_;
   std::u16string scratch_;
   bool on_plain_ = false;  // SetTextOnPlain as last set
+  TextRun* text_ = nullptr;  // the cells' texts, while the row pass runs
   DrawnCheckBoxes boxes_;  // this pass's first whole check box of each state
   static constexpr std::int64_t kMaxRow = 0x7FFFFFFF;
   static constexpr std::int64_t kSeparatorBand = 64;  // pixel rows the separators wait for
@@ -209,6 +210,8 @@ void Pass::Rows(RowPress& press) {
       pass.ClearThrough(kMaxRow - 1);
     }
   } clear_rest{*this};
+  TextRun text(s_.PicMain, m_.mFontColor);
+  text_ = &text;
   std::int64_t y = g_.RowsTop;
   while (row != kNone && y <= g_.RowsBottom) {
     const RowSpan span = RowAt(static_cast<std::int32_t>(y), m_.mRowHeight);

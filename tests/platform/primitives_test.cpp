@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,21 @@ TEST_F(PrimitivesTest, BorderLinesLeaveWhatTheTwoPenLinesLeave) {
       same(pens, rows, "row " + std::to_string(y) + " to " + std::to_string(x_end));
     }
   }
+  // Told that the line's own row holds the back colour already, the row
+  // is left as it is: the same pixels where that is so.
+  for (const int y : {0, 15, 29}) {
+    for (const int x_end : {1, 25, 40}) {
+      Surface told(40, 30), untold(40, 30);
+      for (Surface* t : {&told, &untold}) {
+        t->SetBackColor(kPaper);
+        t->Cls();
+        for (int x = 0; x < std::min(x_end, 40); ++x) t->Pixels().At(x, y) = kOther;
+      }
+      render::DrawBorderRow(told, y, x_end, kInk, kOther, true);
+      render::DrawBorderRow(untold, y, x_end, kInk, kOther);
+      same(told, untold, "told, row " + std::to_string(y) + " to " + std::to_string(x_end));
+    }
+  }
   const std::vector<std::int32_t> xs = {0, 7, 8, 39, 40};
   for (const auto& [y0, y1] : std::vector<std::pair<int, int>>{{0, 30}, {5, 12}, {20, 40}}) {
     Surface pens(40, 30), rows(40, 30);
@@ -175,6 +191,41 @@ TEST_F(PrimitivesTest, DiagonalLineStaysConnectedAndStopsBeforeItsEnd) {
   }
   EXPECT_EQ(s.Pixels().At(6, 3), kPaper);
   EXPECT_EQ(CountInk(0, 0, 40, 30), 6);
+}
+
+// A run of texts gives each text's pixels as DrawTextBox does, line breaks,
+// prefixes and clips included, and leaves the surface's mode as it was and
+// the text colour as DrawTextBox would.
+TEST_F(PrimitivesTest, TextRunDrawsWhatEachTextBoxDraws) {
+  struct Text {
+    std::u16string text;
+    std::int32_t left, top, width, height, clip_top, clip_bottom;
+  };
+  const std::vector<Text> texts = {
+      {u"plain", 1, 2, 38, 12, 0, 16},     {u"A&B && C", 3, 1, 30, 12, 1, 9},  // prefixes, cut below
+      {u"ab\r\ncd", 0, 14, 20, 24, 14, 30}, {u"", 2, 2, 10, 12, 0, 30},
+      {u"clipped on the right", -4, 17, 25, 12, 15, 28}, {u"x\ny", 5, 5, 30, 12, 0, 30},  // a lone LF: one line
+  };
+  for (const Color color : {kInk, Color{0x80000008}}) {  // a system colour keeps the current one
+    Surface boxes(40, 30), run(40, 30);
+    for (Surface* t : {&boxes, &run}) {
+      t->SetBackColor(kPaper);
+      t->Cls();
+      SetTextColor(t->hDC(), kOther);
+    }
+    for (const Text& t : texts)
+      DrawTextBox(boxes, t.text, t.left, t.top, t.width, t.height, HAlign::Left, VAlign::Top, color, t.clip_top,
+                  t.clip_bottom);
+    {
+      render::TextRun r(run, color);
+      for (const Text& t : texts) r.Draw(t.text, t.left, t.top, t.width, t.height, t.clip_top, t.clip_bottom);
+      EXPECT_EQ(run.DC().bk_mode, TRANSPARENT);
+    }
+    EXPECT_EQ(run.Pixels().pixels, boxes.Pixels().pixels) << color;
+    EXPECT_EQ(run.DC().bk_mode, boxes.DC().bk_mode);
+    EXPECT_EQ(GetTextColor(run.hDC()), GetTextColor(boxes.hDC()));
+    EXPECT_GT(std::count(run.Pixels().pixels.begin(), run.Pixels().pixels.end(), ResolveColor(GetTextColor(run.hDC()))), 0);
+  }
 }
 
 TEST_F(PrimitivesTest, TextWithPrefixDrawsTheNextCharacterUnderlined) {
