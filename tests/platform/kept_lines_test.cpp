@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_engine_ft_internal.h"
 #include "platform/text_engine_ft_kept.h"
 
 namespace gm::platform::ft {
@@ -126,6 +127,23 @@ TEST(KeptLines, GenerationsKeepWhatWasUsedLately) {
   // A line bigger than the whole budget is still kept, alone.
   AddLine(kept, key(t[6]), KeptLines::Hash(key(t[6])), 20, 10, 6);
   EXPECT_TRUE(HasPixels(kept.Find(key(t[6]), KeptLines::Hash(key(t[6]))), 200, 6));
+}
+
+// The copy of a kept line's rows: every width, short rows included, each
+// row exactly, nothing beside it.
+TEST(KeptLines, RowsAreCopiedExactlyWhateverTheirWidth) {
+  constexpr Color kBeside = 0xABCDEF;
+  for (std::size_t w = 0; w <= 41; ++w) {
+    const std::size_t stride = w + 5;
+    std::vector<Color> src(w * 3), dst(stride * 3 + 8, kBeside);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<Color>(i * 7 + 1);
+    CopyRows(dst.data() + 2, stride, src.data(), w, 3);
+    for (std::size_t i = 0; i < dst.size(); ++i) {
+      const std::size_t at = i - 2, r = at / stride, x = at % stride;
+      const bool in = i >= 2 && r < 3 && x < w;
+      ASSERT_EQ(dst[i], in ? src[r * w + x] : kBeside) << "width " << w << ", pixel " << i;
+    }
+  }
 }
 
 }  // namespace
