@@ -35,9 +35,30 @@ __attribute__((target("avx2"))) void FillAvx2(Color* p, std::size_t n, Color col
   for (; n >= 8; n -= 8, p += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
   while (n-- > 0) *p++ = color;
 }
+
+// n >= 8: eight pixels a step, the last eight again where n is not a multiple of eight.
+__attribute__((target("avx2"))) void FillNarrowAvx2(Color* p, std::size_t stride, std::size_t n, std::size_t rows,
+                                                    Color color) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(color));
+  for (std::size_t r = 0; r < rows; ++r, p += stride) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), v);
+  }
+}
 #endif
 
 }  // namespace
+
+void FillNarrowRows(Color* p, std::size_t stride, std::size_t n, std::size_t rows, Color color) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && n >= 8) {
+    FillNarrowAvx2(p, stride, n, rows, color);
+    return;
+  }
+#endif
+  for (std::size_t r = 0; r < rows; ++r, p += stride) FillPixels(p, n, color);
+}
 
 void FillPixels(Color* p, std::size_t n, Color color) {
 #if defined(__x86_64__) && defined(__GNUC__)

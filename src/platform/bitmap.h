@@ -32,6 +32,9 @@ struct Bitmap {
 // stores where the processor has them; a band that is being drawn is in the
 // cache, so its clear is limited by the stores, not by memory.
 void FillPixels(Color* p, std::size_t n, Color color);
+// The same for the rows of a narrow box (a scroll bar's track): each row a
+// few overlapping unaligned stores, without FillPixels' alignment steps.
+void FillNarrowRows(Color* p, std::size_t stride, std::size_t n, std::size_t rows, Color color);
 
 // Writes the bitmap as an 8-bit RGB PNG. Returns false and fills *error on failure.
 bool WritePng(const Bitmap& bmp, const std::string& path, std::string* error = nullptr);

@@ -141,8 +141,15 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return r;
 }
 
+constexpr std::int32_t kNarrow = 64;  // pixels: a box narrower than this fills as FillNarrowRows
+
 void FillClipped(Bitmap& bmp, const Rect& r, Color color) {
   const Rect c = Intersect(r, Rect{0, 0, bmp.width, bmp.height});
+  if (c.left < c.right && c.top < c.bottom && c.right - c.left < kNarrow) {
+    FillNarrowRows(&bmp.At(c.left, c.top), static_cast<std::size_t>(bmp.width), static_cast<std::size_t>(c.right - c.left),
+                   static_cast<std::size_t>(c.bottom - c.top), color);
+    return;
+  }
   for (std::int32_t y = c.top; y < c.bottom; ++y) {
     Color* row = &bmp.At(0, y);
     FillPixels(row + c.left, static_cast<std::size_t>(c.right - c.left), color);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/gdi.h"
@@ -25,6 +26,23 @@ Bitmap Pattern(int w, int h) {
       b.At(x, y) = static_cast<Color>((x * 37 + y * 11) & 0xFF) | (static_cast<Color>((x * y) & 0xFF) << 8) |
                    (static_cast<Color>((255 - x - y) & 0xFF) << 16);
   return b;
+}
+
+// The fill of a narrow box's rows: exactly each row's pixels, whatever the
+// width, the start and the row length, nothing beside them.
+TEST(FillNarrowRows, FillsExactlyTheBox) {
+  constexpr Color kBeside = 0xABCDEF, kFill = 0x123456;
+  for (std::size_t n = 0; n <= 70; ++n) {
+    for (const std::size_t start : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
+      const std::size_t stride = n + 11, rows = 4;
+      std::vector<Color> px(stride * (rows + 1), kBeside);
+      FillNarrowRows(px.data() + start, stride, n, rows, kFill);
+      for (std::size_t i = 0; i < px.size(); ++i) {
+        const bool in = i >= start && (i - start) / stride < rows && (i - start) % stride < n;
+        ASSERT_EQ(px[i], in ? kFill : kBeside) << "width " << n << " from " << start << ", pixel " << i;
+      }
+    }
+  }
 }
 
 TEST(Png, WrittenThenReadBackEqual) {
