@@ -45,9 +45,32 @@ __attribute__((target("avx2"))) void FillNarrowAvx2(Color* p, std::size_t stride
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), v);
   }
 }
+
+// The same for a copy, n >= 8.
+__attribute__((target("avx2"))) void CopyNarrowAvx2(Color* dst, std::size_t dst_stride, const Color* src,
+                                                    std::size_t src_stride, std::size_t n, std::size_t rows) {
+  for (std::size_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n - 8)));
+  }
+}
 #endif
 
 }  // namespace
+
+void CopyNarrowRows(Color* dst, std::size_t dst_stride, const Color* src, std::size_t src_stride, std::size_t n,
+                    std::size_t rows) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && n >= 8) {
+    CopyNarrowAvx2(dst, dst_stride, src, src_stride, n, rows);
+    return;
+  }
+#endif
+  for (std::size_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) std::copy_n(src, n, dst);
+}
 
 void FillNarrowRows(Color* p, std::size_t stride, std::size_t n, std::size_t rows, Color color) {
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -35,6 +35,11 @@ void FillPixels(Color* p, std::size_t n, Color color);
 // The same for the rows of a narrow box (a scroll bar's track): each row a
 // few overlapping unaligned stores, without FillPixels' alignment steps.
 void FillNarrowRows(Color* p, std::size_t stride, std::size_t n, std::size_t rows, Color color);
+// Copies `rows` rows of n pixels from src to dst (rows apart by their
+// strides; the two boxes do not overlap), a narrow box's rows (a check box)
+// a few overlapping unaligned loads and stores each.
+void CopyNarrowRows(Color* dst, std::size_t dst_stride, const Color* src, std::size_t src_stride, std::size_t n,
+                    std::size_t rows);
 
 // Writes the bitmap as an 8-bit RGB PNG. Returns false and fills *error on failure.
 bool WritePng(const Bitmap& bmp, const std::string& path, std::string* error = nullptr);

@@ -73,10 +73,8 @@ void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, con
                      std::int64_t(box.Top) + box.Side <= to.height;
   const int k = checked ? 1 : 0;
   if (whole && drawn->have[k]) {
-    for (std::int32_t j = 0; j < box.Side; ++j) {
-      const platform::Color* from = &to.At(drawn->left[k], drawn->top[k] + j);
-      std::copy_n(from, box.Side, &to.At(left, box.Top + j));
-    }
+    const auto stride = static_cast<std::size_t>(to.width), side = static_cast<std::size_t>(box.Side);
+    platform::CopyNarrowRows(&to.At(left, box.Top), stride, &to.At(drawn->left[k], drawn->top[k]), stride, side, side);
     return;
   }
   const bool scaled = Copy(s.PicMain, left, box.Top, box.Side, box.Side, pic, checked ? 0 : half, 0, half, pic.Height());

@@ -28,6 +28,22 @@ Bitmap Pattern(int w, int h) {
   return b;
 }
 
+// The copy of a narrow box's rows (a check box from the one drawn before):
+// exactly each row's pixels, whatever the width, nothing beside them.
+TEST(CopyNarrowRows, CopiesExactlyTheBox) {
+  constexpr Color kBeside = 0xABCDEF;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::size_t stride = n + 13, rows = 3;
+    std::vector<Color> src(stride * rows), dst(stride * (rows + 1), kBeside);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<Color>(i * 5 + 1);
+    CopyNarrowRows(dst.data() + 4, stride, src.data() + 2, stride, n, rows);
+    for (std::size_t i = 0; i < dst.size(); ++i) {
+      const bool in = i >= 4 && (i - 4) / stride < rows && (i - 4) % stride < n;
+      ASSERT_EQ(dst[i], in ? src[i - 4 + 2] : kBeside) << "width " << n << ", pixel " << i;
+    }
+  }
+}
+
 // The fill of a narrow box's rows: exactly each row's pixels, whatever the
 // width, the start and the row length, nothing beside them.
 TEST(FillNarrowRows, FillsExactlyTheBox) {
