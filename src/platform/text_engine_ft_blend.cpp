@@ -262,40 +262,10 @@ __attribute__((target("avx2"))) std::int32_t CopyRowsAvx2(Color* dst, std::size_
 
 }  // namespace
 
-namespace {
-
-#if GM_AVX2_BLEND
-// Rows of a kept line are short (a cell's text): eight pixels a step, the
-// last eight of a row taken again where the row is not a multiple of eight,
-// rather than a library copy a row.
-__attribute__((target("avx2"))) void CopyRowsUncheckedAvx2(Color* dst, std::size_t stride, const Color* src,
-                                                            std::size_t w, std::int32_t rows) {
-  for (std::int32_t r = 0; r < rows; ++r, dst += stride, src += w) {
-    std::size_t i = 0;
-    for (; i + 8 <= w; i += 8)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
-    if (i == w) continue;
-    if (w >= 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + w - 8),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + w - 8)));
-    } else {
-      for (; i < w; ++i) dst[i] = src[i];
-    }
-  }
-}
-#endif
-
-}  // namespace
-
+// Rows of a kept line are short (a cell's text): the bitmap's copy of
+// narrow rows, eight pixels a step, rather than a library copy a row.
 void CopyRows(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows) {
-#if GM_AVX2_BLEND
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    CopyRowsUncheckedAvx2(dst, stride, src, w, rows);
-    return;
-  }
-#endif
-  for (std::int32_t r = 0; r < rows; ++r, dst += stride, src += w) std::memcpy(dst, src, w * sizeof(Color));
+  if (rows > 0) CopyNarrowRows(dst, stride, src, w, w, static_cast<std::size_t>(rows));
 }
 
 std::int32_t CopyRowsWhilePlain(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows,

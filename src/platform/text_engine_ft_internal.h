@@ -381,7 +381,7 @@ class FtFont final : public RealFont {
   // A line the flat table does not cover: most often one shaped before
   // (only lines that needed shaping are in the shaped-width cache).
   [[gnu::noinline]] std::int32_t MarkedAdvance(std::u16string_view line) {
-    if (const ShapedSlot* s = FindShaped(line, ShapedHash(line))) return s->width;
+    if (const ShapedSlot* s = FindShaped(line, TextHash(line))) return s->width;
     return EntryAdvance(line);
   }
 
@@ -497,7 +497,6 @@ class FtFont final : public RealFont {
   // emoji presentation the colour face and kShape | kEmoji, so that the
   // sequence is shaped as one run there and becomes the font's one glyph.
   void MarkEmojiSequences();
-  static std::uint64_t ShapedHash(std::u16string_view line);
   std::int32_t ShapedWidth(std::u16string_view line);
 
  public:

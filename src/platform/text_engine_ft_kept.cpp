@@ -20,20 +20,23 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
 
 }  // namespace
 
-std::uint64_t KeptLines::Hash(const Key& k) {
-  const char16_t* p = k.text.data();
-  const std::size_t n = k.text.size();
+std::uint64_t TextHash(std::u16string_view text) {
+  const char16_t* p = text.data();
+  const std::size_t n = text.size();
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
   std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {  // four code units a step
+  for (; i + 4 <= n; i += 4) {
     std::uint64_t q;
     std::memcpy(&q, p + i, sizeof q);
     h = Mix(h, q);
   }
-  std::uint64_t rest = 0;
-  for (; i < n; ++i) rest = (rest << 16) | p[i];
-  h = Mix(h, rest);
-  h = Mix(h, (std::uint64_t{k.color} << 32) | k.back);
+  for (; i < n; ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  return h;
+}
+
+std::uint64_t KeptLines::Hash(const Key& k) {
+  std::uint64_t h = Mix(TextHash(k.text), (std::uint64_t{k.color} << 32) | k.back);
   for (const std::int64_t v : {k.cl, k.ct, k.cr, k.cb}) h = Mix(h, static_cast<std::uint64_t>(v));
   h ^= h >> 32;
   return h != 0 ? h : 1;

@@ -16,6 +16,11 @@
 
 namespace gm::platform::ft {
 
+// A hash of a text, four units per multiply: a cache hit costs little more
+// than comparing the text (the slot's text is compared anyway). Shaped
+// widths and kept lines are both found by it.
+std::uint64_t TextHash(std::u16string_view text);
+
 class KeptLines {
  public:
   // What a line's pixels depend on. The clip is relative to the line's

@@ -93,25 +93,8 @@ bool Graphemes::Starts(std::u16string_view line, std::vector<std::uint32_t>* out
   return true;
 }
 
-// Four units per multiply: a cache hit costs little more than comparing the
-// text (the slot's text is compared anyway).
-std::uint64_t FtFont::ShapedHash(std::u16string_view line) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ line.size();
-  const char16_t* p = line.data();
-  std::size_t i = 0;
-  for (; i + 4 <= line.size(); i += 4) {
-    std::uint64_t q;
-    std::memcpy(&q, p + i, sizeof q);
-    h = (h ^ q) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-  }
-  for (; i < line.size(); ++i) h = (h ^ p[i]) * 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 32;
-  return h;
-}
-
 std::int32_t FtFont::ShapedWidth(std::u16string_view line) {
-  const std::uint64_t h = ShapedHash(line);
+  const std::uint64_t h = TextHash(line);
   if (const ShapedSlot* s = FindShaped(line, h)) return s->width;
   const std::int32_t w = ClampI32(Layout(line, nullptr));
   if (line.size() > kMaxShapedText) return w;  // long texts are not kept: the cache stays small

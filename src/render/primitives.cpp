@@ -13,10 +13,10 @@ using namespace gm::platform;
 
 namespace {
 
-// clip null: the box itself, after the vertical centring has moved it.
-void DrawTextIn(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
-                std::int32_t height, HAlign halign, VAlign valign, Color color, const Rect* clip) {
-  const HDC hdc = surface.hDC();
+// The text in its box, in the device context's mode and colour as they
+// are. clip null: the box itself, after the vertical centring has moved it.
+void DrawTextAsSet(HDC hdc, std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
+                   std::int32_t height, HAlign halign, VAlign valign, const Rect* clip) {
   Rect r;
   SetRect(&r, left, top, left + width, top + height);
   std::uint32_t format = static_cast<std::uint32_t>(halign) | static_cast<std::uint32_t>(valign);
@@ -30,10 +30,16 @@ void DrawTextIn(Surface& surface, std::u16string_view text, std::int32_t left, s
     const std::int32_t d = height - h;
     r.top += (d >= 0 ? d : d - 1) / 2;
   }
-  const int previous_mode = SetBkMode(hdc, TRANSPARENT);
-  if (static_cast<std::int32_t>(color) >= 0 && color != GetTextColor(hdc)) SetTextColor(hdc, color);
   DrawTextW(hdc, text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)), &r, format,
             clip != nullptr ? *clip : r);
+}
+
+void DrawTextIn(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
+                std::int32_t height, HAlign halign, VAlign valign, Color color, const Rect* clip) {
+  const HDC hdc = surface.hDC();
+  const int previous_mode = SetBkMode(hdc, TRANSPARENT);
+  if (static_cast<std::int32_t>(color) >= 0 && color != GetTextColor(hdc)) SetTextColor(hdc, color);
+  DrawTextAsSet(hdc, text, left, top, width, height, halign, valign, clip);
   if (previous_mode != 0) SetBkMode(hdc, previous_mode);
 }
 
@@ -53,7 +59,7 @@ void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, 
 }
 
 TextRun::TextRun(Surface& surface, Color color)
-    : surface_(surface), hdc_(surface.hDC()), color_(color), previous_mode_(SetBkMode(hdc_, TRANSPARENT)) {
+    : hdc_(surface.hDC()), previous_mode_(SetBkMode(hdc_, TRANSPARENT)) {
   if (static_cast<std::int32_t>(color) >= 0 && color != GetTextColor(hdc_)) SetTextColor(hdc_, color);
 }
 
@@ -63,15 +69,9 @@ TextRun::~TextRun() {
 
 void TextRun::Draw(std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
                    std::int32_t height, std::int32_t clip_top, std::int32_t clip_bottom) {
-  if (text.find(u"\r\n") != std::u16string_view::npos) {  // lines: the whole way
-    DrawTextBox(surface_, text, left, top, width, height, HAlign::Left, VAlign::Top, color_, clip_top, clip_bottom);
-    return;
-  }
-  Rect r, clip;
-  SetRect(&r, left, top, left + width, top + height);
+  Rect clip;
   SetRect(&clip, left, clip_top, left + width, clip_bottom);
-  DrawTextW(hdc_, text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)), &r,
-            DT_LEFT | DT_TOP | DT_SINGLELINE, clip);
+  DrawTextAsSet(hdc_, text, left, top, width, height, HAlign::Left, VAlign::Top, &clip);
 }
 
 void FillBox(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Color color) {

@@ -41,9 +41,7 @@ class TextRun {
             std::int32_t clip_top, std::int32_t clip_bottom);
 
  private:
-  platform::Surface& surface_;
   platform::HDC hdc_;
-  platform::Color color_;
   int previous_mode_;
 };
 
