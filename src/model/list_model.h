@@ -165,6 +165,9 @@ class ListModel : public ControlState {
   bool CreateCols(NodeRef row, const StringArray& Cols);
   bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr);
   bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
+  bool StoreNewRow(NodeRef row, const CellTexts& Cols);
+  template <class Text>
+  bool StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat);
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);
