@@ -445,9 +445,29 @@ static bool CannotWiden(std::u16string_view text, const platform::RealFont::Unit
 // StoreCols for a row node just made (no text, no cells), its texts to be
 // measured here: the same widths and the same nodes and blocks, by a
 // shorter way for the usual case, a font with a flat advance table.
-bool ListModel::StoreNewRow(NodeRef row, const CellTexts& Cols) {
+// LineFont and its flat table (nullptr where it has none), asked for only
+// when the control's font generation or the text engine changed since.
+platform::RealFont* ListModel::RowFont(const std::uint16_t*& flat) {
+  RowFontCache& c = row_font_;
+  if (c.font != nullptr && *c.counter == c.generation && platform::TextEngineEpoch() == c.epoch) {
+    flat = c.flat;
+    return c.font;
+  }
+  if (!c.counter_known) {
+    c.counter = control_.LineFontGeneration();
+    c.counter_known = true;
+  }
   platform::RealFont* const font = control_.LineFont();
-  const std::uint16_t* const flat = font ? font->FlatAdvances() : nullptr;
+  flat = font ? font->FlatAdvances() : nullptr;
+  if (c.counter != nullptr) {
+    c = {true, c.counter, font, flat, *c.counter, platform::TextEngineEpoch()};
+  }
+  return font;
+}
+
+bool ListModel::StoreNewRow(NodeRef row, const CellTexts& Cols) {
+  const std::uint16_t* flat;
+  RowFont(flat);
   if (flat == nullptr || !(flat[u'\r'] & flat[u'\n'] & platform::RealFont::kFlatMarked) || Cols.count == 0 ||
       Cols.LBound > 0)
     return StoreCols(row, Cols, nullptr);
