@@ -134,6 +134,7 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   std::int32_t MeasureHeight(std::u16string_view text) override;
   std::int32_t MeasureLineWidth(std::u16string_view line) override;
   platform::RealFont* LineFont() override;
+  const std::uint64_t* LineFontGeneration() override;
   bool SurfaceFontBold() override;
   void SetSurfaceFontBold(bool bold) override;
   // The full repaint (UserControl_Resize), the host's PropertyChanged, and

@@ -182,6 +182,8 @@ std::int32_t Control::MeasureLineWidth(std::u16string_view line) {
 }
 
 platform::RealFont* Control::LineFont() { return MeasureFont(); }
+// MeasureFont looks again only when PicMain's font generation or the engine changed.
+const std::uint64_t* Control::LineFontGeneration() { return PicMain.FontGenerationCounter(); }
 
 platform::RealFont* Control::MeasureFont() {
   const std::uint64_t generation = PicMain.FontGeneration();

@@ -48,6 +48,11 @@ class ControlServices {
   // surface's font and the text engine stay as they are; nullptr to measure
   // through MeasureLineWidth.
   virtual platform::RealFont* LineFont() = 0;
+  // Where not nullptr: a counter such that LineFont gives the same font as
+  // long as it and platform::TextEngineEpoch() stay as they are (and that
+  // font is not nullptr), so that it need not be asked again for every row.
+  // It lives as long as the control.
+  virtual const std::uint64_t* LineFontGeneration() { return nullptr; }
   static constexpr std::size_t kMaxLineUnits = 0x7FFFFFFF;
   virtual bool SurfaceFontBold() = 0;
   virtual void SetSurfaceFontBold(bool bold) = 0;

@@ -200,7 +200,15 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const 
     store_->At(mLastNode).Next = node;
   }
   mLastNode = node;
-  CreateCols(node, Cols, widths);
+  // A run-time error while storing (measuring included) ends the storing; what is stored stays.
+  try {
+    if (widths == nullptr) {
+      StoreNewRow(node, Cols);
+    } else {
+      StoreCols(node, Cols, widths);
+    }
+  } catch (const RuntimeError&) {
+  }
   UpdateListHeight();
   mCursorNode = node;
   mVScrollMax = mItemCount - 1;
@@ -430,6 +438,81 @@ static bool CannotWiden(std::u16string_view text, const platform::RealFont::Unit
 #endif
   for (std::size_t i = 0; i < n; ++i) {
     if (p[i] < bound.lo || p[i] > bound.hi) return false;
+  }
+  return true;
+}
+
+// StoreCols for a row node just made (no text, no cells), its texts to be
+// measured here: the same widths and the same nodes and blocks, by a
+// shorter way for the usual case, a font with a flat advance table.
+// LineFont and its flat table (nullptr where it has none), asked for only
+// when the control's font generation or the text engine changed since.
+platform::RealFont* ListModel::RowFont(const std::uint16_t*& flat) {
+  RowFontCache& c = row_font_;
+  if (c.font != nullptr && *c.counter == c.generation && platform::TextEngineEpoch() == c.epoch) {
+    flat = c.flat;
+    return c.font;
+  }
+  if (!c.counter_known) {
+    c.counter = control_.LineFontGeneration();
+    c.counter_known = true;
+  }
+  platform::RealFont* const font = control_.LineFont();
+  flat = font ? font->FlatAdvances() : nullptr;
+  if (c.counter != nullptr) {
+    c = {true, c.counter, font, flat, *c.counter, platform::TextEngineEpoch()};
+  }
+  return font;
+}
+
+bool ListModel::StoreNewRow(NodeRef row, const CellTexts& Cols) {
+  const std::uint16_t* flat;
+  RowFont(flat);
+  if (flat == nullptr || !(flat[u'\r'] & flat[u'\n'] & platform::RealFont::kFlatMarked) || Cols.count == 0 ||
+      Cols.LBound > 0)
+    return StoreCols(row, Cols, nullptr);
+  const std::size_t base = static_cast<std::size_t>(-static_cast<std::int64_t>(Cols.LBound));
+  const std::int64_t ubound = std::int64_t(Cols.LBound) + static_cast<std::int64_t>(Cols.count) - 1;
+  // An array wholly below element 0 stores nothing, as in StoreCols.
+  const auto end = static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(ubound + 1, mColumnCount)));
+  if (Cols.strings != nullptr) return StoreNewTexts(row, Cols.strings + base, end, flat);
+  return StoreNewTexts(row, Cols.views + base, end, flat);
+}
+
+template <class Text>
+bool ListModel::StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat) {
+  RowStore& st = *store_;
+  ColumnInfo* const columns = mColumns.data();
+  // The flat table's sum where it tells (it marks CR and LF, so a text it
+  // sums has no line break); else the measuring of WidenColumn, which comes
+  // to what StoreCols finds.
+  auto widen = [&](std::size_t i, std::u16string_view text) {
+    const std::int32_t advance =
+        text.size() <= ControlServices::kMaxLineUnits ? platform::FlatTableAdvance(flat, text) : -1;
+    const std::int32_t w = advance >= 0 && advance < kInt32Max - 1 - kCellPadding
+                               ? advance + 1 + kCellPadding
+                               : advance >= 0 ? PlusMargin(OneLineWidth(advance)) : PlusMargin(MeasureSingleLine(text));
+    if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
+  };
+  Node& r = st.At(row);
+  if (end == 0) return true;
+  const std::u16string_view first = texts[0];
+  widen(0, first);
+  r.Text = st.MakeText(first, 0);
+  NodeRef* link = &r.NextCell;
+  for (std::size_t i = 1; i < end; ++i) {
+    const std::u16string_view text = texts[i];
+    widen(i, text);
+    Cell* c;
+    NodeRef cell = st.AllocCell(c, static_cast<std::uint32_t>(i));
+    // As StoreCols: a column whose node cannot be had is tried four times in all.
+    for (int tries = 1; cell == kNone; ++tries) {
+      if (tries == 4) return false;
+      cell = st.AllocCell(c, static_cast<std::uint32_t>(i));
+    }
+    c->Text = st.MakeText(text, static_cast<std::uint32_t>(i));
+    *link = cell;
+    link = &c->NextCell;
   }
   return true;
 }

@@ -165,6 +165,10 @@ class ListModel : public ControlState {
   bool CreateCols(NodeRef row, const StringArray& Cols);
   bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr);
   bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
+  bool StoreNewRow(NodeRef row, const CellTexts& Cols);
+  platform::RealFont* RowFont(const std::uint16_t*& flat);
+  template <class Text>
+  bool StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat);
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
   std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);
@@ -190,6 +194,15 @@ class ListModel : public ControlState {
   WalkFrom last_walk_from_ = WalkFrom::kNone;
   std::int32_t find_rows_per_part_ = 65536;
   ChangeSink* changes_ = nullptr;
+  // LineFont and its flat table as RowFont last found them, with the
+  // generation and engine epoch they hold for.
+  struct RowFontCache {
+    bool counter_known = false;
+    const std::uint64_t* counter = nullptr;  // the control's LineFontGeneration
+    platform::RealFont* font = nullptr;      // nullptr: ask again
+    const std::uint16_t* flat = nullptr;
+    std::uint64_t generation = 0, epoch = 0;
+  } row_font_;
 };
 
 inline bool ListModel::HasLineBreak(std::u16string_view s) {

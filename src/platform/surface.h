@@ -54,6 +54,8 @@ class Surface {
   void SetFontWeight(std::int16_t v);
   void SetFontCharset(std::int16_t v);
   std::uint64_t FontGeneration() const { return font_generation_; }
+  // The counter itself, which lives as long as the surface.
+  const std::uint64_t* FontGenerationCounter() const { return &font_generation_; }
 
   // Height in points of a height in pixels (96 pixels per inch).
   double PixelsToPoints(double pixels) const { return pixels * 72.0 / 96.0; }

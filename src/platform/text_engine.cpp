@@ -147,9 +147,10 @@ class FixedMetricsEngine final : public TextEngine {
 // Both engines live for the whole process: realised fonts handed out by them
 // must stay valid, and surfaces may outlive any static destructor order.
 bool g_fixed = false;
-std::uint64_t g_epoch = 1;
 
 }  // namespace
+
+std::uint64_t detail::g_text_engine_epoch = 1;
 
 std::unique_ptr<TextEngine> MakeFixedMetricsEngine() { return std::make_unique<FixedMetricsEngine>(); }
 
@@ -165,11 +166,9 @@ TextEngine& CurrentTextEngine() {
 void SetFixedMetrics(bool on) {
   if (on == g_fixed) return;
   g_fixed = on;
-  ++g_epoch;  // device contexts drop their cached fonts
+  ++detail::g_text_engine_epoch;  // device contexts drop their cached fonts
 }
 
 bool FixedMetrics() { return g_fixed; }
-
-std::uint64_t TextEngineEpoch() { return g_epoch; }
 
 }  // namespace gm::platform

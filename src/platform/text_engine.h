@@ -126,8 +126,12 @@ TextEngine& CurrentTextEngine();
 void SetFixedMetrics(bool on);
 bool FixedMetrics();
 // Changes whenever the engine behind CurrentTextEngine() changes, so that
-// cached realised fonts can be dropped.
-std::uint64_t TextEngineEpoch();
+// cached realised fonts can be dropped. Inline: the list reads it for every
+// row it appends.
+namespace detail {
+extern std::uint64_t g_text_engine_epoch;
+}
+inline std::uint64_t TextEngineEpoch() { return detail::g_text_engine_epoch; }
 
 std::unique_ptr<TextEngine> MakeFreeTypeEngine();
 std::unique_ptr<TextEngine> MakeFixedMetricsEngine();

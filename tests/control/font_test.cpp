@@ -4,7 +4,9 @@
 // round(Size × 4 / 3) + 1, so 9 points give 13, 18.75 points 26.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ class Probe : public Control {
   explicit Probe(Host& host) : Control(host) {}
   static std::shared_ptr<Probe> Make(Host& host) { return CreateAs<Probe>(host); }
   using Control::FontChanged;
+  using Control::LineFont;
 };
 
 std::shared_ptr<platform::Font> FontOf(double points) {
@@ -296,6 +299,39 @@ TEST_F(FontTest, RescaleOverflowIsError6AndKeepsTheHeights) {
   EXPECT_EQ(c->PaintCount(), paints);
   c->Model().mItemCount = 0;
   c->Model().mListHeight = 0;
+}
+
+// Rows appended one after another are each measured in the font of their
+// moment: a change of PicMain's font or of the text engine between two
+// appends reaches the next one, which the list does not ask for every row.
+TEST(FontOfAppends, EachRowIsMeasuredInTheFontItIsAppendedIn) {
+  platform::SetFixedMetrics(false);
+  test::RecordingHost host;
+  std::shared_ptr<Probe> c = Probe::Make(host);
+  c->Model().ColumnCount(1);
+  std::int32_t want = c->Model().mColumns[0].MaxWidth;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::u16string text;
+  } steps[] = {
+      {"as made", [] {}, u"WWWW"},
+      {"a larger size", [&] { c->PicMain.SetFontSize(300000); }, u"WWWW"},
+      {"the smaller size again", [&] { c->PicMain.SetFontSize(100000); }, u"WWWWWWWW"},
+      {"fixed metrics", [] { platform::SetFixedMetrics(true); }, std::u16string(22, u'W')},
+      {"FreeType again", [] { platform::SetFixedMetrics(false); }, std::u16string(30, u'i')},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    platform::RealFont* f = c->LineFont();
+    ASSERT_NE(f, nullptr);
+    want = std::max(want, std::max(f->Advance(s.text), 0) + 1 + 6);
+    model::StringArray row{s.text};
+    ASSERT_EQ(c->Model().InsertItem(row), model::kTrue);
+    EXPECT_EQ(c->Model().mColumns[0].MaxWidth, want);
+  }
+  platform::SetFixedMetrics(true);  // as the other tests here run
 }
 
 TEST_F(FontTest, FontOutlivingTheControlIsLetGo) {

@@ -130,5 +130,90 @@ TEST(InsertWidths, ATextOfTheWidestUnitWidensAColumnNarrowerByAnyAmount) {
   }
 }
 
+// A font with a flat advance table lets the model sum most texts itself,
+// the other fonts are asked for every width: both give the same rows, the
+// same nodes and blocks and the same widths, whatever the texts, the array's
+// bounds, the views the reader hands in and the allocations that fail.
+TEST(InsertWidths, AFlatTableChangesNothingButTheWay) {
+  struct Case {
+    const char* what;
+    std::int32_t lbound;
+    std::vector<std::u16string> texts;
+    std::uint32_t node_fails = 0, node_after = 0, text_fails = 0, text_after = 0;
+    bool views = false;
+  };
+  const std::u16string long_text(300, u'W');
+  const std::vector<std::u16string> mixed = {u"plain", u"\u65e5\u672c", u"two\r\nlines", u"", u"\u0627\u0644\u0639"};
+  const Case cases[] = {
+      {"mixed scripts, a line break, an empty text", 0, mixed},
+      {"a long text", 0, {long_text, u"x", long_text + u"\n"}},
+      {"fewer texts than columns", 0, {u"a", u"b"}},
+      {"more texts than columns", 0, {u"a", u"b", u"c", u"d", u"e", u"f", u"g"}},
+      {"an array based below 0", -2, {u"skipped", u"skipped too", u"a", u"\u65e5", u"c"}},
+      {"an array based above 0", 1, {u"a", u"b"}},
+      {"an array wholly below 0", -3, {u"a", u"b"}},
+      {"no texts", 0, {}},
+      {"three cell misses, then a cell", 0, mixed, 3, 1},
+      {"four cell misses: no more cells", 0, mixed, 4, 2},
+      {"no block for the third text", 0, mixed, 0, 0, 1, 2},
+      {"views", 0, mixed, 0, 0, 0, 0, true},
+      {"views, four cell misses", 0, mixed, 4, 1, 0, 0, true},
+  };
+  auto engine = platform::MakeFreeTypeEngine();
+  platform::RealFont* font = engine->Realize(platform::FontAttrs{});
+  ASSERT_NE(font->FlatAdvances(), nullptr);
+  CountingFont counting(font);  // no flat table
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Outcome {
+      std::vector<Bool16> results;
+      std::vector<std::vector<std::u16string>> rows;
+      std::vector<std::int32_t> widths;
+      std::vector<int> chains;
+      std::size_t nodes, texts;
+    };
+    auto run = [&](platform::RealFont* f) {
+      FontModel m(f);
+      m.ColumnCount(5);
+      Outcome o;
+      for (int r = 0; r < 3; ++r) {
+        if (r == 1) {
+          m.Store().FailNodeAllocations(c.node_fails, c.node_after);
+          m.Store().FailTextAllocations(c.text_fails, c.text_after);
+        }
+        if (c.views) {
+          std::vector<std::u16string_view> v(c.texts.begin(), c.texts.end());
+          o.results.push_back(m.AppendItem(v));
+        } else {
+          StringArray a;
+          a.LBound = c.lbound;
+          a.Items = c.texts;
+          o.results.push_back(m.InsertItem(a));
+        }
+      }
+      for (std::int32_t r = 0; r < m.ItemCount(); ++r) {
+        StringArray out;
+        m.GetItem(r, out);
+        o.rows.push_back(out.Items);
+        int chain = 0;
+        for (NodeRef cell = m.Store().At(m.FindRowNode(r)).NextCell; cell != kNone; cell = m.Store().CellAt(cell).NextCell)
+          ++chain;
+        o.chains.push_back(chain);
+      }
+      for (const ColumnInfo& col : m.mColumns) o.widths.push_back(col.MaxWidth);
+      o.nodes = m.Store().LiveNodes();
+      o.texts = m.Store().LiveTexts();
+      return o;
+    };
+    const Outcome by_table = run(font), by_font = run(&counting);
+    EXPECT_EQ(by_table.results, by_font.results);
+    EXPECT_EQ(by_table.rows, by_font.rows);
+    EXPECT_EQ(by_table.chains, by_font.chains);
+    EXPECT_EQ(by_table.widths, by_font.widths);
+    EXPECT_EQ(by_table.nodes, by_font.nodes);
+    EXPECT_EQ(by_table.texts, by_font.texts);
+  }
+}
+
 }  // namespace
 }  // namespace gm::model
