@@ -442,9 +442,6 @@ static bool CannotWiden(std::u16string_view text, const platform::RealFont::Unit
   return true;
 }
 
-// StoreCols for a row node just made (no text, no cells), its texts to be
-// measured here: the same widths and the same nodes and blocks, by a
-// shorter way for the usual case, a font with a flat advance table.
 // LineFont and its flat table (nullptr where it has none), asked for only
 // when the control's font generation or the text engine changed since.
 platform::RealFont* ListModel::RowFont(const std::uint16_t*& flat) {
@@ -465,6 +462,9 @@ platform::RealFont* ListModel::RowFont(const std::uint16_t*& flat) {
   return font;
 }
 
+// StoreCols for a row node just made (no text, no cells), its texts to be
+// measured here: the same widths and the same nodes and blocks, by a
+// shorter way for the usual case, a font with a flat advance table.
 bool ListModel::StoreNewRow(NodeRef row, const CellTexts& Cols) {
   const std::uint16_t* flat;
   RowFont(flat);
