@@ -167,6 +167,7 @@ class ListModel : public ControlState {
   bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
   bool StoreNewRow(NodeRef row, const CellTexts& Cols);
   platform::RealFont* RowFont(const std::uint16_t*& flat);
+  static std::int32_t FlatWidth(const std::uint16_t* flat, std::u16string_view text);
   template <class Text>
   bool StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat);
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
