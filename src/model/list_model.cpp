@@ -200,15 +200,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const 
     store_->At(mLastNode).Next = node;
   }
   mLastNode = node;
-  // A run-time error while storing (measuring included) ends the storing; what is stored stays.
-  try {
-    if (widths == nullptr) {
-      StoreNewRow(node, Cols);
-    } else {
-      StoreCols(node, Cols, widths);
-    }
-  } catch (const RuntimeError&) {
-  }
+  CreateCols(node, Cols, widths, true);
   UpdateListHeight();
   mCursorNode = node;
   mVScrollMax = mItemCount - 1;
@@ -397,10 +389,10 @@ bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
   return CreateCols(row, CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound});
 }
 
-bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths) {
+bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths, bool new_row) {
   // A run-time error while storing (measuring included) ends the storing; what is stored stays.
   try {
-    return StoreCols(row, Cols, widths);
+    return new_row && widths == nullptr ? StoreNewRow(row, Cols) : StoreCols(row, Cols, widths);
   } catch (const RuntimeError&) {
     return false;
   }
