@@ -200,15 +200,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const 
     store_->At(mLastNode).Next = node;
   }
   mLastNode = node;
-  // A run-time error while storing (measuring included) ends the storing; what is stored stays.
-  try {
-    if (widths == nullptr) {
-      StoreNewRow(node, Cols);
-    } else {
-      StoreCols(node, Cols, widths);
-    }
-  } catch (const RuntimeError&) {
-  }
+  CreateCols(node, Cols, widths, true);
   UpdateListHeight();
   mCursorNode = node;
   mVScrollMax = mItemCount - 1;
@@ -397,10 +389,10 @@ bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
   return CreateCols(row, CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound});
 }
 
-bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths) {
+bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths, bool new_row) {
   // A run-time error while storing (measuring included) ends the storing; what is stored stays.
   try {
-    return StoreCols(row, Cols, widths);
+    return new_row && widths == nullptr ? StoreNewRow(row, Cols) : StoreCols(row, Cols, widths);
   } catch (const RuntimeError&) {
     return false;
   }
@@ -440,6 +432,15 @@ static bool CannotWiden(std::u16string_view text, const platform::RealFont::Unit
     if (p[i] < bound.lo || p[i] > bound.hi) return false;
   }
   return true;
+}
+
+// The width a text widens its column to, summed from the font's flat
+// advance table (what Advance gives, without the call or the line-break
+// test; the table marks CR and LF), or -1 where the table does not tell.
+std::int32_t ListModel::FlatWidth(const std::uint16_t* flat, std::u16string_view text) {
+  if (text.size() > ControlServices::kMaxLineUnits) return -1;
+  const std::int32_t advance = platform::FlatTableAdvance(flat, text);
+  return advance < 0 ? -1 : PlusMargin(OneLineWidth(advance));
 }
 
 // LineFont and its flat table (nullptr where it has none), asked for only
@@ -483,16 +484,15 @@ template <class Text>
 bool ListModel::StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat) {
   RowStore& st = *store_;
   ColumnInfo* const columns = mColumns.data();
-  // The flat table's sum where it tells (it marks CR and LF, so a text it
-  // sums has no line break); else the measuring of WidenColumn, which comes
-  // to what StoreCols finds.
+  // The flat table's sum where it tells; else WidenColumn's measuring,
+  // which comes to what StoreCols finds.
   auto widen = [&](std::size_t i, std::u16string_view text) {
-    const std::int32_t advance =
-        text.size() <= ControlServices::kMaxLineUnits ? platform::FlatTableAdvance(flat, text) : -1;
-    const std::int32_t w = advance >= 0 && advance < kInt32Max - 1 - kCellPadding
-                               ? advance + 1 + kCellPadding
-                               : advance >= 0 ? PlusMargin(OneLineWidth(advance)) : PlusMargin(MeasureSingleLine(text));
-    if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
+    const std::int32_t w = FlatWidth(flat, text);
+    if (w < 0) {
+      WidenColumn(static_cast<std::int32_t>(i), text);
+    } else if (columns[i].MaxWidth < w) {
+      columns[i].MaxWidth = w;
+    }
   };
   Node& r = st.At(row);
   if (end == 0) return true;
@@ -556,11 +556,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
       if (flat != nullptr && !(flat[u'\r'] & flat[u'\n'] & platform::RealFont::kFlatMarked)) flat = nullptr;
       flat_known = true;
     }
-    if (w < 0 && flat != nullptr && text.size() <= ControlServices::kMaxLineUnits) {
-      // What Advance gives, without the call or the line-break test.
-      const std::int32_t advance = platform::FlatTableAdvance(flat, text);
-      if (advance >= 0) w = PlusMargin(OneLineWidth(advance));
-    }
+    if (w < 0 && flat != nullptr) w = FlatWidth(flat, text);
     if (w < 0) {
       if (!bound_known) {
         bound = font ? font->WidestUnit() : platform::RealFont::UnitBound{};

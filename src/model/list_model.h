@@ -163,10 +163,12 @@ class ListModel : public ControlState {
  private:
   Bool16 AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const std::int32_t* widths = nullptr);
   bool CreateCols(NodeRef row, const StringArray& Cols);
-  bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr);
+  // new_row: a node just made, without a text or cells.
+  bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr, bool new_row = false);
   bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
   bool StoreNewRow(NodeRef row, const CellTexts& Cols);
   platform::RealFont* RowFont(const std::uint16_t*& flat);
+  static std::int32_t FlatWidth(const std::uint16_t* flat, std::u16string_view text);
   template <class Text>
   bool StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat);
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
