@@ -322,8 +322,9 @@ class Interpreter {
 
   // ---- members ---------------------------------------------------------------------
   static const MemberInfo* Spelling(std::string_view name) {
-    for (const MemberInfo& m : MemberTable())
-      if (Lower(m.name) == Lower(name)) return &m;
+    for (const auto* table : {&MemberTable(), &ExtensionMemberTable()})
+      for (const MemberInfo& m : *table)
+        if (Lower(m.name) == Lower(name)) return &m;
     return nullptr;
   }
 
@@ -474,8 +475,9 @@ class Interpreter {
     const auto dispid = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.toks[1].value.i));
     const MemberInfo* m = FindMember(dispid, k);
     const MemberInfo* spelt = m;
-    for (const MemberInfo& any : MemberTable())
-      if (!spelt && any.dispid == dispid) spelt = &any;
+    for (const auto* table : {&MemberTable(), &ExtensionMemberTable()})
+      for (const MemberInfo& any : *table)
+        if (!spelt && any.dispid == dispid) spelt = &any;
     std::vector<Variant> args = Args(c, 2);
     CallMember(ctl, spelt ? spelt->name : c.toks[1].word, m, args);
   }

@@ -55,16 +55,23 @@ struct MemberInfo {
   std::int32_t dispid;           ///< its DISPID
   std::vector<ParamInfo> params;  ///< the parameters in calling order
   ParamType result;              ///< the result's type (kVoid for none)
+  int iface = 1;                 ///< 1: the first interface (`_Gridmantle`); 2: the extension interface
 };
 
-/// @return the 70 members in slot order
+/// @return the 70 members of the first interface (`_Gridmantle`) in slot order
 const std::vector<MemberInfo>& MemberTable();
-/// Finds a member by name, ignoring case.
+/// The extension interface (`_Gridmantle2`): the members added after the
+/// first 70, each with a DISPID of its own (0x60040000 and up), so that the
+/// first interface's slots and DISPIDs never move. FindMember(), Invoke() and
+/// the calls by name and DISPID take its members as they take the others.
+/// @return its members in slot order (slots counted from 1 within it)
+const std::vector<MemberInfo>& ExtensionMemberTable();
+/// Finds a member of either interface by name, ignoring case.
 /// @param name the member's name
 /// @param kind how it is to be called
 /// @return the member, or nullptr when the interface has no such member of that kind
 const MemberInfo* FindMember(std::string_view name, MemberKind kind);
-/// Finds a member by DISPID.
+/// Finds a member of either interface by DISPID.
 /// @param dispid the member's DISPID
 /// @param kind how it is to be called
 /// @return the member, or nullptr when the interface has no such member of that kind
@@ -110,11 +117,13 @@ std::int32_t InvokeByDispid(Gridmantle& control, std::int32_t dispid, MemberKind
 
 /// One event of the event interface.
 struct EventInfo {
-  std::int32_t dispid;                                    ///< 1 to 18, as EventId
+  std::int32_t dispid;                                    ///< as EventId: 1 to 18, extension events from 19
   const char* name;                                       ///< spelt as in the event table
   std::vector<std::pair<const char*, ParamType>> params;  ///< its parameters' names and types
 };
-/// @return the 18 events in DISPID order
+/// @return the 18 events of the first event interface in DISPID order
 const std::vector<EventInfo>& EventTable();
+/// @return the extension interface's events (DISPIDs from 19 on) in DISPID order
+const std::vector<EventInfo>& ExtensionEventTable();
 
 }  // namespace gm

@@ -218,6 +218,29 @@ std::vector<Entry> BuildTable() {
   return t;
 }
 
+// The extension interface `_Gridmantle2`: members added after the first 70.
+// Each gets a DISPID of its own from 0x60040000 on (the README lists them);
+// a property's get and put share one. Groups are kept apart so that work on
+// one does not touch another's lines.
+std::vector<Entry> BuildExtensionTable() {
+  std::vector<Entry> t;
+  int slot = 0;
+  [[maybe_unused]] auto add = [&](const char* name, MemberKind kind, std::int32_t dispid, std::vector<ParamInfo> params,
+                                  ParamType result, Thunk fn) {
+    t.push_back({MemberInfo{++slot, name, kind, dispid, std::move(params), result, 2}, fn});
+  };
+
+  // -- keyboard and focus: 0x60040001 - 0x6004000f
+
+  // -- rows where they lie: 0x60040010 - 0x6004001f
+
+  // -- looks (scale, direction, ellipsis, sort indicator): 0x60040020 - 0x6004002f
+
+  // -- hosts and toolkits: 0x60040030 - 0x6004003f
+
+  return t;
+}
+
 struct Tables {
   std::vector<MemberInfo> members;
   std::vector<Thunk> thunks;  // by slot - 1
@@ -231,18 +254,34 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+Tables MakeTables(std::vector<Entry> entries) {
+  Tables t;
+  for (auto& e : entries) {
+    t.by_name[Lower(e.info.name)].push_back(e.info.slot);
+    t.by_dispid[e.info.dispid].push_back(e.info.slot);
+    t.thunks.push_back(e.fn);
+    t.members.push_back(std::move(e.info));
+  }
+  return t;
+}
+
 const Tables& GetTables() {
-  static const Tables tables = [] {
-    Tables t;
-    for (auto& e : BuildTable()) {
-      t.by_name[Lower(e.info.name)].push_back(e.info.slot);
-      t.by_dispid[e.info.dispid].push_back(e.info.slot);
-      t.thunks.push_back(e.fn);
-      t.members.push_back(std::move(e.info));
-    }
-    return t;
-  }();
+  static const Tables tables = MakeTables(BuildTable());
   return tables;
+}
+
+const Tables& GetExtensionTables() {
+  static const Tables tables = MakeTables(BuildExtensionTable());
+  return tables;
+}
+
+const Tables& TablesOf(int iface) { return iface == 2 ? GetExtensionTables() : GetTables(); }
+
+const MemberInfo* FindIn(const Tables& t, const std::vector<int>* slots, MemberKind kind) {
+  if (!slots) return nullptr;
+  for (int slot : *slots)
+    if (t.members[slot - 1].kind == kind) return &t.members[slot - 1];
+  return nullptr;
 }
 
 // ---- coercion ---------------------------------------------------------------
@@ -429,22 +468,22 @@ bool Omitted(const std::vector<Variant>& args, std::size_t k, const ParamInfo& p
 // ---- public -------------------------------------------------------------------
 
 const std::vector<MemberInfo>& MemberTable() { return GetTables().members; }
+const std::vector<MemberInfo>& ExtensionMemberTable() { return GetExtensionTables().members; }
 
 const MemberInfo* FindMember(std::string_view name, MemberKind kind) {
-  const Tables& t = GetTables();
-  const auto it = t.by_name.find(Lower(name));
-  if (it == t.by_name.end()) return nullptr;
-  for (int slot : it->second)
-    if (t.members[slot - 1].kind == kind) return &t.members[slot - 1];
+  const std::string key = Lower(name);
+  for (const Tables* t : {&GetTables(), &GetExtensionTables()}) {
+    const auto it = t->by_name.find(key);
+    if (const MemberInfo* m = FindIn(*t, it == t->by_name.end() ? nullptr : &it->second, kind)) return m;
+  }
   return nullptr;
 }
 
 const MemberInfo* FindMember(std::int32_t dispid, MemberKind kind) {
-  const Tables& t = GetTables();
-  const auto it = t.by_dispid.find(dispid);
-  if (it == t.by_dispid.end()) return nullptr;
-  for (int slot : it->second)
-    if (t.members[slot - 1].kind == kind) return &t.members[slot - 1];
+  for (const Tables* t : {&GetTables(), &GetExtensionTables()}) {
+    const auto it = t->by_dispid.find(dispid);
+    if (const MemberInfo* m = FindIn(*t, it == t->by_dispid.end() ? nullptr : &it->second, kind)) return m;
+  }
   return nullptr;
 }
 
@@ -454,7 +493,8 @@ std::int32_t Invoke(Control& control, const MemberInfo& member, std::vector<Vari
   const std::shared_ptr<Control> keep_alive = control.weak_from_this().lock();
 
   if (result) *result = Variant{};
-  const Tables& t = GetTables();
+  if (member.iface != 1 && member.iface != 2) return kErrNoSuchMember;
+  const Tables& t = TablesOf(member.iface);
   if (member.slot < 1 || member.slot > static_cast<int>(t.members.size())) return kErrNoSuchMember;
   const MemberInfo& m = t.members[member.slot - 1];
   if (m.dispid != member.dispid || m.kind != member.kind) return kErrNoSuchMember;
@@ -526,6 +566,12 @@ const std::vector<EventInfo>& EventTable() {
       {16, "MouseMove", {{"Button", T::kI2}, {"Shift", T::kI2}, {"x", T::kR4}, {"y", T::kR4}}},
       {17, "Resize", {}},
       {18, "Terminate", {}},
+  };
+  return events;
+}
+
+const std::vector<EventInfo>& ExtensionEventTable() {
+  static const std::vector<EventInfo> events = {
   };
   return events;
 }
