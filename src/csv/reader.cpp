@@ -772,11 +772,11 @@ class Reader {
   // a few thousand lines).
   std::shared_ptr<const platform::LineSnapshot> Snapshot() {
     model::ListModel& m = loader_.Model();
-    if (!snapshot_made_ || (++since_snapshot_ >= 4 && m.MeasureSnapshotVersion() != snapshot_version_)) {
+    if (!snapshot_made_ || (++since_snapshot_ >= 4 && m.Widths().SnapshotVersion() != snapshot_version_)) {
       snapshot_made_ = true;
       since_snapshot_ = 0;
-      snapshot_version_ = m.MeasureSnapshotVersion();
-      snapshot_ = m.MeasureSnapshot();
+      snapshot_version_ = m.Widths().SnapshotVersion();
+      snapshot_ = m.Widths().Snapshot();
     }
     return snapshot_;
   }
