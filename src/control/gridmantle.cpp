@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "model/row_height.h"
 #include "model/sizes.h"
 #include "persist/font.h"
 #include "platform/gdi.h"
@@ -100,8 +101,7 @@ void Control::CreationSequence() {
   PicMain.SetFontStrikethrough(f.Strikethrough);
   PicMain.SetFontUnderline(f.Underline);
   // 7. Row height from PicMain's font.
-  model_.mRowHeight = static_cast<std::int32_t>(
-      model::RowHeightOf(platform::TextHeightU(PicMain.hDC(), model::kRowHeightSample, false)));
+  model_.mRowHeight = model::RowHeightFor(PicMain.hDC());
   // 8. Colours.
   model_.mBackColor = kInitBackColor;
   model_.mFontColor = kInitFontColor;
