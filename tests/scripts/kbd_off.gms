@@ -65,6 +65,7 @@ echo -- a click selects without moving a focus row, as before
 click 1 0 150 50
 call FocusedItem
 echo -- losing the focus repaints nothing
+peek paints
 lostfocus
 peek paints
 echo -- a focus row put by the host is kept but not drawn, and the keys still only scroll
