@@ -24,6 +24,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/gridmantle/commands.h"
@@ -440,7 +441,12 @@ class Interpreter {
     DropControl();
     try {
       std::shared_ptr<Gridmantle> made = Gridmantle::Create(host_);
-      control_ = made;
+      // A handler of the teardown above may have made a control: the new
+      // one takes its place, and its teardown follows. control_ is never
+      // assigned over a control (a teardown inside the assignment would run
+      // handlers that set control_ while it is half assigned).
+      std::shared_ptr<Gridmantle> displaced = std::exchange(control_, made);
+      displaced.reset();
       made->SetExtent(static_cast<std::int32_t>(c.toks[0].value.i), static_cast<std::int32_t>(c.toks[1].value.i));
       made->UserControl_Show();
     } catch (const RuntimeError& e) {
