@@ -59,8 +59,8 @@ Geometry GeometryOf(const model::ListModel& m, const platform::Surface& pic) {
   g.height = pic.Height();
   g.row_height = m.mRowHeight;
   g.rows_top = m.mHasColumnheader == kTrue ? m.mRowHeight : 0;
-  const std::int32_t available = g.width - (m.mVScrollVisible == kTrue ? render::kScrollBarThickness : 0);
-  const std::int32_t list_height = g.height - (m.mHScrollVisible == kTrue ? render::kScrollBarThickness : 0);
+  const std::int32_t available = g.width - (m.mVScrollVisible == kTrue ? m.mMeasures.ScrollBarThickness : 0);
+  const std::int32_t list_height = g.height - (m.mHScrollVisible == kTrue ? m.mMeasures.ScrollBarThickness : 0);
   g.rows_right = available - 1;
   g.rows_bottom = list_height - 1;
   g.rows_drawn = m.mColumnCount > 0 && m.mTotalColumnsWidth > 0 && available > 0 && list_height > 0 &&
@@ -532,7 +532,7 @@ bool Table::DeselectRow(std::int32_t row) {
 bool Table::ToggleCheck(std::int32_t row) {
   if (!HasCheckBoxes() || !impl_->ShowRow(row)) return false;
   const model::ListModel* m = impl_->M();
-  if (m->mColumns.empty() || m->mColumns[0].Width - render::kCellPadding <= 0) return false;
+  if (m->mColumns.empty() || m->mColumns[0].Width - m->mMeasures.CellPadding <= 0) return false;
   // The box's middle, on the surface: column 0 may have been scrolled off.
   struct Fits {
     Impl& impl;
@@ -575,8 +575,8 @@ bool Table::PressHeader(std::int32_t column) {
       for (render::ColumnEdges c(*m); !c.Done(); c.Next()) {
         if (c.Index() != column) continue;
         if (!c.Span().TakesRoom) return false;
-        *lo = c.Span().Left + input::kBorderGrab;        // clear of the border before it (Left - 1)
-        *hi = c.Span().Right - input::kBorderGrab - 1;  // and of its own
+        *lo = c.Span().Left + m->mMeasures.BorderGrab;       // clear of the border before it (Left - 1)
+        *hi = c.Span().Right - m->mMeasures.BorderGrab - 1;  // and of its own
         return *lo <= *hi;
       }
       return false;

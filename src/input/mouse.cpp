@@ -43,7 +43,7 @@ void HitHeader(Parts& p, std::int16_t& Shift, float x) {
   for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
     const render::ColumnSpan& e = c.Span();
     const std::int32_t d = RoundToI32(double(e.Right) - double(x));
-    if (std::abs(std::int64_t{d}) <= kBorderGrab) {
+    if (std::abs(std::int64_t{d}) <= m.mMeasures.BorderGrab) {
       // No break: of coinciding borders (zero-width columns) the last wins.
       m.mResizeColumn = c.Index();
       m.mResizeGrabOffset = d;
@@ -144,11 +144,11 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
     std::int16_t pointer = kPointerDefault;
     if (x >= 0 && y >= 0 && double(y) < double(m.mRowHeight) && m.mHasColumnheader == model::kTrue &&
         m.mColumnCount > 0) {
-      const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? model::kSizingRightInset : 0);
+      const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? m.mMeasures.SizingRightInset : 0);
       const std::int32_t limit = RoundToI32(width);
       if (double(x) < double(limit)) {
         for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
-          if (std::abs(double(c.Span().Right) - double(x)) <= kBorderGrab) {
+          if (std::abs(double(c.Span().Right) - double(x)) <= m.mMeasures.BorderGrab) {
             pointer = kPointerSizeWE;
             break;
           }

@@ -139,7 +139,7 @@ class Pass {
     const std::int64_t end = std::min<std::int64_t>(y, g_.RowsBottom);
     if (end <= lined_) return;
     DrawBorderColumns(s_.PicMain, separators_, static_cast<std::int32_t>(lined_), static_cast<std::int32_t>(end),
-                      m_.mBorderColor, m_.mBackColor);
+                      m_.mBorderColor, m_.mBackColor, m_.mMeasures.LineWidth);
     lined_ = end;
   }
 
@@ -163,7 +163,7 @@ class Pass {
       on_plain_ = plain;
     }
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
-    text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight, span.Top,
+    text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + m_.mMeasures.TextInset, width, g_.TextHeight, span.Top,
                 span.Bottom);
   }
 
@@ -194,8 +194,12 @@ void Pass::Rows(RowPress& press) {
     index = 0;
   }
   const bool multi = m_.mMultiselect == kTrue;
-  const std::int32_t line =
-      m_.mHasHorizBorder == kTrue ? std::max(0, std::min(g_.RowsRight, s_.PicMain.Pixels().width)) : 0;
+  const model::Measures& k = m_.mMeasures;
+  // A grid line one pixel thick leaves its upper row out of the clear; a
+  // thicker one (a scale above 1) is drawn over cleared rows.
+  const std::int32_t line = m_.mHasHorizBorder == kTrue && k.LineWidth == 1
+                                ? std::max(0, std::min(g_.RowsRight, s_.PicMain.Pixels().width))
+                                : 0;
   const bool back_is_clear = platform::ResolveColor(m_.mBackColor) == platform::ResolveColor(s_.PicMain.BackColor());
   lined_ = g_.RowsTop;
   // However the pass ends, the rest of the surface is cleared after it.
@@ -229,16 +233,16 @@ void Pass::Rows(RowPress& press) {
     // Column 0: the row node's own text, after the check box.
     if (!col.Done()) {
       const ColumnSpan& c = col.Span();
-      std::int64_t text_left = c.Left + kTextInset;
-      std::int32_t text_width = c.TakesRoom ? col.Width() - kCellPadding : 0;
+      std::int64_t text_left = c.Left + k.TextInset;
+      std::int32_t text_width = c.TakesRoom ? col.Width() - k.CellPadding : 0;
       if (text_width > 0 && c.Visible(g_.RowsRight)) {
         std::int64_t box_right = text_left;
         if (m_.mHasCheckBox == kTrue) {
           const CheckBoxSquare box = RowCheckBox(m_, span.Top);
           DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_);
           box_right = box.Left + std::max(box.Side, 0);
-          text_left += model::CheckBoxRoom(g_.TextHeight);
-          text_width -= model::CheckBoxRoom(g_.TextHeight);
+          text_left += model::CheckBoxRoom(g_.TextHeight, k);
+          text_width -= model::CheckBoxRoom(g_.TextHeight, k);
         }
         if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width, text_left >= box_right);
       }
@@ -248,14 +252,15 @@ void Pass::Rows(RowPress& press) {
     NodeRef cell = node.NextCell;
     for (; !col.Done(); col.Next()) {
       const ColumnSpan& c = col.Span();
-      if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - kCellPadding > 0) {
-        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + kTextInset, span,
-             col.Width() - kCellPadding);
+      if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - k.CellPadding > 0) {
+        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + k.TextInset, span,
+             col.Width() - k.CellPadding);
       }
       if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
     if (m_.mHasHorizBorder == kTrue) {
-      DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor, !selected && back_is_clear);
+      DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor, !selected && back_is_clear,
+                    k.LineWidth);
       unwritten_ = 0;
     }
     y = std::int64_t(span.Bottom) + 1;
@@ -282,6 +287,10 @@ void Pass::Header() {
   } restore{pic, pic.FontAttributes().Bold, pic.FontAttributes().Weight};
   pic.SetFontBold(true);
   const std::int32_t lines_end = std::min(g_.RowsTop, g_.RowsBottom);
+  const model::Measures& k = m_.mMeasures;
+  // A separator is LineWidth of the border colour left of LineWidth of the
+  // back colour that ends on the column's last pixel.
+  const std::int32_t t = k.LineWidth;
   int drawn = 0;
   for (ColumnEdges col(m_); !col.Done(); col.Next()) {
     const ColumnSpan& c = col.Span();
@@ -289,13 +298,13 @@ void Pass::Header() {
     if (c.Visible(g_.RowsRight)) {
       const auto right = static_cast<std::int32_t>(c.Right);
       if (lines_end > 0) {
-        DrawLine(pic, right, 0, right, lines_end, 2, m_.mBorderColor);
-        DrawLine(pic, right, 0, right, lines_end, 1, m_.mBackColor);
+        DrawLine(pic, right - t + 1, 0, right - t + 1, lines_end, 2 * t, m_.mBorderColor);
+        DrawLine(pic, right - t + 1 + t / 2, 0, right - t + 1 + t / 2, lines_end, t, m_.mBackColor);
       }
-      if (m_.mHasColumnheader == kTrue && col.Width() - kCellPadding > 0) {
+      if (m_.mHasColumnheader == kTrue && col.Width() - k.CellPadding > 0) {
         // As a cell's: the header's padding is room for its text too.
-        DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + kTextInset),
-                    kTextInset, col.Width() - kCellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
+        DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + k.TextInset),
+                    k.TextInset, col.Width() - k.CellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
                     m_.mFontColor, 0, g_.RowsTop - 1);
       }
       ++drawn;
@@ -325,7 +334,8 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   // 3. (the clear itself is done below, by the row pass when it runs)
   pic.SetBackColor(m.mBackColor);
   // 4.-6.
-  m.mRowHeight = static_cast<std::int32_t>(model::RowHeightOf(platform::TextHeightU(pic.hDC(), model::kRowHeightSample, false)));
+  m.mRowHeight = static_cast<std::int32_t>(
+      model::RowHeightOf(platform::TextHeightU(pic.hDC(), model::kRowHeightSample, false), m.mMeasures));
   const PassGeometry g = LayOutPass(m, RoundPixels(pic.ScaleWidth()), RoundPixels(pic.ScaleHeight()));
   // 7.
   if (g.AvailableWidth <= 0 || g.ListHeight <= 0) {
@@ -341,6 +351,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   }
   // 10.
   platform::SetStretchBltMode(pic.hDC(), platform::COLORONCOLOR);
+  FitSprites(m, s, g.TextHeight);
   Pass pass(m, s, steps, g);
   RowPress press;
   // No row reaches above RowsTop and 12 and 13 draw nothing below it but
@@ -360,7 +371,10 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   // 11.
   if (rows) pass.Rows(press);
   // 14.
-  if (m.mHasColumnheader == kTrue) DrawLine(pic, 0, g.RowsTop, g.RowsRight, g.RowsTop, 2, m.mBorderColor);
+  if (m.mHasColumnheader == kTrue) {
+    const std::int32_t t = m.mMeasures.LineWidth, y = g.RowsTop - t + 1;
+    DrawLine(pic, 0, y, g.RowsRight, y, 2 * t, m.mBorderColor);
+  }
   // 15.
   DrawScrollBars(m, s);
   // 16.
