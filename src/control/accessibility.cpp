@@ -68,6 +68,17 @@ Geometry GeometryOf(const model::ListModel& m, const platform::Surface& pic) {
   return g;
 }
 
+// The list's layout is worked out left to right; a mirrored list shows
+// pixel x of that layout at width - 1 - x of the surface, both ways.
+bool Mirrored(const model::ListModel& m) { return m.mRightToLeft == kTrue; }
+std::int64_t ToSurfaceX(const model::ListModel& m, const Geometry& g, std::int64_t x) {
+  return Mirrored(m) ? std::int64_t{g.width} - 1 - x : x;
+}
+Rect ToSurface(const model::ListModel& m, const Geometry& g, Rect r) {
+  if (Mirrored(m) && r.width > 0) r.x = g.width - (r.x + r.width);
+  return r;
+}
+
 // A rectangle from inclusive edges, cut to [0, right] x [top, bottom].
 Rect Clip(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, std::int32_t max_right,
           std::int32_t min_top, std::int32_t max_bottom) {
@@ -203,7 +214,7 @@ class Table::Impl final : public model::ChangeSink {
     const std::shared_ptr<Gridmantle> keep = weak_.lock();
     if (!keep || !M()) return false;
     platform::Surface& pic = SurfaceOf(*keep);
-    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const auto fx = static_cast<float>(ToSurfaceX(*M(), Geo(), x)), fy = static_cast<float>(y);
     pic.FireMouseDown(1, 0, fx, fy);
     pic.FireMouseUp(1, 0, fx, fy);
     return true;
@@ -462,7 +473,7 @@ Rect Table::HeaderBounds(std::int32_t column) const {
   for (render::ColumnEdges c(*m); !c.Done(); c.Next()) {
     if (c.Index() != column) continue;
     if (!c.Span().TakesRoom) return {};
-    return Clip(c.Span().Left, 0, c.Span().Right, g.row_height - 1, g.rows_right, 0, g.rows_bottom);
+    return ToSurface(*m, g, Clip(c.Span().Left, 0, c.Span().Right, g.row_height - 1, g.rows_right, 0, g.rows_bottom));
   }
   return {};
 }
@@ -476,8 +487,9 @@ Rect Table::CellBounds(std::int32_t row, std::int32_t column) const {
   for (render::ColumnEdges c(*m); !c.Done(); c.Next()) {
     if (c.Index() != column) continue;
     if (!c.Span().TakesRoom) return {};
-    return Clip(c.Span().Left, top, c.Span().Right, std::int64_t{top} + g.row_height - 1, g.rows_right, g.rows_top,
-                g.rows_bottom);
+    return ToSurface(*m, g,
+                     Clip(c.Span().Left, top, c.Span().Right, std::int64_t{top} + g.row_height - 1, g.rows_right,
+                          g.rows_top, g.rows_bottom));
   }
   return {};
 }
@@ -490,8 +502,9 @@ Rect Table::CheckBoxBounds(std::int32_t row) const {
   if (!impl_->RowTop(row, g, &top)) return {};
   const render::CheckBoxSquare box = render::RowCheckBox(*m, top);
   if (box.VisibleWidth <= 0) return {};
-  return Clip(box.Left, box.Top, box.Left + box.VisibleWidth - 1, std::int64_t{box.Top} + box.Side - 1, g.rows_right,
-              g.rows_top, g.rows_bottom);
+  return ToSurface(*m, g,
+                   Clip(box.Left, box.Top, box.Left + box.VisibleWidth - 1, std::int64_t{box.Top} + box.Side - 1,
+                        g.rows_right, g.rows_top, g.rows_bottom));
 }
 
 bool Table::CellAt(std::int32_t x, std::int32_t y, std::int32_t* row, std::int32_t* column) const {
@@ -499,6 +512,7 @@ bool Table::CellAt(std::int32_t x, std::int32_t y, std::int32_t* row, std::int32
   if (!m) return false;
   const Geometry g = impl_->Geo();
   const RowRange r = impl_->Visible();
+  x = static_cast<std::int32_t>(ToSurfaceX(*m, g, x));  // the same mirror, back to the layout
   if (r.count == 0 || x < 0 || x > g.rows_right || y < g.rows_top || y > g.rows_bottom) return false;
   const std::int32_t i = (y - g.rows_top) / g.row_height;
   if (i >= r.count) return false;

@@ -67,10 +67,23 @@ std::u16string_view CellText(const model::ListModel& m, const model::ColumnInfo&
   return scratch;
 }
 
+// A mirrored list is drawn left to right and then mirrored as a picture;
+// its texts must read the right way, so the pass keeps them here and they
+// are drawn after the mirror, each in its mirrored box, aligned right, in a
+// right-to-left paragraph, cut where the left-to-right picture would have
+// drawn over them (the grid line, the header's line, the bars).
+struct MirroredText {
+  std::u16string text;
+  std::int32_t left = 0, top = 0, width = 0, height = 0;  // the box, left to right
+  std::int32_t clip_top = 0, clip_bottom = 0;             // rows clip_top .. clip_bottom - 1
+  bool bold = false;                                      // a header's
+};
+
 class Pass {
  public:
-  Pass(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps, const PassGeometry& g)
-      : m_(m), s_(s), steps_(steps), g_(g) {}
+  Pass(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps, const PassGeometry& g,
+       std::vector<MirroredText>* mirrored = nullptr)
+      : m_(m), s_(s), steps_(steps), g_(g), mirrored_(mirrored) {}
 
   void Rows(RowPress& press);
   // The header's texts, with the column separators above the first row;
@@ -163,6 +176,18 @@ class Pass {
       on_plain_ = plain;
     }
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
+    if (mirrored_ != nullptr) {
+      // What the grid line and the header's line will cover stays clear.
+      const std::int32_t t = m_.mMeasures.LineWidth;
+      std::int32_t clip_top = span.Top, clip_bottom = span.Bottom;
+      if (m_.mHasColumnheader == kTrue) clip_top = std::max(clip_top, g_.RowsTop + 1);
+      if (m_.mHasHorizBorder == kTrue) clip_bottom = std::min(clip_bottom, span.Bottom + 1 - 2 * t);
+      clip_bottom = std::min(clip_bottom, g_.RowsBottom + 1);
+      if (!shown.empty() && clip_top < clip_bottom)
+        mirrored_->push_back({std::u16string(shown), static_cast<std::int32_t>(left), span.Top + m_.mMeasures.TextInset,
+                              width, g_.TextHeight, clip_top, clip_bottom, false});
+      return;
+    }
     text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + m_.mMeasures.TextInset, width, g_.TextHeight, span.Top,
                 span.Bottom);
   }
@@ -171,6 +196,7 @@ class Pass {
   const RepaintSurfaces& s_;
   model::ControlServices& steps_;
   const PassGeometry& g_;
+  std::vector<MirroredText>* mirrored_;  // set: the texts are kept, not drawn
   std::u16string scratch_;
   bool on_plain_ = false;  // SetTextOnPlain as last set
   TextRun* text_ = nullptr;  // the cells' texts, while the row pass runs
@@ -303,6 +329,15 @@ void Pass::Header() {
       }
       if (m_.mHasColumnheader == kTrue && col.Width() - k.CellPadding > 0) {
         // As a cell's: the header's padding is room for its text too.
+        if (mirrored_ != nullptr) {
+          const std::int32_t clip_bottom = std::min(g_.RowsTop - 1, g_.RowsTop + 1 - 2 * t);
+          const std::u16string& header = m_.mColumns[col.Index()].HeaderValue;
+          if (!header.empty() && clip_bottom > 0)
+            mirrored_->push_back({header, static_cast<std::int32_t>(c.Left + k.TextInset), k.TextInset,
+                                  col.Width() - k.CellPadding, g_.TextHeight, 0, clip_bottom, true});
+          ++drawn;
+          continue;
+        }
         DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + k.TextInset),
                     k.TextInset, col.Width() - k.CellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
                     m_.mFontColor, 0, g_.RowsTop - 1);
@@ -312,6 +347,61 @@ void Pass::Header() {
       break;  // the first column past the right edge
     }
   }
+}
+
+// Mirrors each of a picture's two cells (the check box's states) in place.
+void MirrorCells(platform::Bitmap& bmp) {
+  const std::int32_t half = static_cast<std::int32_t>(std::nearbyint(bmp.width / 2.0));
+  for (std::int32_t y = 0; y < bmp.height; ++y) {
+    platform::Color* row = &bmp.At(0, y);
+    std::reverse(row, row + std::min(half, bmp.width));
+    if (half < bmp.width) std::reverse(row + half, row + bmp.width);
+  }
+}
+
+// The mirrored list's texts, over the mirrored picture: each box mirrored,
+// the text aligned right in it and cut to the list area.
+void DrawMirroredTexts(const model::ListModel& m, platform::Surface& pic, const PassGeometry& g,
+                       const std::vector<MirroredText>& texts) {
+  const std::int32_t width = pic.Width();
+  const std::int32_t list_left = width - 1 - g.RowsRight;  // right of the vertical bar, when it shows
+  const platform::HDC hdc = pic.hDC();
+  struct Restore {
+    platform::Surface& pic;
+    bool bold;
+    std::int16_t weight;
+    ~Restore() {
+      pic.SetFontWeight(weight);
+      if (pic.FontAttributes().Bold != bold) pic.SetFontBold(bold);
+    }
+  } restore{pic, pic.FontAttributes().Bold, pic.FontAttributes().Weight};
+  const int previous_mode = platform::SetBkMode(hdc, platform::TRANSPARENT);
+  if (static_cast<std::int32_t>(m.mFontColor) >= 0 && m.mFontColor != platform::GetTextColor(hdc))
+    platform::SetTextColor(hdc, m.mFontColor);
+  std::u16string line;
+  for (const MirroredText& t : texts) {
+    if (t.bold != pic.FontAttributes().Bold) {
+      if (t.bold) pic.SetFontBold(true);
+      else pic.SetFontWeight(restore.weight);
+    }
+    const std::int64_t left = std::int64_t{width} - (std::int64_t{t.left} + t.width);
+    platform::Rect clip;
+    platform::SetRect(&clip, static_cast<std::int32_t>(std::max<std::int64_t>(left, list_left)), t.clip_top,
+                      static_cast<std::int32_t>(std::min<std::int64_t>(left + t.width, width)), t.clip_bottom);
+    if (clip.left >= clip.right) continue;
+    // A right-to-left isolate: the text's own paragraph runs right to left.
+    line.assign(1, u'\u2067');
+    line.append(t.text);
+    line.push_back(u'\u2069');
+    const int n = static_cast<int>(std::min<std::size_t>(line.size(), 0x7FFFFFFF));
+    platform::Rect r;
+    platform::SetRect(&r, 0, 0, 0, 0);
+    platform::DrawTextW(hdc, line.data(), n, &r, platform::DT_SINGLELINE | platform::DT_CALCRECT);
+    const std::int64_t x = left + t.width - (std::int64_t{r.right} - r.left);
+    platform::SetRect(&r, static_cast<std::int32_t>(x), t.top, static_cast<std::int32_t>(left + t.width), t.top + t.height);
+    platform::DrawTextW(hdc, line.data(), n, &r, platform::DT_SINGLELINE, clip);
+  }
+  if (previous_mode != 0) platform::SetBkMode(hdc, previous_mode);
 }
 
 }  // namespace
@@ -352,7 +442,18 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   // 10.
   platform::SetStretchBltMode(pic.hDC(), platform::COLORONCOLOR);
   FitSprites(m, s, g.TextHeight);
-  Pass pass(m, s, steps, g);
+  // Mirrored: the pass draws left to right with the check box's states
+  // mirrored and keeps its texts; the picture is mirrored at the end.
+  const bool mirrored = m.mRightToLeft == kTrue;
+  std::vector<MirroredText> texts;
+  struct MirrorBoxes {
+    platform::Surface* pic;
+    ~MirrorBoxes() {
+      if (pic) MirrorCells(pic->Pixels());
+    }
+  } mirror_boxes{mirrored ? &s.PicCheckBox : nullptr};
+  if (mirrored) MirrorCells(s.PicCheckBox.Pixels());
+  Pass pass(m, s, steps, g, mirrored ? &texts : nullptr);
   RowPress press;
   // No row reaches above RowsTop and 12 and 13 draw nothing below it but
   // the separators, which the row pass draws there after the rows: so the
@@ -377,6 +478,10 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   }
   // 15.
   DrawScrollBars(m, s);
+  if (mirrored) {
+    platform::MirrorColumns(pic.Pixels());
+    DrawMirroredTexts(m, pic, g, texts);
+  }
   // 16.
   steps.RaiseRowPressEvents(m, press);
 }
