@@ -16,7 +16,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/surface.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::platform {
 namespace {

@@ -81,7 +81,7 @@ struct MirroredText {
 
 class Pass {
  public:
-  Pass(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps, const PassGeometry& g,
+  Pass(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps, const PassGeometry& g,
        std::vector<MirroredText>* mirrored = nullptr)
       : m_(m), s_(s), steps_(steps), g_(g), mirrored_(mirrored) {}
 
@@ -194,7 +194,7 @@ class Pass {
 
   model::ListModel& m_;
   const RepaintSurfaces& s_;
-  model::ControlServices& steps_;
+  InteractionSteps& steps_;
   const PassGeometry& g_;
   std::vector<MirroredText>* mirrored_;  // set: the texts are kept, not drawn
   std::u16string scratch_;
@@ -406,7 +406,7 @@ void DrawMirroredTexts(const model::ListModel& m, platform::Surface& pic, const 
 
 }  // namespace
 
-void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps) {
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps) {
   // Told however the pass ends: what is on the surface may have changed.
   struct TellPainted {
     model::ChangeSink* sink;

@@ -11,8 +11,8 @@
 // emoji sequences (a flag, a keycap, a family, VS16 after a text character)
 // are marked when it is laid out: all their code points go to the colour
 // face, to be shaped there as one run.
-#include "platform/emoji_sequence.h"
-#include "platform/text_engine_ft_internal.h"
+#include "text/emoji_sequence.h"
+#include "text/text_engine_ft_internal.h"
 
 namespace gm::platform::ft {
 
