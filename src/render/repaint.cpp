@@ -43,6 +43,7 @@
 #include "render/primitives.h"
 #include "render/scrollbar_layout.h"
 #include "render/sprites.h"
+#include "text/text_engine.h"
 
 namespace gm::render {
 
@@ -265,7 +266,8 @@ void Pass::Rows(RowPress& press) {
         std::int64_t box_right = text_left;
         if (m_.mHasCheckBox == kTrue) {
           const CheckBoxSquare box = RowCheckBox(m_, span.Top);
-          DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_);
+          DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_,
+                          mirrored_ != nullptr);
           box_right = box.Left + std::max(box.Side, 0);
           text_left += model::CheckBoxRoom(g_.TextHeight, k);
           text_width -= model::CheckBoxRoom(g_.TextHeight, k);
@@ -349,16 +351,6 @@ void Pass::Header() {
   }
 }
 
-// Mirrors each of a picture's two cells (the check box's states) in place.
-void MirrorCells(platform::Bitmap& bmp) {
-  const std::int32_t half = static_cast<std::int32_t>(std::nearbyint(bmp.width / 2.0));
-  for (std::int32_t y = 0; y < bmp.height; ++y) {
-    platform::Color* row = &bmp.At(0, y);
-    std::reverse(row, row + std::min(half, bmp.width));
-    if (half < bmp.width) std::reverse(row + half, row + bmp.width);
-  }
-}
-
 // The mirrored list's texts, over the mirrored picture: each box mirrored,
 // the text aligned right in it and cut to the list area.
 void DrawMirroredTexts(const model::ListModel& m, platform::Surface& pic, const PassGeometry& g,
@@ -378,6 +370,9 @@ void DrawMirroredTexts(const model::ListModel& m, platform::Surface& pic, const 
   const int previous_mode = platform::SetBkMode(hdc, platform::TRANSPARENT);
   if (static_cast<std::int32_t>(m.mFontColor) >= 0 && m.mFontColor != platform::GetTextColor(hdc))
     platform::SetTextColor(hdc, m.mFontColor);
+  // The fixed-metrics engine lays every code unit out in logical order, with
+  // no paragraph direction to set (and an isolate would be a glyph to it).
+  const bool isolate = !platform::FixedMetrics();
   std::u16string line;
   for (const MirroredText& t : texts) {
     if (t.bold != pic.FontAttributes().Bold) {
@@ -390,9 +385,10 @@ void DrawMirroredTexts(const model::ListModel& m, platform::Surface& pic, const 
                       static_cast<std::int32_t>(std::min<std::int64_t>(left + t.width, width)), t.clip_bottom);
     if (clip.left >= clip.right) continue;
     // A right-to-left isolate: the text's own paragraph runs right to left.
-    line.assign(1, u'\u2067');
+    line.clear();
+    if (isolate) line.push_back(u'\u2067');
     line.append(t.text);
-    line.push_back(u'\u2069');
+    if (isolate) line.push_back(u'\u2069');
     const int n = static_cast<int>(std::min<std::size_t>(line.size(), 0x7FFFFFFF));
     platform::Rect r;
     platform::SetRect(&r, 0, 0, 0, 0);
@@ -442,17 +438,10 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
   // 10.
   platform::SetStretchBltMode(pic.hDC(), platform::COLORONCOLOR);
   FitSprites(m, s, g.TextHeight);
-  // Mirrored: the pass draws left to right with the check box's states
-  // mirrored and keeps its texts; the picture is mirrored at the end.
+  // Mirrored: the pass draws left to right, with the check boxes mirrored
+  // in place, and keeps its texts; the picture is mirrored at the end.
   const bool mirrored = m.mRightToLeft == kTrue;
   std::vector<MirroredText> texts;
-  struct MirrorBoxes {
-    platform::Surface* pic;
-    ~MirrorBoxes() {
-      if (pic) MirrorCells(pic->Pixels());
-    }
-  } mirror_boxes{mirrored ? &s.PicCheckBox : nullptr};
-  if (mirrored) MirrorCells(s.PicCheckBox.Pixels());
   Pass pass(m, s, steps, g, mirrored ? &texts : nullptr);
   RowPress press;
   // No row reaches above RowsTop and 12 and 13 draw nothing below it but

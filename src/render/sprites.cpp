@@ -113,7 +113,7 @@ void FitSprites(model::ControlState& m, const RepaintSurfaces& s, std::int32_t b
 }
 
 void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, const CheckBoxSquare& box,
-                     bool checked, bool selected, DrawnCheckBoxes* drawn) {
+                     bool checked, bool selected, DrawnCheckBoxes* drawn, bool mirrored) {
   Surface& pic = s.PicCheckBox;
   const std::int32_t half = Half(pic.Width());
   const auto left = static_cast<std::int32_t>(box.Left);
@@ -130,15 +130,25 @@ void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, con
     return;
   }
   const bool scaled = Copy(s.PicMain, left, box.Top, box.Side, box.Side, pic, checked ? 0 : half, 0, half, pic.Height());
-  if (whole && scaled) {
-    drawn->have[k] = true;
-    drawn->left[k] = left;
-    drawn->top[k] = box.Top;
-  }
   if (box.VisibleWidth < box.Side) {
     // Wider than column 0's text area: only the part inside it stays.
     FillBox(s.PicMain, left + box.VisibleWidth, box.Top, left + box.Side - 1, box.Top + box.Side - 1,
             selected ? m.mSelectionColor : m.mBackColor);
+  }
+  if (mirrored && box.VisibleWidth > 0) {
+    // What shows of the box (on the surface), each row reversed in place.
+    const std::int64_t x0 = std::max<std::int64_t>(box.Left, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(box.Left + std::min(box.VisibleWidth, box.Side), to.width);
+    for (std::int64_t y = std::max(box.Top, 0); x0 < x1 && y < std::min<std::int64_t>(std::int64_t{box.Top} + box.Side, to.height); ++y) {
+      platform::Color* row = &to.At(0, static_cast<std::int32_t>(y));
+      std::reverse(row + x0, row + x1);
+    }
+  }
+  // Copies of it are copies of what is there now, mirrored or not.
+  if (whole && scaled) {
+    drawn->have[k] = true;
+    drawn->left[k] = left;
+    drawn->top[k] = box.Top;
   }
 }
 

@@ -38,8 +38,10 @@ struct DrawnCheckBoxes {
   bool have[2] = {false, false};  // [checked]
   std::int32_t left[2] = {0, 0}, top[2] = {0, 0};
 };
+// `mirrored`: the pass is mirrored as a picture at its end, so the box's
+// visible part is drawn mirrored in place, to end the right way round.
 void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, const CheckBoxSquare& box,
-                     bool checked, bool selected, DrawnCheckBoxes* drawn = nullptr);
+                     bool checked, bool selected, DrawnCheckBoxes* drawn = nullptr, bool mirrored = false);
 
 // Tracks, arrow buttons and thumbs of the shown bars, then the corner picture
 // once when any bar is shown.
