@@ -38,6 +38,8 @@ constexpr std::int32_t kTypeAheadPause = 1000;  // ms without a key that end a t
 
 // Applies a navigation key to the scroll values; false for any other key.
 bool Navigate(model::ListModel& m, std::int16_t key) {
+  // Mirrored, the columns run leftwards: Left shows those further on.
+  if (m.mRightToLeft == model::kTrue && (key == kLeft || key == kRight)) key = key == kLeft ? kRight : kLeft;
   switch (key) {
     case kPageUp: StepVert(m, false, model::PageStep(m.mVScrollLargeChange)); return true;
     case kPageDown: StepVert(m, true, model::PageStep(m.mVScrollLargeChange)); return true;
@@ -254,6 +256,8 @@ void HeaderKey(Parts& p, After& after, std::int16_t key, std::int16_t Shift) {
   model::ListModel& m = p.m;
   const bool ctrl = (Shift & kCtrlMask) != 0;
   const std::int32_t col = m.mHeaderFocus;
+  // Mirrored, the columns run leftwards: Left goes to the next one.
+  if (m.mRightToLeft == kTrue && (key == kLeft || key == kRight)) key = key == kLeft ? kRight : kLeft;
   auto go_to = [&](std::int32_t c) {
     if (c < 0) return;
     m.SetHeaderFocus(c);

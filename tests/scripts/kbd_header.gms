@@ -120,3 +120,12 @@ put HasColumnheader 0
 keydown 39 0
 peek mHeaderFocus
 call HSCROLL_VALUE
+echo -- mirrored, Left goes to the next column and Right back, as the columns run leftwards
+put HasColumnheader -1
+put RightToLeft -1
+keydown 9 2
+peek mHeaderFocus
+keydown 37 0
+peek mHeaderFocus
+keydown 39 0
+peek mHeaderFocus
