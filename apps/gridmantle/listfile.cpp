@@ -110,7 +110,10 @@ bool Load(Gridmantle& ctl, const std::string& file, LoadResult* result, std::str
 
 const char* ListOptionsHelp() {
   return "  --unicode             read the file as UTF-16 (found by itself when it has a byte-order mark)\n"
-         "  --size WxH            size in pixels (render 640x400, view 800x600)\n"
+         "  --size WxH            size in pixels at scale 1 (render 640x400, view 800x600)\n"
+         "  --scale S             draw everything S times bigger, S from 1 to 4 (the picture or window\n"
+         "                        too); view follows the screen's scale without it\n"
+         "  --rtl                 right-to-left layout (view: also in an ar, he, fa or ur locale)\n"
          "  --font \"NAME\" SIZE    font name and size in points\n"
          "  --colors B,F,H,R      back, font, header and border colours: 0xBBGGRR or #RRGGBB;\n"
          "                        an empty place keeps the default\n"
@@ -155,6 +158,17 @@ bool ParseListOption(int argc, char** argv, int* k, ListOptions* o, std::string*
     o->no_checkbox = true;
   } else if (a == "--no-header") {
     o->no_header = true;
+  } else if (a == "--rtl") {
+    o->rtl = true;
+  } else if (a == "--scale") {
+    if (!value(&v)) return true;
+    double sc = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), sc);
+    if (ec != std::errc() || p != v.data() + v.size() || !(sc >= 1 && sc <= 4)) {
+      *why = "--scale: expected a number from 1 to 4, got '" + std::string(v) + "'";
+      return true;
+    }
+    o->scale = static_cast<float>(sc);
   } else if (a == "--size") {
     if (!value(&v)) return true;
     const std::size_t x = v.find('x');
@@ -227,6 +241,11 @@ bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::st
 
   const char* step = "";
   try {
+    // Before the rows, so their widths are measured at the scale.
+    step = "--scale";
+    if (o.scale) ctl.Scale(*o.scale);
+    step = "--rtl";
+    if (o.rtl) ctl.RightToLeft(kTrue);
     step = "--font";
     if (o.font_name) {
       std::shared_ptr<platform::Font> f = ctl.font();

@@ -2,6 +2,7 @@
 // shape the list (size, font, colours, switches, selection), loading a CSV
 // file with its encoding worked out, and the event line both can log.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,14 @@ struct ListOptions {
   // --colors back,font,header,border; an empty place keeps the default.
   std::optional<std::uint32_t> back, fore, header, border;
   bool multiselect = false, no_checkbox = false, no_header = false;
+  std::optional<float> scale;  // --scale S: the control's Scale, and the picture S times bigger
+  bool rtl = false;            // --rtl: RightToLeft
+  // The size in pixels at the scale (the size times the scale, rounded).
+  std::int32_t ScaledWidth() const { return Scaled(width); }
+  std::int32_t ScaledHeight() const { return Scaled(height); }
+  std::int32_t Scaled(std::int32_t v) const {
+    return scale ? static_cast<std::int32_t>(std::lround(static_cast<double>(v) * *scale)) : v;
+  }
   std::vector<std::int32_t> password_cols, select_rows;
   std::optional<std::int32_t> scroll_row;
 };

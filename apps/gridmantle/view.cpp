@@ -158,6 +158,7 @@ bool Viewer::Open(std::string* why) {
   wo.height = o_.list.height;
   wo.strip_height = TextLineHeight(bar_font_) + 2 * kBarPadding + 1;
   wo.wheel_large = o_.wheel_large;
+  wo.scale = o_.list.scale.value_or(0.0f);  // without --scale, the screen's
   wo.tooltip = o_.tooltip;
   window_ = sdl2::Window::Open(loop_, wo, why);
   if (!window_) {
@@ -406,6 +407,22 @@ void ViewUsage() {
                ListOptionsHelp());
 }
 
+// The locale's language (LC_ALL, else LC_MESSAGES, else LANG, as the C
+// library reads them) is written right to left: Arabic, Hebrew, Persian, Urdu.
+bool RightToLeftLocale() {
+  const char* value = nullptr;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    value = std::getenv(name);
+    if (value && *value) break;
+  }
+  if (!value) return false;
+  const std::string_view v(value);
+  const std::string_view lang = v.substr(0, v.find_first_of("_.@"));
+  for (std::string_view rtl : {"ar", "he", "iw", "fa", "ur"})
+    if (lang == rtl) return true;
+  return false;
+}
+
 }  // namespace
 
 int RunView(int argc, char** argv) {
@@ -465,6 +482,7 @@ int RunView(int argc, char** argv) {
     return 2;
   }
   if (o.list.fixed_metrics) platform::SetFixedMetrics(true);
+  if (RightToLeftLocale()) o.list.rtl = true;
   Viewer viewer(o);
   return viewer.Run();
 }
