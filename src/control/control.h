@@ -94,6 +94,8 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   void HasCheckBox(Bool16 value);
   Bool16 HasHorizBorder();
   void HasHorizBorder(Bool16 value);
+  Bool16 CellToolTips();
+  void CellToolTips(Bool16 value);
   std::shared_ptr<platform::Font> font();
   void font(const std::shared_ptr<platform::Font>& value);  // putref
   void Unhook();

@@ -22,6 +22,13 @@ inline constexpr std::int32_t kSizingRightInset = kScrollBarThickness - 1;
 // The widest a column can be made (automatic width and SetColumnheaderWidth).
 inline constexpr std::int32_t kMaxColumnWidth = 2048;
 
+// A header's sort arrow: a triangle kSortArrowWidth wide at its base and
+// kSortArrowHeight high, centred on the text line at the right end of the
+// header's text box, which gives up that width and kSortArrowGap more for it.
+inline constexpr std::int32_t kSortArrowWidth = 7;
+inline constexpr std::int32_t kSortArrowHeight = 4;
+inline constexpr std::int32_t kSortArrowGap = 3;
+
 // The row height for a text height (TextHeightU of kRowHeightSample).
 constexpr std::int64_t RowHeightOf(std::int64_t text_height) { return text_height + kCellPadding; }
 // The room column 0 gives its check box: the box's side (the text height)

@@ -72,4 +72,28 @@ CheckBoxSquare RowCheckBox(const model::ControlState& s, std::int32_t row_top) {
   return b;
 }
 
+TextBox CellTextBox(const model::ControlState& s, std::int32_t column, const ColumnSpan& c, std::int32_t width,
+                    std::int32_t text_height) {
+  TextBox b{c.Left + kTextInset, c.TakesRoom ? width - kCellPadding : 0};
+  if (column == 0 && s.mHasCheckBox == model::kTrue && b.Width > 0) {
+    b.Left += model::CheckBoxRoom(text_height);
+    b.Width -= model::CheckBoxRoom(text_height);
+  }
+  return b;
+}
+
+HeaderBoxes HeaderTextBoxes(const model::ControlState& s, std::int32_t column, const ColumnSpan& c,
+                            std::int32_t width) {
+  HeaderBoxes h;
+  h.Text = TextBox{c.Left + kTextInset, c.TakesRoom ? width - kCellPadding : 0};
+  const std::int32_t order =
+      column >= 0 && column < static_cast<std::int32_t>(s.mColumns.size()) ? s.mColumns[column].SortOrder : 0;
+  if (order != model::kSortNone && h.Text.Width >= model::kSortArrowWidth) {
+    h.ArrowOrder = order;
+    h.Arrow = TextBox{h.Text.Left + h.Text.Width - model::kSortArrowWidth, model::kSortArrowWidth};
+    h.Text.Width -= model::kSortArrowWidth + model::kSortArrowGap;
+  }
+  return h;
+}
+
 }  // namespace gm::render

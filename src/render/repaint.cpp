@@ -67,6 +67,29 @@ std::u16string_view CellText(const model::ListModel& m, const model::ColumnInfo&
   return scratch;
 }
 
+TextEnd EndOf(const model::ColumnInfo& column) {
+  switch (column.Ellipsis) {
+    case model::kEllipsisEnd: return TextEnd::EndEllipsis;
+    case model::kEllipsisMiddle: return TextEnd::MiddleEllipsis;
+    default: return TextEnd::Cut;
+  }
+}
+
+// The header's sort arrow, a triangle pointing up (rising) or down, row by
+// row from its point, in the header text's colour.
+void DrawSortArrow(platform::Surface& pic, const TextBox& box, std::int32_t order, std::int32_t text_height,
+                   platform::Color color) {
+  const std::int32_t top = kTextInset + (text_height - model::kSortArrowHeight) / 2;
+  const std::int64_t centre = box.Left + box.Width / 2;
+  for (std::int32_t k = 0; k < model::kSortArrowHeight; ++k) {
+    // Row k from the point is 2k + 1 wide, reaching to the base's width.
+    const std::int32_t half =
+        model::kSortArrowHeight > 1 ? k * (box.Width / 2) / (model::kSortArrowHeight - 1) : box.Width / 2;
+    const std::int32_t y = order == model::kSortRising ? top + k : top + model::kSortArrowHeight - 1 - k;
+    FillBox(pic, static_cast<std::int32_t>(centre - half), y, static_cast<std::int32_t>(centre + half), y, color);
+  }
+}
+
 class Pass {
  public:
   Pass(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps, const PassGeometry& g)
@@ -164,7 +187,7 @@ class Pass {
     }
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
     text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight, span.Top,
-                span.Bottom);
+                span.Bottom, EndOf(column));
   }
 
   model::ListModel& m_;
@@ -229,18 +252,15 @@ void Pass::Rows(RowPress& press) {
     // Column 0: the row node's own text, after the check box.
     if (!col.Done()) {
       const ColumnSpan& c = col.Span();
-      std::int64_t text_left = c.Left + kTextInset;
-      std::int32_t text_width = c.TakesRoom ? col.Width() - kCellPadding : 0;
-      if (text_width > 0 && c.Visible(g_.RowsRight)) {
-        std::int64_t box_right = text_left;
+      if (c.TakesRoom && col.Width() - kCellPadding > 0 && c.Visible(g_.RowsRight)) {
+        std::int64_t box_right = c.Left + kTextInset;
         if (m_.mHasCheckBox == kTrue) {
           const CheckBoxSquare box = RowCheckBox(m_, span.Top);
           DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_);
           box_right = box.Left + std::max(box.Side, 0);
-          text_left += model::CheckBoxRoom(g_.TextHeight);
-          text_width -= model::CheckBoxRoom(g_.TextHeight);
         }
-        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width, text_left >= box_right);
+        const TextBox text = CellTextBox(m_, 0, c, col.Width(), g_.TextHeight);
+        if (text.Width > 0) Cell(m_.mColumns[0], node.Text, text.Left, span, text.Width, text.Left >= box_right);
       }
       col.Next();
     }
@@ -293,10 +313,13 @@ void Pass::Header() {
         DrawLine(pic, right, 0, right, lines_end, 1, m_.mBackColor);
       }
       if (m_.mHasColumnheader == kTrue && col.Width() - kCellPadding > 0) {
+        const model::ColumnInfo& info = m_.mColumns[col.Index()];
+        const HeaderBoxes box = HeaderTextBoxes(m_, col.Index(), c, col.Width());
         // As a cell's: the header's padding is room for its text too.
-        DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + kTextInset),
-                    kTextInset, col.Width() - kCellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
-                    m_.mFontColor, 0, g_.RowsTop - 1);
+        if (box.Text.Width > 0)
+          DrawTextBox(pic, info.HeaderValue, static_cast<std::int32_t>(box.Text.Left), kTextInset, box.Text.Width,
+                      g_.TextHeight, HAlign::Left, VAlign::Top, m_.mFontColor, 0, g_.RowsTop - 1, EndOf(info));
+        if (box.Arrow.Width > 0) DrawSortArrow(pic, box.Arrow, box.ArrowOrder, g_.TextHeight, m_.mFontColor);
       }
       ++drawn;
     } else if (drawn > 0) {
