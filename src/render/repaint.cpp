@@ -167,14 +167,15 @@ class Pass {
   }
 
   // The text is laid out in its line at span.Top + kTextInset and may use
-  // the row's padding above and below (marks stacked above a fallback face's
-  // vowels reach past the main face's line); the grid line stays clear.
+  // all of the row between its grid lines (marks stacked above a fallback
+  // face's vowels, or below its consonants, reach past the main face's
+  // line); the grid line stays clear.
   //
   // Under a cell's clip, every pixel holds the row's background when its
   // text is drawn: the row was just cleared (or filled as selected) out to
   // RowsRight, the check box lies left of column 0's text and other cells
-  // draw in their own columns. The one exception, the grid line's upper row
-  // (not cleared, see Rows), is covered by the grid line after. So the text
+  // draw in their own columns; the grid line's rows, not cleared (see
+  // Rows), lie below the clip. So the text
   // engine is told the background is plain (it need not look before copying
   // a kept line) unless the clip reaches right of RowsRight, where the
   // background ends.
@@ -186,8 +187,10 @@ class Pass {
       on_plain_ = plain;
     }
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
+    // Down to the grid line, or through the row's last pixel row without one.
+    const std::int32_t clip_bottom = m_.mHasHorizBorder == kTrue ? span.Bottom - 1 : span.Bottom + 1;
     text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight, span.Top,
-                span.Bottom, EndOf(column));
+                clip_bottom, EndOf(column));
   }
 
   model::ListModel& m_;
