@@ -21,7 +21,7 @@
 #include "apps/gridmantle/commands.h"
 #include "control/internal.h"
 #include "csv/csv.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::app {
 

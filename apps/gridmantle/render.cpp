@@ -9,7 +9,7 @@
 #include "apps/gridmantle/listfile.h"
 #include "model/errors.h"
 #include "platform/bitmap.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::app {
 

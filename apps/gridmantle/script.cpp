@@ -36,7 +36,7 @@
 #include "model/errors.h"
 #include "platform/bitmap.h"
 #include "platform/gdi.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::app {
 

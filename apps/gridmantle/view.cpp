@@ -45,7 +45,7 @@ int RunView(int, char**) {
 #include "gridmantle/atspi_bridge.h"
 #include "gridmantle/sdl2.h"
 #include "gridmantle/text.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::app {
 

@@ -12,7 +12,7 @@
 #include "persist/font.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 #include "render/repaint.h"
 #include "render/sprites.h"
 

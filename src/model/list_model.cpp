@@ -10,7 +10,7 @@
 #include "model/scroll.h"
 #include "model/sizes.h"
 
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 #include <algorithm>
 #if defined(__SSE2__)

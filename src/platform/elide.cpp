@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::platform {
 

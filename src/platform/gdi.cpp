@@ -17,7 +17,7 @@
 #include "platform/elide.h"
 #include "platform/gdi_internal.h"
 #include "platform/surface.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::platform {
 namespace {

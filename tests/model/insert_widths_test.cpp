@@ -10,7 +10,7 @@
 
 #include "model/list_model.h"
 #include "model/null_control.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::model {
 namespace {

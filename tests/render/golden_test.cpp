@@ -10,8 +10,8 @@
 #include "platform/bitmap.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
-#include "platform/text_engine.h"
-#include "platform/text_engine_ft.h"
+#include "text/text_engine.h"
+#include "text/text_engine_ft.h"
 #include "render/render_test_util.h"
 
 namespace gm {

@@ -1,7 +1,7 @@
 // Colour glyphs: conversion from FreeType's BGRA, separable resampling with
 // integer weights (16.16, so that results do not depend on the order of
 // floating-point sums), and premultiplied blending.
-#include "platform/color_glyph.h"
+#include "text/color_glyph.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "platform/text_engine_ft_kept.h"
+#include "text/text_engine_ft_kept.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // Emoji sequence scanner: one element (flag, keycap, base with its
 // modifier, variation selector or tags), then elements joined by ZWJ.
 // Properties come from ICU, so they follow the Unicode version ICU carries.
-#include "platform/emoji_sequence.h"
+#include "text/emoji_sequence.h"
 
 #include <unicode/uchar.h>
 

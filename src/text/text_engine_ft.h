@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::platform {
 

@@ -13,8 +13,8 @@
 // face, to be shaped there as one run.
 #include <unicode/uchar.h>
 
-#include "platform/emoji_sequence.h"
-#include "platform/text_engine_ft_internal.h"
+#include "text/emoji_sequence.h"
+#include "text/text_engine_ft_internal.h"
 
 namespace gm::platform::ft {
 

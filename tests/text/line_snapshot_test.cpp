@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::platform {
 namespace {

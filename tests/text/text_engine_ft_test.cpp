@@ -17,8 +17,8 @@
 #include "platform/gdi.h"
 #include "platform/measure.h"
 #include "platform/surface.h"
-#include "platform/text_engine.h"
-#include "platform/text_engine_ft.h"
+#include "text/text_engine.h"
+#include "text/text_engine_ft.h"
 
 namespace gm::platform {
 namespace {

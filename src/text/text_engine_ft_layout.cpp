@@ -26,7 +26,7 @@
 
 #include <cstring>
 
-#include "platform/text_engine_ft_internal.h"
+#include "text/text_engine_ft_internal.h"
 
 namespace gm::platform::ft {
 

@@ -21,8 +21,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/color_glyph.h"
-#include "platform/text_engine_ft_internal.h"
+#include "text/color_glyph.h"
+#include "text/text_engine_ft_internal.h"
 
 namespace gm::platform::ft {
 

@@ -57,8 +57,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text_engine_ft.h"
-#include "platform/text_engine_ft_kept.h"
+#include "text/text_engine_ft.h"
+#include "text/text_engine_ft_kept.h"
 
 namespace gm::platform::ft {
 

@@ -19,8 +19,8 @@
 #endif
 #include <cstring>
 
-#include "platform/color_glyph.h"
-#include "platform/text_engine_ft_internal.h"
+#include "text/color_glyph.h"
+#include "text/text_engine_ft_internal.h"
 
 namespace gm::platform::ft {
 

@@ -1,6 +1,6 @@
 // The emoji sequence scanner, case by case and over every sequence of
 // Unicode's emoji-test.txt (Debian's unicode-data; skipped without it).
-#include "platform/emoji_sequence.h"
+#include "text/emoji_sequence.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>

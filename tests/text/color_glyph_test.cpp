@@ -1,7 +1,7 @@
 // Colour glyph pictures: FreeType's byte order taken in, scaling by area
 // (not by picking pixels), placement on the target grid, premultiplied
 // blending inside the clip.
-#include "platform/color_glyph.h"
+#include "text/color_glyph.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/bitmap.h"
-#include "platform/text_engine.h"
-#include "platform_test_util.h"
+#include "text/text_engine.h"
+#include "platform/platform_test_util.h"
 
 namespace gm::platform {
 namespace {

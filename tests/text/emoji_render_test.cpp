@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/text_engine.h"
-#include "platform/text_engine_ft.h"
+#include "text/text_engine.h"
+#include "text/text_engine_ft.h"
 
 namespace gm::platform {
 namespace {
@@ -281,11 +281,11 @@ TEST_F(PinnedEmoji, ExtremeSizesAndClipsDrawSafely) {
 }
 
 // Colour outlines (COLR v0 layers, which FreeType renders under
-// FT_LOAD_COLOR): tests/platform/data/colr_v0.ttf, written by
+// FT_LOAD_COLOR): tests/text/data/colr_v0.ttf, written by
 // make_colr_font.py beside it, has 'A' as a red left half and a blue right
 // half, and 'B' as a plain outline.
 TEST(ColourOutlines, LayersAreDrawnInTheirPaletteColoursAndPlainGlyphsInTheText) {
-  const std::string file = std::string(GM_SOURCE_DIR) + "/tests/platform/data/colr_v0.ttf";
+  const std::string file = std::string(GM_SOURCE_DIR) + "/tests/text/data/colr_v0.ttf";
   auto engine = MakeFreeTypeEngine(FreeTypeEngineOptions{file, "", false});
   RealFont& f = *engine->Realize(Attrs(150000));  // 15 points: 20 pixels, the glyphs 16 wide
   ASSERT_EQ(MainFaceFile(f), file);

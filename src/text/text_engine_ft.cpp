@@ -10,7 +10,7 @@
 //     family), else, when no font file opens at all, the fixed-metrics engine.
 //  3. Faces are opened once per file, index, size and synthetic style, and
 //     shared by the fonts that use them.
-#include "platform/text_engine_ft_internal.h"
+#include "text/text_engine_ft_internal.h"
 
 #include <cstdlib>
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/text_engine.h"
-#include "platform/text_engine_ft.h"
+#include "text/text_engine.h"
+#include "text/text_engine_ft.h"
 
 namespace gm::platform {
 namespace {

@@ -6,7 +6,7 @@
 // a solid block one pixel narrower than its advance and h - 2 high starting
 // one pixel below the line's top, and underline / strikethrough are one-pixel
 // lines at h - 1 and h / 2.
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 #include <algorithm>
 #include <map>

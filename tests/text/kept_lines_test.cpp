@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_engine_ft_internal.h"
-#include "platform/text_engine_ft_kept.h"
+#include "text/text_engine_ft_internal.h"
+#include "text/text_engine_ft_kept.h"
 
 namespace gm::platform::ft {
 namespace {
