@@ -8,6 +8,8 @@
 //     list, which also shows the last result and the viewer's keys, so that
 //     nothing the viewer says covers a cell;
 //   - the title bar: the file, the row count, the last event;
+//   - a click on a column's header sorts by it (again: the other way), and
+//     the header's arrow shows it;
 //   - --log-events and --log-frames, printed as the automation host does;
 //   - the list on the accessibility bus (the adapter's AT-SPI bridge) when
 //     the desktop has one.
@@ -78,6 +80,7 @@ class Viewer : private sdl2::LoopService {
   void OnEvent(EventId id, std::span<const Variant> args);
   void OnViewerKey(std::int16_t key, std::int16_t shift);
   void OnFindChar(std::int16_t ch);
+  void SortBy(std::int32_t column);
   void Save();
   void Reload();
   void Find(bool again);
@@ -102,6 +105,9 @@ class Viewer : private sdl2::LoopService {
   // Find: Ctrl+F starts typing a query (shown in the bar), Enter looks, F3 looks again.
   bool typing_query_ = false;
   std::u16string query_;
+  // The column the last header click sorted by (-1: none) and which way.
+  std::int32_t sort_column_ = -1;
+  bool sort_rising_ = true;
   // Frames: a frame's time runs from the first event that led to it to its
   // presentation (repaint, copy, window update).
   Steady::time_point start_ = Steady::now();
@@ -181,6 +187,18 @@ void Viewer::OnEvent(EventId id, std::span<const Variant> args) {
   if (id == EventId::kKeyDown && args.size() >= 2)
     OnViewerKey(static_cast<std::int16_t>(args[0].i), static_cast<std::int16_t>(args[1].i));
   if (id == EventId::kKeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
+  if (id == EventId::kColumnClick && !args.empty()) SortBy(static_cast<std::int32_t>(args[0].i));
+}
+
+// A click on a header sorts by its column, rising; another click on the
+// same one sorts the other way. The header's arrow says which.
+void Viewer::SortBy(std::int32_t column) {
+  sort_rising_ = column == sort_column_ ? !sort_rising_ : true;
+  sort_column_ = column;
+  ctl_->SortByCol(column, sort_rising_ ? kTrue : kFalse, kFalse);
+  ctl_->SetSortIndicator(column, sort_rising_ ? 1 : 2);
+  ctl_->Refresh();
+  Status("sorted by " + Utf16ToUtf8(ctl_->GetColumnheaderValue(column)) + (sort_rising_ ? ", rising" : ", falling"));
 }
 
 // The host's KeyDown handler: the viewer's own keys.
@@ -243,6 +261,9 @@ void Viewer::Reload() {
   } else {
     Status("reloaded " + o_.list.file + ": " + std::to_string(ctl_->ItemCount()) + " rows");
   }
+  // The rows are in the file's order again.
+  if (sort_column_ >= 0) ctl_->SetSortIndicator(sort_column_, 0);
+  sort_column_ = -1;
   ctl_->Refresh();
 }
 
