@@ -171,7 +171,7 @@ bool Viewer::Open(std::string* why) {
   if (o_.accessibility && !(off && std::string_view(off) == "1") &&
       (std::getenv("DBUS_SESSION_BUS_ADDRESS") || std::getenv("AT_SPI_BUS_ADDRESS"))) {
     std::string a11y_why;
-    if (!sdl2::AtspiWindow::Expose(loop_, *window_, "gridmantle", &a11y_why))
+    if (!sdl2::AtspiWindow::Start(loop_, *window_, "gridmantle", &a11y_why))
       std::fprintf(stderr, "gridmantle view: not exposed to screen readers: %s\n", a11y_why.c_str());
   }
   return true;

@@ -159,7 +159,7 @@ void Control::Unhook() {
     platform::SetWindowLongA(hwnd, platform::GWL_WNDPROC, model_.mOrigWndproc);
 }
 
-// ---- measuring and PropertyChanged (model::ControlServices) ------------------
+// ---- measuring and PropertyChanged (model::ModelServices) --------------------
 
 // Direct calls: these run once per inserted cell.
 std::int32_t Control::MeasureWidth(std::u16string_view text) {

@@ -281,7 +281,7 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
   }
 }
 
-void RaiseRowPressEvents(model::ListModel& m, PressState& state, model::ControlServices& control,
+void RaiseRowPressEvents(model::ListModel& m, PressState& state, InputEvents& control,
                          const render::RowPress& press) {
   // Before the events: a handler's own repaints must not resolve it again.
   // A pass without columns to show laid out no rows and leaves it pending.

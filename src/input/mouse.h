@@ -39,7 +39,7 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
                      render::RowPress& out, std::int32_t index, model::NodeRef row, std::int32_t top);
 // Called by the repaint once everything is drawn: ItemClick, then ItemCheck.
 // A pass that laid out rows has resolved the pending press, hit or miss.
-void RaiseRowPressEvents(model::ListModel& m, PressState& state, model::ControlServices& control,
+void RaiseRowPressEvents(model::ListModel& m, PressState& state, InputEvents& control,
                          const render::RowPress& press);
 
 // One step of a grabbed column border towards the mouse.

@@ -34,7 +34,7 @@ std::int32_t PlusMargin(std::int32_t w) {
 constexpr std::size_t kMaxColumnBytes = std::size_t(256) << 20;
 }  // namespace
 
-ListModel::ListModel(ControlServices& control) : control_(control), store_(new RowStore) {}
+ListModel::ListModel(ModelServices& control) : control_(control), store_(new RowStore) {}
 
 ListModel::~ListModel() { delete store_; }
 
@@ -261,7 +261,7 @@ std::uint64_t ListModel::MeasureSnapshotVersion() {
 std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text) {
   // As StoreCols measures through the line font; texts with line breaks and
   // widths that overflow take StoreCols' own way.
-  if (text.size() > ControlServices::kMaxLineUnits || HasLineBreak(text)) return -1;
+  if (text.size() > ModelServices::kMaxLineUnits || HasLineBreak(text)) return -1;
   const std::int32_t advance = snapshot.Advance(text);  // never negative when known
   if (advance < 0 || advance > kInt32Max - 1 - kCellPadding) return -1;
   return OneLineWidth(advance) + kCellPadding;
@@ -438,7 +438,7 @@ static bool CannotWiden(std::u16string_view text, const platform::RealFont::Unit
 // advance table (what Advance gives, without the call or the line-break
 // test; the table marks CR and LF), or -1 where the table does not tell.
 std::int32_t ListModel::FlatWidth(const std::uint16_t* flat, std::u16string_view text) {
-  if (text.size() > ControlServices::kMaxLineUnits) return -1;
+  if (text.size() > ModelServices::kMaxLineUnits) return -1;
   const std::int32_t advance = platform::FlatTableAdvance(flat, text);
   return advance < 0 ? -1 : PlusMargin(OneLineWidth(advance));
 }
@@ -567,7 +567,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
     if (w < 0) {
       if (HasLineBreak(text)) {
         w = control_.MeasureLineWidth(SingleLineText(text));
-      } else if (font != nullptr && text.size() <= ControlServices::kMaxLineUnits) {
+      } else if (font != nullptr && text.size() <= ModelServices::kMaxLineUnits) {
         w = OneLineWidth(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text));
       } else {
         w = control_.MeasureLineWidth(text);

@@ -2,7 +2,7 @@
 // find and sort, over the control state. What it needs from outside
 // (measuring in the drawing surface's font, the surface font's Bold switch,
 // the full repaint and the host's PropertyChanged) it asks of the control
-// through the ControlServices it is made with.
+// through the ModelServices it is made with.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -14,7 +14,7 @@
 
 #include "gridmantle/types.h"
 #include "model/changes.h"
-#include "model/control_services.h"
+#include "model/services.h"
 #include "model/errors.h"
 #include "model/rowstore.h"
 #include "model/state.h"
@@ -66,7 +66,7 @@ class RowWatch {
 
 class ListModel : public ControlState {
  public:
-  explicit ListModel(ControlServices& control);
+  explicit ListModel(ModelServices& control);
   ~ListModel();
   ListModel(const ListModel&) = delete;
   ListModel& operator=(const ListModel&) = delete;
@@ -195,7 +195,7 @@ class ListModel : public ControlState {
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
 
-  ControlServices& control_;
+  ModelServices& control_;
   RowStore* store_;  // owned
   RowWatch* watches_ = nullptr;  // innermost first
   friend class RowWatch;

@@ -92,7 +92,7 @@ void DrawSortArrow(platform::Surface& pic, const TextBox& box, std::int32_t orde
 
 class Pass {
  public:
-  Pass(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps, const PassGeometry& g)
+  Pass(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps, const PassGeometry& g)
       : m_(m), s_(s), steps_(steps), g_(g) {}
 
   void Rows(RowPress& press);
@@ -195,7 +195,7 @@ class Pass {
 
   model::ListModel& m_;
   const RepaintSurfaces& s_;
-  model::ControlServices& steps_;
+  InteractionSteps& steps_;
   const PassGeometry& g_;
   std::u16string scratch_;
   bool on_plain_ = false;  // SetTextOnPlain as last set
@@ -333,7 +333,7 @@ void Pass::Header() {
 
 }  // namespace
 
-void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps) {
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps) {
   // Told however the pass ends: what is on the surface may have changed.
   struct TellPainted {
     model::ChangeSink* sink;
