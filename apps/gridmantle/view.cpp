@@ -8,8 +8,8 @@
 //     list, which also shows the last result and the viewer's keys, so that
 //     nothing the viewer says covers a cell;
 //   - the title bar: the file, the row count, the last event;
-//   - a click on a column's header sorts by it (again: the other way), and
-//     the header's arrow shows it;
+//   - with --sort-on-click, a click on a column's header sorts by it
+//     (again: the other way), and the header's arrow shows it;
 //   - --log-events and --log-frames, printed as the automation host does;
 //   - the list on the accessibility bus (the adapter's AT-SPI bridge) when
 //     the desktop has one.
@@ -60,7 +60,7 @@ double MsSince(Steady::time_point t) {
 
 struct ViewOptions {
   ListOptions list;
-  bool log_events = false, log_frames = false, wheel_large = false, accessibility = true;
+  bool log_events = false, log_frames = false, wheel_large = false, accessibility = true, sort_on_click = false;
   std::int64_t frames = 0;  // quit after this many frames; 0: run until closed
   std::u16string tooltip;
 };
@@ -187,7 +187,7 @@ void Viewer::OnEvent(EventId id, std::span<const Variant> args) {
   if (id == EventId::kKeyDown && args.size() >= 2)
     OnViewerKey(static_cast<std::int16_t>(args[0].i), static_cast<std::int16_t>(args[1].i));
   if (id == EventId::kKeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
-  if (id == EventId::kColumnClick && !args.empty()) SortBy(static_cast<std::int32_t>(args[0].i));
+  if (id == EventId::kColumnClick && !args.empty() && o_.sort_on_click) SortBy(static_cast<std::int32_t>(args[0].i));
 }
 
 // A click on a header sorts by its column, rising; another click on the
@@ -375,6 +375,7 @@ void ViewUsage() {
                "  --frames N            quit after N frames\n"
                "  --tooltip TEXT        the ToolTipText the viewer offers the control (none by default)\n"
                "  --wheel-large         one wheel notch scrolls a page\n"
+               "  --sort-on-click       a click on a column's header sorts by it (again: the other way)\n"
                "  --no-accessibility    do not expose the list to screen readers (AT-SPI)\n"
                "keys: Ctrl+F find (type, Enter), F3 find again, F5 reload, Ctrl+S save, Ctrl+Q quit\n",
                ListOptionsHelp());
@@ -397,6 +398,8 @@ int RunView(int argc, char** argv) {
       o.wheel_large = true;
     } else if (a == "--no-accessibility") {
       o.accessibility = false;
+    } else if (a == "--sort-on-click") {
+      o.sort_on_click = true;
     } else if (a == "--frames" || a == "--tooltip") {
       if (k + 1 >= argc) {
         std::fprintf(stderr, "gridmantle view: %s: a value is missing\n", argv[k]);
