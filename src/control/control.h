@@ -102,6 +102,11 @@ class Control : protected model::ModelServices,
   void HasHorizBorder(Bool16 value);
   Bool16 CellToolTips();
   void CellToolTips(Bool16 value);
+  // Run-time only: the scale of every fixed measure and the mirrored layout.
+  float Scale();
+  void Scale(float value);
+  Bool16 RightToLeft();
+  void RightToLeft(Bool16 value);
   std::shared_ptr<platform::Font> font();
   void font(const std::shared_ptr<platform::Font>& value);  // putref
   void Unhook();

@@ -40,6 +40,14 @@ void Control::HasHorizBorder(Bool16 value) { persist::Set(props_, model_.mHasHor
 Bool16 Control::CellToolTips() { return model_.mCellToolTips; }
 void Control::CellToolTips(Bool16 value) { persist::Set(props_, model_.mCellToolTips, value, u"CellToolTips"); }
 
+// Looks, run-time only.
+float Control::Scale() { return model_.mMeasures.Scale; }
+void Control::Scale(float value) { persist::SetScale(props_, value); }
+Bool16 Control::RightToLeft() { return model_.mRightToLeft; }
+void Control::RightToLeft(Bool16 value) {
+  persist::Set(props_, model_.mRightToLeft, model::ToBool16(value == model::kTrue), u"RightToLeft");
+}
+
 // Font.
 std::shared_ptr<platform::Font> Control::font() { return mFont; }
 void Control::font(const std::shared_ptr<platform::Font>& value) { persist::SetFont(props_, value); }

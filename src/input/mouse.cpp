@@ -44,7 +44,7 @@ void HitHeader(Parts& p, std::int16_t& Shift, float x) {
   for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
     const render::ColumnSpan& e = c.Span();
     const std::int32_t d = RoundToI32(double(e.Right) - double(x));
-    if (std::abs(std::int64_t{d}) <= kBorderGrab) {
+    if (std::abs(std::int64_t{d}) <= m.mMeasures.BorderGrab) {
       // No break: of coinciding borders (zero-width columns) the last wins.
       m.mResizeColumn = c.Index();
       m.mResizeGrabOffset = d;
@@ -82,10 +82,10 @@ std::u16string CutTextUnder(Parts& p, float x, float y) {
   model::ListModel& m = p.m;
   if (m.mColumnCount <= 0 || m.mRowHeight <= 0 || x < 0 || y < 0) return {};
   const std::int32_t rows_top = m.mHasColumnheader == model::kTrue ? m.mRowHeight : 0;
-  const double rows_right = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? model::kScrollBarThickness : 0) - 1;
-  const double rows_bottom = p.pic.ScaleHeight() - (m.mHScrollVisible == model::kTrue ? model::kScrollBarThickness : 0) - 1;
+  const double rows_right = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? m.mMeasures.ScrollBarThickness : 0) - 1;
+  const double rows_bottom = p.pic.ScaleHeight() - (m.mHScrollVisible == model::kTrue ? m.mMeasures.ScrollBarThickness : 0) - 1;
   if (double(x) > rows_right || double(y) > rows_bottom) return {};
-  const std::int32_t text_height = m.mRowHeight - model::kCellPadding;
+  const std::int32_t text_height = m.mRowHeight - m.mMeasures.CellPadding;
   for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
     const render::ColumnSpan& e = c.Span();
     if (!e.TakesRoom || double(x) < double(e.Left) || double(x) > double(e.Right)) continue;
@@ -119,6 +119,14 @@ std::u16string CutTextUnder(Parts& p, float x, float y) {
   return {};
 }
 
+// The list is laid out, hit and dragged left to right; a mirrored list
+// shows layout pixel x at width - 1 - x, so a pointer's x is mirrored the
+// same way (both ways) before any test. The host's events keep the pointer
+// where it was.
+float LayoutX(const Parts& p, float x) {
+  return p.m.mRightToLeft == model::kTrue ? static_cast<float>(p.pic.ScaleWidth() - 1.0 - double(x)) : x;
+}
+
 }  // namespace
 
 void PicMain_MouseDown(Parts& p, std::int16_t Button, std::int16_t& Shift, float x, float y) {
@@ -130,6 +138,7 @@ void PicMain_MouseDown(Parts& p, std::int16_t Button, std::int16_t& Shift, float
   else m.mLastShift = Shift;
   p.control.RaiseMouseDown(Button, passed, x, y);
   if (Button != 1) return;
+  x = LayoutX(p, x);
 
   m.mDownX = m.mMouseX = RoundToI32(x);
   m.mDownY = m.mMouseY = RoundToI32(y);
@@ -193,6 +202,8 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
   // the pointer shows whole.
   std::u16string tip;
   const bool from_host = p.control.HostToolTipText(&tip);
+  const float host_x = x;
+  x = LayoutX(p, x);
   if (tip.empty() && m.mCellToolTips == model::kTrue) {
     p.pic.SetToolTipText(CutTextUnder(p, x, y));
   } else if (from_host) {
@@ -206,11 +217,11 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
     std::int16_t pointer = kPointerDefault;
     if (x >= 0 && y >= 0 && double(y) < double(m.mRowHeight) && m.mHasColumnheader == model::kTrue &&
         m.mColumnCount > 0) {
-      const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? model::kSizingRightInset : 0);
+      const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? m.mMeasures.SizingRightInset : 0);
       const std::int32_t limit = RoundToI32(width);
       if (double(x) < double(limit)) {
         for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
-          if (std::abs(double(c.Span().Right) - double(x)) <= kBorderGrab) {
+          if (std::abs(double(c.Span().Right) - double(x)) <= m.mMeasures.BorderGrab) {
             pointer = kPointerSizeWE;
             break;
           }
@@ -219,7 +230,7 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
     }
     p.pic.SetMousePointer(pointer);
   }
-  p.control.RaiseMouseMove(Button, Shift, x, y);
+  p.control.RaiseMouseMove(Button, Shift, host_x, y);
 }
 
 void PicMain_DblClick(Parts& p) {
@@ -227,7 +238,7 @@ void PicMain_DblClick(Parts& p) {
   std::int16_t s = static_cast<std::int16_t>(m.mLastShift | kShiftSynthesised);
   m.mLastShift = 0;
   const std::int16_t button = m.mLastButton;
-  PicMain_MouseDown(p, button, s, static_cast<float>(m.mDownX), static_cast<float>(m.mDownY));
+  PicMain_MouseDown(p, button, s, LayoutX(p, static_cast<float>(m.mDownX)), static_cast<float>(m.mDownY));
   if (m.mLastButton == 1) m.mMouseAction = 0;
   // Not with a modifier held at the first press, nor after an auto-fit.
   if (s == kShiftSynthesised) p.control.RaiseDblClick();

@@ -88,7 +88,8 @@ class ListModel : public ControlState {
   std::uint64_t MeasureSnapshotVersion();
   // The width a stored text widens its column to, as measured through the
   // snapshot; -1 where the snapshot cannot tell or the text takes the long way.
-  static std::int32_t PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text);
+  static std::int32_t PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
+                                       std::int32_t padding = kCellPadding);
   std::int32_t ItemCount() const { return mItemCount; }
 
   // Cell texts
@@ -174,7 +175,7 @@ class ListModel : public ControlState {
   bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
   bool StoreNewRow(NodeRef row, const CellTexts& Cols);
   platform::RealFont* RowFont(const std::uint16_t*& flat);
-  static std::int32_t FlatWidth(const std::uint16_t* flat, std::u16string_view text);
+  static std::int32_t FlatWidth(const std::uint16_t* flat, std::u16string_view text, std::int32_t padding);
   template <class Text>
   bool StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat);
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);

@@ -253,7 +253,11 @@ RealFont* DeviceContext::CurrentFont() {
   const std::uint64_t epoch = TextEngineEpoch();
   if (font_ != nullptr && gen == font_generation_ && epoch == font_epoch_) return font_;
   static const FontAttrs kDefaultFont{};
-  font_ = CurrentTextEngine().Realize(surface_ ? surface_->FontAttributes() : kDefaultFont);
+  if (surface_ == nullptr || surface_->FontScale() == 1.0) {
+    font_ = CurrentTextEngine().Realize(surface_ ? surface_->FontAttributes() : kDefaultFont);
+  } else {
+    font_ = CurrentTextEngine().Realize(surface_->RealizedFontAttributes());
+  }
   font_generation_ = gen;
   font_epoch_ = epoch;
   return font_;
@@ -360,10 +364,11 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
     }
     // The width only places centred text and the opaque background; a long
     // line drawn clipped is then laid out no further than the clip.
-    const bool need_width = (format & DT_CENTER) || dc->bk_mode == OPAQUE;
+    const bool need_width = (format & (DT_CENTER | DT_RIGHT)) || dc->bk_mode == OPAQUE;
     const std::int32_t w = need_width ? font->Advance(s) : 0;
     std::int64_t x = rect->left;
     if (format & DT_CENTER) x += (std::int64_t{rect->right} - rect->left - w) / 2;
+    else if (format & DT_RIGHT) x = std::int64_t{rect->right} - w;
     const std::int32_t xi = ClampI32(x), yi = ClampI32(line_top);
     if (dc->bk_mode == OPAQUE) FillClipped(bmp, Intersect(Rect{xi, yi, ClampI32(x + w), ClampI32(line_top + lh)}, clip), back);
     if (on_plain) {

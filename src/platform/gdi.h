@@ -12,7 +12,7 @@ namespace gm::platform {
 class Surface;
 class RealFont;
 
-inline constexpr std::uint32_t DT_LEFT = 0x0, DT_TOP = 0x0, DT_CENTER = 0x1, DT_VCENTER = 0x4,
+inline constexpr std::uint32_t DT_LEFT = 0x0, DT_TOP = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
                                DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
                                DT_END_ELLIPSIS = 0x8000;
 // Ours, beside DT_END_ELLIPSIS: a single line too wide for its rectangle

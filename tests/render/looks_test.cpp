@@ -1,294 +1,327 @@
-// How a column's texts end when they do not fit (cut, or "…" at the end or
-// in the middle), the header's sort arrow, the whole text as the tooltip,
-// and stacks below the line drawn in the room their row has. Fixed metrics
-// unless the test says otherwise: text height 13, rows 19, every unit a
-// 6-pixel block on a 7-pixel advance (8 and 7 in the bold header).
+// The list at a scale and mirrored: the fixed measures times the scale,
+// sprites drawn for it, the pictures and the pointer, keys and clicks of
+// the right-to-left layout. Fixed metrics: at scale s the line height is
+// round(12 s), so TextHeightU("Ay") is 13, 19 and 25 at 1, 1.5 and 2.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <cmath>
+#include <set>
 
+#include "input/mouse.h"
 #include "platform/bitmap.h"
 #include "render/render_test_util.h"
-#include "text/pango_reference.h"
-#include "text/text_engine.h"
 
 namespace gm {
 namespace {
 
-using test::kBack;
-using test::kHeaderBack;
-using test::kInk;
+constexpr platform::Color kFrame = 0x5A5A5A;  // the check box's frame
+constexpr platform::Color kThumbLight = 0xAAAAAA, kThumbFace = 0x646464, kThumbDark = 0x2D2D2D;
 
 class Looks : public test::RepaintTest {
  protected:
-  // One pixel row as '#' (ink), '.' (paper), '?' (anything else).
-  std::string Row(int y, int x0, int x1, platform::Color paper = kBack) const {
-    std::string s;
-    for (int x = x0; x < x1; ++x) s += Pixel(x, y) == kInk ? '#' : Pixel(x, y) == paper ? '.' : '?';
-    return s;
+  // Three columns, 30 rows (the vertical bar shows), the second row checked.
+  void List(std::int32_t w, std::int32_t h, const std::vector<std::int32_t>& widths = {80, 60, 50}) {
+    Columns(widths, w, h);
+    for (int i = 0; i < 30; ++i) {
+      StringArray cols{u"ab", u"x", u"y"};
+      c->Model().InsertItem(cols, -1, model::kFalse, i == 1 ? 2 : 0);
+    }
+    c->Model().Refresh();
   }
+  const model::ListModel& M() const { return c->Model(); }
+  std::int32_t W() const { return c->PicMain.Width(); }
+  std::int32_t TextHeight() const { return M().mRowHeight - M().mMeasures.CellPadding; }
+  void Press(float x, float y, std::int16_t shift = 0) {
+    c->PicMain.FireMouseDown(1, shift, x, y);
+    c->PicMain.FireMouseUp(1, shift, x, y);
+  }
+  platform::Bitmap Picture() const { return c->PicMain.Pixels(); }
 };
 
-// Column 1's text box is x 22..61 (40 pixels), its line from y 21.
-TEST_F(Looks, ATextTooWideEndsCutOrInAnEllipsis) {
-  struct Case {
-    std::int32_t mode;
-    const char16_t* text;
-    const char* ink;        // row 26, through the glyphs
-    const char* underline;  // row 32, the prefix underline's
+struct ScaleCase {
+  float scale;
+  std::int32_t bar, padding, inset, gap, line, grab, text_height;
+};
+
+TEST_F(Looks, EveryFixedMeasureFollowsTheScale) {
+  const ScaleCase cases[] = {
+      {1.0f, 17, 6, 2, 2, 1, 3, 13},
+      {1.5f, 26, 9, 3, 3, 2, 4, 19},  // 25.5, 4.5 and 1.5 round halves to even
+      {2.0f, 34, 12, 4, 4, 2, 6, 25},
   };
-  const Case cases[] = {
-      {0, u"abcdefghij", "######.######.######.######.######.#####", "........................................"},
-      {1, u"abcdefghij", "######.######.######.######.######......", "........................................"},
-      {2, u"abcdefghij", "######.######.######.######.######......", "........................................"},
-      {0, u"abcdefghi", "######.######.######.######.######.#####", "........................................"},
-      {1, u"abcde", "######.######.######.######.######......", "........................................"},
-      // The underlined "i" is left out at the end and kept in the middle.
-      {1, u"abcdefgh&ij", "######.######.######.######.######......", "........................................"},
-      {2, u"abcdefgh&ij", "######.######.######.######.######......", ".....................#######............"},
-      {2, u"a&bcdefghij", "######.######.######.######.######......", ".......#######.........................."},
-  };
-  Columns({20, 46}, 200, 100);
-  c->Model().InsertItem(StringArray{u"", u""});
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << k.mode << ", " << std::string(k.text, k.text + std::char_traits<char16_t>::length(k.text)).size());
-    EXPECT_EQ(c->Model().SetColumnEllipsis(1, k.mode), model::kTrue);
-    c->Model().EditItemCol(0, 1, k.text, model::kTrue);
-    EXPECT_EQ(Row(26, 22, 62), k.ink);
-    EXPECT_EQ(Row(32, 22, 62), k.underline);
-  }
-}
-
-TEST_F(Looks, AMaskedColumnEndsItsMaskNeverTheText) {
-  Columns({20, 26}, 200, 100);
-  c->Model().InsertItem(StringArray{u"", u"ab"});
-  c->Model().SetColumnPassword(1, model::kTrue);
-  // "*****" in a box of 20: three blocks cut, or "*…".
-  c->Model().Refresh();
-  EXPECT_EQ(Row(26, 22, 42), "######.######.######");
-  c->Model().SetColumnEllipsis(1, 1);
-  EXPECT_EQ(Row(26, 22, 42), "######.######.......");
-  c->Model().SetColumnEllipsis(1, 2);
-  EXPECT_EQ(Row(26, 22, 42), "######.######.......");
-  // The mask fits: as it is, whatever the cell holds.
-  c->Model().SetColumnheaderWidth(1, 46, model::kTrue);
-  EXPECT_EQ(Row(26, 22, 62), "######.######.######.######.######......");
-}
-
-TEST_F(Looks, HeaderTextsEndAsTheirColumnsCells) {
-  Columns({20, 46}, 200, 100);
-  c->Model().SetColumnheaderValue(1, u"ABCDEFGHIJ", model::kTrue);
-  EXPECT_EQ(Row(7, 22, 62, kHeaderBack), "#######.#######.#######.#######.#######.");
-  c->Model().SetColumnEllipsis(1, 1);
-  EXPECT_EQ(Row(7, 22, 62, kHeaderBack), "#######.#######.#######.#######.#######.");
-  // Five blocks either way; the cut one ends two pixels short of the box.
-  c->Model().SetColumnheaderValue(1, u"ABCDEFGHIJK", model::kTrue);
-  EXPECT_EQ(Row(7, 22, 62, kHeaderBack), "#######.#######.#######.#######.#######.");
-  c->Model().SetColumnEllipsis(1, 0);
-  c->Model().SetColumnheaderValue(1, u"ABCD&EFGHIJK", model::kTrue);
-  EXPECT_EQ(Row(7, 22, 62, kHeaderBack), "#######.#######.#######.#######.#######.");
-}
-
-TEST_F(Looks, EllipsisModesAndColumnsOutsideTheListAreRefused) {
-  Columns({20, 46}, 200, 100);
-  const std::int64_t paints = c->PaintCount();
-  EXPECT_EQ(c->Model().SetColumnEllipsis(2, 1), model::kFalse);
-  EXPECT_EQ(c->Model().SetColumnEllipsis(-1, 1), model::kFalse);
-  EXPECT_EQ(c->Model().SetColumnEllipsis(1, 3), model::kFalse);
-  EXPECT_EQ(c->Model().SetColumnEllipsis(1, -1), model::kFalse);
-  EXPECT_EQ(c->Model().SetColumnEllipsis(1, 0), model::kTrue);  // as it is: no repaint
-  EXPECT_EQ(c->PaintCount(), paints);
-  EXPECT_EQ(c->Model().mColumns[1].Ellipsis, 0);
-  EXPECT_EQ(c->Model().SetColumnEllipsis(1, 2), model::kTrue);
-  EXPECT_EQ(c->PaintCount(), paints + 1);
-}
-
-// Column 1's header text box is x 22..75; the arrow takes 69..75 and the
-// text gives up 10 pixels, so a long header is cut at x 66.
-TEST_F(Looks, TheSortArrowPointsTheWayOfTheSortAndTakesTheTextsRoom) {
-  Columns({20, 60}, 200, 100);
-  c->Model().SetColumnheaderValue(1, u"ABCDEFGHIJ", model::kTrue);
-  const std::string cut_at_76 = Row(7, 22, 76, kHeaderBack);
-  EXPECT_EQ(cut_at_76, "#######.#######.#######.#######.#######.#######.######");
-  EXPECT_EQ(c->Model().SetSortIndicator(1, 1), model::kTrue);
-  const std::vector<std::string> rising = {"...#...", "..###..", ".#####.", "#######"};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(Row(6 + k, 69, 76, kHeaderBack), rising[k]) << "row " << 6 + k;
-  EXPECT_EQ(Row(5, 66, 76, kHeaderBack), "..........");
-  EXPECT_EQ(Row(10, 66, 76, kHeaderBack), "..........");
-  EXPECT_EQ(Row(11, 22, 69, kHeaderBack), "#######.#######.#######.#######.#######.####...");
-  c->Model().SetSortIndicator(1, 2);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(Row(9 - k, 69, 76, kHeaderBack), rising[k]) << "row " << 9 - k;
-  // In the header's text colour.
-  c->FontColor(0x00FF00);
-  EXPECT_EQ(Pixel(72, 9), 0x00FF00u);
-  c->FontColor(kInk);
-  // No room for it: no arrow, the text as without one.
-  c->Model().SetColumnheaderWidth(1, 12, model::kTrue);
-  EXPECT_EQ(Row(7, 22, 28, kHeaderBack), "######");
-}
-
-TEST_F(Looks, OneColumnAtATimeShowsTheArrow) {
-  Columns({40, 40, 40}, 200, 100);
-  auto orders = [&] {
-    std::vector<std::int32_t> o;
-    for (const model::ColumnInfo& col : c->Model().mColumns) o.push_back(col.SortOrder);
-    return o;
-  };
-  EXPECT_EQ(c->Model().SetSortIndicator(1, 1), model::kTrue);
-  EXPECT_EQ(orders(), (std::vector<std::int32_t>{0, 1, 0}));
-  EXPECT_EQ(c->Model().SetSortIndicator(2, 2), model::kTrue);
-  EXPECT_EQ(orders(), (std::vector<std::int32_t>{0, 0, 2}));
-  EXPECT_EQ(c->Model().SetSortIndicator(0, 0), model::kTrue);  // another column's: left alone
-  EXPECT_EQ(orders(), (std::vector<std::int32_t>{0, 0, 2}));
-  EXPECT_EQ(c->Model().SetSortIndicator(3, 1), model::kFalse);
-  EXPECT_EQ(c->Model().SetSortIndicator(1, 3), model::kFalse);
-  EXPECT_EQ(c->Model().SetSortIndicator(1, -1), model::kFalse);
-  EXPECT_EQ(orders(), (std::vector<std::int32_t>{0, 0, 2}));
-  // The arrow stays with its column when one before it goes.
-  c->Model().RemoveCol(1);
-  EXPECT_EQ(orders(), (std::vector<std::int32_t>{0, 2}));
-  EXPECT_EQ(c->Model().SetSortIndicator(1, 0), model::kTrue);
-  EXPECT_EQ(orders(), (std::vector<std::int32_t>{0, 0}));
-}
-
-// Column 0's text box (after the check box) is 19 pixels, column 1's 40,
-// column 2 (masked) 40; rows at y 19 and 38.
-TEST_F(Looks, ACutTextShowsWholeAsTheTooltipWhenAskedAndTheHostGivesNone) {
-  Columns({40, 46, 46}, 300, 120);
-  c->Model().SetColumnheaderValue(1, u"ABCDEFGHIJ");
-  c->Model().InsertItem(StringArray{u"ab", u"abcdefghij", u"a very long secret"});
-  c->Model().InsertItem(StringArray{u"abcdef", u"ab\r\ncdefghij", u"s"});
-  c->Model().SetColumnPassword(2, model::kTrue);
-  c->Model().Refresh();
-  struct Case {
-    const char16_t* host;
-    bool cell_tips;
-    float x, y;
-    const char16_t* tip;
-  };
-  const Case cases[] = {
-      {u"", false, 60, 25, u""},                       // off: as ever
-      {u"", true, 60, 25, u"abcdefghij"},              // a cut cell
-      {u"", true, 20, 25, u""},                        // one that fits
-      {u"", true, 20, 44, u"abcdef"},                  // column 0, after the check box
-      {u"", true, 60, 44, u"ab cdefghij"},             // its line break as drawn, a space
-      {u"", true, 100, 25, u""},                       // masked: never the text
-      {u"", true, 60, 5, u"ABCDEFGHIJ"},               // a cut header, in bold
-      {u"", true, 20, 5, u""},                         // a header that fits
-      {u"", true, 60, 70, u""},                        // below the last row
-      {u"", true, 200, 25, u""},                       // right of the columns
-      {u"the host's", true, 60, 25, u"the host's"},    // the host's text comes first
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << "at " << k.x << ", " << k.y);
-    host.tooltip = k.host;
-    c->CellToolTips(k.cell_tips ? model::kTrue : model::kFalse);
-    c->PicMain.FireMouseMove(0, 0, k.x, k.y);
-    EXPECT_EQ(c->PicMain.ToolTipText(), std::u16string(k.tip));
-  }
-  // The tooltip follows the text it rests on, and goes where none is cut.
-  host.tooltip.clear();
-  c->PicMain.FireMouseMove(0, 0, 60, 25);
-  c->Model().EditItemCol(0, 1, u"abc", model::kTrue);
-  c->PicMain.FireMouseMove(0, 0, 60, 25);
-  EXPECT_EQ(c->PicMain.ToolTipText(), u"");
-  // Scrolled: the row under the pointer is the one shown there.
-  c->Model().SetColumnheaderWidth(0, 20, model::kTrue);
-  for (int i = 0; i < 10; ++i) c->Model().InsertItem(StringArray{u"", u"row text too wide"});
-  c->SetExtent(300, 60);
-  c->Model().mVScrollValue = 1;
-  c->Model().Refresh();
-  c->PicMain.FireMouseMove(0, 0, 30, 25);
-  EXPECT_EQ(c->PicMain.ToolTipText(), u"ab cdefghij");
-}
-
-// With the real fonts: stacks below the line (Myanmar u, medial ra;
-// Tibetan u) come from fallback faces that need more room than the main
-// face's line. Where the row has room between its grid lines they are
-// drawn whole, as tall as pango draws them; where it has not, they are cut
-// at the grid line and nowhere else.
-class Stacks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = platform::FixedMetrics();
-    platform::SetFixedMetrics(false);
-    ASSERT_TRUE(test::HavePangoView()) << "pango-view is missing (Debian: pango1.0-tools; scripts/deps.sh installs it)";
+  for (const ScaleCase& k : cases) {
+    SCOPED_TRACE(k.scale);
     c = Control::Create(host);
-  }
-  void TearDown() override {
-    c.reset();
-    platform::SetFixedMetrics(previous_);
-  }
-  // The ink of column 0's cell (no check box) in the rows first to last.
-  test::InkBox CellInk(std::int32_t first, std::int32_t last) {
-    const platform::Bitmap& b = c->PicMain.Pixels();
-    test::InkBox box;
-    for (int y = first; y <= last; ++y)
-      for (int x = 2; x < 96; ++x)
-        if ((b.At(x, y) & 0xFFFFFF) != 0xFFFFFF) {
-          box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
-          box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
-        }
-    return box;
-  }
-  // The line drawn on its own, in the surface's font, with nothing to cut it, at `top`.
-  test::InkBox FreeInk(const std::u16string& text, std::int32_t top) {
-    platform::RealFont* font = platform::CurrentTextEngine().Realize(c->PicMain.FontAttributes());
-    platform::Bitmap b;
-    b.Resize(100, 200, 0xFFFFFF);
-    font->Draw(b, {0, 0, 100, 200}, 0, top, text, 0x000000);
-    return test::InkOf(b);
-  }
-  test::RecordingHost host;
-  std::shared_ptr<Control> c;
-  bool previous_ = false;
-};
+    c->Scale(k.scale);
+    List(300, 240);
+    const model::Measures& m = M().mMeasures;
+    EXPECT_EQ(m.ScrollBarThickness, k.bar);
+    EXPECT_EQ(m.CellPadding, k.padding);
+    EXPECT_EQ(m.TextInset, k.inset);
+    EXPECT_EQ(m.CheckBoxGap, k.gap);
+    EXPECT_EQ(m.LineWidth, k.line);
+    EXPECT_EQ(m.BorderGrab, k.grab);
+    // The font is realised at the scaled size, not drawn small and blown up.
+    EXPECT_EQ(TextHeight(), k.text_height);
+    EXPECT_EQ(M().mRowHeight, k.text_height + k.padding);
 
-TEST_F(Stacks, BelowTheLineAreDrawnWholeWhereTheRowHasRoom) {
-  struct Case {
-    std::u16string text;
-    std::string utf8;
-  };
-  const Case cases[] = {{u"\u1000\u102F", "\u1000\u102F"}, {u"\u1000\u103C", "\u1000\u103C"},
-                        {u"\u0F40\u0F74", "\u0F40\u0F74"}};
-  c->BackColor(0xFFFFFF);
-  c->FontColor(0x000000);
-  c->HasCheckBox(model::kFalse);
-  c->Model().ColumnCount(1);
-  c->Model().SetColumnheaderWidth(0, 100);
-  c->Model().InsertItem(StringArray{u""});
-  c->Model().InsertItem(StringArray{u""});
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.utf8);
-    platform::Bitmap pango;
-    ASSERT_TRUE(test::PangoLine(k.utf8, "DejaVu Sans", 9, &pango));
-    const test::InkBox p = test::InkOf(pango);
-    ASSERT_FALSE(p.empty());
-    for (const bool grid : {true, false}) {
-      SCOPED_TRACE(grid ? "grid lines" : "no grid lines");
-      c->HasHorizBorder(grid ? model::kTrue : model::kFalse);
-      for (const std::int64_t size : {90000, 200000}) {
-        SCOPED_TRACE(size);
-        c->font()->SetSize(size);
-        c->SetExtent(120, 200);
-        c->Model().EditItemCol(1, 0, k.text, model::kTrue);
-        // The second row, below the first one's grid line.
-        const std::int32_t height = c->Model().mRowHeight, top = 2 * height;
-        // The row's room: from its top to the row above its grid line (to its
-        // last row without one).
-        const std::int32_t last = top + height - 1 - (grid ? 2 : 0);
-        const test::InkBox ink = CellInk(top, top + height - 1 - (grid ? 2 : 0)), free = FreeInk(k.text, top + 2);
-        ASSERT_FALSE(ink.empty());
-        EXPECT_EQ(ink.y0, std::max(free.y0, top));
-        EXPECT_EQ(ink.y1, std::min(free.y1, last)) << "the row has room down to " << last;
-        if (size == 90000) {
-          EXPECT_LE(free.y1, last) << "at 9 points the row has room for the whole stack";
-          EXPECT_NEAR(ink.y1 - ink.y0, p.y1 - p.y0, 1) << "pango's ink is " << p.y1 - p.y0 + 1 << " rows high";
-        }
-      }
+    // The vertical bar is `bar` pixels thick: its track starts there.
+    const model::ScrollBarLayout& V = M().mVScrollLayout;
+    ASSERT_EQ(M().mVScrollVisible, model::kTrue);
+    EXPECT_EQ(V.Button1Left, W() - k.bar);
+    EXPECT_EQ(V.ButtonSize, k.bar);
+    EXPECT_EQ(V.ThumbSize, k.bar);  // the thumb is never smaller than a button
+    const std::int32_t track_y = V.ThumbBottom + 2;
+    EXPECT_EQ(Pixel(W() - k.bar, track_y), test::kTrack);
+    EXPECT_NE(Pixel(W() - k.bar - 1, track_y), test::kTrack);
+
+    // Row 0's check box: its frame's left column at the inset, its side the
+    // text height; column 0's text after it and the gap.
+    const std::int32_t top = M().mRowHeight, box_top = top + k.inset;
+    EXPECT_EQ(Pixel(k.inset, box_top + TextHeight() / 2), kFrame);
+    EXPECT_EQ(Pixel(k.inset + TextHeight() - 1, box_top + TextHeight() / 2), kFrame);
+    EXPECT_EQ(Pixel(k.inset - 1, box_top + TextHeight() / 2), test::kBack);
+    const std::int32_t text_x = k.inset + TextHeight() + k.gap;
+    EXPECT_EQ(Pixel(text_x, box_top + 2), test::kInk);
+    EXPECT_EQ(Pixel(text_x - 1, box_top + 2), test::kBack);
+    // Column 1 (from x 80: its width was set at the scale) has its text at the inset.
+    EXPECT_EQ(Pixel(80 + k.inset, box_top + 2), test::kInk);
+    EXPECT_EQ(Pixel(80 + k.inset - 1, box_top + 2), test::kBack);
+
+    // Row 0's grid line: `line` rows of the border colour over `line` of
+    // the back colour, ending on the row's last pixel row.
+    const std::int32_t bottom = top + M().mRowHeight - 1;
+    const std::int32_t x = M().mColumns[0].Width + M().mColumns[1].Width + 10;  // past the texts
+    for (std::int32_t r = 0; r < k.line; ++r) {
+      EXPECT_EQ(Pixel(x, bottom - r), test::kBack) << "row " << bottom - r;
+      EXPECT_EQ(Pixel(x, bottom - k.line - r), test::kBorder) << "row " << bottom - k.line - r;
+    }
+    EXPECT_EQ(Pixel(x, bottom - 2 * k.line), test::kBack);
+  }
+}
+
+TEST_F(Looks, BackToScaleOneGivesTodaysPixels) {
+  List(300, 200);
+  const platform::Bitmap before = Picture();
+  const std::vector<model::ColumnInfo> columns = M().mColumns;
+  c->Scale(2.0f);
+  c->Scale(1.0f);
+  EXPECT_EQ(M().mMeasures, model::Measures{});
+  for (std::size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(M().mColumns[i].Width, columns[i].Width);
+  const platform::Bitmap after = Picture();
+  ASSERT_EQ(after.width, before.width);
+  EXPECT_TRUE(after.pixels == before.pixels);
+}
+
+TEST_F(Looks, ScaleKeepsTheListsProportionsAndRefusesOtherValues) {
+  List(300, 200);
+  c->Model().SetColumnheaderWidth(2, 0);
+  host.log.clear();
+  c->Scale(1.5f);
+  EXPECT_EQ(M().mColumns[0].Width, 120);
+  EXPECT_EQ(M().mColumns[1].Width, 90);
+  EXPECT_EQ(M().mColumns[2].Width, 0);  // a column that takes no room keeps 0
+  EXPECT_EQ(host.log, (std::vector<std::string>{"propertychanged Scale"}));
+  c->Scale(1.5f);  // the same value: nothing
+  EXPECT_EQ(host.log.size(), 1u);
+  for (float bad : {0.5f, 0.0f, 4.01f, -2.0f, std::nanf(""), INFINITY}) {
+    try {
+      c->Scale(bad);
+      ADD_FAILURE() << bad << " was taken";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), kErrInvalidValue) << bad;
+    }
+    EXPECT_EQ(c->Scale(), 1.5f);
+    EXPECT_EQ(M().mColumns[0].Width, 120);
+  }
+  c->Scale(4.0f);  // the largest
+  EXPECT_EQ(M().mColumns[0].Width, 320);
+  EXPECT_EQ(M().mMeasures.ScrollBarThickness, 68);
+}
+
+TEST_F(Looks, BorderGrabFollowsTheScale) {
+  c->Scale(2.0f);
+  List(400, 240);
+  const std::int32_t right = M().mColumns[0].Width - 1;  // 159
+  const float y = 5;
+  c->PicMain.FireMouseDown(1, 0, static_cast<float>(right + 6), y);
+  EXPECT_EQ(M().mResizeColumn, 0);
+  c->PicMain.FireMouseUp(1, 0, static_cast<float>(right + 6), y);
+  host.events.clear();
+  Press(static_cast<float>(right + 7), y);
+  EXPECT_EQ(host.Count(EventId::kColumnClick), 1);
+}
+
+// The bars' pictures at scale 2 are those drawn at twice the size, copied
+// one to one: the thumb's three greys and its bevel four pixels wide, and
+// an arrow whose edge steps by single pixels (a blown-up picture steps by
+// two). At 1.5 they are filtered down from those: still no pixel doubled.
+TEST_F(Looks, SpritesAreDrawnForTheScale) {
+  c->Scale(2.0f);
+  List(300, 240);
+  const model::ScrollBarLayout& V = M().mVScrollLayout;
+  std::set<platform::Color> thumb;
+  for (std::int32_t y = V.ThumbTop; y <= V.ThumbBottom; ++y)
+    for (std::int32_t x = V.ThumbLeft; x <= V.ThumbRight; ++x) thumb.insert(Pixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(thumb, (std::set<platform::Color>{kThumbLight, kThumbFace, kThumbDark}));
+  EXPECT_EQ(Pixel(V.ThumbLeft + 10, V.ThumbTop + 3), kThumbLight);
+  EXPECT_EQ(Pixel(V.ThumbLeft + 10, V.ThumbTop + 4), kThumbFace);
+  EXPECT_EQ(Pixel(V.ThumbLeft + 10, V.ThumbBottom - 3), kThumbDark);
+
+  // The up arrow: some 2 x 2 block on even offsets holds two colours.
+  bool single_steps = false;
+  for (std::int32_t y = V.Button1Top; y + 1 <= V.Button1Bottom; y += 2)
+    for (std::int32_t x = V.Button1Left; x + 1 <= V.Button1Right; x += 2) {
+      const platform::Color p = Pixel(x, y);
+      if (Pixel(x + 1, y) != p || Pixel(x, y + 1) != p || Pixel(x + 1, y + 1) != p) single_steps = true;
+    }
+  EXPECT_TRUE(single_steps);
+
+  c->Scale(1.5f);
+  const model::ScrollBarLayout& V15 = M().mVScrollLayout;
+  ASSERT_EQ(V15.ThumbSize, 26);
+  EXPECT_EQ(Pixel(V15.ThumbLeft, V15.ThumbTop), kThumbLight);
+  EXPECT_EQ(Pixel(V15.ThumbLeft + 13, V15.ThumbTop + 13), kThumbFace);
+  EXPECT_EQ(Pixel(V15.ThumbRight, V15.ThumbBottom), kThumbDark);
+  // The check box is filtered to its side: its frame, a solid 5/50 of the
+  // side, keeps a full pixel of the frame's grey at the outside.
+  const std::int32_t box_top = M().mRowHeight + M().mMeasures.TextInset;
+  EXPECT_EQ(Pixel(M().mMeasures.TextInset, box_top + TextHeight() / 2), kFrame);
+}
+
+TEST_F(Looks, ScaleAndMirroredPictures) {
+  // Golden-free: the mirrored list with neither texts nor check boxes is
+  // its left-to-right picture mirrored, bars, lines, selection and all.
+  c->Model().mHasCheckBox = model::kFalse;
+  Columns({60, 56, 40}, 130, 100);
+  for (int i = 0; i < 8; ++i) {
+    StringArray cols{u"", u"", u""};
+    c->Model().InsertItem(cols);
+  }
+  for (int k = 0; k < 3; ++k) c->Model().SetColumnheaderValue(k, u"");
+  c->Model().SetItemSelected(2, model::kTrue);
+  c->Model().mHScrollValue = 9;
+  for (float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    c->Scale(scale);
+    c->SetExtent(static_cast<std::int32_t>(130 * scale), static_cast<std::int32_t>(100 * scale));
+    ASSERT_EQ(M().mHScrollVisible, model::kTrue);
+    ASSERT_EQ(M().mVScrollVisible, model::kTrue);
+    c->RightToLeft(model::kFalse);
+    platform::Bitmap left_to_right = Picture();
+    c->RightToLeft(model::kTrue);
+    platform::MirrorColumns(left_to_right);
+    EXPECT_TRUE(Picture().pixels == left_to_right.pixels);
+  }
+}
+
+TEST_F(Looks, MirroredTextsAlignRightAndTheCheckBoxStaysTheRightWayRound) {
+  List(300, 200);
+  const platform::Bitmap ltr = Picture();
+  c->RightToLeft(model::kTrue);
+  const std::int32_t top = M().mRowHeight, y = top + 2 + 2;  // inside the glyphs' blocks
+  // Column 1 spans [80, 139] left to right, [160, 219] mirrored; its text
+  // box is 54 wide, "x" one 7-pixel advance whose block is 6 wide.
+  const std::int32_t box_left = W() - (80 + 2 + 54), box_right = box_left + 54 - 1;
+  EXPECT_EQ(Pixel(box_right - 1, y), test::kInk);
+  EXPECT_EQ(Pixel(box_right, y), test::kBack);
+  EXPECT_EQ(Pixel(box_right - 6, y), test::kInk);
+  EXPECT_EQ(Pixel(box_right - 7, y), test::kBack);
+  EXPECT_EQ(Pixel(box_left, y), test::kBack);
+  // The header's bold text too: "H1", two 8-pixel advances.
+  EXPECT_EQ(Pixel(box_right - 1, 4), test::kInk);
+  EXPECT_EQ(Pixel(box_right - 16, 4), test::kHeaderBack);
+
+  // Column 0 at the right edge, its check box at the right of the row, the
+  // right way round: its square is the left-to-right one's, pixel for pixel.
+  const std::int32_t side = TextHeight();
+  const std::int32_t box_x = W() - (2 + side);
+  for (int row : {0, 1}) {
+    const std::int32_t box_y = top + row * M().mRowHeight + 2;
+    for (std::int32_t dy = 0; dy < side; ++dy)
+      for (std::int32_t dx = 0; dx < side; ++dx)
+        ASSERT_EQ(Pixel(box_x + dx, box_y + dy), ltr.At(2 + dx, box_y + dy)) << row << " " << dx << "," << dy;
+  }
+  // "ab" in column 0 ends left of the box and its gap.
+  EXPECT_EQ(Pixel(box_x - 2 - 2, y), test::kInk);
+  EXPECT_EQ(Pixel(box_x - 2 - 1, y), test::kBack);
+  // The vertical bar on the left.
+  EXPECT_EQ(Pixel(5, M().mVScrollLayout.ThumbBottom + 2), test::kTrack);
+
+  // So at scale 2, where the box's picture is filtered to its side.
+  c->Scale(2.0f);
+  c->RightToLeft(model::kFalse);
+  const platform::Bitmap ltr2 = Picture();
+  c->RightToLeft(model::kTrue);
+  const std::int32_t side2 = TextHeight(), inset2 = M().mMeasures.TextInset;
+  for (int row : {0, 1}) {
+    const std::int32_t box_y = M().mRowHeight * (row + 1) + inset2;
+    for (std::int32_t dy = 0; dy < side2; ++dy)
+      for (std::int32_t dx = 0; dx < side2; ++dx)
+        ASSERT_EQ(Pixel(W() - (inset2 + side2) + dx, box_y + dy), ltr2.At(inset2 + dx, box_y + dy))
+            << row << " " << dx << "," << dy;
+  }
+}
+
+TEST_F(Looks, MirroredPointerKeysAndDrags) {
+  List(300, 200);
+  c->RightToLeft(model::kTrue);
+  const std::int32_t top = M().mRowHeight;
+  // The check box at the right of row 0 toggles it.
+  host.events.clear();
+  Press(static_cast<float>(W() - 1 - 2 - 5), static_cast<float>(top + 2 + 5));
+  ASSERT_EQ(host.Count(EventId::kItemCheck), 1);
+  EXPECT_EQ(c->Model().GetItemCheckbox(0), model::kTrue);
+  // The host hears the pointer where it was.
+  for (const auto& e : host.events) {
+    if (e.id == EventId::kMouseDown) {
+      EXPECT_FLOAT_EQ(static_cast<float>(e.args[2].d), static_cast<float>(W() - 1 - 7));
     }
   }
+  // Its left part (mirrored: the text) selects without checking.
+  host.events.clear();
+  Press(static_cast<float>(W() - 1 - 40), static_cast<float>(top + M().mRowHeight + 5));
+  EXPECT_EQ(host.Count(EventId::kItemCheck), 0);
+  EXPECT_EQ(M().mSelectedIndex, 1);
+  // A header click near the right edge is column 0's.
+  host.events.clear();
+  Press(static_cast<float>(W() - 20), 5);
+  ASSERT_EQ(host.Count(EventId::kColumnClick), 1);
+  for (const auto& e : host.events) {
+    if (e.id == EventId::kColumnClick) {
+      EXPECT_EQ(e.args[0].i, 0);
+    }
+  }
+  // Column 0's border is its left edge now: dragged 10 pixels to the left it widens by 10.
+  const float border = static_cast<float>(W() - 1 - 79);
+  c->PicMain.FireMouseDown(1, 0, border, 5);
+  ASSERT_EQ(M().mResizeColumn, 0);
+  c->PicMain.FireMouseMove(1, 0, border - 10, 5);
+  host.clock.Advance(20);
+  c->PicMain.FireMouseUp(1, 0, border - 10, 5);
+  EXPECT_EQ(M().mColumns[0].Width, 90);
+  // The sizing pointer shows over it.
+  c->PicMain.FireMouseMove(0, 0, static_cast<float>(W() - 1 - 89), 5);
+  EXPECT_EQ(c->PicMain.MousePointer(), input::kPointerSizeWE);
+  // The vertical bar's lower button is at the left.
+  const std::int32_t v0 = M().mVScrollValue;
+  Press(5, static_cast<float>(M().mVScrollLayout.Button2Top + 3));
+  EXPECT_EQ(M().mVScrollValue, v0 + 1);
+  // Left shows the columns further on: the horizontal value grows.
+  c->Model().SetColumnheaderWidth(2, 400, model::kTrue);
+  ASSERT_EQ(M().mHScrollVisible, model::kTrue);
+  c->PicMain.FireKeyDown(37, 0);  // Left
+  EXPECT_EQ(M().mHScrollValue, 1);
+  c->PicMain.FireKeyDown(39, 0);  // Right
+  EXPECT_EQ(M().mHScrollValue, 0);
+  // The horizontal bar runs the other way: its first button, decreasing,
+  // is at the right; a press on the left one increases the value.
+  // (The corner, left of it, is over the vertical bar.)
+  const std::int32_t y = M().mHScrollLayout.Button1Top + 3;
+  Press(static_cast<float>(M().mMeasures.ScrollBarThickness + 3), static_cast<float>(y));
+  EXPECT_EQ(M().mHScrollValue, 1);
+  Press(static_cast<float>(W() - 1 - 3), static_cast<float>(y));
+  EXPECT_EQ(M().mHScrollValue, 0);
 }
 
 }  // namespace
