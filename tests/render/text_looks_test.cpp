@@ -152,6 +152,53 @@ TEST_F(TextLooks, OneColumnAtATimeShowsTheArrow) {
   EXPECT_EQ(orders(), (std::vector<std::int32_t>{0, 0}));
 }
 
+// The arrow alone in the header's text colour: its box, at scale 1 and
+// 2, and mirrored with the list (at the header's left end).
+TEST_F(TextLooks, TheSortArrowScalesAndMirrors) {
+  constexpr platform::Color kArrow = 0x00FF00;
+  Columns({40, 100}, 300, 100);
+  c->Model().SetColumnheaderValue(0, u"");
+  c->Model().SetColumnheaderValue(1, u"");
+  c->FontColor(kArrow);
+  c->Model().SetSortIndicator(1, 1);
+  auto arrow = [&] {
+    struct Box { int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1; } b;
+    for (int y = 0; y < c->Model().mRowHeight; ++y)
+      for (int x = 0; x < c->PicMain.Pixels().width; ++x)
+        if (Pixel(x, y) == kArrow) b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+    return std::vector<int>{b.x0, b.y0, b.x1, b.y1};
+  };
+  // Column 1's header text box is x 42..135: the arrow is its last 7 columns.
+  EXPECT_EQ(arrow(), (std::vector<int>{129, 6, 135, 9}));
+  c->RightToLeft(model::kTrue);
+  EXPECT_EQ(arrow(), (std::vector<int>{300 - 1 - 135, 6, 300 - 1 - 129, 9}));
+  c->RightToLeft(model::kFalse);
+  c->Scale(2.0f);
+  // The columns twice as wide, twice the inset and padding (box x
+  // 84..271), a 25-pixel line: the arrow 15 wide and 8 high, centred on it.
+  const model::Measures& k = c->Model().mMeasures;
+  ASSERT_EQ(k.SortArrowWidth, 15);
+  ASSERT_EQ(k.SortArrowHeight, 8);
+  ASSERT_EQ(c->Model().mColumns[0].Width, 80);
+  ASSERT_EQ(c->Model().mColumns[1].Width, 200);
+  const int top = k.TextInset + (c->Model().mRowHeight - k.CellPadding - 8) / 2;
+  EXPECT_EQ(arrow(), (std::vector<int>{257, top, 271, top + 7}));
+}
+
+// Mirrored, a text is aligned right in a right-to-left paragraph: cut, its
+// logical end is lost at the box's left; with "…" that end is the ellipsis.
+// Column 1's box mirrored is x 138..177.
+TEST_F(TextLooks, AMirroredTextEndsInAnEllipsisToo) {
+  Columns({20, 46}, 200, 100);
+  c->Model().InsertItem(StringArray{u"", u"abcdefghij"});
+  c->RightToLeft(model::kTrue);
+  EXPECT_EQ(Row(26, 138, 178), "####.######.######.######.######.######.");
+  c->Model().SetColumnEllipsis(1, 1);
+  EXPECT_EQ(Row(26, 138, 178), ".....######.######.######.######.######.");
+  c->Model().SetColumnheaderWidth(1, 86, model::kTrue);  // it fits: as it is
+  EXPECT_EQ(Row(26, 108, 178), "######.######.######.######.######.######.######.######.######.######.");
+}
+
 // Column 0's text box (after the check box) is 19 pixels, column 1's 40,
 // column 2 (masked) 40; rows at y 19 and 38.
 TEST_F(TextLooks, ACutTextShowsWholeAsTheTooltipWhenAskedAndTheHostGivesNone) {
@@ -187,6 +234,12 @@ TEST_F(TextLooks, ACutTextShowsWholeAsTheTooltipWhenAskedAndTheHostGivesNone) {
     c->PicMain.FireMouseMove(0, 0, k.x, k.y);
     EXPECT_EQ(c->PicMain.ToolTipText(), std::u16string(k.tip));
   }
+  // Mirrored, the pointer finds the cell where it is drawn.
+  host.tooltip.clear();
+  c->RightToLeft(model::kTrue);
+  c->PicMain.FireMouseMove(0, 0, 300 - 1 - 60, 25);
+  EXPECT_EQ(c->PicMain.ToolTipText(), u"abcdefghij");
+  c->RightToLeft(model::kFalse);
   // The tooltip follows the text it rests on, and goes where none is cut.
   host.tooltip.clear();
   c->PicMain.FireMouseMove(0, 0, 60, 25);
