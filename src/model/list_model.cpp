@@ -7,10 +7,12 @@
 // from an index to a row, and keeps a one-entry cursor so that walks over
 // consecutive indexes cost one step each.
 #include "model/list_model.h"
+
 #include "model/scroll.h"
 #include "model/sizes.h"
 
 #include "text/cell_widths.h"
+#include "platform/textcompare.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,9 +25,9 @@ namespace {
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 [[noreturn, gnu::cold, gnu::noinline]] void ThrowOverflow() { throw RuntimeError(kErrOverflow); }
 // A measured width plus the cell's padding, in the int32 arithmetic of the members.
-std::int32_t PlusMargin(std::int32_t w) {
-  if (w > kInt32Max - kCellPadding) [[unlikely]] ThrowOverflow();
-  return w + kCellPadding;
+std::int32_t PlusMargin(std::int32_t w, std::int32_t padding) {
+  if (w > kInt32Max - padding) [[unlikely]] ThrowOverflow();
+  return w + padding;
 }
 // Column records beyond this much memory count as "out of memory" rather
 // than being left to the allocator, which may overcommit and fail late.
@@ -246,9 +248,10 @@ Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int
   return result;
 }
 
-std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text) {
+std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
+                                         std::int32_t padding) {
   const std::int32_t w = platform::CellWidths::Width(snapshot, text);
-  return w < 0 || w > kInt32Max - kCellPadding ? -1 : w + kCellPadding;
+  return w < 0 || w > kInt32Max - padding ? -1 : w + padding;
 }
 
 void ListModel::FreeChainFrom(NodeRef cell) {
@@ -338,7 +341,7 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
 void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
   platform::CellWidths& cell_widths = control_.Widths();
   cell_widths.Refresh();
-  const std::int32_t w = PlusMargin(cell_widths.Width(text));
+  const std::int32_t w = PlusMargin(cell_widths.Width(text), mMeasures.CellPadding);
   if (mColumns[col].MaxWidth < w) mColumns[col].MaxWidth = w;
 }
 
@@ -388,14 +391,15 @@ bool ListModel::StoreCols(NodeRef row, const Text* texts, std::size_t end, const
   if (widths_ == nullptr) widths_ = &control_.Widths();
   // Nothing changes the surface's font while a row is stored.
   platform::CellWidths& cell_widths = *widths_;
-  const platform::CellWidths::Row measure = cell_widths.ForRow(kCellPadding);
+  const std::int32_t padding = mMeasures.CellPadding;
+  const platform::CellWidths::Row measure = cell_widths.ForRow(padding);
   // Widens the column by the text's width as one line (each line break a
   // space) and the padding, unless it was measured ahead.
   auto widen = [&](std::size_t i, std::u16string_view text) {
     std::int32_t w = kMeasuredAhead ? widths[i] : -1;
     if (w < 0) w = measure.PaddedWidth(text);
-    if (w < 0 && !cell_widths.CannotWiden(text, columns[i].MaxWidth - kCellPadding))
-      w = PlusMargin(cell_widths.Width(text));
+    if (w < 0 && !cell_widths.CannotWiden(text, columns[i].MaxWidth - padding))
+      w = PlusMargin(cell_widths.Width(text), padding);
     if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
   };
   Node& r = st.At(row);
@@ -572,15 +576,15 @@ void ListModel::AutoWidth(std::int32_t col) {
   ColumnInfo& info = mColumns[static_cast<std::size_t>(col)];
   const bool bold = control_.SurfaceFontBold();
   control_.SetSurfaceFontBold(true);
-  const std::int32_t w = PlusMargin(control_.MeasureWidth(info.HeaderValue));
+  const std::int32_t w = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   control_.SetSurfaceFontBold(bold);
   if (info.MaxWidth < w) info.MaxWidth = w;
   if (col == 0 && mHasCheckBox == kTrue) {
-    info.Width = info.MaxWidth + CheckBoxRoom(control_.MeasureHeight(kRowHeightSample));
+    info.Width = info.MaxWidth + CheckBoxRoom(control_.MeasureHeight(kRowHeightSample), mMeasures);
   } else {
     info.Width = info.MaxWidth;
   }
-  if (info.Width > kMaxColumnWidth) info.Width = kMaxColumnWidth;
+  if (info.Width > mMeasures.MaxColumnWidth) info.Width = mMeasures.MaxColumnWidth;
 }
 
 Bool16 ListModel::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_view ColumnValue, Bool16 AutoRefresh) {
@@ -604,7 +608,7 @@ Bool16 ListModel::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t Co
     AutoWidth(ColumnIndex);
   } else {
     mColumns[static_cast<std::size_t>(ColumnIndex)].Width =
-        ColumnWidthPX > kMaxColumnWidth ? kMaxColumnWidth : ColumnWidthPX;
+        ColumnWidthPX > mMeasures.MaxColumnWidth ? mMeasures.MaxColumnWidth : ColumnWidthPX;
   }
   if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) control_.Repaint();
@@ -627,13 +631,13 @@ void ListModel::SetDefaultColsMaxWidth() {
 
 void ListModel::RefreshColumnsMaxWidth() {
   if (mColumnCount < 1) return;
-  for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue));
+  for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   const RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     std::size_t k = 0;
     st.ForEachText(row, mColumnCount, [&](std::u16string_view text) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = PlusMargin(control_.MeasureWidth(text));
+      const std::int32_t w = PlusMargin(control_.MeasureWidth(text), mMeasures.CellPadding);
       if (mColumns[k].MaxWidth < w) mColumns[k].MaxWidth = w;
       ++k;
     });
@@ -651,6 +655,32 @@ Bool16 ListModel::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword,
 Bool16 ListModel::GetColumnPassword(std::int32_t ColumnIndex) const {
   if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
   return mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword;
+}
+
+Bool16 ListModel::SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  if (Mode != kEllipsisCut && Mode != kEllipsisEnd && Mode != kEllipsisMiddle) return kFalse;
+  std::int32_t& mode = mColumns[static_cast<std::size_t>(ColumnIndex)].Ellipsis;
+  if (mode != Mode) {
+    mode = Mode;
+    Refresh();
+  }
+  return kTrue;
+}
+
+Bool16 ListModel::SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  if (Order != kSortNone && Order != kSortRising && Order != kSortFalling) return kFalse;
+  bool changed = false;
+  for (std::int32_t i = 0; i < mColumnCount; ++i) {
+    std::int32_t& order = mColumns[static_cast<std::size_t>(i)].SortOrder;
+    // Order 0 takes this column's arrow off and leaves the others.
+    const std::int32_t want = i == ColumnIndex ? Order : Order == kSortNone ? order : kSortNone;
+    changed = changed || order != want;
+    order = want;
+  }
+  if (changed) Refresh();
+  return kTrue;
 }
 
 // ---------------------------------------------------------------------------
@@ -774,6 +804,93 @@ Bool16 ListModel::TrackVisible(std::int32_t RowID, Bool16 AutoRefresh) {
   mVScrollValue = RowID;
   if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard focus
+
+void ListModel::SetFocusedIndex(std::int32_t index) {
+  const NodeRef row = FindRowNode(index);
+  const std::int32_t was = focus_.Index();
+  focus_.Reset(row, index);
+  if (changes_ && focus_.Index() != was) changes_->FocusChanged(focus_.Index(), mHeaderFocus);
+}
+
+std::int32_t ListModel::FindPrefix(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view Prefix) {
+  const std::int32_t n = mItemCount;
+  if (n <= 0 || ColID < 0 || ColID >= mColumnCount) return -1;
+  const platform::NoCaseMatcher matcher(Prefix);
+  const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;
+  const RowStore& st = *store_;
+  NodeRef row = FindRowNode(from);
+  for (std::int32_t k = 0, i = from; k < n; ++k) {
+    const TextRef* field = st.TextField(row, ColID);
+    if (matcher.StartsWith(field ? st.Text(*field) : std::u16string_view())) return i;
+    row = st.At(row).Next;
+    if (++i == n) i = 0, row = mFirstNode;
+  }
+  return -1;
+}
+
+void ListModel::SetAnchorIndex(std::int32_t index) { anchor_.Reset(FindRowNode(index), index); }
+
+namespace {
+// A cell as the surface shows it, for the clipboard: one line, a tab as a
+// blank (tabs part the cells), a masked column as its mask.
+void AppendShown(std::u16string& out, std::u16string_view text, bool masked) {
+  if (masked) {
+    out += u"*****";
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    out.push_back(c == u'\r' || c == u'\n' || c == u'\t' ? u' ' : c);
+  }
+}
+}  // namespace
+
+std::u16string ListModel::CopySelection(Bool16 WithHeader) {
+  std::u16string out;
+  const std::int32_t columns = mColumnCount;
+  auto append_row = [&](NodeRef row) {
+    std::int32_t k = 0;
+    store_->ForEachText(row, columns, [&](std::u16string_view text) {
+      if (k > 0) out.push_back(u'\t');
+      AppendShown(out, text, mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
+      ++k;
+    });
+    for (; k < columns; ++k) {
+      if (k > 0) out.push_back(u'\t');
+      AppendShown(out, u"", mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
+    }
+    out.push_back(u'\n');
+  };
+  // The selected rows from the top; where none is, the focused row.
+  std::vector<NodeRef> rows;
+  if (MultiSelect()) {
+    for (NodeRef r = mFirstNode; r != kNone; r = store_->At(r).Next)
+      if ((store_->At(r).Flags & RowFlagSelected) != 0) rows.push_back(r);
+  } else if (mSelectedNode != kNone) {
+    rows.push_back(mSelectedNode);
+  }
+  if (rows.empty() && focus_.Row() != kNone) rows.push_back(focus_.Row());
+  if (rows.empty()) return out;
+  if (WithHeader == kTrue) {
+    for (std::int32_t k = 0; k < columns; ++k) {
+      if (k > 0) out.push_back(u'\t');
+      AppendShown(out, mColumns[static_cast<std::size_t>(k)].HeaderValue, false);
+    }
+    out.push_back(u'\n');
+  }
+  for (NodeRef r : rows) append_row(r);
+  return out;
+}
+
+void ListModel::SetHeaderFocus(std::int32_t column) {
+  if (column == mHeaderFocus) return;
+  mHeaderFocus = column;
+  if (changes_) changes_->FocusChanged(focus_.Index(), mHeaderFocus);
 }
 
 }  // namespace gm::model

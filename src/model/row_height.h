@@ -11,9 +11,10 @@ namespace gm::model {
 
 // TextHeightU(hdc, kRowHeightSample, False).
 inline std::int32_t SampleTextHeight(platform::HDC hdc) { return platform::TextHeightU(hdc, kRowHeightSample, false); }
-// The row height in the font of the device context `hdc`.
-inline std::int32_t RowHeightFor(platform::HDC hdc) {
-  return static_cast<std::int32_t>(RowHeightOf(SampleTextHeight(hdc)));
+// The row height in the font of the device context `hdc`, with the cell
+// padding of the measures `k` (the list's scale).
+inline std::int32_t RowHeightFor(platform::HDC hdc, const Measures& k = Measures{}) {
+  return static_cast<std::int32_t>(RowHeightOf(SampleTextHeight(hdc), k));
 }
 
 }  // namespace gm::model
