@@ -1,6 +1,8 @@
 // CellWidths: the cases Widen and Width do not settle inline (see the header).
 #include "text/cell_widths.h"
 
+#include "platform/simd.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -63,6 +65,7 @@ bool CellWidths::CannotWiden(std::u16string_view text, std::int32_t width) const
   const char16_t* p = text.data();
   const std::size_t n = text.size();
 #if defined(__SSE2__)
+  if (UseSse2()) {
   // (u - lo) as unsigned is at most hi - lo exactly for the units in range.
   // Eight units a load; the last load overlaps the one before, and four to
   // seven units take two overlapping loads of four.
@@ -81,8 +84,9 @@ bool CellWidths::CannotWiden(std::u16string_view text, std::int32_t width) const
   if (n >= 4) {
     std::uint64_t a, b;
     std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + n - 4, 8);
+    b = LastWord<std::uint64_t>(p, n * sizeof(char16_t));
     return in_range(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a)));
+  }
   }
 #endif
   for (std::size_t i = 0; i < n; ++i) {
