@@ -10,6 +10,9 @@
 //             made on request and kept while their rows show; the header
 //             cells are the table's first children, as in the big
 //             toolkits' tree views, then row by row
+//   keys      AtkUtil's key-event listener hooks, as a toolkit keeps them:
+//             the AT-SPI bridge's listener asks the reader, which may take
+//             the key (Key); the host hands every key over first
 //   changes   the view's listener queues them; Pump sends the events after
 //             serving the bus, so no event is sent from inside a change
 //   the loop  Pump runs GLib's default context without blocking; a watch
@@ -34,6 +37,7 @@ AtspiBridge::~AtspiBridge() = default;
 void AtspiBridge::Pump() {}
 int AtspiBridge::WaitLimit() const { return -1; }
 void AtspiBridge::SetFocused(bool) {}
+bool AtspiBridge::Key(const AtspiKey&) { return false; }
 void AtspiBridge::SetWindowTitle(const std::string&) {}
 }  // namespace gm::sdl2
 
@@ -436,6 +440,15 @@ struct AtspiBridge::Impl final : accessibility::Listener {
 
 static AtspiBridge::Impl* g_bridge = nullptr;  // the one bridge of the process; ATK's root
 
+// ATK's key-event listeners (the AT-SPI bridge's own, which asks the
+// reader), as a toolkit keeps them: by the id ATK hands back.
+struct KeyListener {
+  AtkKeySnoopFunc func;
+  gpointer data;
+};
+static std::map<guint, KeyListener> g_key_listeners;
+static guint g_next_key_listener = 1;
+
 extern "C" {
 
 static void gm_acc_app_class_init(GmAccAppClass* klass);
@@ -818,6 +831,13 @@ gboolean CellGrabFocus(AtkComponent* c) {
 // ---- ATK's root ----
 
 AtkObject* Root() { return g_bridge ? ATK_OBJECT(g_bridge->app) : nullptr; }
+guint AddKeyListener(AtkKeySnoopFunc func, gpointer data) {
+  if (!func) return 0;
+  const guint id = g_next_key_listener++;
+  g_key_listeners[id] = {func, data};
+  return id;
+}
+void RemoveKeyListener(guint id) { g_key_listeners.erase(id); }
 const gchar* ToolkitName() { return "Gridmantle"; }
 const gchar* ToolkitVersion() { return "1"; }
 
@@ -935,6 +955,8 @@ std::unique_ptr<AtspiBridge> AtspiBridge::Start(Table& table, const AtspiOptions
   util->get_root = Root;
   util->get_toolkit_name = ToolkitName;
   util->get_toolkit_version = ToolkitVersion;
+  util->add_key_event_listener = AddKeyListener;
+  util->remove_key_event_listener = RemoveKeyListener;
   g_type_class_unref(util);
   g_bridge = &b;
   // The bridge is told no arguments: it reads none we want it to.
@@ -1026,6 +1048,24 @@ void AtspiBridge::SetFocused(bool focused) {
   atk_object_notify_state_change(ATK_OBJECT(b.tbl), ATK_STATE_FOCUSED, focused);
   b.last_focus_row = -1;
   if (focused) b.FocusMoved();
+}
+
+bool AtspiBridge::Key(const AtspiKey& key) {
+  AtkKeyEventStruct event{};
+  event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+  event.state = key.modifiers;
+  event.keyval = key.keysym;
+  event.length = static_cast<gint>(key.text.size());
+  event.string = const_cast<gchar*>(key.text.c_str());
+  event.keycode = static_cast<guint16>(key.keycode);
+  event.timestamp = key.time;
+  // Every listener hears it, as in the toolkits; any of them may take it.
+  // A copy: a listener may come or go while the reader is asked.
+  const std::map<guint, KeyListener> listeners = g_key_listeners;
+  bool taken = false;
+  for (const auto& [id, l] : listeners)
+    if (l.func(&event, l.data)) taken = true;
+  return taken;
 }
 
 void AtspiBridge::SetWindowTitle(const std::string& title) {
