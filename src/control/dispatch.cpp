@@ -231,6 +231,19 @@ std::vector<Entry> BuildExtensionTable() {
   };
 
   // -- keyboard and focus: 0x60040001 - 0x6004000f
+  add("KeyboardSelection", K::kGet, 0x60040001, {}, T::kBool,
+      [](Control& c, Args&) { return RBool(c.KeyboardSelection()); });
+  add("KeyboardSelection", K::kPut, 0x60040001, {Req("value", T::kBool)}, T::kVoid,
+      [](Control& c, Args& a) { c.KeyboardSelection(B(a[0])); return RVoid(); });
+  add("FocusedItem", K::kGet, 0x60040002, {}, T::kI4, [](Control& c, Args&) { return RI4(c.FocusedItem()); });
+  add("FocusedItem", K::kPut, 0x60040002, {Req("value", T::kI4)}, T::kVoid,
+      [](Control& c, Args& a) { c.FocusedItem(I4(a[0])); return RVoid(); });
+  add("TypeAheadColumn", K::kGet, 0x60040003, {}, T::kI4,
+      [](Control& c, Args&) { return RI4(c.TypeAheadColumn()); });
+  add("TypeAheadColumn", K::kPut, 0x60040003, {Req("value", T::kI4)}, T::kVoid,
+      [](Control& c, Args& a) { c.TypeAheadColumn(I4(a[0])); return RVoid(); });
+  add("CopySelection", K::kMethod, 0x60040004, {False("WithHeader")}, T::kString,
+      [](Control& c, Args& a) { return RStr(c.CopySelection(B(a[0]))); });
 
   // -- rows where they lie: 0x60040010 - 0x6004001f
 
@@ -572,6 +585,7 @@ const std::vector<EventInfo>& EventTable() {
 
 const std::vector<EventInfo>& ExtensionEventTable() {
   static const std::vector<EventInfo> events = {
+      {19, "ItemFocus", {{"ItemIndex", T::kI4}}},
   };
   return events;
 }

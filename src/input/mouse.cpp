@@ -217,6 +217,14 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
     if (out.SelectionHit) sink->SelectionChanged(index);
     if (out.CheckHit) sink->CheckChanged(index);
   }
+  // With keyboard selection the pressed row takes the focus (before it is
+  // drawn, so this pass draws the focus rectangle there) and the anchor.
+  if (m.mKeyboardSelection == model::kTrue) {
+    out.FocusMoved = m.FocusedIndex() != index;
+    m.SetHeaderFocus(-1);
+    m.SetFocusedIndex(index);
+    m.SetAnchorIndex(index);
+  }
 }
 
 void RaiseRowPressEvents(model::ListModel& m, PressState& state, model::ControlServices& control,
@@ -233,9 +241,11 @@ void RaiseRowPressEvents(model::ListModel& m, PressState& state, model::ControlS
     const bool selected = m.mMultiselect != model::kTrue || (press.Flags & model::RowFlagSelected) != 0;
     control.RaiseItemClick(press.Row, model::ToBool16(selected));
   }
-  if (!press.CheckHit) return;
-  const std::int32_t now = pressed.Index();
-  if (now >= 0) control.RaiseItemCheck(now, model::ToBool16((press.Flags & model::RowFlagChecked) != 0));
+  if (press.CheckHit) {
+    const std::int32_t now = pressed.Index();
+    if (now >= 0) control.RaiseItemCheck(now, model::ToBool16((press.Flags & model::RowFlagChecked) != 0));
+  }
+  if (press.FocusMoved) control.RaiseItemFocus(m.FocusedIndex());
 }
 
 void DragColumnBorder(Parts& p) {

@@ -10,7 +10,7 @@
 //   model                  Measure*, LineFont, (Set)SurfaceFontBold, Repaint, PropertyChanged
 //   persist                Repaint, PropertyChanged, FontChanged (mFont's notification)
 //   render (the repaint)   ApplyScrollMouse, ResolveRowPress, RaiseRowPressEvents
-//   input                  Raise*, HostToolTipText (and Repaint through the model's Refresh)
+//   input                  Raise*, HostToolTipText, SetClipboardText (and Repaint through the model's Refresh)
 //
 // Declared here, at the lowest layer that calls it; the render types of the
 // row-press steps are only named, so the model includes nothing above it.
@@ -93,6 +93,10 @@ class ControlServices {
   virtual void RaiseKeyDown(std::int16_t KeyCode, std::int16_t Shift) = 0;
   virtual void RaiseKeyPress(std::int16_t KeyAscii) = 0;
   virtual void RaiseKeyUp(std::int16_t KeyCode, std::int16_t Shift) = 0;
+  // Keyboard selection's event and copy; model-only tests need neither.
+  virtual void RaiseItemFocus(std::int32_t ItemIndex) { (void)ItemIndex; }
+  // Hands copied rows to the host's clipboard.
+  virtual void SetClipboardText(std::u16string_view text) { (void)text; }
   // The extender property ToolTipText the host set on the control; false
   // when the host cannot give it.
   virtual bool HostToolTipText(std::u16string* out) = 0;

@@ -92,6 +92,13 @@ struct ControlState {
   std::int32_t mResizeGrabOffset = 0;
   std::int16_t mLastButton = 0;
   std::int16_t mLastShift = 0;
+
+  // Keyboard selection, opt in (off: the keys only scroll). The focused row
+  // itself is kept by the list model, on its row (ListModel::FocusedIndex).
+  Bool16 mKeyboardSelection = kFalse;
+  std::int32_t mTypeAheadColumn = 0;  // negative: no type-ahead
+  std::int32_t mHeaderFocus = -1;     // the header column the keys are in; -1: the rows
+  bool mHasFocus = false;             // the control has the keyboard focus (focus rectangle)
 };
 
 }  // namespace gm::model

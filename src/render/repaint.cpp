@@ -13,7 +13,8 @@
 //     grid line), from the first visible row until one starts below the list
 //  12 header background; 13 separators and bold header texts, until the
 //     first column past the right edge; 14 the header's bottom line
-//  15 bars and corner over everything; 16 ItemClick / ItemCheck of the press
+//  15 bars and corner over everything (the keyboard's focus rectangle, when
+//     it shows, just before); 16 ItemClick / ItemCheck of the press
 //
 // Later steps draw over earlier ones; rows and cells are not cut at the list's
 // edges, the bars cover what lies under them. When the row pass runs, the
@@ -305,6 +306,46 @@ void Pass::Header() {
   }
 }
 
+// A dotted rectangle (every other pixel, as desktop focus rectangles are)
+// from (x1, y1) to (x2, y2), cut to the list area [0, right] x [0, bottom].
+void DrawFocusRect(platform::Surface& pic, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                   std::int32_t right, std::int32_t bottom, std::uint32_t color) {
+  platform::Bitmap& bmp = pic.Pixels();
+  const std::int64_t max_x = std::min<std::int64_t>(right, bmp.width - 1);
+  const std::int64_t max_y = std::min<std::int64_t>(bottom, bmp.height - 1);
+  if (x1 > x2 || y1 > y2) return;
+  const platform::Color c = platform::ResolveColor(color);
+  auto dot = [&](std::int64_t x, std::int64_t y) {
+    if (x < 0 || y < 0 || x > max_x || y > max_y || ((x + y) & 1) != 0) return;
+    bmp.At(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) = c;
+  };
+  for (std::int64_t x = std::max<std::int64_t>(x1, 0); x <= std::min(x2, max_x); ++x) dot(x, y1), dot(x, y2);
+  for (std::int64_t y = std::max<std::int64_t>(y1, 0); y <= std::min(y2, max_y); ++y) dot(x1, y), dot(x2, y);
+}
+
+// With keyboard selection, while the control has the focus: the focus
+// rectangle round the focused row, or round the header column the keys are in.
+void DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGeometry& g) {
+  if (m.mKeyboardSelection != kTrue || !m.mHasFocus || m.mTotalColumnsWidth <= 0) return;
+  if (m.mHeaderFocus >= 0 && m.mHasColumnheader == kTrue) {
+    for (ColumnEdges col(m); !col.Done(); col.Next()) {
+      if (col.Index() != m.mHeaderFocus) continue;
+      const ColumnSpan& c = col.Span();
+      if (c.TakesRoom && c.Visible(g.RowsRight))
+        DrawFocusRect(pic, c.Left + 1, 1, c.Right - 2, g.RowsTop - 2, g.RowsRight, g.RowsTop - 2, m.mFontColor);
+      return;
+    }
+    return;
+  }
+  const std::int32_t f = m.FocusedIndex();
+  if (f < 0) return;
+  const std::int32_t first = m.FindRowNode(m.mVScrollValue) != kNone ? m.mVScrollValue : 0;
+  if (f < first) return;
+  const std::int64_t top = g.RowsTop + (std::int64_t{f} - first) * m.mRowHeight;
+  if (top > g.RowsBottom) return;
+  DrawFocusRect(pic, 0, top, g.RowsRight, top + m.mRowHeight - 1, g.RowsRight, g.RowsBottom, m.mFontColor);
+}
+
 }  // namespace
 
 void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps) {
@@ -361,6 +402,8 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   if (rows) pass.Rows(press);
   // 14.
   if (m.mHasColumnheader == kTrue) DrawLine(pic, 0, g.RowsTop, g.RowsRight, g.RowsTop, 2, m.mBorderColor);
+  // The keyboard's focus rectangle, under the bars.
+  DrawKeyboardFocus(m, pic, g);
   // 15.
   DrawScrollBars(m, s);
   // 16.
