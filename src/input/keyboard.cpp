@@ -76,27 +76,23 @@ std::int32_t FirstShown(const model::ListModel& m) {
 }
 std::int32_t RowsPerPage(const model::ListModel& m) { return std::max(1, m.mVisibleRows); }
 
-// Where a navigation key takes the focus from `f` (-1: none yet); -1 for
-// no row to go to.
+// A page: the rows that fit, less one that stays in view.
+std::int32_t PageRows(const model::ListModel& m) { return std::max(1, RowsPerPage(m) - 1); }
+
+// Where a navigation key takes the focus from `f` (-1: none yet, when the
+// first row shown stands for it); -1 for no row to go to. A page key goes a
+// page on, and the view goes with it (MoveFocus), as GTK's and Qt's lists do.
 std::int32_t Target(const model::ListModel& m, std::int16_t key, std::int32_t f) {
   const std::int32_t n = m.mItemCount;
   if (n <= 0) return -1;
   const std::int32_t first = FirstShown(m);
-  const std::int32_t last = std::min(n - 1, first + RowsPerPage(m) - 1);
-  const std::int32_t page = std::max(1, RowsPerPage(m) - 1);
   switch (key) {
     case kUp: return f < 0 ? first : std::max(0, f - 1);
     case kDown: return f < 0 ? first : std::min(n - 1, f + 1);
     case kHome: return 0;
     case kEnd: return n - 1;
-    // A page key first goes to the edge of the page shown, then a page on,
-    // the last row of the old page becoming the first of the new.
-    case kPageUp:
-      if (f < 0) return first;
-      return f > first && f <= last ? first : std::max(0, f - page);
-    case kPageDown:
-      if (f < 0) return last;
-      return f >= first && f < last ? last : std::min(n - 1, f + page);
+    case kPageUp: return std::max(0, (f < 0 ? first : f) - PageRows(m));
+    case kPageDown: return std::min(n - 1, (f < 0 ? first : f) + PageRows(m));
     default: return -1;
   }
 }
@@ -304,7 +300,11 @@ void RowKey(Parts& p, After& after, std::int16_t key, std::int16_t Shift) {
       after.repaint = true;
       if (alt) return;
       const std::int32_t target = Target(m, key, m.FocusedIndex());
-      if (target >= 0) MoveFocus(p, after, target, Shift);
+      if (target < 0) return;
+      // The page keys scroll by the page too, so the focus keeps its place on the screen.
+      if (key == kPageDown) StepVert(m, true, PageRows(m));
+      if (key == kPageUp) StepVert(m, false, PageRows(m));
+      MoveFocus(p, after, target, Shift);
       return;
     }
     case vk::kSpace:
@@ -344,6 +344,12 @@ std::int32_t Still(model::RowWatch& w) { return w.Row() == model::kNone ? -1 : w
 void SelectionKeyDown(Parts& p, std::int16_t KeyCode, std::int16_t Shift) {
   model::ListModel& m = p.m;
   After after;
+  // Keys come only to the surface with the focus: a host that never told of
+  // the focus still gets the focus rectangle.
+  if (!m.mHasFocus) {
+    m.mHasFocus = true;
+    after.repaint = true;
+  }
   p.keys.next_press_is_key = (Shift & (kCtrlMask | kAltMask)) != 0;
   // A header that went away (or lost its columns) gives the keys back to the rows.
   if (m.mHeaderFocus >= 0 && (m.mHasColumnheader != kTrue || m.mHeaderFocus >= m.mColumnCount))
