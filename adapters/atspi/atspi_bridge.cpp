@@ -144,7 +144,13 @@ struct AtspiBridge::Impl final : accessibility::Listener {
   std::set<GmAccCell*> live;  // every cell not yet finalised, kept or not
   std::vector<std::string> column_names;  // storage for get_column_description
   std::vector<Change> pending;
-  gint last_focus_row = -1;
+  // The table's active descendant, (row, column), row -1 for a header
+  // cell; (-2, -1) for none. The focus cell, or with KeyboardSelection off
+  // the first visible row after the view moved.
+  std::pair<gint, gint> active{-2, -1};
+  bool active_focus = false;  // it is the focus cell, not a row the view brought
+  bool focus_moved = false;    // the view told of a move of the focus
+  gint announced_first = -1;   // the first visible row last told of
 
   // The watch thread.
   std::thread watcher;
@@ -177,6 +183,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     }
     pending.push_back(c);
   }
+  void FocusChanged(std::int32_t, std::int32_t) override { focus_moved = true; }
 
   // ---- geometry ----
   void WindowGeometry(int* x, int* y, int* w, int* h) const {
@@ -269,6 +276,10 @@ struct AtspiBridge::Impl final : accessibility::Listener {
 
   // ---- events ----
   void Flush() {
+    if (focus_moved && pending.empty()) {
+      focus_moved = false;
+      FocusMoved();
+    }
     if (pending.empty()) return;
     std::vector<Change> changes;
     changes.swap(pending);
@@ -330,7 +341,12 @@ struct AtspiBridge::Impl final : accessibility::Listener {
           atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_SELECTED, table.Selected(key.first));
       }
       g_signal_emit_by_name(tbl, "selection-changed");
+    }
+    if (selection || focus_moved) {
+      focus_moved = false;
       FocusMoved();
+    } else if (visible) {
+      ViewMoved();
     }
   }
   // A kept cell's text was replaced: the text a client last read (its name)
@@ -348,19 +364,55 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     if (new_len > 0) g_signal_emit_by_name(cell, "text-insert", 0, new_len, new_text.c_str());
     g_object_notify(G_OBJECT(cell), "accessible-name");
   }
-  // The selected row is where the focus is: tell of the cell that has it.
-  void FocusMoved() {
+  // The cell the keys are on: the focus row's first cell (with
+  // KeyboardSelection off the selected row is where the focus is), or the
+  // header cell the keys are in.
+  std::pair<gint, gint> FocusCell() const {
+    const gint column = table.FocusColumn();
+    if (column >= 0) return {-1, column};
     const gint row = table.FocusRow();
-    if (row == last_focus_row) return;
-    if (GmAccCell* was = Kept(last_focus_row, 0))
+    return {row >= 0 ? row : -2, row >= 0 ? 0 : -1};
+  }
+  // Makes a cell the active descendant: a reader follows it and reads it
+  // (the whole row, for a row's cell).
+  // The focus reaching the row last told of by the view's move is told
+  // again: it is news to the reader now.
+  void MakeActive(std::pair<gint, gint> key, bool focus) {
+    if (key == active && (active_focus || !focus)) return;
+    if (GmAccCell* was = Kept(active.first, active.second))
       atk_object_notify_state_change(ATK_OBJECT(was), ATK_STATE_FOCUSED, FALSE);
-    last_focus_row = row;
-    if (row < 0 || table.ColumnCount() == 0) return;
-    AtkObject* cell = RefCell(row, 0);
+    active = key;
+    active_focus = focus;
+    if (key.first < -1 || table.ColumnCount() == 0) return;
+    AtkObject* cell = RefCell(key.first, key.second);
     if (!cell) return;
+    if (focused && focus) atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
     g_signal_emit_by_name(tbl, "active-descendant-changed", cell);
-    if (focused) atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
     g_object_unref(cell);
+  }
+  // The focus moved (or the selection, where it is the focus): tell of the
+  // cell that has it.
+  void FocusMoved() {
+    announced_first = table.VisibleRows().first;
+    const std::pair<gint, gint> key = FocusCell();
+    if (key.first >= -1) MakeActive(key, true);
+    else AnnounceFirst();
+  }
+  // The view moved by itself (scrolled, or other rows under it). With a
+  // focus row the move of the focus has told all; without one (always with
+  // KeyboardSelection off, where the keys scroll), the first row now shown
+  // becomes the active descendant, so that a reader reads the rows the view
+  // brought, as it does in the big toolkits' lists.
+  void ViewMoved() {
+    const gint first = table.VisibleRows().first;
+    if (first == announced_first) return;
+    announced_first = first;
+    if (table.KeyboardSelection() && FocusCell().first >= -1) return;
+    AnnounceFirst();
+  }
+  void AnnounceFirst() {
+    if (!focused || table.VisibleRows().count == 0) return;
+    MakeActive({table.VisibleRows().first, 0}, false);
   }
 
   // ---- the loop ----
@@ -698,11 +750,16 @@ std::string CellString(GmAccCell* cell) {
   return Utf8(cell->row < 0 ? t.ColumnName(cell->column) : t.CellText(cell->row, cell->column));
 }
 const gchar* CellName(AtkObject* obj) {
-  // ATK keeps no copy: the name lives in the object until asked again.
+  // ATK keeps no copy: the text lives in the object until asked again.
   GmAccCell* cell = CellOf(obj);
   const std::string s = CellString(cell);
   g_free(obj->name);
   obj->name = g_strdup(s.c_str());
+  // A row's first cell with a check box is read as a check box: a name
+  // would be read as its label and then again as the cell's text; the text
+  // (AtkText) alone is read once, after the box's state, as a toolkit's
+  // check box column beside a text column reads.
+  if (!CellGone(cell) && cell->row >= 0 && cell->column == 0 && cell->bridge->table.HasCheckBoxes()) return "";
   return obj->name;
 }
 AtkObject* CellParent(AtkObject* obj) {
@@ -727,10 +784,11 @@ AtkStateSet* CellStates(AtkObject* obj) {
   const AtspiBridge::Impl& b = *cell->bridge;
   AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_TRANSIENT});
   if (!CellRect(cell).Empty()) AddStates(set, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
-  if (cell->row < 0) return set;
+  if (b.focused && b.FocusCell() == std::pair<gint, gint>{cell->row, cell->column})
+    atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+  if (cell->row < 0) return b.table.KeyboardSelection() ? AddStates(set, {ATK_STATE_FOCUSABLE}), set : set;
   AddStates(set, {ATK_STATE_SELECTABLE, ATK_STATE_FOCUSABLE});
   if (b.table.Selected(cell->row)) atk_state_set_add_state(set, ATK_STATE_SELECTED);
-  if (b.focused && b.table.FocusRow() == cell->row) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
   if (cell->column == 0 && b.table.HasCheckBoxes()) {
     atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
     if (b.table.Checked(cell->row)) atk_state_set_add_state(set, ATK_STATE_CHECKED);
@@ -1035,7 +1093,7 @@ void AtspiBridge::Pump() {
 }
 
 int AtspiBridge::WaitLimit() const {
-  if (!impl_->pending.empty()) return 0;
+  if (!impl_->pending.empty() || impl_->focus_moved) return 0;
   return impl_->options.wake ? -1 : 10;
 }
 
@@ -1046,7 +1104,7 @@ void AtspiBridge::SetFocused(bool focused) {
   g_signal_emit_by_name(b.frame, focused ? "activate" : "deactivate");
   atk_object_notify_state_change(ATK_OBJECT(b.frame), ATK_STATE_ACTIVE, focused);
   atk_object_notify_state_change(ATK_OBJECT(b.tbl), ATK_STATE_FOCUSED, focused);
-  b.last_focus_row = -1;
+  b.active = {-2, -1};
   if (focused) b.FocusMoved();
 }
 
