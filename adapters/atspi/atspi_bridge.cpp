@@ -119,6 +119,7 @@ struct GmAccCell {
   gint row;                   // -1: the column's header
   gint column;
   gboolean defunct;           // the row it stood for moved or went
+  gboolean selected;          // its row's selection as last told
 };
 struct GmAccCellClass {
   AtkObjectClass parent_class;
@@ -208,6 +209,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     cell->bridge = this;
     cell->row = row;
     cell->column = column;
+    cell->selected = row >= 0 && table.Selected(row);
     live.insert(cell);
     AtkObject* obj = ATK_OBJECT(cell);
     obj->role = row < 0 ? ATK_ROLE_TABLE_COLUMN_HEADER
@@ -335,18 +337,25 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       ForgetHiddenCells();
       g_signal_emit_by_name(tbl, "visible-data-changed");
     }
-    if (selection) {
-      for (auto& [key, cell] : cells) {
-        if (key.first >= 0)
-          atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_SELECTED, table.Selected(key.first));
-      }
-      g_signal_emit_by_name(tbl, "selection-changed");
-    }
+    // The focus first: a reader handles the events in order and reads the
+    // new focus when it gets there (the states it reads are current by then).
     if (selection || focus_moved) {
       focus_moved = false;
       FocusMoved();
     } else if (visible) {
       ViewMoved();
+    }
+    if (selection) {
+      // Only the cells whose row changed: a reader handles every event,
+      // one after another, before it reads the new focus.
+      for (auto& [key, cell] : cells) {
+        if (key.first < 0) continue;
+        const gboolean now = table.Selected(key.first);
+        if (now == cell->selected) continue;
+        cell->selected = now;
+        atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_SELECTED, now);
+      }
+      g_signal_emit_by_name(tbl, "selection-changed");
     }
   }
   // A kept cell's text was replaced: the text a client last read (its name)
@@ -520,6 +529,7 @@ static void gm_acc_table_component_init(AtkComponentIface* iface);
 static void gm_acc_cell_text_init(AtkTextIface* iface);
 static void gm_acc_cell_action_init(AtkActionIface* iface);
 static void gm_acc_cell_component_init(AtkComponentIface* iface);
+static void gm_acc_cell_table_cell_init(AtkTableCellIface* iface);
 
 }  // extern "C"
 
@@ -534,7 +544,8 @@ G_DEFINE_TYPE_WITH_CODE(GmAccTable, gm_acc_table, ATK_TYPE_OBJECT,
 G_DEFINE_TYPE_WITH_CODE(GmAccCell, gm_acc_cell, ATK_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, gm_acc_cell_text_init)
                             G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, gm_acc_cell_action_init)
-                                G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, gm_acc_cell_component_init))
+                                G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, gm_acc_cell_component_init)
+                                    G_IMPLEMENT_INTERFACE(ATK_TYPE_TABLE_CELL, gm_acc_cell_table_cell_init))
 
 namespace {
 
@@ -886,6 +897,39 @@ gboolean CellGrabFocus(AtkComponent* c) {
   return !CellGone(cell) && cell->row >= 0 && cell->bridge->table.SelectRow(cell->row);
 }
 
+// AtkTableCell: where a row's cell is, in one question (a reader asks it
+// of every cell it reads), and its header. A header cell answers no position.
+gboolean CellPosition(AtkTableCell* c, gint* row, gint* column) {
+  GmAccCell* cell = CellOf(c);
+  if (CellGone(cell) || cell->row < 0) return FALSE;
+  if (row) *row = cell->row;
+  if (column) *column = cell->column;
+  return TRUE;
+}
+gboolean CellRowColumnSpan(AtkTableCell* c, gint* row, gint* column, gint* row_span, gint* column_span) {
+  const gboolean ok = CellPosition(c, row, column);
+  if (!ok) {
+    if (row) *row = -1;
+    if (column) *column = -1;
+  }
+  if (row_span) *row_span = 1;
+  if (column_span) *column_span = 1;
+  return ok;
+}
+gint CellSpan(AtkTableCell*) { return 1; }
+GPtrArray* CellColumnHeaders(AtkTableCell* c) {
+  GmAccCell* cell = CellOf(c);
+  GPtrArray* headers = g_ptr_array_new_with_free_func(g_object_unref);
+  if (!CellGone(cell) && cell->row >= 0 && cell->bridge->table.HeaderShown())
+    if (AtkObject* header = cell->bridge->RefCell(-1, cell->column)) g_ptr_array_add(headers, header);
+  return headers;
+}
+GPtrArray* CellRowHeaders(AtkTableCell*) { return g_ptr_array_new_with_free_func(g_object_unref); }
+AtkObject* CellTable(AtkTableCell* c) {
+  GmAccCell* cell = CellOf(c);
+  return cell->bridge ? ATK_OBJECT(g_object_ref(cell->bridge->tbl)) : nullptr;
+}
+
 // ---- ATK's root ----
 
 AtkObject* Root() { return g_bridge ? ATK_OBJECT(g_bridge->app) : nullptr; }
@@ -979,6 +1023,15 @@ static void gm_acc_cell_action_init(AtkActionIface* iface) {
 static void gm_acc_cell_component_init(AtkComponentIface* iface) {
   iface->get_extents = CellExtents;
   iface->grab_focus = CellGrabFocus;
+}
+static void gm_acc_cell_table_cell_init(AtkTableCellIface* iface) {
+  iface->get_position = CellPosition;
+  iface->get_row_column_span = CellRowColumnSpan;
+  iface->get_column_span = CellSpan;
+  iface->get_row_span = CellSpan;
+  iface->get_column_header_cells = CellColumnHeaders;
+  iface->get_row_header_cells = CellRowHeaders;
+  iface->get_table = CellTable;
 }
 
 }  // extern "C"
@@ -1084,11 +1137,15 @@ void AtspiBridge::Pump() {
     for (int k = 0; k < 8 && g_main_context_iteration(nullptr, FALSE); ++k) any = true;
     return any;
   };
-  // A reader asks one question after another, each after the last answer:
-  // while they come, the next is waited for here a little (never more than
-  // a few milliseconds a turn) rather than by a round through the loop.
-  const gint64 until = g_get_monotonic_time() + 4000;
-  for (bool any = serve(); any && g_get_monotonic_time() < until;) any = b.WaitForBus(1) && serve();
+  // A reader asks one question after another, each after the last answer
+  // and a little thought (a screen reader reading a row asks some sixty):
+  // while they come, the next is waited for here, up to 3 ms each and a
+  // frame's time (16 ms) a turn, rather than by a round through the loop,
+  // which costs more than the answer.
+  constexpr int kNextQuestionMs = 3;
+  constexpr gint64 kTurnUs = 16000;
+  const gint64 until = g_get_monotonic_time() + kTurnUs;
+  for (bool any = serve(); any && g_get_monotonic_time() < until;) any = b.WaitForBus(kNextQuestionMs) && serve();
   b.Arm();
 }
 

@@ -72,7 +72,7 @@ class AtspiBridge {
 
   /// Serves what the bus sent and sends the events of the changes heard
   /// since the last turn; never blocks for long (a reader's burst of
-  /// questions is waited for a few milliseconds at most). Call once per
+  /// questions is served for a frame's time, 16 ms, at most). Call once per
   /// turn of the loop.
   void Pump();
   /// How long the loop may wait before the next Pump.
