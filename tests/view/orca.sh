@@ -3,9 +3,11 @@
 # blind user works it: Orca under Xvfb in a private D-Bus session with its
 # own accessibility bus, a silent speech server (orca/gm_silent_speech.py)
 # and Orca's debug file, which records every utterance ("SPEECH OUTPUT");
-# keys typed with xdotool. orca_check.py reads the debug file.
+# keys typed with xdotool, and what Orca said read back from the file.
 #
 #   orca.sh GRIDMANTLE DATA.csv WORKDIR
+# GM_ORCA_EXPLORE=COMMANDS runs those commands (with key, mark, said_since)
+# in place of the checks once Orca reads the list, to see what it says.
 # Exit status 77 (skipped) only when the buses, the display or Orca cannot start.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -31,7 +33,6 @@ cp "$src" small.csv
 
 command -v orca >/dev/null || fail "orca is missing: run scripts/deps.sh (orca)"
 command -v xdotool >/dev/null || fail "xdotool is missing: run scripts/deps.sh"
-py=/usr/bin/python3
 
 pids=()
 cleanup() {
@@ -69,7 +70,6 @@ cat >prefs/user-settings.conf <<'JSON'
 }
 JSON
 export PYTHONPATH=$here/orca${PYTHONPATH:+:$PYTHONPATH}
-export GTK_MODULES="" NO_AT_BRIDGE=0
 
 # Debian's Python, which has pyatspi and Orca's modules.
 py=/usr/bin/python3
@@ -90,7 +90,7 @@ stop_view() {
 }
 
 # What Orca said after line $1 of its debug file, one utterance a line.
-said_since() { tail -n +"$(($1 + 1))" orca.debug | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)'.*$/\1/p"; }
+said_since() { tail -n +"$(($1 + 1))" orca.debug | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)' *\[\{0,1\}{'established.*$/\1/p"; }
 mark() { wc -l <orca.debug; }
 # Waits up to 5 s for Orca to say something matching the pattern (grep -E,
 # over what it said since the mark joined by " | ").
@@ -127,3 +127,117 @@ start_orca() {
 }
 
 failures=0
+# A measurement, not a check: GM_ORCA_MEASURE=FILE.csv times Down keys on
+# that file, from Orca's receipt of each key to its first utterance after
+# it, by Orca's own time stamps; the viewer runs on the real fonts.
+if [ -n "${GM_ORCA_MEASURE:-}" ]; then
+  "$gm" view "$(realpath "$GM_ORCA_MEASURE")" --size 800x600 >view.log 2>view.err &
+  view_pid=$!
+  pids+=($view_pid)
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --pid "$view_pid" | head -n 1) ||
+    fail "the viewer's window did not appear: $(tail -n 3 view.err)"
+  start_orca
+  xdotool windowfocus --sync "$wid"
+  expect_said 0 "table with" "Orca reads the list"
+  sleep 1
+  for _ in $(seq "${GM_ORCA_KEYS:-30}"); do
+    xdotool key --window "$wid" Down
+    sleep 0.4
+  done
+  sleep 1
+  "$py" - orca.debug <<'PY'
+import re, sys, datetime, statistics
+lines = open(sys.argv[1], encoding="utf-8", errors="replace").read().split("\n")
+lat, key_time = [], None
+for i, line in enumerate(lines):
+    if line.startswith("KEYBOARD_EVENT:  type=ATSPI_KEY_PRESSED_EVENT"):
+        block = "\n".join(lines[i:i + 12])
+        if "event_string=(Down)" in block:
+            key_time = float(re.search(r"time=([0-9.]+)", block).group(1))
+    m = re.match(r"(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: ", line)
+    if m and key_time is not None:
+        day = datetime.datetime.fromtimestamp(key_time)
+        said = day.replace(hour=int(m.group(1)), minute=int(m.group(2)), second=0, microsecond=0).timestamp()
+        said += float(m.group(3))
+        lat.append((said - key_time) * 1000)
+        key_time = None
+if not lat:
+    sys.exit("no Down key was followed by speech")
+print(" ".join(f"{x:.0f}" for x in lat))
+lat.sort()
+print(f"Down to speech over {len(lat)} keys: median {statistics.median(lat):.1f} ms, "
+      f"min {lat[0]:.1f} ms, 90th percentile {lat[int(len(lat) * 0.9) - 1]:.1f} ms, max {lat[-1]:.1f} ms")
+PY
+  exit 0
+fi
+
+# 1. Keyboard selection (the viewer's default), the third column masked.
+start_view small.csv --password 2
+start_orca
+xdotool windowfocus --sync "$wid"
+# Orca reads the window and the list when it gets the focus.
+expect_said 0 "table with 30 rows 3 columns" "Orca reads the list when the window gets the focus"
+if [ -n "${GM_ORCA_EXPLORE:-}" ]; then
+  eval "$GM_ORCA_EXPLORE"
+  sleep 1
+  exit 0
+fi
+sleep 0.5
+m=$(key Down)
+expect_said "$m" "not checked\. \| 001\. \| Ada\. \| \*\*\*\*\*" "Down speaks the focused row (the first) with its check box"
+m=$(key Down)
+expect_said "$m" "not checked\. \| 002\. \| Grace\." "Down again: the next row"
+m=$(key space)
+expect_said "$m" "(^|\| )checked\." "Space speaks the new check state: checked"
+m=$(key space)
+expect_said "$m" "\| not checked\." "Space again: not checked"
+m=$(key End)
+expect_said "$m" "030\. \| Kathleen\." "End speaks the last row"
+# Orca's own commands, on the keypad with NumLock off (the desktop layout):
+# flat review's current line, and where-am-I.
+m=$(key KP_Up)
+expect_said "$m" "030 .*Kathleen" "flat review (keypad 8) reads the line"
+m=$(key KP_Enter)
+expect_said "$m" "row 30 of 30" "where-am-I (keypad Enter) says where the focus is"
+m=$(key ctrl+Tab)
+expect_said "$m" "ID table column header" "Ctrl+Tab: the header cell the keys are in"
+m=$(key Right)
+expect_said "$m" "Name table column header" "Right: the next header cell"
+m=$(key Escape)
+expect_said "$m" "030\. \| Kathleen\." "Escape: back to the focus row"
+stop_view
+
+# 2. The keys that only scroll: the rows the view brings are read.
+start_view small.csv --password 2 --seed-keys
+xdotool windowfocus --sync "$wid"
+sleep 1
+m=$(key Down)
+expect_said "$m" "002\. \| Grace\." "with the keys that only scroll, Down reads the new first row"
+m=$(key Next)
+expect_said "$m" "011\. \| Tony\." "Page Down reads the new first row"
+stop_view
+
+# Orca heard every key, through the viewer.
+keys=$(grep -c "^vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT" orca.debug || true)
+if [ "$keys" -ge 13 ]; then echo "ok   Orca received the keys ($keys presses)"; else
+  echo "FAIL Orca received $keys key presses, 13 were typed"; failures=$((failures + 1)); fi
+# No masked text in anything Orca read (its whole debug file: every name,
+# text and utterance it got).
+leaked=$("$py" - small.csv orca.debug <<'PY'
+import sys
+cities = set()
+with open(sys.argv[1], encoding="cp1252") as f:
+    next(f)
+    for line in f:
+        parts = line.rstrip("\r\n").split(";")
+        if len(parts) > 2 and parts[2].strip('"'):
+            cities.add(parts[2].strip('"'))
+log = open(sys.argv[2], encoding="utf-8", errors="replace").read()
+print(" ".join(sorted(c for c in cities if c in log)) if cities else "(no masked texts in the file: the check means nothing)")
+PY
+)
+if [ -z "$leaked" ]; then echo "ok   no masked text in anything Orca read"; else
+  echo "FAIL masked texts Orca read: $leaked"; failures=$((failures + 1)); fi
+
+[ "$failures" -eq 0 ] || fail "$failures of Orca's checks (above); Orca's debug file: $out/orca.debug"
+echo "PASSED"
