@@ -364,6 +364,21 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// Shows or hides the horizontal grid lines.
   /// @param value kTrue to draw them
   void HasHorizBorder(Bool16 value);
+  /// @return the scale of every fixed measure (bars, paddings, lines, the font's pixel size); 1 by default
+  float Scale();
+  /// Draws the list `value` times bigger for a screen of that many pixels per point: the bars, paddings,
+  /// check box, lines and the font's pixel size; column widths and the horizontal scroll value are
+  /// multiplied by new / old. Run-time only (never stored). Repaints and reports PropertyChanged.
+  /// @param value from 1 to 4
+  /// @throws Error 380 for a value outside 1 to 4 or not a number (nothing changes)
+  void Scale(float value);
+  /// @return kTrue when the list is laid out right to left
+  Bool16 RightToLeft();
+  /// Mirrors the whole list: column 0 at the right edge, the check box at the right of its row, texts
+  /// aligned right, the vertical bar on the left, the horizontal bar running the other way; the mouse,
+  /// the arrow keys and the accessibility view follow. Run-time only. Repaints and reports PropertyChanged.
+  /// @param value kTrue to mirror
+  void RightToLeft(Bool16 value);
   /// @return the font the control draws in (shared, not a copy)
   std::shared_ptr<Font> font();
   /// Draws in `value` from now on and follows its changes; repaints and reports PropertyChanged.
@@ -442,6 +457,32 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// @param WithHeader kTrue to put the column names first
   /// @return the text; empty when no row is selected or focused
   std::u16string CopySelection(Bool16 WithHeader = kFalse);
+  ///@}
+
+  /// @name Looks (the extension interface)
+  ///@{
+
+  /// How the column's texts (cells and header) end when they are too wide
+  /// for their box: cut at the box, or shortened at grapheme clusters to
+  /// end in "…". A masked column shortens its mask. Repaints on a change.
+  /// @param ColumnIndex the column
+  /// @param Mode 0 cut (the default), 1 "…" at the end, 2 "…" in the middle
+  /// @return kTrue, or kFalse (nothing changes) when there is no such column or Mode is none of these
+  Bool16 SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode);
+  /// @return kTrue when a cut text's whole text is the tooltip where the host gives none
+  Bool16 CellToolTips();
+  /// Where the pointer rests on a cell or header text that does not fit and
+  /// the host's ToolTipText is empty, the tooltip shows the whole text
+  /// (never for a masked column's cells). Reports PropertyChanged.
+  /// @param value kTrue to show them (kFalse is the default)
+  void CellToolTips(Bool16 value);
+  /// Draws a sort arrow at the right end of the column's header, in the
+  /// header text's colour; the header text gives up its room. One column at
+  /// a time: an arrow on one takes it off any other. Repaints on a change.
+  /// @param ColumnIndex the column
+  /// @param Order 0 none (takes this column's arrow off), 1 rising, 2 falling
+  /// @return kTrue, or kFalse (nothing changes) when there is no such column or Order is none of these
+  Bool16 SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order);
   ///@}
 
   /// The typed event callbacks, called after Host::RaiseEvent.

@@ -4,12 +4,12 @@
 // ignored for them (Ctrl+Home acts like Home). The repaint comes after the
 // host's KeyDown handler, so the handler already reads the new scroll value.
 //
-// With keyboard selection a KeyDown runs in three steps: the key's effect on
-// the state (focus, selection, check mark, header focus, scroll values),
-// KeyDown to the host, then the repaint and the events and host calls the
-// key asked for (ItemFocus, ItemClick, ItemCheck, ColumnClick,
-// ColumnArrange, the clipboard), each naming its row where it is after the
-// host's handlers ran. Rows mode and header mode (mHeaderFocus >= 0) take
+// With keyboard selection a KeyDown runs in three steps: the key's effect
+// (focus, selection, check mark, header focus, scroll values, the copy to
+// the host's clipboard), KeyDown to the host, then the repaint and the
+// events the key asked for (ItemFocus, ItemClick, ItemCheck, ColumnClick,
+// ColumnArrange), each naming its row where it is after the host's
+// handlers ran. Rows mode and header mode (mHeaderFocus >= 0) take
 // different keys; Left and Right scroll in rows mode as without.
 #include "input/keyboard.h"
 
@@ -38,6 +38,8 @@ constexpr std::int32_t kTypeAheadPause = 1000;  // ms without a key that end a t
 
 // Applies a navigation key to the scroll values; false for any other key.
 bool Navigate(model::ListModel& m, std::int16_t key) {
+  // Mirrored, the columns run leftwards: Left shows those further on.
+  if (m.mRightToLeft == model::kTrue && (key == kLeft || key == kRight)) key = key == kLeft ? kRight : kLeft;
   switch (key) {
     case kPageUp: StepVert(m, false, model::PageStep(m.mVScrollLargeChange)); return true;
     case kPageDown: StepVert(m, true, model::PageStep(m.mVScrollLargeChange)); return true;
@@ -254,6 +256,8 @@ void HeaderKey(Parts& p, After& after, std::int16_t key, std::int16_t Shift) {
   model::ListModel& m = p.m;
   const bool ctrl = (Shift & kCtrlMask) != 0;
   const std::int32_t col = m.mHeaderFocus;
+  // Mirrored, the columns run leftwards: Left goes to the next one.
+  if (m.mRightToLeft == kTrue && (key == kLeft || key == kRight)) key = key == kLeft ? kRight : kLeft;
   auto go_to = [&](std::int32_t c) {
     if (c < 0) return;
     m.SetHeaderFocus(c);
@@ -362,12 +366,13 @@ void SelectionKeyDown(Parts& p, std::int16_t KeyCode, std::int16_t Shift) {
   // The rows are known by their nodes: the host's handlers may move or remove them.
   model::RowWatch clicked(m, after.click, after.click_index);
   model::RowWatch checked(m, after.check, after.check_index);
-  p.control.RaiseKeyDown(KeyCode, Shift);
-  if (after.repaint) m.Refresh();
+  // Copying is the key's effect: the host's KeyDown handler finds the clipboard filled.
   if (after.copy) {
     const std::u16string text = m.CopySelection(model::kFalse);
     if (!text.empty()) p.control.SetClipboardText(text);
   }
+  p.control.RaiseKeyDown(KeyCode, Shift);
+  if (after.repaint) m.Refresh();
   if (after.focus_moved) p.control.RaiseItemFocus(m.FocusedIndex());
   if (after.click != model::kNone) {
     const std::int32_t i = Still(clicked);

@@ -1,11 +1,11 @@
 // What the interaction handlers receive: the state, PicMain, TimerMouse,
-// the control (model::ControlServices: the events they raise to the host,
-// the host's tooltip text) and the interaction state of their own.
+// the control (InputEvents: the events they raise to the host, the host's
+// tooltip text) and the interaction state of their own.
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "model/control_services.h"
+#include "input/events.h"
 #include "model/list_model.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
@@ -32,7 +32,7 @@ struct Parts {
   model::ListModel& m;
   platform::Surface& pic;   // PicMain
   platform::Timer& timer;   // TimerMouse
-  model::ControlServices& control;
+  InputEvents& control;
   PressState& press;
   KeyState& keys;
   platform::Timer& typeahead;  // TimerTypeAhead: ends the type-ahead prefix

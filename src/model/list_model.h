@@ -2,7 +2,7 @@
 // find and sort, over the control state. What it needs from outside
 // (measuring in the drawing surface's font, the surface font's Bold switch,
 // the full repaint and the host's PropertyChanged) it asks of the control
-// through the ControlServices it is made with.
+// through the ModelServices it is made with.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -14,7 +14,7 @@
 
 #include "gridmantle/types.h"
 #include "model/changes.h"
-#include "model/control_services.h"
+#include "model/services.h"
 #include "model/errors.h"
 #include "model/rowstore.h"
 #include "model/state.h"
@@ -72,7 +72,7 @@ class RowWatch {
 
 class ListModel : public ControlState {
  public:
-  explicit ListModel(ControlServices& control);
+  explicit ListModel(ModelServices& control);
   ~ListModel();
   ListModel(const ListModel&) = delete;
   ListModel& operator=(const ListModel&) = delete;
@@ -94,7 +94,8 @@ class ListModel : public ControlState {
   std::uint64_t MeasureSnapshotVersion();
   // The width a stored text widens its column to, as measured through the
   // snapshot; -1 where the snapshot cannot tell or the text takes the long way.
-  static std::int32_t PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text);
+  static std::int32_t PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
+                                       std::int32_t padding = kCellPadding);
   std::int32_t ItemCount() const { return mItemCount; }
 
   // Cell texts
@@ -126,6 +127,12 @@ class ListModel : public ControlState {
   void RefreshColumnsMaxWidth();
   Bool16 SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword = kFalse, Bool16 AutoRefresh = kFalse);
   Bool16 GetColumnPassword(std::int32_t ColumnIndex) const;
+  // kFalse, changing nothing, for a column outside the list or a mode or
+  // order not named by TextEllipsis / SortOrder; a change repaints.
+  Bool16 SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode);
+  // One column at a time: an arrow on this column takes it off any other;
+  // Order 0 takes this column's off.
+  Bool16 SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order);
   void Refresh() { control_.Repaint(); }
 
   // Selection and check marks
@@ -195,7 +202,7 @@ class ListModel : public ControlState {
   bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
   bool StoreNewRow(NodeRef row, const CellTexts& Cols);
   platform::RealFont* RowFont(const std::uint16_t*& flat);
-  static std::int32_t FlatWidth(const std::uint16_t* flat, std::u16string_view text);
+  static std::int32_t FlatWidth(const std::uint16_t* flat, std::u16string_view text, std::int32_t padding);
   template <class Text>
   bool StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat);
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
@@ -216,7 +223,7 @@ class ListModel : public ControlState {
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
 
-  ControlServices& control_;
+  ModelServices& control_;
   RowStore* store_;  // owned
   RowWatch* watches_ = nullptr;  // innermost first
   friend class RowWatch;
