@@ -237,6 +237,13 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     return it == cells.end() ? nullptr : it->second;
   }
   // Every kept row cell stood for a row that moved: defunct, and forgotten.
+  // The reader's focus was on a cell now defunct (the rows were sorted,
+  // the columns changed): it is told of the new one, or it would fall back
+  // to the window.
+  void ActiveDropped() {
+    active = {-2, -1};
+    focus_moved = true;
+  }
   void DropRowCells() {
     for (auto it = cells.begin(); it != cells.end();) {
       if (it->first.first < 0) {
@@ -244,6 +251,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
         continue;
       }
       GmAccCell* cell = it->second;
+      if (it->first == active) ActiveDropped();
       cell->defunct = TRUE;
       atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_DEFUNCT, TRUE);
       g_object_unref(cell);
@@ -256,6 +264,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
         ++it;
         continue;
       }
+      if (it->first == active) ActiveDropped();
       it->second->defunct = TRUE;
       atk_object_notify_state_change(ATK_OBJECT(it->second), ATK_STATE_DEFUNCT, TRUE);
       g_object_unref(it->second);
