@@ -118,12 +118,13 @@ start_orca() {
   orca -u "$out/prefs" --debug-file "$out/orca.debug" >orca.out 2>&1 &
   orca_pid=$!
   pids+=($orca_pid)
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     grep -q "SPEECH OUTPUT: 'Screen reader on.'" orca.debug 2>/dev/null && return 0
-    kill -0 "$orca_pid" 2>/dev/null || break
+    kill -0 "$orca_pid" 2>/dev/null ||
+      skip "Orca cannot start here: $(tail -n 5 orca.out | tr '\n' ' ')"
     sleep 0.1
   done
-  skip "Orca cannot start here: $(tail -n 5 orca.out | tr '\n' ' ')"
+  fail "Orca runs but did not start in 30 s: $(tail -n 5 orca.out | tr '\n' ' ')"
 }
 
 failures=0
@@ -205,6 +206,11 @@ m=$(key Right)
 expect_said "$m" "Name table column header" "Right: the next header cell"
 m=$(key Escape)
 expect_said "$m" "030\. \| Kathleen\." "Escape: back to the focus row"
+# The columns sized to their texts: the cells Orca held are gone, the focus is not.
+m=$(key ctrl+plus)
+sleep 0.5
+m=$(key KP_Enter)
+expect_said "$m" "row 30 of 30" "after Ctrl+Plus where-am-I still finds the focus"
 stop_view
 
 # 2. The keys that only scroll: the rows the view brings are read.
@@ -219,8 +225,8 @@ stop_view
 
 # Orca heard every key, through the viewer.
 keys=$(grep -c "^vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT" orca.debug || true)
-if [ "$keys" -ge 13 ]; then echo "ok   Orca received the keys ($keys presses)"; else
-  echo "FAIL Orca received $keys key presses, 13 were typed"; failures=$((failures + 1)); fi
+if [ "$keys" -ge 15 ]; then echo "ok   Orca received the keys ($keys presses)"; else
+  echo "FAIL Orca received $keys key presses, 15 were typed"; failures=$((failures + 1)); fi
 # No masked text in anything Orca read (its whole debug file: every name,
 # text and utterance it got).
 leaked=$("$py" - small.csv orca.debug <<'PY'
