@@ -355,10 +355,12 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       ViewMoved();
     }
     if (selection) {
-      // Only the cells whose row changed: a reader handles every event,
-      // one after another, before it reads the new focus.
+      // Only the first cell of each row whose selection changed, the cell a
+      // reader follows: a reader handles every event, one after another,
+      // and each costs it a millisecond or more. Cells are transient, so no
+      // client keeps their states: the others read true when asked.
       for (auto& [key, cell] : cells) {
-        if (key.first < 0) continue;
+        if (key.first < 0 || key.second != 0) continue;
         const gboolean now = table.Selected(key.first);
         if (now == cell->selected) continue;
         cell->selected = now;
