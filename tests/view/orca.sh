@@ -115,7 +115,11 @@ key() {
 }
 
 start_orca() {
-  orca -u "$out/prefs" --debug-file "$out/orca.debug" >orca.out 2>&1 &
+  # Orca will not start while another of the same user runs anywhere on
+  # the machine (it looks for processes named orca), though each lives in
+  # its own session and display: started through Python, ours is not named
+  # so, and neither stops nor is stopped by another test's.
+  "$py" "$(command -v orca)" -u "$out/prefs" --debug-file "$out/orca.debug" >orca.out 2>&1 &
   orca_pid=$!
   pids+=($orca_pid)
   for _ in $(seq 300); do
@@ -141,8 +145,12 @@ if [ -n "${GM_ORCA_MEASURE:-}" ]; then
   xdotool windowfocus --sync "$wid"
   expect_said 0 "table with" "Orca reads the list"
   sleep 1
+  # Held for 60 ms, as a hand does: xdotool's key would release it at once,
+  # and the release, asked of the reader too, would delay the press.
   for _ in $(seq "${GM_ORCA_KEYS:-30}"); do
-    xdotool key --window "$wid" Down
+    xdotool keydown --window "$wid" Down
+    sleep 0.06
+    xdotool keyup --window "$wid" Down
     sleep 0.4
   done
   sleep 1
