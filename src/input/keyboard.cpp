@@ -234,7 +234,7 @@ void KeepColumnVisible(Parts& p, std::int32_t column) {
   }
   if (!found) return;
   const std::int64_t width =
-      std::int64_t{p.pic.Pixels().width} - (m.mVScrollVisible == kTrue ? model::kScrollBarThickness : 0);
+      std::int64_t{p.pic.Pixels().width} - (m.mVScrollVisible == kTrue ? m.mMeasures.ScrollBarThickness : 0);
   std::int64_t value = m.mHScrollValue;
   if (right >= value + width) value = right - width + 1;
   if (left < value) value = left;
