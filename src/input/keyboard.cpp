@@ -140,7 +140,6 @@ void MoveFocus(Parts& p, After& after, std::int32_t target, std::int16_t Shift) 
   model::ListModel& m = p.m;
   const bool shift = (Shift & kShiftMask) != 0, ctrl = (Shift & kCtrlMask) != 0;
   const std::int32_t was = m.FocusedIndex();
-  m.SetFocusedIndex(target);
   after.focus_moved = was != target;
   if (shift && Multi(m)) {
     std::int32_t anchor = m.AnchorIndex();
@@ -153,6 +152,8 @@ void MoveFocus(Parts& p, After& after, std::int32_t target, std::int16_t Shift) 
     SelectOnly(m, target);
     m.SetAnchorIndex(target);
   }
+  // Last, so that a reader told of the focus finds the selection that goes with it.
+  m.SetFocusedIndex(target);
   KeepFocusVisible(m);
 }
 
