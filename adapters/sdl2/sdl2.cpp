@@ -295,7 +295,13 @@ bool Window::Create(std::string* error) {
     *error = std::string("the control cannot be made: ") + e.what();
     return false;
   }
-  const float fixed = options_.scale >= 1 && options_.scale <= 4 ? options_.scale : 1.0f;
+  try {
+    if (options_.scale != 0) control_->Scale(options_.scale);
+  } catch (const Error& e) {
+    *error = std::string("the control cannot take the scale: ") + e.what();
+    return false;
+  }
+  const float fixed = control_->Scale();
   const auto at_scale = [fixed](int v) { return static_cast<int>(std::lround(static_cast<double>(v) * fixed)); };
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(1, at_scale(options_.width)),
@@ -306,12 +312,6 @@ bool Window::Create(std::string* error) {
     return false;
   }
   loop_.impl_->windows.push_back(this);
-  try {
-    if (options_.scale != 0) control_->Scale(fixed);
-  } catch (const Error& e) {
-    *error = std::string("the control cannot take the scale: ") + e.what();
-    return false;
-  }
   FollowScreen();
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);

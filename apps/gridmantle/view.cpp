@@ -12,6 +12,8 @@
 //     for the keys that only scroll; F1 shows them in the bar;
 //   - the title bar: the file, the row count, the last result (never the
 //     events, which a screen reader would read as the window's name);
+//   - with --sort-on-click, a click on a column's header sorts by it
+//     (again: the other way), and the header's arrow shows it;
 //   - --log-events and --log-frames, printed as the automation host does;
 //   - the list on the accessibility bus (the adapter's AT-SPI bridge) when
 //     the desktop has one.
@@ -62,7 +64,7 @@ double MsSince(Steady::time_point t) {
 
 struct ViewOptions {
   ListOptions list;
-  bool log_events = false, log_frames = false, wheel_large = false, accessibility = true;
+  bool log_events = false, log_frames = false, wheel_large = false, accessibility = true, sort_on_click = false;
   bool seed_keys = false;  // the keys only scroll, as without keyboard selection
   std::int64_t frames = 0;  // quit after this many frames; 0: run until closed
   std::u16string tooltip;
@@ -89,6 +91,7 @@ class Viewer : private sdl2::LoopService {
   void OnEvent(EventId id, std::span<const Variant> args);
   void OnViewerKey(std::int16_t key, std::int16_t shift);
   void OnFindChar(std::int16_t ch);
+  void SortBy(std::int32_t column);
   void Save();
   void Reload();
   void Find(bool again);
@@ -120,6 +123,9 @@ class Viewer : private sdl2::LoopService {
   // Find: Ctrl+F starts typing a query (shown in the bar), Enter looks, F3 looks again.
   bool typing_query_ = false;
   std::u16string query_;
+  // The column the last header click sorted by (-1: none) and which way.
+  std::int32_t sort_column_ = -1;
+  bool sort_rising_ = true;
   // Ctrl+S onto a file the list holds only part of waits for a second Ctrl+S.
   bool save_armed_ = false;
   // Frames: a frame's time runs from the arrival of the input that caused
@@ -209,6 +215,18 @@ void Viewer::OnEvent(EventId id, std::span<const Variant> args) {
   if (id == EventId::kKeyDown && args.size() >= 2)
     OnViewerKey(static_cast<std::int16_t>(args[0].i), static_cast<std::int16_t>(args[1].i));
   if (id == EventId::kKeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
+  if (id == EventId::kColumnClick && !args.empty() && o_.sort_on_click) SortBy(static_cast<std::int32_t>(args[0].i));
+}
+
+// A click on a header sorts by its column, rising; another click on the
+// same one sorts the other way. The header's arrow says which.
+void Viewer::SortBy(std::int32_t column) {
+  sort_rising_ = column == sort_column_ ? !sort_rising_ : true;
+  sort_column_ = column;
+  ctl_->SortByCol(column, sort_rising_ ? kTrue : kFalse, kFalse);
+  ctl_->SetSortIndicator(column, sort_rising_ ? 1 : 2);
+  ctl_->Refresh();
+  Status("sorted by " + Utf16ToUtf8(ctl_->GetColumnheaderValue(column)) + (sort_rising_ ? ", rising" : ", falling"));
 }
 
 // The host's KeyDown handler: the viewer's own keys.
@@ -289,6 +307,9 @@ void Viewer::Reload() {
   } else {
     Status("reloaded " + o_.list.file + ": " + std::to_string(ctl_->ItemCount()) + " rows, read as " + loaded_.mode);
   }
+  // The rows are in the file's order again.
+  if (sort_column_ >= 0) ctl_->SetSortIndicator(sort_column_, 0);
+  sort_column_ = -1;
   ctl_->Refresh();
 }
 
@@ -425,6 +446,7 @@ void ViewUsage() {
                "  --frames N            quit after N frames\n"
                "  --tooltip TEXT        the ToolTipText the viewer offers the control (none by default)\n"
                "  --wheel-large         one wheel notch scrolls a page\n"
+               "  --sort-on-click       a click on a column's header sorts by it (again: the other way)\n"
                "  --no-accessibility    do not expose the list to screen readers (AT-SPI)\n"
                "  --seed-keys           the keys only scroll the list (no focus row, no keyboard selection)\n"
                "keys: Ctrl+F find (type, Enter), F3 find again, F5 reload, Ctrl+S save, Ctrl+Q quit, F1 the list's keys\n"
@@ -473,6 +495,8 @@ int RunView(int argc, char** argv) {
       o.accessibility = false;
     } else if (a == "--seed-keys") {
       o.seed_keys = true;
+    } else if (a == "--sort-on-click") {
+      o.sort_on_click = true;
     } else if (a == "--frames" || a == "--tooltip") {
       if (k + 1 >= argc) {
         std::fprintf(stderr, "gridmantle view: %s: a value is missing\n", argv[k]);

@@ -459,6 +459,32 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   std::u16string CopySelection(Bool16 WithHeader = kFalse);
   ///@}
 
+  /// @name Looks (the extension interface)
+  ///@{
+
+  /// How the column's texts (cells and header) end when they are too wide
+  /// for their box: cut at the box, or shortened at grapheme clusters to
+  /// end in "…". A masked column shortens its mask. Repaints on a change.
+  /// @param ColumnIndex the column
+  /// @param Mode 0 cut (the default), 1 "…" at the end, 2 "…" in the middle
+  /// @return kTrue, or kFalse (nothing changes) when there is no such column or Mode is none of these
+  Bool16 SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode);
+  /// @return kTrue when a cut text's whole text is the tooltip where the host gives none
+  Bool16 CellToolTips();
+  /// Where the pointer rests on a cell or header text that does not fit and
+  /// the host's ToolTipText is empty, the tooltip shows the whole text
+  /// (never for a masked column's cells). Reports PropertyChanged.
+  /// @param value kTrue to show them (kFalse is the default)
+  void CellToolTips(Bool16 value);
+  /// Draws a sort arrow at the right end of the column's header, in the
+  /// header text's colour; the header text gives up its room. One column at
+  /// a time: an arrow on one takes it off any other. Repaints on a change.
+  /// @param ColumnIndex the column
+  /// @param Order 0 none (takes this column's arrow off), 1 rising, 2 falling
+  /// @return kTrue, or kFalse (nothing changes) when there is no such column or Order is none of these
+  Bool16 SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order);
+  ///@}
+
   /// The typed event callbacks, called after Host::RaiseEvent.
   Events& events;
   /// The drawing surface: pixels to show, input to deliver.

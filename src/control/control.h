@@ -101,6 +101,8 @@ class Control : protected model::ModelServices,
   void HasCheckBox(Bool16 value);
   Bool16 HasHorizBorder();
   void HasHorizBorder(Bool16 value);
+  Bool16 CellToolTips();
+  void CellToolTips(Bool16 value);
   // Run-time only: the scale of every fixed measure and the mirrored layout.
   float Scale();
   void Scale(float value);

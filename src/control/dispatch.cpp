@@ -254,6 +254,13 @@ std::vector<Entry> BuildExtensionTable() {
   add("RightToLeft", K::kGet, 0x60040021, {}, T::kBool, [](Control& c, Args&) { return RBool(c.RightToLeft()); });
   add("RightToLeft", K::kPut, 0x60040021, {Req("value", T::kBool)}, T::kVoid,
       [](Control& c, Args& a) { c.RightToLeft(B(a[0])); return RVoid(); });
+  add("SetColumnEllipsis", K::kMethod, 0x60040022, {Req("ColumnIndex", T::kI4), Req("Mode", T::kI4)}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.Model().SetColumnEllipsis(I4(a[0]), I4(a[1]))); });
+  add("CellToolTips", K::kGet, 0x60040023, {}, T::kBool, [](Control& c, Args&) { return RBool(c.CellToolTips()); });
+  add("CellToolTips", K::kPut, 0x60040023, {Req("value", T::kBool)}, T::kVoid,
+      [](Control& c, Args& a) { c.CellToolTips(B(a[0])); return RVoid(); });
+  add("SetSortIndicator", K::kMethod, 0x60040024, {Req("ColumnIndex", T::kI4), Req("Order", T::kI4)}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.Model().SetSortIndicator(I4(a[0]), I4(a[1]))); });
 
   // -- hosts and toolkits: 0x60040030 - 0x6004003f
 

@@ -91,6 +91,14 @@ Bool16 Gridmantle::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword
 }
 Bool16 Gridmantle::GetColumnPassword(std::int32_t ColumnIndex) { return impl_->Model().GetColumnPassword(ColumnIndex); }
 void Gridmantle::Refresh() { impl_->Model().Refresh(); }
+Bool16 Gridmantle::SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode) {
+  return impl_->Model().SetColumnEllipsis(ColumnIndex, Mode);
+}
+Bool16 Gridmantle::CellToolTips() { return impl_->CellToolTips(); }
+void Gridmantle::CellToolTips(Bool16 value) { impl_->CellToolTips(value); }
+Bool16 Gridmantle::SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order) {
+  return impl_->Model().SetSortIndicator(ColumnIndex, Order);
+}
 
 Bool16 Gridmantle::GetItemSelected(std::int32_t RowID) { return impl_->Model().GetItemSelected(RowID); }
 Bool16 Gridmantle::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh) {

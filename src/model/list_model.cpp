@@ -818,6 +818,32 @@ Bool16 ListModel::GetColumnPassword(std::int32_t ColumnIndex) const {
   return mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword;
 }
 
+Bool16 ListModel::SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  if (Mode != kEllipsisCut && Mode != kEllipsisEnd && Mode != kEllipsisMiddle) return kFalse;
+  std::int32_t& mode = mColumns[static_cast<std::size_t>(ColumnIndex)].Ellipsis;
+  if (mode != Mode) {
+    mode = Mode;
+    Refresh();
+  }
+  return kTrue;
+}
+
+Bool16 ListModel::SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  if (Order != kSortNone && Order != kSortRising && Order != kSortFalling) return kFalse;
+  bool changed = false;
+  for (std::int32_t i = 0; i < mColumnCount; ++i) {
+    std::int32_t& order = mColumns[static_cast<std::size_t>(i)].SortOrder;
+    // Order 0 takes this column's arrow off and leaves the others.
+    const std::int32_t want = i == ColumnIndex ? Order : Order == kSortNone ? order : kSortNone;
+    changed = changed || order != want;
+    order = want;
+  }
+  if (changed) Refresh();
+  return kTrue;
+}
+
 // ---------------------------------------------------------------------------
 // Selection and check marks
 

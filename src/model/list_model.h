@@ -127,6 +127,12 @@ class ListModel : public ControlState {
   void RefreshColumnsMaxWidth();
   Bool16 SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword = kFalse, Bool16 AutoRefresh = kFalse);
   Bool16 GetColumnPassword(std::int32_t ColumnIndex) const;
+  // kFalse, changing nothing, for a column outside the list or a mode or
+  // order not named by TextEllipsis / SortOrder; a change repaints.
+  Bool16 SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode);
+  // One column at a time: an arrow on this column takes it off any other;
+  // Order 0 takes this column's off.
+  Bool16 SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order);
   void Refresh() { control_.Repaint(); }
 
   // Selection and check marks

@@ -131,6 +131,31 @@ TEST_F(Sdl2Adapter, TheWindowHoldsTheControlAndTheHostsStripBelowIt) {
   EXPECT_TRUE(Saw("Resize"));
 }
 
+// The dummy screen is an ordinary one: a window that follows it is at
+// scale 1; a window given a scale opens that much bigger with its control
+// at it (the host's strip as it is).
+TEST_F(Sdl2Adapter, TheScaleFollowsTheScreenOrStaysAsGiven) {
+  EXPECT_EQ(window->ScreenScale(), 1.0f);
+  EXPECT_EQ(window->Control().Scale(), 1.0f);
+  gm::sdl2::WindowOptions o;
+  o.width = 200;
+  o.height = 100;
+  o.strip_height = 20;
+  o.scale = 2;
+  std::string error;
+  std::unique_ptr<gm::sdl2::Window> big = gm::sdl2::Window::Open(loop, o, &error);
+  ASSERT_TRUE(big) << error;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(big->SdlWindow(), &w, &h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 220);
+  EXPECT_EQ(big->Control().Scale(), 2.0f);
+  EXPECT_EQ(big->ControlArea().h, 200);
+  o.scale = 7;  // beyond what the control takes
+  EXPECT_FALSE(gm::sdl2::Window::Open(loop, o, &error));
+  EXPECT_NE(error.find("380"), std::string::npos) << error;
+}
+
 TEST_F(Sdl2Adapter, PressesClicksAndDoubleClicksReachTheSurface) {
   Button(SDL_MOUSEBUTTONDOWN, 60, kRowY);
   Button(SDL_MOUSEBUTTONUP, 60, kRowY);
