@@ -105,6 +105,10 @@ x mousemove 0 0  # out of the window: no tooltip on the screenshot
 x key Next
 sleep 0.5
 import -window "$wid" shot.png
+# The title is the file and its rows, never the events (a screen reader
+# reads it as the window's name).
+title=$(xdotool getwindowname "$wid")
+[ "$title" = "small.csv - 30 rows" ] || fail "after the clicks and Page Down the title says '$title'"
 # The viewer's own keys, through the host's KeyDown handler. The find bar
 # shows the query as it is typed and then the result, in black; with fixed
 # metrics each character is a block 7 pixels apart, so the black ink of the
@@ -161,6 +165,7 @@ cmp -s small.csv want-saved.csv || fail "Ctrl+S: the saved file is not the list 
 
 # The events, as the automation host prints them.
 for want in "event ItemClick 1 -1" "event ItemClick 2 -1" "event ItemCheck 2 -1" \
+            "event ItemFocus 1" "event ItemFocus 2" \
             "event ColumnResizing 0 " "event ColumnArrange 0 $width0" "event KeyDown 34 0" "event KeyUp 34 0"; do
   grep -q "^$want" events.log || fail "no '$want' in the logged events (events.log):
 $(grep -v MouseMove events.log)"
