@@ -466,7 +466,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
     DrawLine(pic, 0, y, g.RowsRight, y, 2 * t, m.mBorderColor);
   }
   // 15.
-  DrawScrollBars(m, s);
+  DrawScrollBars(m, s, mirrored);
   if (mirrored) {
     platform::MirrorColumns(pic.Pixels());
     DrawMirroredTexts(m, pic, g, texts);
