@@ -10,7 +10,7 @@
 
 namespace gm::sdl2 {
 
-AtspiWindow* AtspiWindow::Expose(Loop& loop, Window& window, const std::string& application_name,
+AtspiWindow* AtspiWindow::Start(Loop& loop, Window& window, const std::string& application_name,
                                  std::string* error) {
   std::unique_ptr<accessibility::Table> table =
       accessibility::Table::Attach(window.Control().shared_from_this());

@@ -103,6 +103,26 @@ std::int16_t VirtualKey(SDL_Keycode k) {
   }
 }
 
+std::int16_t VirtualKey(SDL_Keycode k, Uint16 mod) {
+  if ((mod & KMOD_NUM) == 0) {
+    switch (k) {
+      case SDLK_KP_8: return vk::kUp;
+      case SDLK_KP_2: return vk::kDown;
+      case SDLK_KP_4: return vk::kLeft;
+      case SDLK_KP_6: return vk::kRight;
+      case SDLK_KP_7: return vk::kHome;
+      case SDLK_KP_1: return vk::kEnd;
+      case SDLK_KP_9: return vk::kPageUp;
+      case SDLK_KP_3: return vk::kPageDown;
+      case SDLK_KP_0: return vk::kInsert;
+      case SDLK_KP_PERIOD: return vk::kDelete;
+      case SDLK_KP_5: return 12;  // Clear
+      default: break;
+    }
+  }
+  return VirtualKey(k);
+}
+
 // ---- the loop -------------------------------------------------------------------
 
 struct Loop::Impl {
@@ -248,6 +268,7 @@ class Window::Host : public gm::Host {
   void ToolTipChanged(std::u16string_view) override {
     if (w_.tooltip_shown_) w_.dirty_ = true;  // a new text in the box, or none
   }
+  void SetClipboardText(std::u16string_view text) override { SDL_SetClipboardText(ToUtf8(text).c_str()); }
 
  private:
   Window& w_;
@@ -399,6 +420,7 @@ void Window::Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: ResizeControl(e.window.data1, e.window.data2); break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: FollowScreen(); break;  // moved to another screen
         case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: control_->UserControl_GotFocus(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: pic.FireLostFocus(); break;
         case SDL_WINDOWEVENT_ENTER: mouse_inside_ = true; break;
         case SDL_WINDOWEVENT_LEAVE: mouse_inside_ = false; break;
@@ -443,7 +465,7 @@ void Window::Handle(const SDL_Event& e) {
       SendWheel(e.wheel);
       break;
     case SDL_KEYDOWN: {
-      const std::int16_t vk = VirtualKey(e.key.keysym.sym);
+      const std::int16_t vk = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
       if (vk == 0) break;
       const std::int16_t shift = ShiftBits(e.key.keysym.mod);
       pic.FireKeyDown(vk, shift);
@@ -451,7 +473,7 @@ void Window::Handle(const SDL_Event& e) {
       break;
     }
     case SDL_KEYUP: {
-      const std::int16_t vk = VirtualKey(e.key.keysym.sym);
+      const std::int16_t vk = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
       if (vk != 0) pic.FireKeyUp(vk, ShiftBits(e.key.keysym.mod));
       break;
     }

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -203,7 +204,7 @@ bool WritePng(const Bitmap& bmp, const std::string& path, std::string* error) {
 
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) {
-    SetError(error, "cannot open " + path + " for writing");
+    SetError(error, "cannot open " + path + " for writing: " + std::strerror(errno));
     return false;
   }
   PngErrorSink sink;

@@ -196,6 +196,47 @@ TEST_F(Sdl2Adapter, KeysArriveAsVirtualKeysAndTypedTextAsKeyPress) {
   EXPECT_EQ(events, want);
 }
 
+TEST_F(Sdl2Adapter, KeypadKeysWithNumLockOffAreTheNavigationKeys) {
+  const struct {
+    SDL_Keycode sym;
+    int off, on;  // the code with NumLock off and on
+  } keys[] = {{SDLK_KP_8, 38, 104}, {SDLK_KP_2, 40, 98}, {SDLK_KP_4, 37, 100}, {SDLK_KP_6, 39, 102},
+              {SDLK_KP_7, 36, 103}, {SDLK_KP_1, 35, 97}, {SDLK_KP_9, 33, 105}, {SDLK_KP_3, 34, 99},
+              {SDLK_KP_0, 45, 96},  {SDLK_KP_PERIOD, 46, 110}, {SDLK_KP_5, 12, 101}};
+  for (const auto& k : keys) {
+    EXPECT_EQ(gm::sdl2::VirtualKey(k.sym, KMOD_NONE), k.off) << SDL_GetKeyName(k.sym);
+    EXPECT_EQ(gm::sdl2::VirtualKey(k.sym, KMOD_NUM), k.on) << SDL_GetKeyName(k.sym);
+  }
+  // Keys off the keypad do not depend on NumLock.
+  EXPECT_EQ(gm::sdl2::VirtualKey(SDLK_DOWN, KMOD_NUM), 40);
+  EXPECT_EQ(gm::sdl2::VirtualKey(SDLK_KP_PLUS, KMOD_NONE), 107);
+  Key(SDLK_KP_2);
+  Key(SDLK_KP_2, KMOD_NUM);
+  Drain();
+  const std::vector<std::string> want{"KeyDown 40 0", "KeyUp 40 0", "KeyDown 98 0", "KeyUp 98 0"};
+  EXPECT_EQ(events, want);
+}
+
+TEST_F(Sdl2Adapter, CopiedRowsReachTheSystemClipboardAndTheFocusShows) {
+  gm::Gridmantle& c = window->Control();
+  c.KeyboardSelection(gm::kTrue);
+  SDL_Event f{};
+  f.type = SDL_WINDOWEVENT;
+  f.window.windowID = WindowId();
+  f.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  Push(f);
+  Key(SDLK_DOWN);
+  Key(SDLK_DOWN);
+  Key(SDLK_c, KMOD_LCTRL);
+  Drain();
+  EXPECT_EQ(c.FocusedItem(), 1);
+  EXPECT_TRUE(Saw("ItemFocus 1"));
+  char* text = SDL_GetClipboardText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text), "row b\tsomewhere\n");
+  SDL_free(text);
+}
+
 TEST_F(Sdl2Adapter, TheWheelScrollsThroughWheelWindowProc) {
   gm::Gridmantle& c = window->Control();
   ASSERT_EQ(c.VSCROLL_VALUE(), 0);

@@ -10,7 +10,7 @@
 /// the bus has something for it.
 ///
 ///     // on a window of the SDL2 adapter, all of it:
-///     gm::sdl2::AtspiWindow::Expose(loop, *window, "myhost", &error);
+///     gm::sdl2::AtspiWindow::Start(loop, *window, "myhost", &error);
 ///
 /// One bridge per process (ATK's root is one object). All calls on the UI
 /// thread; `wake` is the one thing called from another.
@@ -92,7 +92,7 @@ class AtspiWindow : public WindowHook, private LoopService {
   /// @param application_name the accessible application's name, UTF-8
   /// @param error receives one line when the bridge cannot start
   /// @return the hook; null when the bridge cannot start
-  static AtspiWindow* Expose(Loop& loop, Window& window, const std::string& application_name,
+  static AtspiWindow* Start(Loop& loop, Window& window, const std::string& application_name,
                              std::string* error);
   /// Leaves the bus and the loop.
   ~AtspiWindow() override;
