@@ -206,7 +206,8 @@ fi
 # At scale 2 in a Hebrew locale the viewer mirrors the list by itself: a
 # click on row 2's check box, now at the row's right end (the box is the
 # square 4..28 from the right edge), toggles it, and the window shows what
-# the automation host draws with Scale 2 and RightToLeft.
+# the automation host draws with Scale 2 and RightToLeft (and, as above,
+# the viewer's keyboard selection with the focus on the clicked row).
 W2=480 H2=320
 box_x=$((W2 - 1 - 16)) box_y=$((37 + 2 * 37 + 4 + 12))
 LANG=he_IL.UTF-8 "$gm" view "$data" --fixed-metrics --size 240x160 --scale 2 --log-events >events-rtl.log 2>view-rtl.err &
@@ -232,6 +233,8 @@ put RightToLeft -1
 call LoadCSV "$data" 32768 0
 call SetDefWidthAllCol
 call Refresh
+put KeyboardSelection -1
+gotfocus
 click 1 0 $box_x $box_y
 snapshot expected-rtl.png
 EOF
