@@ -549,7 +549,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
   // The keyboard's focus rectangle, under the bars.
   DrawKeyboardFocus(m, pic, g);
   // 15.
-  DrawScrollBars(m, s);
+  DrawScrollBars(m, s, mirrored);
   if (mirrored) {
     platform::MirrorColumns(pic.Pixels());
     DrawMirroredTexts(m, pic, g, texts);
