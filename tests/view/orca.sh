@@ -115,11 +115,9 @@ key() {
 }
 
 start_orca() {
-  # Orca will not start while another of the same user runs anywhere on
-  # the machine (it looks for processes named orca), though each lives in
-  # its own session and display: started through Python, ours is not named
-  # so, and neither stops nor is stopped by another test's.
-  "$py" "$(command -v orca)" -u "$out/prefs" --debug-file "$out/orca.debug" >orca.out 2>&1 &
+  # Through run_orca.py: not stopped by (nor stopping) another test's Orca.
+  "$py" "$here/orca/run_orca.py" "$(command -v orca)" -u "$out/prefs" --debug-file "$out/orca.debug" \
+    >orca.out 2>&1 &
   orca_pid=$!
   pids+=($orca_pid)
   for _ in $(seq 300); do
