@@ -26,7 +26,12 @@ struct AccState {
   std::map<std::pair<gint, gint>, AtkObject*> cells;
   std::set<AtkObject*> live;
   std::vector<std::string> column_names;
-  gint last_focus_row = -1;
+  // The table's active descendant, (row, column), row -1 for a header
+  // cell; (-2, -1) for none. The focus cell, or with KeyboardSelection off
+  // the first visible row after the view moved.
+  std::pair<gint, gint> active{-2, -1};
+  bool active_focus = false;  // it is the focus cell, not a row the view brought
+  gint announced_first = -1;  // the first visible row last told of
 };
 
 }  // namespace
@@ -45,7 +50,8 @@ struct GmListCell {
   GmListAcc* table;  // null once the table is gone
   gint row;          // -1: the column's header
   gint column;
-  gboolean defunct;  // the row it stood for moved or went
+  gboolean defunct;   // the row it stood for moved or went
+  gboolean selected;  // its row's selection as last told
 };
 struct GmListCellClass {
   AtkObjectClass parent_class;
@@ -60,6 +66,7 @@ static void gm_list_cell_init(GmListCell*) {}
 static void gm_list_cell_text_init(AtkTextIface* iface);
 static void gm_list_cell_action_init(AtkActionIface* iface);
 static void gm_list_cell_component_init(AtkComponentIface* iface);
+static void gm_list_cell_table_cell_init(AtkTableCellIface* iface);
 }
 
 G_DEFINE_TYPE_WITH_CODE(GmListAcc, gm_list_acc, GTK_TYPE_WIDGET_ACCESSIBLE,
@@ -69,7 +76,8 @@ G_DEFINE_TYPE_WITH_CODE(GmListAcc, gm_list_acc, GTK_TYPE_WIDGET_ACCESSIBLE,
 G_DEFINE_TYPE_WITH_CODE(GmListCell, gm_list_cell, ATK_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, gm_list_cell_text_init)
                             G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, gm_list_cell_action_init)
-                                G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, gm_list_cell_component_init))
+                                G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, gm_list_cell_component_init)
+                                    G_IMPLEMENT_INTERFACE(ATK_TYPE_TABLE_CELL, gm_list_cell_table_cell_init))
 
 namespace gm::gtk3 {
 namespace {
@@ -88,6 +96,15 @@ Table* TableOf(GmListAcc* acc) {
 bool Focused(GmListAcc* acc) {
   List* l = ListOf(acc);
   return l && l->Insides().focused;
+}
+// The cell the keys are on: the focus row's first cell (with
+// KeyboardSelection off the selected row is where the focus is), or the
+// header cell the keys are in; (-2, -1) for none.
+std::pair<gint, gint> FocusCell(const Table& t) {
+  const gint column = t.FocusColumn();
+  if (column >= 0) return {-1, column};
+  const gint row = t.FocusRow();
+  return {row >= 0 ? row : -2, row >= 0 ? 0 : -1};
 }
 
 std::string Utf8(const std::u16string& s) {
@@ -122,6 +139,7 @@ AtkObject* NewCell(GmListAcc* acc, Table& t, gint row, gint column) {
   cell->table = acc;
   cell->row = row;
   cell->column = column;
+  cell->selected = row >= 0 && t.Selected(row);
   AtkObject* obj = ATK_OBJECT(cell);
   acc->state->live.insert(obj);
   obj->role = row < 0 ? ATK_ROLE_TABLE_COLUMN_HEADER
@@ -154,7 +172,11 @@ void Drop(GmListAcc* acc, Pred drop, AtkStateType tell, gboolean value) {
       ++it;
       continue;
     }
-    if (tell == ATK_STATE_DEFUNCT) CellOf(it->second)->defunct = TRUE;
+    if (tell == ATK_STATE_DEFUNCT) {
+      CellOf(it->second)->defunct = TRUE;
+      // The reader's focus was on it: it is told of the new one, or it would fall back to the window.
+      if (it->first == acc->state->active) acc->state->active = {-2, -1};
+    }
     atk_object_notify_state_change(it->second, tell, value);
     g_object_unref(it->second);
     it = cells.erase(it);
@@ -178,22 +200,48 @@ void TextReplaced(GmListAcc* acc, Table& t, AtkObject* obj) {
   (void)acc;
 }
 
-// The selected row is where the focus is: tell of the cell that has it.
-void FocusMoved(GmListAcc* acc, Table& t) {
-  const gint row = t.FocusRow();
-  gint& last = acc->state->last_focus_row;
-  if (row == last) return;
-  if (AtkObject* was = Kept(acc, last, 0)) atk_object_notify_state_change(was, ATK_STATE_FOCUSED, FALSE);
-  last = row;
-  if (row < 0 || t.ColumnCount() == 0) return;
-  AtkObject* cell = RefCell(acc, row, 0);
+// Makes a cell the active descendant: a reader follows it and reads it
+// (the whole row, for a row's cell).
+void MakeActive(GmListAcc* acc, Table& t, std::pair<gint, gint> key, bool focus) {
+  AccState& st = *acc->state;
+  if (key == st.active && (st.active_focus || !focus)) return;
+  if (AtkObject* was = Kept(acc, st.active.first, st.active.second))
+    atk_object_notify_state_change(was, ATK_STATE_FOCUSED, FALSE);
+  st.active = key;
+  st.active_focus = focus;
+  if (key.first < -1 || t.ColumnCount() == 0) return;
+  AtkObject* cell = RefCell(acc, key.first, key.second);
   if (!cell) return;
+  if (Focused(acc) && focus) atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
   g_signal_emit_by_name(acc, "active-descendant-changed", cell);
-  if (Focused(acc)) atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
   g_object_unref(cell);
 }
+void AnnounceFirst(GmListAcc* acc, Table& t) {
+  if (!Focused(acc) || t.VisibleRows().count == 0) return;
+  MakeActive(acc, t, {t.VisibleRows().first, 0}, false);
+}
+// The focus moved (or the selection, where it is the focus): tell of the cell that has it.
+void FocusMoved(GmListAcc* acc, Table& t) {
+  acc->state->announced_first = t.VisibleRows().first;
+  const std::pair<gint, gint> key = FocusCell(t);
+  if (key.first >= -1) MakeActive(acc, t, key, true);
+  else AnnounceFirst(acc, t);
+}
+// The view moved by itself: without a focus row, the first row now shown
+// becomes the active descendant, so that a reader reads the rows the view brought.
+void ViewMoved(GmListAcc* acc, Table& t) {
+  const gint first = t.VisibleRows().first;
+  if (first == acc->state->announced_first) return;
+  acc->state->announced_first = first;
+  if (t.KeyboardSelection() && FocusCell(t).first >= -1) return;
+  AnnounceFirst(acc, t);
+}
 
-void Flush(GmListAcc* acc, Table& t, std::vector<Change> changes) {
+void Flush(GmListAcc* acc, Table& t, std::vector<Change> changes, bool focus_moved) {
+  if (focus_moved && changes.empty()) {
+    FocusMoved(acc, t);
+    return;
+  }
   bool selection = false, visible = false, model = false;
   for (const Change& c : changes) {
     switch (c.kind) {
@@ -239,11 +287,21 @@ void Flush(GmListAcc* acc, Table& t, std::vector<Change> changes) {
          ATK_STATE_SHOWING, FALSE);
     g_signal_emit_by_name(acc, "visible-data-changed");
   }
+  // The focus first: a reader handles the events in order and reads the
+  // new focus when it gets there.
+  if (selection || focus_moved) FocusMoved(acc, t);
+  else if (visible) ViewMoved(acc, t);
   if (selection) {
-    for (auto& [key, cell] : acc->state->cells)
-      if (key.first >= 0) atk_object_notify_state_change(cell, ATK_STATE_SELECTED, t.Selected(key.first));
+    // Only the first cell of each row whose selection changed, the cell a reader follows.
+    for (auto& [key, cell] : acc->state->cells) {
+      if (key.first < 0 || key.second != 0) continue;
+      GmListCell* c = CellOf(cell);
+      const gboolean now = t.Selected(key.first);
+      if (now == c->selected) continue;
+      c->selected = now;
+      atk_object_notify_state_change(cell, ATK_STATE_SELECTED, now);
+    }
     g_signal_emit_by_name(acc, "selection-changed");
-    FocusMoved(acc, t);
   }
 }
 
@@ -419,9 +477,14 @@ std::string CellString(GmListCell* cell) {
   return Utf8(cell->row < 0 ? t->ColumnName(cell->column) : t->CellText(cell->row, cell->column));
 }
 const gchar* CellName(AtkObject* obj) {
-  const std::string s = CellString(CellOf(obj));
+  GmListCell* cell = CellOf(obj);
+  const std::string s = CellString(cell);
   g_free(obj->name);
   obj->name = g_strdup(s.c_str());
+  // A row's first cell with a check box is read as a check box: a name
+  // would be read as its label and then again as its text.
+  Table* t = CellTable(cell);
+  if (t && cell->row >= 0 && cell->column == 0 && t->HasCheckBoxes()) return "";
   return obj->name;
 }
 AtkObject* CellParent(AtkObject* obj) {
@@ -446,10 +509,11 @@ AtkStateSet* CellStates(AtkObject* obj) {
   if (!t) return AddStates(set, {ATK_STATE_DEFUNCT}), set;
   AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_TRANSIENT});
   if (!CellRect(cell).Empty()) AddStates(set, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
-  if (cell->row < 0) return set;
+  if (Focused(cell->table) && FocusCell(*t) == std::pair<gint, gint>{cell->row, cell->column})
+    atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+  if (cell->row < 0) return t->KeyboardSelection() ? AddStates(set, {ATK_STATE_FOCUSABLE}), set : set;
   AddStates(set, {ATK_STATE_SELECTABLE, ATK_STATE_FOCUSABLE});
   if (t->Selected(cell->row)) atk_state_set_add_state(set, ATK_STATE_SELECTED);
-  if (Focused(cell->table) && t->FocusRow() == cell->row) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
   if (cell->column == 0 && t->HasCheckBoxes()) {
     atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
     if (t->Checked(cell->row)) atk_state_set_add_state(set, ATK_STATE_CHECKED);
@@ -546,6 +610,39 @@ gboolean CellGrabFocus(AtkComponent* c) {
   return t && cell->row >= 0 && t->SelectRow(cell->row);
 }
 
+// AtkTableCell: where a row's cell is, in one question, and its header.
+gboolean CellPosition(AtkTableCell* c, gint* row, gint* column) {
+  GmListCell* cell = CellOf(c);
+  if (!CellTable(cell) || cell->row < 0) return FALSE;
+  if (row) *row = cell->row;
+  if (column) *column = cell->column;
+  return TRUE;
+}
+gboolean CellRowColumnSpan(AtkTableCell* c, gint* row, gint* column, gint* row_span, gint* column_span) {
+  const gboolean ok = CellPosition(c, row, column);
+  if (!ok) {
+    if (row) *row = -1;
+    if (column) *column = -1;
+  }
+  if (row_span) *row_span = 1;
+  if (column_span) *column_span = 1;
+  return ok;
+}
+gint CellSpan(AtkTableCell*) { return 1; }
+GPtrArray* CellColumnHeaders(AtkTableCell* c) {
+  GmListCell* cell = CellOf(c);
+  GPtrArray* headers = g_ptr_array_new_with_free_func(g_object_unref);
+  Table* t = CellTable(cell);
+  if (t && cell->row >= 0 && t->HeaderShown())
+    if (AtkObject* header = RefCell(cell->table, -1, cell->column)) g_ptr_array_add(headers, header);
+  return headers;
+}
+GPtrArray* CellRowHeaders(AtkTableCell*) { return g_ptr_array_new_with_free_func(g_object_unref); }
+AtkObject* CellOwner(AtkTableCell* c) {
+  GmListCell* cell = CellOf(c);
+  return cell->table ? ATK_OBJECT(g_object_ref(cell->table)) : nullptr;
+}
+
 }  // namespace
 
 GType ListAccessibleType() { return gm_list_acc_get_type(); }
@@ -555,9 +652,11 @@ void FlushAccessible(GtkWidget* widget) {
   if (!l) return;
   std::vector<Change> changes;
   changes.swap(l->Insides().pending);
+  const bool focus_moved = l->Insides().focus_moved;
+  l->Insides().focus_moved = false;
   GmListAcc* acc = MadeAccessible(widget);
   Table* t = acc ? TableOf(acc) : nullptr;
-  if (t && !changes.empty()) Flush(acc, *t, std::move(changes));
+  if (t && (!changes.empty() || focus_moved)) Flush(acc, *t, std::move(changes), focus_moved);
 }
 
 void AccessibleFocus(GtkWidget* widget, bool focused) {
@@ -567,7 +666,8 @@ void AccessibleFocus(GtkWidget* widget, bool focused) {
   GmListAcc* acc = MadeAccessible(widget);
   Table* t = acc ? TableOf(acc) : nullptr;
   if (!t) return;
-  if (AtkObject* cell = Kept(acc, t->FocusRow(), 0)) atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, focused);
+  acc->state->active = {-2, -1};
+  if (focused) FocusMoved(acc, *t);
 }
 
 }  // namespace gm::gtk3
@@ -640,5 +740,15 @@ static void gm_list_cell_action_init(AtkActionIface* iface) {
 static void gm_list_cell_component_init(AtkComponentIface* iface) {
   iface->get_extents = gm::gtk3::CellExtents;
   iface->grab_focus = gm::gtk3::CellGrabFocus;
+}
+static void gm_list_cell_table_cell_init(AtkTableCellIface* iface) {
+  using namespace gm::gtk3;
+  iface->get_position = CellPosition;
+  iface->get_row_column_span = CellRowColumnSpan;
+  iface->get_column_span = CellSpan;
+  iface->get_row_span = CellSpan;
+  iface->get_column_header_cells = CellColumnHeaders;
+  iface->get_row_header_cells = CellRowHeaders;
+  iface->get_table = CellOwner;
 }
 }

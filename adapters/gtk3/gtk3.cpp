@@ -95,13 +95,13 @@ std::int16_t ControlCharacter(std::int16_t key, std::int16_t shift) {
 
 // ---- keys -----------------------------------------------------------------------
 
-std::int16_t ShiftBits(guint state) {
+std::int16_t ShiftBits(unsigned int state) {
   return static_cast<std::int16_t>(((state & GDK_SHIFT_MASK) ? kShiftMask : 0) |
                                    ((state & GDK_CONTROL_MASK) ? kCtrlMask : 0) |
                                    ((state & GDK_MOD1_MASK) ? kAltMask : 0));
 }
 
-std::int16_t VirtualKey(guint k, guint16 hw) {
+std::int16_t VirtualKey(unsigned int k, std::uint16_t hw) {
   if (k >= GDK_KEY_a && k <= GDK_KEY_z) return vk::Letter(static_cast<char>('a' + (k - GDK_KEY_a)));
   if (k >= GDK_KEY_A && k <= GDK_KEY_Z) return vk::Letter(static_cast<char>('A' + (k - GDK_KEY_A)));
   if (k >= GDK_KEY_0 && k <= GDK_KEY_9) return vk::Digit(static_cast<int>(k - GDK_KEY_0));
@@ -206,10 +206,6 @@ struct Adapter {
   // The wheel's smooth scrolling, kept until it comes to a whole notch.
   double smooth_y = 0;
   bool pressed = false;
-  // The control's Scale, where the control has it (the extension
-  // interface's DISPID 0x60040020): then the list is drawn in device pixels
-  // at that scale; otherwise at GTK's pixels, and cairo scales the picture.
-  bool has_scale = true;
 
   explicit Adapter(List& list) : l(list), host(list) {}
   static void Destroy(List* list) { delete list; }
@@ -218,15 +214,11 @@ struct Adapter {
   int Scale() const { return l.scale_; }
   float ToSurface(double v) const { return static_cast<float>(v * Scale()); }
 
+  // At GTK's scale factor the list is drawn in device pixels, its measures
+  // (bars, lines, the font) that many times bigger: sharp beside GTK's text.
   void FollowScale() {
-    const int want = std::max(1, gtk_widget_get_scale_factor(l.widget_));
-    int scale = want;
-    if (has_scale) {
-      std::vector<Variant> args{Variant::R4(static_cast<float>(want))};
-      Variant result;
-      if (InvokeByDispid(*l.control_, 0x60040020, MemberKind::kPut, args, &result) != 0) has_scale = false;
-    }
-    if (!has_scale) scale = 1;
+    const int scale = std::clamp(gtk_widget_get_scale_factor(l.widget_), 1, 4);
+    if (static_cast<float>(scale) != l.control_->Scale()) l.control_->Scale(static_cast<float>(scale));
     l.scale_ = scale;
   }
   void Resize() {
@@ -350,6 +342,13 @@ void ListHost::PointerChanged(std::int16_t shape) {
 
 void List::Impl::TableChanged(const accessibility::Change& c) {
   pending.push_back(c);
+  ScheduleFlush();
+}
+void List::Impl::FocusChanged(std::int32_t, std::int32_t) {
+  focus_moved = true;
+  ScheduleFlush();
+}
+void List::Impl::ScheduleFlush() {
   if (flush_source == 0)
     flush_source = g_idle_add(
         [](gpointer w) -> gboolean {

@@ -21,11 +21,14 @@ void AccessibleFocus(GtkWidget* widget, bool focused);
 struct List::Impl final : accessibility::Listener {
   std::unique_ptr<accessibility::Table> table;
   std::vector<accessibility::Change> pending;
+  bool focus_moved = false;  // the view told of a move of the focus
   guint flush_source = 0;
   bool focused = false;
   GtkWidget* widget = nullptr;
   // Changes are told from an idle turn of the loop, never from inside one.
   void TableChanged(const accessibility::Change& c) override;
+  void FocusChanged(std::int32_t row, std::int32_t column) override;
+  void ScheduleFlush();
 };
 
 // Surface pixels to the widget's (GTK's) pixels.

@@ -7,6 +7,7 @@
 #include "gridmantle/sdl2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,26 @@ std::int16_t VirtualKey(SDL_Keycode k) {
     case SDLK_QUOTE: return 222;
     default: return 0;
   }
+}
+
+std::int16_t VirtualKey(SDL_Keycode k, Uint16 mod) {
+  if ((mod & KMOD_NUM) == 0) {
+    switch (k) {
+      case SDLK_KP_8: return vk::kUp;
+      case SDLK_KP_2: return vk::kDown;
+      case SDLK_KP_4: return vk::kLeft;
+      case SDLK_KP_6: return vk::kRight;
+      case SDLK_KP_7: return vk::kHome;
+      case SDLK_KP_1: return vk::kEnd;
+      case SDLK_KP_9: return vk::kPageUp;
+      case SDLK_KP_3: return vk::kPageDown;
+      case SDLK_KP_0: return vk::kInsert;
+      case SDLK_KP_PERIOD: return vk::kDelete;
+      case SDLK_KP_5: return 12;  // Clear
+      default: break;
+    }
+  }
+  return VirtualKey(k);
 }
 
 // ---- the loop -------------------------------------------------------------------
@@ -248,6 +269,7 @@ class Window::Host : public gm::Host {
   void ToolTipChanged(std::u16string_view) override {
     if (w_.tooltip_shown_) w_.dirty_ = true;  // a new text in the box, or none
   }
+  void SetClipboardText(std::u16string_view text) override { SDL_SetClipboardText(ToUtf8(text).c_str()); }
 
  private:
   Window& w_;
@@ -274,14 +296,24 @@ bool Window::Create(std::string* error) {
     *error = std::string("the control cannot be made: ") + e.what();
     return false;
   }
+  try {
+    if (options_.scale != 0) control_->Scale(options_.scale);
+  } catch (const Error& e) {
+    *error = std::string("the control cannot take the scale: ") + e.what();
+    return false;
+  }
+  const float fixed = control_->Scale();
+  const auto at_scale = [fixed](int v) { return static_cast<int>(std::lround(static_cast<double>(v) * fixed)); };
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(1, options_.width), std::max(1, options_.height + options_.strip_height),
+                             std::max(1, at_scale(options_.width)),
+                             std::max(1, at_scale(options_.height) + options_.strip_height),
                              SDL_WINDOW_HIDDEN | (options_.resizable ? SDL_WINDOW_RESIZABLE : 0));
   if (!window_) {
     *error = SDL_GetError();
     return false;
   }
   loop_.impl_->windows.push_back(this);
+  FollowScreen();
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   ResizeControl(w, h);
@@ -309,6 +341,43 @@ WindowHook* Window::AddHook(std::unique_ptr<WindowHook> hook) {
 void Window::RaiseToHooks(EventId id, std::span<const Variant> args) {
   if (OnControlEvent) OnControlEvent(id, args);
   for (auto& h : hooks_) h->OnControlEvent(*this, id, args);
+}
+
+float Window::ScreenScale() const {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+  double scale = 1.0;
+  if (w > 0 && pw > 0 && pw != w) {
+    scale = static_cast<double>(pw) / w;
+  } else {
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    // Below 120 pixels per inch a screen is taken as an ordinary one: many
+    // report 96 to 110 for what is drawn at scale 1.
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, &hdpi, &vdpi) == 0 && hdpi >= 120.0f)
+      scale = std::round(hdpi / 96.0 * 4.0) / 4.0;
+  }
+  return static_cast<float>(std::clamp(scale, 1.0, 4.0));
+}
+
+void Window::FollowScreen() {
+  if (options_.scale != 0 || !control_) return;
+  const float now = control_->Scale(), scale = ScreenScale();
+  if (scale == now) return;
+  // The window keeps its size in points: its pixels grow with the scale.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const double r = static_cast<double>(scale) / now;
+  try {
+    control_->Scale(scale);
+  } catch (const Error&) {
+    return;  // a list the scale would overflow stays as it is
+  }
+  SDL_SetWindowSize(window_, std::max(1, static_cast<int>(std::lround((w) * r))),
+                    std::max(1, static_cast<int>(std::lround((h - options_.strip_height) * r)) + options_.strip_height));
+  SDL_GetWindowSize(window_, &w, &h);
+  ResizeControl(w, h);
 }
 
 void Window::ResizeControl(int width, int height) {
@@ -350,6 +419,7 @@ void Window::Handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: ResizeControl(e.window.data1, e.window.data2); break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: FollowScreen(); break;  // moved to another screen
         case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: control_->UserControl_GotFocus(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: control_->UserControl_LostFocus(); break;
@@ -396,7 +466,7 @@ void Window::Handle(const SDL_Event& e) {
       SendWheel(e.wheel);
       break;
     case SDL_KEYDOWN: {
-      const std::int16_t vk = VirtualKey(e.key.keysym.sym);
+      const std::int16_t vk = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
       if (vk == 0) break;
       const std::int16_t shift = ShiftBits(e.key.keysym.mod);
       pic.FireKeyDown(vk, shift);
@@ -404,7 +474,7 @@ void Window::Handle(const SDL_Event& e) {
       break;
     }
     case SDL_KEYUP: {
-      const std::int16_t vk = VirtualKey(e.key.keysym.sym);
+      const std::int16_t vk = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
       if (vk != 0) pic.FireKeyUp(vk, ShiftBits(e.key.keysym.mod));
       break;
     }

@@ -1,6 +1,7 @@
 // A GTK 3 window with a header bar, a Save button and the list of a CSV file:
 //   gm-gtk3-example FILE.csv [--size WxH] [--password COL] [--log-events]
 #include <gridmantle/gtk3.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   if (app.list->LoadCSV(gm::FromUtf8(app.file), 32768, gm::ToBool16(app.unicode)) != gm::kTrue)
     return std::fprintf(stderr, "gm-gtk3-example: %s is not a list file\n", app.file.c_str()), 1;
   if (password >= 0) app.list->SetColumnPassword(password, gm::kTrue);
+  app.list->KeyboardSelection(gm::kTrue);  // the arrows move a focus row, as in a toolkit's list
   app.list->SetDefWidthAllCol(gm::kTrue);  // sized to the texts, after filling
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -16,12 +16,13 @@
 #include "gridmantle/events.h"
 #include "control/variant.h"
 #include "input/parts.h"
-#include "model/control_services.h"
+#include "model/services.h"
 #include "model/list_model.h"
 #include "persist/context.h"
 #include "platform/font.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
+#include "render/interaction_steps.h"
 
 namespace gm::platform {
 class RealFont;
@@ -32,10 +33,15 @@ namespace gm {
 using model::Bool16;
 using model::StringArray;
 
-// What the layers below ask of the control (model::ControlServices) it
-// implements once, below; each layer is handed `*this` as that interface.
-class Control : protected model::ControlServices, public std::enable_shared_from_this<Control> {
-  // The list model, asking this control for what it needs (ControlServices).
+// What the layers below ask of the control, each through the small
+// interface that layer declares, it implements once, below; each layer is
+// handed `*this` as its interface.
+class Control : protected model::ModelServices,
+                protected persist::PersistServices,
+                protected render::InteractionSteps,
+                protected input::InputEvents,
+                public std::enable_shared_from_this<Control> {
+  // The list model, asking this control for what it needs (ModelServices).
   // Declared first, so it is made before and destroyed after every other
   // part of the control, any of which may still reach it.
   model::ListModel model_{*this};
@@ -96,6 +102,13 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   void HasCheckBox(Bool16 value);
   Bool16 HasHorizBorder();
   void HasHorizBorder(Bool16 value);
+  Bool16 CellToolTips();
+  void CellToolTips(Bool16 value);
+  // Run-time only: the scale of every fixed measure and the mirrored layout.
+  float Scale();
+  void Scale(float value);
+  Bool16 RightToLeft();
+  void RightToLeft(Bool16 value);
   std::shared_ptr<platform::Font> font();
   void font(const std::shared_ptr<platform::Font>& value);  // putref
   void Unhook();
@@ -103,6 +116,14 @@ class Control : protected model::ControlServices, public std::enable_shared_from
                                Bool16 IsLarge = model::kFalse, Bool16 AutoRefresh = model::kFalse);
   Bool16 SaveCSV(std::u16string_view FN, Bool16 IsUnicode = model::kFalse, Bool16 IsBOM = model::kFalse);
   Bool16 LoadCSV(std::u16string_view FN, std::int32_t Buff_Size = 32768, Bool16 IsUnicode = model::kFalse);
+  // Keyboard selection and copying (the extension interface; keyboard_members.cpp).
+  Bool16 KeyboardSelection();
+  void KeyboardSelection(Bool16 value);
+  std::int32_t FocusedItem();
+  void FocusedItem(std::int32_t value);
+  std::int32_t TypeAheadColumn();
+  void TypeAheadColumn(std::int32_t value);
+  std::u16string CopySelection(Bool16 WithHeader = model::kFalse);
 
   // Typed callbacks, called after the host's event sink.
   Events events;
@@ -112,6 +133,7 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   platform::Surface PicMain;
   platform::Surface PicCheckBox, PicScrollButtons, PicProgButt, PicScrollCorner;
   std::unique_ptr<platform::Timer> TimerMouse;
+  std::unique_ptr<platform::Timer> TimerTypeAhead;  // ends type-ahead's prefix after a second without a key
   std::shared_ptr<platform::Font> mFont;
 
   std::int64_t PaintCount() const { return paints_; }
@@ -132,8 +154,8 @@ class Control : protected model::ControlServices, public std::enable_shared_from
     return control;
   }
 
-  // ---- model::ControlServices: what the layers below ask of the control
-  // Measuring in PicMain's font, its Bold switch (for the model).
+  // ---- what the layers below ask of the control
+  // model::ModelServices: measuring in PicMain's font, its Bold switch.
   std::int32_t MeasureWidth(std::u16string_view text) override;
   std::int32_t MeasureHeight(std::u16string_view text) override;
   std::int32_t MeasureLineWidth(std::u16string_view line) override;
@@ -141,17 +163,20 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   const std::uint64_t* LineFontGeneration() override;
   bool SurfaceFontBold() override;
   void SetSurfaceFontBold(bool bold) override;
-  // The full repaint (UserControl_Resize), the host's PropertyChanged, and
-  // mFont's change notification (for the model and persist).
+  // The full repaint (UserControl_Resize) and the host's PropertyChanged
+  // (model::ModelServices and persist::PersistServices), and mFont's change
+  // notification (persist::PersistServices).
   void Repaint() override;
   void PropertyChanged(std::u16string_view name) override;
   void FontChanged(std::u16string_view attribute) override;
-  // The interaction steps of the repaint, forwarded to input (interaction_steps.cpp).
+  // render::InteractionSteps: the repaint's interaction steps, forwarded to
+  // input (interaction_steps.cpp).
   void ApplyScrollMouse(model::ListModel& m) override;
   void ResolveRowPress(model::ListModel& m, const render::PassGeometry& pass, render::RowPress& press,
                        std::int32_t index, model::NodeRef row, std::int32_t top) override;
   void RaiseRowPressEvents(model::ListModel& m, const render::RowPress& press) override;
-  // The interaction code's events and the host's tooltip (interaction.cpp).
+  // input::InputEvents: the interaction code's events and the host's
+  // tooltip (interaction.cpp).
   void RaiseMouseDown(std::int16_t Button, std::int16_t Shift, float x, float y) override;
   void RaiseMouseUp(std::int16_t Button, std::int16_t Shift, float x, float y) override;
   void RaiseMouseMove(std::int16_t Button, std::int16_t Shift, float x, float y) override;
@@ -168,6 +193,8 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   void RaiseKeyDown(std::int16_t KeyCode, std::int16_t Shift) override;
   void RaiseKeyPress(std::int16_t KeyAscii) override;
   void RaiseKeyUp(std::int16_t KeyCode, std::int16_t Shift) override;
+  void RaiseItemFocus(std::int32_t ItemIndex) override;
+  void SetClipboardText(std::u16string_view text) override;
   bool HostToolTipText(std::u16string* out) override;
 
   // Raises an event: the host's sink first, then the typed callback. Nothing
@@ -178,9 +205,10 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   void CreationSequence();
   // Connects PicMain's input events and TimerMouse's tick to the handlers.
   void ConnectInput();
-  input::Parts InputParts() { return {model_, PicMain, *TimerMouse, *this, press_}; }
+  input::Parts InputParts() { return {model_, PicMain, *TimerMouse, *this, press_, keys_, *TimerTypeAhead}; }
 
   input::PressState press_;
+  input::KeyState keys_;
 
   void CallTypedEvent(EventId id, std::span<const Variant> args);
   // PicMain's realised font as DrawTextW measures in it; nullptr when it has none.

@@ -1,10 +1,11 @@
 // What the interaction handlers receive: the state, PicMain, TimerMouse,
-// the control (model::ControlServices: the events they raise to the host,
-// the host's tooltip text) and the interaction state of their own.
+// the control (InputEvents: the events they raise to the host, the host's
+// tooltip text) and the interaction state of their own.
 #pragma once
 #include <cstdint>
+#include <string>
 
-#include "model/control_services.h"
+#include "input/events.h"
 #include "model/list_model.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
@@ -19,13 +20,22 @@ struct PressState {
   bool resolved = false;
 };
 
+// The keyboard's own state: what type-ahead has typed so far, and what the
+// last KeyDown said of the KeyPress that follows it.
+struct KeyState {
+  std::u16string typed;          // type-ahead's prefix; reset by TimerTypeAhead
+  bool next_press_is_key = false;  // the next KeyPress came with Ctrl or Alt, or was a Space already used
+};
+
 // One control's pieces, as the handlers receive them.
 struct Parts {
   model::ListModel& m;
   platform::Surface& pic;   // PicMain
   platform::Timer& timer;   // TimerMouse
-  model::ControlServices& control;
+  InputEvents& control;
   PressState& press;
+  KeyState& keys;
+  platform::Timer& typeahead;  // TimerTypeAhead: ends the type-ahead prefix
 };
 
 }  // namespace gm::input

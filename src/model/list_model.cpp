@@ -7,9 +7,11 @@
 // from an index to a row, and keeps a one-entry cursor so that walks over
 // consecutive indexes cost one step each.
 #include "model/list_model.h"
+
 #include "model/scroll.h"
 #include "model/sizes.h"
 
+#include "platform/textcompare.h"
 #include "text/text_engine.h"
 
 #include <algorithm>
@@ -25,16 +27,16 @@ namespace gm::model {
 namespace {
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 // A measured width plus the cell's padding, in the int32 arithmetic of the members.
-std::int32_t PlusMargin(std::int32_t w) {
-  if (w > kInt32Max - kCellPadding) throw RuntimeError(kErrOverflow);
-  return w + kCellPadding;
+std::int32_t PlusMargin(std::int32_t w, std::int32_t padding) {
+  if (w > kInt32Max - padding) throw RuntimeError(kErrOverflow);
+  return w + padding;
 }
 // Column records beyond this much memory count as "out of memory" rather
 // than being left to the allocator, which may overcommit and fail late.
 constexpr std::size_t kMaxColumnBytes = std::size_t(256) << 20;
 }  // namespace
 
-ListModel::ListModel(ControlServices& control) : control_(control), store_(new RowStore) {}
+ListModel::ListModel(ModelServices& control) : control_(control), store_(new RowStore) {}
 
 ListModel::~ListModel() { delete store_; }
 
@@ -258,13 +260,14 @@ std::uint64_t ListModel::MeasureSnapshotVersion() {
   return font ? font->SnapshotVersion() : 0;
 }
 
-std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text) {
+std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
+                                         std::int32_t padding) {
   // As StoreCols measures through the line font; texts with line breaks and
   // widths that overflow take StoreCols' own way.
-  if (text.size() > ControlServices::kMaxLineUnits || HasLineBreak(text)) return -1;
+  if (text.size() > ModelServices::kMaxLineUnits || HasLineBreak(text)) return -1;
   const std::int32_t advance = snapshot.Advance(text);  // never negative when known
-  if (advance < 0 || advance > kInt32Max - 1 - kCellPadding) return -1;
-  return OneLineWidth(advance) + kCellPadding;
+  if (advance < 0 || advance > kInt32Max - 1 - padding) return -1;
+  return OneLineWidth(advance) + padding;
 }
 
 void ListModel::FreeChainFrom(NodeRef cell) {
@@ -375,7 +378,7 @@ std::int32_t ListModel::MeasureSingleLine(std::u16string_view text) {
 
 
 void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
-  const std::int32_t w = PlusMargin(MeasureSingleLine(text));
+  const std::int32_t w = PlusMargin(MeasureSingleLine(text), mMeasures.CellPadding);
   if (mColumns[col].MaxWidth < w) mColumns[col].MaxWidth = w;
 }
 
@@ -437,10 +440,10 @@ static bool CannotWiden(std::u16string_view text, const platform::RealFont::Unit
 // The width a text widens its column to, summed from the font's flat
 // advance table (what Advance gives, without the call or the line-break
 // test; the table marks CR and LF), or -1 where the table does not tell.
-std::int32_t ListModel::FlatWidth(const std::uint16_t* flat, std::u16string_view text) {
-  if (text.size() > ControlServices::kMaxLineUnits) return -1;
+std::int32_t ListModel::FlatWidth(const std::uint16_t* flat, std::u16string_view text, std::int32_t padding) {
+  if (text.size() > ModelServices::kMaxLineUnits) return -1;
   const std::int32_t advance = platform::FlatTableAdvance(flat, text);
-  return advance < 0 ? -1 : PlusMargin(OneLineWidth(advance));
+  return advance < 0 ? -1 : PlusMargin(OneLineWidth(advance), padding);
 }
 
 // LineFont and its flat table (nullptr where it has none), asked for only
@@ -487,7 +490,7 @@ bool ListModel::StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, c
   // The flat table's sum where it tells; else WidenColumn's measuring,
   // which comes to what StoreCols finds.
   auto widen = [&](std::size_t i, std::u16string_view text) {
-    const std::int32_t w = FlatWidth(flat, text);
+    const std::int32_t w = FlatWidth(flat, text, mMeasures.CellPadding);
     if (w < 0) {
       WidenColumn(static_cast<std::int32_t>(i), text);
     } else if (columns[i].MaxWidth < w) {
@@ -556,7 +559,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
       if (flat != nullptr && !(flat[u'\r'] & flat[u'\n'] & platform::RealFont::kFlatMarked)) flat = nullptr;
       flat_known = true;
     }
-    if (w < 0 && flat != nullptr) w = FlatWidth(flat, text);
+    if (w < 0 && flat != nullptr) w = FlatWidth(flat, text, mMeasures.CellPadding);
     if (w < 0) {
       if (!bound_known) {
         bound = font ? font->WidestUnit() : platform::RealFont::UnitBound{};
@@ -567,12 +570,12 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
     if (w < 0) {
       if (HasLineBreak(text)) {
         w = control_.MeasureLineWidth(SingleLineText(text));
-      } else if (font != nullptr && text.size() <= ControlServices::kMaxLineUnits) {
+      } else if (font != nullptr && text.size() <= ModelServices::kMaxLineUnits) {
         w = OneLineWidth(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text));
       } else {
         w = control_.MeasureLineWidth(text);
       }
-      w = PlusMargin(w);
+      w = PlusMargin(w, mMeasures.CellPadding);
     }
     if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
     if (current != nullptr) {
@@ -734,15 +737,15 @@ void ListModel::AutoWidth(std::int32_t col) {
   ColumnInfo& info = mColumns[static_cast<std::size_t>(col)];
   const bool bold = control_.SurfaceFontBold();
   control_.SetSurfaceFontBold(true);
-  const std::int32_t w = PlusMargin(control_.MeasureWidth(info.HeaderValue));
+  const std::int32_t w = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   control_.SetSurfaceFontBold(bold);
   if (info.MaxWidth < w) info.MaxWidth = w;
   if (col == 0 && mHasCheckBox == kTrue) {
-    info.Width = info.MaxWidth + CheckBoxRoom(control_.MeasureHeight(kRowHeightSample));
+    info.Width = info.MaxWidth + CheckBoxRoom(control_.MeasureHeight(kRowHeightSample), mMeasures);
   } else {
     info.Width = info.MaxWidth;
   }
-  if (info.Width > kMaxColumnWidth) info.Width = kMaxColumnWidth;
+  if (info.Width > mMeasures.MaxColumnWidth) info.Width = mMeasures.MaxColumnWidth;
 }
 
 Bool16 ListModel::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_view ColumnValue, Bool16 AutoRefresh) {
@@ -766,7 +769,7 @@ Bool16 ListModel::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t Co
     AutoWidth(ColumnIndex);
   } else {
     mColumns[static_cast<std::size_t>(ColumnIndex)].Width =
-        ColumnWidthPX > kMaxColumnWidth ? kMaxColumnWidth : ColumnWidthPX;
+        ColumnWidthPX > mMeasures.MaxColumnWidth ? mMeasures.MaxColumnWidth : ColumnWidthPX;
   }
   if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) control_.Repaint();
@@ -789,13 +792,13 @@ void ListModel::SetDefaultColsMaxWidth() {
 
 void ListModel::RefreshColumnsMaxWidth() {
   if (mColumnCount < 1) return;
-  for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue));
+  for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   const RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     std::size_t k = 0;
     st.ForEachText(row, mColumnCount, [&](std::u16string_view text) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = PlusMargin(control_.MeasureWidth(text));
+      const std::int32_t w = PlusMargin(control_.MeasureWidth(text), mMeasures.CellPadding);
       if (mColumns[k].MaxWidth < w) mColumns[k].MaxWidth = w;
       ++k;
     });
@@ -813,6 +816,32 @@ Bool16 ListModel::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword,
 Bool16 ListModel::GetColumnPassword(std::int32_t ColumnIndex) const {
   if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
   return mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword;
+}
+
+Bool16 ListModel::SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  if (Mode != kEllipsisCut && Mode != kEllipsisEnd && Mode != kEllipsisMiddle) return kFalse;
+  std::int32_t& mode = mColumns[static_cast<std::size_t>(ColumnIndex)].Ellipsis;
+  if (mode != Mode) {
+    mode = Mode;
+    Refresh();
+  }
+  return kTrue;
+}
+
+Bool16 ListModel::SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  if (Order != kSortNone && Order != kSortRising && Order != kSortFalling) return kFalse;
+  bool changed = false;
+  for (std::int32_t i = 0; i < mColumnCount; ++i) {
+    std::int32_t& order = mColumns[static_cast<std::size_t>(i)].SortOrder;
+    // Order 0 takes this column's arrow off and leaves the others.
+    const std::int32_t want = i == ColumnIndex ? Order : Order == kSortNone ? order : kSortNone;
+    changed = changed || order != want;
+    order = want;
+  }
+  if (changed) Refresh();
+  return kTrue;
 }
 
 // ---------------------------------------------------------------------------
@@ -936,6 +965,93 @@ Bool16 ListModel::TrackVisible(std::int32_t RowID, Bool16 AutoRefresh) {
   mVScrollValue = RowID;
   if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard focus
+
+void ListModel::SetFocusedIndex(std::int32_t index) {
+  const NodeRef row = FindRowNode(index);
+  const std::int32_t was = focus_.Index();
+  focus_.Reset(row, index);
+  if (changes_ && focus_.Index() != was) changes_->FocusChanged(focus_.Index(), mHeaderFocus);
+}
+
+std::int32_t ListModel::FindPrefix(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view Prefix) {
+  const std::int32_t n = mItemCount;
+  if (n <= 0 || ColID < 0 || ColID >= mColumnCount) return -1;
+  const platform::NoCaseMatcher matcher(Prefix);
+  const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;
+  const RowStore& st = *store_;
+  NodeRef row = FindRowNode(from);
+  for (std::int32_t k = 0, i = from; k < n; ++k) {
+    const TextRef* field = st.TextField(row, ColID);
+    if (matcher.StartsWith(field ? st.Text(*field) : std::u16string_view())) return i;
+    row = st.At(row).Next;
+    if (++i == n) i = 0, row = mFirstNode;
+  }
+  return -1;
+}
+
+void ListModel::SetAnchorIndex(std::int32_t index) { anchor_.Reset(FindRowNode(index), index); }
+
+namespace {
+// A cell as the surface shows it, for the clipboard: one line, a tab as a
+// blank (tabs part the cells), a masked column as its mask.
+void AppendShown(std::u16string& out, std::u16string_view text, bool masked) {
+  if (masked) {
+    out += u"*****";
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    out.push_back(c == u'\r' || c == u'\n' || c == u'\t' ? u' ' : c);
+  }
+}
+}  // namespace
+
+std::u16string ListModel::CopySelection(Bool16 WithHeader) {
+  std::u16string out;
+  const std::int32_t columns = mColumnCount;
+  auto append_row = [&](NodeRef row) {
+    std::int32_t k = 0;
+    store_->ForEachText(row, columns, [&](std::u16string_view text) {
+      if (k > 0) out.push_back(u'\t');
+      AppendShown(out, text, mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
+      ++k;
+    });
+    for (; k < columns; ++k) {
+      if (k > 0) out.push_back(u'\t');
+      AppendShown(out, u"", mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
+    }
+    out.push_back(u'\n');
+  };
+  // The selected rows from the top; where none is, the focused row.
+  std::vector<NodeRef> rows;
+  if (MultiSelect()) {
+    for (NodeRef r = mFirstNode; r != kNone; r = store_->At(r).Next)
+      if ((store_->At(r).Flags & RowFlagSelected) != 0) rows.push_back(r);
+  } else if (mSelectedNode != kNone) {
+    rows.push_back(mSelectedNode);
+  }
+  if (rows.empty() && focus_.Row() != kNone) rows.push_back(focus_.Row());
+  if (rows.empty()) return out;
+  if (WithHeader == kTrue) {
+    for (std::int32_t k = 0; k < columns; ++k) {
+      if (k > 0) out.push_back(u'\t');
+      AppendShown(out, mColumns[static_cast<std::size_t>(k)].HeaderValue, false);
+    }
+    out.push_back(u'\n');
+  }
+  for (NodeRef r : rows) append_row(r);
+  return out;
+}
+
+void ListModel::SetHeaderFocus(std::int32_t column) {
+  if (column == mHeaderFocus) return;
+  mHeaderFocus = column;
+  if (changes_) changes_->FocusChanged(focus_.Index(), mHeaderFocus);
 }
 
 }  // namespace gm::model

@@ -16,10 +16,11 @@ namespace {
 // The text in its box, in the device context's mode and colour as they
 // are. clip null: the box itself, after the vertical centring has moved it.
 void DrawTextAsSet(HDC hdc, std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
-                   std::int32_t height, HAlign halign, VAlign valign, const Rect* clip) {
+                   std::int32_t height, HAlign halign, VAlign valign, const Rect* clip, TextEnd end) {
   Rect r;
   SetRect(&r, left, top, left + width, top + height);
-  std::uint32_t format = static_cast<std::uint32_t>(halign) | static_cast<std::uint32_t>(valign);
+  std::uint32_t format = static_cast<std::uint32_t>(halign) | static_cast<std::uint32_t>(valign) |
+                         static_cast<std::uint32_t>(end);
   const bool has_crlf = text.find(u"\r\n") != std::u16string_view::npos;
   if (!has_crlf) {
     format |= DT_SINGLELINE;
@@ -35,11 +36,11 @@ void DrawTextAsSet(HDC hdc, std::u16string_view text, std::int32_t left, std::in
 }
 
 void DrawTextIn(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
-                std::int32_t height, HAlign halign, VAlign valign, Color color, const Rect* clip) {
+                std::int32_t height, HAlign halign, VAlign valign, Color color, const Rect* clip, TextEnd end) {
   const HDC hdc = surface.hDC();
   const int previous_mode = SetBkMode(hdc, TRANSPARENT);
   if (static_cast<std::int32_t>(color) >= 0 && color != GetTextColor(hdc)) SetTextColor(hdc, color);
-  DrawTextAsSet(hdc, text, left, top, width, height, halign, valign, clip);
+  DrawTextAsSet(hdc, text, left, top, width, height, halign, valign, clip, end);
   if (previous_mode != 0) SetBkMode(hdc, previous_mode);
 }
 
@@ -47,15 +48,15 @@ void DrawTextIn(Surface& surface, std::u16string_view text, std::int32_t left, s
 
 void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
                  std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, Color color) {
-  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, nullptr);
+  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, nullptr, TextEnd::Cut);
 }
 
 void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
                  std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, Color color,
-                 std::int32_t clip_top, std::int32_t clip_bottom) {
+                 std::int32_t clip_top, std::int32_t clip_bottom, TextEnd end) {
   Rect clip;
   SetRect(&clip, left, clip_top, left + width, clip_bottom);
-  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, &clip);
+  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, &clip, end);
 }
 
 TextRun::TextRun(Surface& surface, Color color)
@@ -68,10 +69,10 @@ TextRun::~TextRun() {
 }
 
 void TextRun::Draw(std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
-                   std::int32_t height, std::int32_t clip_top, std::int32_t clip_bottom) {
+                   std::int32_t height, std::int32_t clip_top, std::int32_t clip_bottom, TextEnd end) {
   Rect clip;
   SetRect(&clip, left, clip_top, left + width, clip_bottom);
-  DrawTextAsSet(hdc_, text, left, top, width, height, HAlign::Left, VAlign::Top, &clip);
+  DrawTextAsSet(hdc_, text, left, top, width, height, HAlign::Left, VAlign::Top, &clip, end);
 }
 
 void FillBox(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Color color) {
@@ -99,26 +100,36 @@ void DrawLine(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x
 }
 
 void DrawBorderRow(Surface& surface, std::int32_t y, std::int32_t x_end, Color border, Color back,
-                   bool row_holds_back) {
+                   bool row_holds_back, std::int32_t thickness) {
   Bitmap& bmp = surface.Pixels();
   const auto n = static_cast<std::size_t>(std::min(x_end, bmp.width));
+  const std::int32_t t = std::max(thickness, 1);
   if (n > 0) {
-    if (y - 1 >= 0 && y - 1 < bmp.height) FillPixels(&bmp.At(0, y - 1), n, ResolveColor(border));
-    if (y >= 0 && y < bmp.height && !row_holds_back) FillPixels(&bmp.At(0, y), n, ResolveColor(back));
+    for (std::int32_t r = y - 2 * t + 1; r <= y - t; ++r)
+      if (r >= 0 && r < bmp.height) FillPixels(&bmp.At(0, r), n, ResolveColor(border));
+    if (!row_holds_back)
+      for (std::int32_t r = y - t + 1; r <= y; ++r)
+        if (r >= 0 && r < bmp.height) FillPixels(&bmp.At(0, r), n, ResolveColor(back));
   }
   MoveToEx(surface.hDC(), x_end, y, nullptr);
 }
 
 void DrawBorderColumns(Surface& surface, std::span<const std::int32_t> xs, std::int32_t y0, std::int32_t y1,
-                       Color border, Color back) {
+                       Color border, Color back, std::int32_t thickness) {
   if (y0 >= y1 || xs.empty()) return;
   Bitmap& bmp = surface.Pixels();
   const Color b = ResolveColor(border), k = ResolveColor(back);
+  const std::int32_t t = std::max(thickness, 1);
   for (std::int32_t y = std::max(y0, 0); y < std::min(y1, bmp.height); ++y) {
     Color* row = &bmp.At(0, y);
     for (const std::int32_t x : xs) {
-      if (x - 1 >= 0 && x - 1 < bmp.width) row[x - 1] = b;
-      if (x >= 0 && x < bmp.width) row[x] = k;
+      if (t == 1) {
+        if (x - 1 >= 0 && x - 1 < bmp.width) row[x - 1] = b;
+        if (x >= 0 && x < bmp.width) row[x] = k;
+        continue;
+      }
+      for (std::int32_t c = x - 2 * t + 1; c <= x; ++c)
+        if (c >= 0 && c < bmp.width) row[c] = c <= x - t ? b : k;
     }
   }
   MoveToEx(surface.hDC(), xs.back(), y1, nullptr);

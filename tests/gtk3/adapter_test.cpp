@@ -7,6 +7,7 @@
 #include <gridmantle/accessibility.h>
 #include <gridmantle/atspi_bridge.h>
 #include <gridmantle/gtk3.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 

@@ -116,4 +116,32 @@ differ 2.png 3.png || fail "the wheel changed no pixel"
 # A header press: ColumnClick.
 xdotool mousemove --window "$wid" $x_name $((list_y + 8)) click 1
 waitlog '^event ColumnClick 1' || fail "a header click: no ColumnClick 1"
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null || true
+
+# At GDK_SCALE=2 the list is drawn in the screen's pixels, twice GTK's:
+# the window is twice as wide, and two clicks 40 screen pixels apart reach
+# the control 40 of its pixels apart (not 20).
+GDK_SCALE=2 "$ex" small.csv --size 240x150 --log-events >ex.log 2>ex.log.err &
+pids+=($!)
+wid=""
+for _ in $(seq 100); do
+  wid=$(xdotool search --onlyvisible --name '^small\.csv$' 2>/dev/null | head -n 1 || true)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "GDK_SCALE=2: no window"
+waitlog '^event Resize' || fail "GDK_SCALE=2: the list was not sized"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" -ge 480 ] || fail "GDK_SCALE=2: the window is $WIDTH pixels wide, not twice 240"
+x=$(( WIDTH / 2 ))
+y=$(( HEIGHT - 160 ))
+xdotool mousemove --window "$wid" $x $y click 1
+sleep 0.3
+xdotool mousemove --window "$wid" $x $((y + 40)) click 1
+sleep 0.3
+ys=$(grep -a '^event MouseDown' ex.log | tail -n 2 | awk '{print $6}')
+set -- $ys
+[ $# -eq 2 ] && [ $(( ${2%.*} - ${1%.*} )) -eq 40 ] ||
+  fail "GDK_SCALE=2: clicks 40 pixels apart reached the control at y $ys"
 echo "PASSED"

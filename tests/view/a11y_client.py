@@ -125,6 +125,18 @@ def small(log, reload=True):
     check(mtext == "*****" and masked.name == "*****", f"a masked cell reads the mask (read '{mtext}', '{masked.name}')")
     check("London" not in mtext + masked.name, "the stored text of a masked cell is not readable")
 
+    # A row's check-box cell is read once: no name (a reader would read it
+    # as the box's label and again as the text), its text as the cell shows it.
+    box0 = ti.getAccessibleAt(0, 0)
+    check(box0.name == "" and box0.queryText().getText(0, -1) == "001",
+          f"the check-box cell has no name and reads '001' (name '{box0.name}')")
+    # Where a cell is, in one question; its column's header.
+    tc = ti.getAccessibleAt(3, 2).queryTableCell()
+    check(tuple(tc.position)[-2:] == (3, 2),
+          f"cell (3, 2) says where it is (read {tc.position})")
+    heads = [h.name for h in ti.getAccessibleAt(3, 1).queryTableCell().get_columnHeaderCells()]
+    check(heads == ["Name"], f"cell (3, 1) names its column's header (read {heads})")
+
     events = []
     listener = lambda e: events.append(e.type)
     kinds = ("object:selection-changed", "object:state-changed", "object:visible-data-changed",
@@ -168,10 +180,27 @@ def small(log, reload=True):
     check(wait_for(lambda: logged(log, r"event ItemClick 7 ")), "the host sees ItemClick 7")
     check(ti.isRowSelected(7), "row 7 is selected")
 
-    # Page Down in the window scrolls: the visible rows change.
     wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", r"^small\.csv"], check=True,
                          capture_output=True, text=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+
+    # A move of the focus row: the row's first cell becomes the active
+    # descendant, with the focused state, as the host sees ItemFocus.
+    actives = []
+    on_active = lambda e: actives.append(e.any_data)
+    pyatspi.Registry.registerEventListener(on_active, "object:active-descendant-changed")
+    pump(0.3)
+    subprocess.run(["xdotool", "key", "Down"], check=True)
+    check(wait_for(lambda: logged(log, r"event ItemFocus 8")), "Down from row 7: the host sees ItemFocus 8")
+    check(wait_for(lambda: any(a is not None and ti.getRowAtIndex(a.getIndexInParent()) == 8 for a in actives)),
+          "active-descendant-changed to row 8")
+    check(states(ti.getAccessibleAt(8, 0)).contains(pyatspi.STATE_FOCUSED)
+          and not states(ti.getAccessibleAt(8, 1)).contains(pyatspi.STATE_FOCUSED)
+          and not states(ti.getAccessibleAt(7, 0)).contains(pyatspi.STATE_FOCUSED),
+          "row 8's first cell alone is focused")
+    pyatspi.Registry.deregisterEventListener(on_active, "object:active-descendant-changed")
+
+    # Page Down in the window scrolls: the visible rows change.
     first_before = ti.getRowAtIndex(table.queryComponent().getAccessibleAtPoint(
         x + 2, y + 2, pyatspi.DESKTOP_COORDS).getIndexInParent())
     events.clear()

@@ -17,8 +17,6 @@
 ///
 /// Everything runs on GTK's thread (the control's thread rule).
 #pragma once
-#include <gtk/gtk.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +24,12 @@
 #include <string>
 
 #include "gridmantle/gridmantle.h"
+
+// GTK's widget, as <gtk/gtk.h> declares it: this header needs nothing more
+// of GTK, so it can come before or after GTK's headers (or without them).
+extern "C" {
+typedef struct _GtkWidget GtkWidget;
+}
 
 namespace gm::gtk3 {
 
@@ -89,13 +93,13 @@ class List {
 
 /// The virtual-key code of a GDK key: the table every GTK host would
 /// otherwise write.
-/// @param keyval the key's GDK keyval (GdkEventKey::keyval)
+/// @param keyval the key's GDK keyval (GdkEventKey::keyval, a guint)
 /// @param hardware_keycode the key's hardware code, for the punctuation keys of a US layout; 0 for none
 /// @return its code (gm::vk); 0 for a key that has none
-std::int16_t VirtualKey(guint keyval, guint16 hardware_keycode = 0);
+std::int16_t VirtualKey(unsigned int keyval, std::uint16_t hardware_keycode = 0);
 /// The shift bits of GDK's modifier state.
-/// @param state GDK's modifiers
+/// @param state GDK's modifiers (GdkModifierType bits)
 /// @return the ShiftBits held
-std::int16_t ShiftBits(guint state);
+std::int16_t ShiftBits(unsigned int state);
 
 }  // namespace gm::gtk3

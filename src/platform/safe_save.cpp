@@ -1,7 +1,4 @@
-// Files over POSIX descriptors. Flow of an open: name -> path bytes (UTF-8,
-// or the narrow code page) -> open(2) without truncating -> the share check
-// against our other open files on the same inode -> truncate if asked ->
-// a handle in the table.
+// The safe save: replacing opens of the file layer and their commit.
 //
 // A replacing open (the CSV writer's) never exposes a half-written file
 // under the target's name. Symbolic links are followed to the file they name
@@ -20,19 +17,29 @@
 // .NAME.gm-new is the name a complete content file has for an instant before
 // its rename (and the file being written, where there is no O_TMPFILE); the
 // next save of the same target removes one left by a killed save.
-#include "platform/file.h"
-
+//
+// Two saves of the same target never run at once, in this process or in
+// others: each holds an advisory lock (flock) from its plan to its last
+// sync, on the target (a new file: on its folder, as there is no file yet;
+// a pipe: on the pipe), and on its own content file, which the target may
+// become. A second save waits for the lock, up to a bound, and then makes
+// its plan again (the first may have replaced the file); past the bound it
+// fails with a sharing violation, the target untouched. Within this process
+// the share modes refuse the second at once, as before. A file system
+// without locks (flock fails otherwise) saves as before, unlocked.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -40,24 +47,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/file_table.h"
 
-namespace gm::platform {
-namespace {
-
-constexpr std::int32_t CREATE_NEW = 1;
-constexpr std::int32_t OPEN_ALWAYS = 4;
-constexpr std::int32_t TRUNCATE_EXISTING = 5;
-
-thread_local std::uint32_t t_last_error = ERROR_SUCCESS;
-
-// How a replacing open puts its content in place at commit.
-enum class Save : std::uint8_t {
-  None,     // not a replacing open (or a device, pipe: written in place as it goes)
-  New,      // the target did not exist: the content file takes its name
-  Rename,   // renamed over the target
-  InPlace,  // copied into the target through the side copy
-};
+namespace gm::platform::files {
 
 // A large save's content is synced while the rest is still being written:
 // a thread of its own syncs the file again whenever more has gone to it.
@@ -119,26 +112,12 @@ class EarlySync {
   std::thread thread_;  // last: it starts once the rest is set
 };
 
-struct Entry {
-  bool used = false;
-  int fd = -1;  // for a replacing open, the content file
-  std::uint32_t access = 0, share = 0;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool failed = false;  // a write on it failed
-  // A replacing open.
-  Save save = Save::None;
-  bool unnamed = false;        // the content file is O_TMPFILE; otherwise it is at new_name
-  int dir_fd = -1;             // the target's folder
-  std::string name;            // the target's name in it (symbolic links followed)
-  int side_fd = -1;            // the folder of new_name and copy_name (dir_fd's copy or the temp folder)
-  std::string new_name, copy_name;
-  int target_fd = -1;          // InPlace: the target, open for writing
-  std::uint64_t written = 0, kicked = 0;  // bytes written, and writeback started up to
-  std::unique_ptr<EarlySync> early;       // once kEarlySyncBytes are written
-};
+namespace {
 
 constexpr std::uint64_t kEarlySyncBytes = std::uint64_t(16) << 20;
+// How long a save waits for another save of the same target.
+constexpr int kSaveLockWaitMs = 10000;
+std::atomic<int> g_save_lock_wait_ms{kSaveLockWaitMs};  // test hook
 std::uint64_t g_early_sync_from = kEarlySyncBytes;  // test hook
 
 // Stops a replacing entry's early syncs: the errno of one that failed, or 0.
@@ -149,173 +128,7 @@ int StopEarlySync(Entry& e) {
   return error;
 }
 
-std::mutex g_mutex;
-std::vector<Entry> g_entries;  // handle = index + 1
-std::function<void(std::uint32_t, std::uint32_t)> g_read_observer;
 std::uint64_t g_copy_fault = UINT64_MAX;  // test hook: the copy into a target fails past this many bytes
-
-std::uint32_t ErrorFromErrno(int e) {
-  switch (e) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT:
-    case ENOTDIR: return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return ERROR_HANDLE_DISK_FULL;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case ENAMETOOLONG:
-    case EILSEQ: return ERROR_INVALID_NAME;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    default: return ERROR_GEN_FAILURE;
-  }
-}
-
-// Strict UTF-16 -> UTF-8: false for a lone surrogate or U+0000 (a POSIX
-// name cannot hold it).
-bool Utf8Name(std::u16string_view name, std::string* out) {
-  out->clear();
-  out->reserve(name.size() * 3);
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    std::uint32_t c = name[i];
-    if (c == 0) return false;
-    if (c >= 0xD800 && c < 0xDC00) {
-      if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] >= 0xE000) return false;
-      c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
-    } else if (c >= 0xDC00 && c < 0xE000) {
-      return false;
-    }
-    if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return !out->empty();
-}
-
-bool NarrowName(std::u16string_view name, std::string* out) {
-  if (name.empty() || name.find(u'\0') != std::u16string_view::npos) return false;
-  return ToNarrowExact(name, out) && !out->empty() && out->find('\0') == std::string::npos;
-}
-
-// Whether an open with `access` and `share` agrees with every open file of
-// ours on the same inode, as Win32 share modes decide. Under g_mutex.
-bool SharingAllows(dev_t dev, ino_t ino, std::uint32_t access, std::uint32_t share) {
-  for (const Entry& e : g_entries) {
-    if (!e.used || e.dev != dev || e.ino != ino) continue;
-    if ((access & GENERIC_READ) && !(e.share & FILE_SHARE_READ)) return false;
-    if ((access & GENERIC_WRITE) && !(e.share & FILE_SHARE_WRITE)) return false;
-    if ((e.access & GENERIC_READ) && !(share & FILE_SHARE_READ)) return false;
-    if ((e.access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE)) return false;
-  }
-  return true;
-}
-
-FileHandle AddEntry(Entry e) {  // under g_mutex
-  e.used = true;
-  for (std::size_t i = 0; i < g_entries.size(); ++i) {
-    if (!g_entries[i].used) {
-      g_entries[i] = std::move(e);
-      return static_cast<FileHandle>(i + 1);
-    }
-  }
-  if (g_entries.size() >= 0x7FFFFFF0u) return INVALID_HANDLE_VALUE;
-  g_entries.push_back(std::move(e));
-  return static_cast<FileHandle>(g_entries.size());
-}
-
-Entry* Find(FileHandle h) {  // under g_mutex
-  if (h <= 0 || static_cast<std::size_t>(h) > g_entries.size()) return nullptr;
-  Entry& e = g_entries[static_cast<std::size_t>(h) - 1];
-  return e.used ? &e : nullptr;
-}
-
-int Fail(std::uint32_t code) {
-  t_last_error = code;
-  return -1;
-}
-
-// open(2) with the Win32 access, share and disposition; the descriptor, or
-// -1 with the last error set. Under g_mutex. *st receives the file's status.
-int OpenPath(const std::string& path, std::uint32_t access, std::uint32_t share, std::int32_t disposition,
-             struct stat* st) {
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO without a peer must not hang the open
-  const bool rd = access & GENERIC_READ, wr = access & GENERIC_WRITE;
-  flags |= wr ? (rd ? O_RDWR : O_WRONLY) : O_RDONLY;
-  bool truncate = false;
-  switch (disposition) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
-    case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: truncate = true; break;
-    default: return Fail(ERROR_INVALID_PARAMETER);
-  }
-  if (truncate && !wr) return Fail(ERROR_INVALID_PARAMETER);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Fail(ErrorFromErrno(errno));
-  if (::fstat(fd, st) != 0 || S_ISDIR(st->st_mode)) {
-    ::close(fd);
-    return Fail(ERROR_ACCESS_DENIED);  // a folder is not a file
-  }
-  if (!SharingAllows(st->st_dev, st->st_ino, access, share)) {
-    ::close(fd);
-    return Fail(ERROR_SHARING_VIOLATION);
-  }
-  // Truncated only once the share check let us in.
-  if (truncate && S_ISREG(st->st_mode) && ::ftruncate(fd, 0) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return Fail(ErrorFromErrno(e));
-  }
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  return fd;
-}
-
-FileHandle OpenByPath(const std::string& path, std::uint32_t access, std::uint32_t share, std::int32_t disposition) {
-  std::lock_guard lock(g_mutex);
-  struct stat st;
-  const int fd = OpenPath(path, access, share, disposition, &st);
-  if (fd < 0) return INVALID_HANDLE_VALUE;
-  Entry e;
-  e.fd = fd;
-  e.access = access;
-  e.share = share;
-  e.dev = st.st_dev;
-  e.ino = st.st_ino;
-  const FileHandle h = AddEntry(std::move(e));
-  if (h == INVALID_HANDLE_VALUE) {
-    ::close(fd);
-    t_last_error = ERROR_GEN_FAILURE;
-  } else {
-    t_last_error = ERROR_SUCCESS;
-  }
-  return h;
-}
-
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
 
 // The file a path names once symbolic links in its last part are followed
 // (the path itself when it is no link); false for a loop or a link that
@@ -463,55 +276,190 @@ bool CopyIntoTarget(Entry& e, bool* touched) {
   return ::ftruncate(e.target_fd, static_cast<off_t>(size)) == 0 && ::fdatasync(e.target_fd) == 0;
 }
 
-// A replacing open of one path; see the top of this file.
-FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
-  constexpr std::uint32_t access = GENERIC_WRITE;
-  std::string final_path;
-  if (!FollowLinks(path, &final_path)) {
-    t_last_error = ErrorFromErrno(errno);
-    return INVALID_HANDLE_VALUE;
+// ---- one save at a time per target ---------------------------------------------
+
+using LockClock = std::chrono::steady_clock;
+
+// Takes the save's lock on fd, waiting for another holder until the deadline.
+// 0 when it is held (or the file system keeps no such locks: then the save
+// goes on unlocked), EWOULDBLOCK when another still holds it at the deadline.
+int WaitForSaveLock(int fd, LockClock::time_point deadline) {
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return 0;
+    const auto now = LockClock::now();
+    if (now >= deadline) return EWOULDBLOCK;
+    std::this_thread::sleep_for(std::min<LockClock::duration>(pause, deadline - now));
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
   }
-  if (final_path != path) {
-    // Some links are no path to their file (the system's /proc links to
-    // unnamed files, pipes and sockets): their text names nothing, or another
-    // file. Only the link reaches the file, so it is written through in place.
-    struct stat via, at;
-    if (::stat(path.c_str(), &via) == 0 &&
-        (::stat(final_path.c_str(), &at) != 0 || at.st_dev != via.st_dev || at.st_ino != via.st_ino))
-      return OpenByPath(path, access, share, CREATE_ALWAYS);
+}
+
+LockClock::time_point SaveLockDeadline() {
+  return LockClock::now() + std::chrono::milliseconds(g_save_lock_wait_ms.load(std::memory_order_relaxed));
+}
+
+// Whether a save of ours is making the new file `name` in the folder
+// (dev, ino): `same_name` for that very name, else any name. Under g_mutex.
+bool OursMakesNew(dev_t dev, ino_t ino, const std::string& name, bool same_name) {
+  for (const Entry& e : g_entries)
+    if (e.used && e.new_file && e.dir_dev == dev && e.dir_ino == ino && (!same_name || e.name == name)) return true;
+  return false;
+}
+
+// A handle written in place as it goes (a pipe, a file only a link reaches),
+// locked for the save where the file is a pipe or a regular file: a device
+// or a socket is used as it is.
+FileHandle LockedInPlace(FileHandle h) {
+  if (h == INVALID_HANDLE_VALUE) return h;
+  int fd;
+  {
+    std::lock_guard lock(g_mutex);
+    fd = Find(h)->fd;
   }
-  struct stat old;
-  const bool exists = ::lstat(final_path.c_str(), &old) == 0;
-  // Devices, pipes and the like have no old content to keep: written in place.
-  if ((exists && !S_ISREG(old.st_mode)) || (!exists && errno != ENOENT))
-    return OpenByPath(final_path, access, share, CREATE_ALWAYS);
-  if (exists && !MayWrite(final_path, old)) {
-    t_last_error = ErrorFromErrno(errno);
-    return INVALID_HANDLE_VALUE;
-  }
-  std::lock_guard lock(g_mutex);
-  if (exists && !SharingAllows(old.st_dev, old.st_ino, access, share)) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode))) return h;
+  if (WaitForSaveLock(fd, SaveLockDeadline()) != 0) {
+    CloseHandle(h);
     t_last_error = ERROR_SHARING_VIOLATION;
     return INVALID_HANDLE_VALUE;
   }
+  return h;
+}
+
+FileHandle ReplacePlanned(const std::string& final_path, bool exists, const struct stat& old, std::uint32_t share,
+                          int lock_fd);
+
+// A replacing open of one path; see the top of this file. The plan (what
+// the path names, and so how it is saved) is made, the save's lock taken,
+// and the plan made again when the file changed while the lock was waited for.
+FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
+  constexpr std::uint32_t access = GENERIC_WRITE;
+  const LockClock::time_point deadline = SaveLockDeadline();
+  for (;;) {
+    std::string final_path;
+    if (!FollowLinks(path, &final_path)) {
+      t_last_error = ErrorFromErrno(errno);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (final_path != path) {
+      // Some links are no path to their file (the system's /proc links to
+      // unnamed files, pipes and sockets): their text names nothing, or another
+      // file. Only the link reaches the file, so it is written through in place.
+      struct stat via, at;
+      if (::stat(path.c_str(), &via) == 0 &&
+          (::stat(final_path.c_str(), &at) != 0 || at.st_dev != via.st_dev || at.st_ino != via.st_ino))
+        return LockedInPlace(OpenByPath(path, access, share, CREATE_ALWAYS));
+    }
+    struct stat old;
+    const bool exists = ::lstat(final_path.c_str(), &old) == 0;
+    // Devices, pipes and the like have no old content to keep: written in place.
+    if ((exists && !S_ISREG(old.st_mode)) || (!exists && errno != ENOENT))
+      return LockedInPlace(OpenByPath(final_path, access, share, CREATE_ALWAYS));
+    if (exists && !MayWrite(final_path, old)) {
+      t_last_error = ErrorFromErrno(errno);
+      return INVALID_HANDLE_VALUE;
+    }
+    // The lock: on the target, or on the folder of a new one.
+    const std::size_t slash = final_path.rfind('/');
+    const std::string name = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
+    const std::string dir = slash == std::string::npos ? std::string(".") : final_path.substr(0, slash + 1);
+    int lock_fd = -1;
+    if (exists) {
+      lock_fd = ::open(final_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+      if (lock_fd < 0 && errno == EACCES)  // a file its owner may write but not read
+        lock_fd = ::open(final_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    } else {
+      lock_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    struct stat locked;
+    if (lock_fd < 0 || ::fstat(lock_fd, &locked) != 0) {
+      // The file went or changed meanwhile: planned again, unless the folder is gone.
+      const int error = errno;
+      CloseFd(lock_fd);
+      if (error == ENOENT && exists && LockClock::now() < deadline) continue;
+      t_last_error = ErrorFromErrno(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    bool wait = true;
+    {
+      // A second save of ours is refused at once, as the share modes say; a
+      // new file beside one of ours is made without the folder's lock.
+      std::lock_guard lock(g_mutex);
+      if (exists ? !SharingAllows(old.st_dev, old.st_ino, access, share)
+                 : OursMakesNew(locked.st_dev, locked.st_ino, name, true)) {
+        CloseFd(lock_fd);
+        t_last_error = ERROR_SHARING_VIOLATION;
+        return INVALID_HANDLE_VALUE;
+      }
+      if (!exists && OursMakesNew(locked.st_dev, locked.st_ino, name, false)) wait = false;
+    }
+    if (!wait) {
+      CloseFd(lock_fd);
+    } else if (WaitForSaveLock(lock_fd, deadline) != 0) {
+      CloseFd(lock_fd);
+      t_last_error = ERROR_SHARING_VIOLATION;
+      return INVALID_HANDLE_VALUE;
+    }
+    // Still the plan's file? The save that held the lock may have replaced
+    // the target, made it, or the links may lead elsewhere now.
+    std::string now_path;
+    struct stat now;
+    const bool now_exists = FollowLinks(path, &now_path) && now_path == final_path && ::lstat(final_path.c_str(), &now) == 0;
+    const bool same = now_path == final_path &&
+                      (exists ? now_exists && S_ISREG(now.st_mode) && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino
+                              : !now_exists && errno == ENOENT);
+    if (!same) {
+      CloseFd(lock_fd);
+      if (LockClock::now() < deadline) continue;
+      t_last_error = ERROR_SHARING_VIOLATION;
+      return INVALID_HANDLE_VALUE;
+    }
+    if (exists) old = now;  // the link count and owner as they are now
+    return ReplacePlanned(final_path, exists, old, share, lock_fd);
+  }
+}
+
+// The rest of a replacing open once the plan holds its lock (lock_fd, which
+// it owns from here on: the entry keeps it until the save ends).
+FileHandle ReplacePlanned(const std::string& final_path, bool exists, const struct stat& old, std::uint32_t share,
+                          int lock_fd) {
+  constexpr std::uint32_t access = GENERIC_WRITE;
+  std::lock_guard lock(g_mutex);
   const std::size_t slash = final_path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string(".") : final_path.substr(0, slash + 1);
   Entry e;
+  e.lock_fd = lock_fd;
   e.name = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-  if (e.name.empty() || e.name == "." || e.name == "..") {
-    t_last_error = ERROR_INVALID_NAME;
-    return INVALID_HANDLE_VALUE;
-  }
   auto fail = [&](int error) {
     CloseFd(e.fd);
     if (e.side_fd != e.dir_fd) CloseFd(e.side_fd);
     CloseFd(e.dir_fd);
     CloseFd(e.target_fd);
+    CloseFd(e.lock_fd);
     t_last_error = ErrorFromErrno(error);
     return INVALID_HANDLE_VALUE;
   };
+  // Another thread of ours may have opened it while the lock was taken.
+  if (exists && !SharingAllows(old.st_dev, old.st_ino, access, share)) {
+    fail(0);
+    t_last_error = ERROR_SHARING_VIOLATION;
+    return INVALID_HANDLE_VALUE;
+  }
+  if (e.name.empty() || e.name == "." || e.name == "..") {
+    fail(0);
+    t_last_error = ERROR_INVALID_NAME;
+    return INVALID_HANDLE_VALUE;
+  }
   e.dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (e.dir_fd < 0) return fail(errno);
+  struct stat dir_st;
+  if (!exists && ::fstat(e.dir_fd, &dir_st) == 0) {
+    e.new_file = true;
+    e.dir_dev = dir_st.st_dev;
+    e.dir_ino = dir_st.st_ino;
+  }
   e.save = !exists ? Save::New : old.st_nlink > 1 ? Save::InPlace : Save::Rename;
   e.side_fd = e.dir_fd;
   e.new_name = "." + e.name + ".gm-new";
@@ -521,11 +469,20 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     CloseFd(e.dir_fd);
     struct stat st;
     const int fd = OpenPath(final_path, access, share, CREATE_ALWAYS, &st);
-    if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (fd < 0) {
+      const std::uint32_t error = t_last_error;
+      CloseFd(e.lock_fd);
+      t_last_error = error;
+      return INVALID_HANDLE_VALUE;
+    }
     Entry plain;
     plain.fd = fd, plain.access = access, plain.share = share, plain.dev = st.st_dev, plain.ino = st.st_ino;
+    plain.lock_fd = e.lock_fd;
     const FileHandle h = AddEntry(std::move(plain));
-    if (h == INVALID_HANDLE_VALUE) ::close(fd);
+    if (h == INVALID_HANDLE_VALUE) {
+      ::close(fd);
+      CloseFd(e.lock_fd);
+    }
     t_last_error = h == INVALID_HANDLE_VALUE ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
     return h;
   }
@@ -544,6 +501,10 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     e.fd = CreateContentFile(e.side_fd, e.new_name, &e.unnamed);
   }
   if (e.fd < 0) return fail(errno);
+  // The content file may become the target: a save that finds it there
+  // waits until this one has synced the last of it.
+  while (::flock(e.fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+  }
   if (e.save == Save::Rename) {
     // The new file takes the old one's owner, group and mode; where it cannot,
     // the target is written in place and keeps them.
@@ -573,7 +534,7 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
   // Share checks look at the target: the file others have open is the old one.
   e.dev = exists ? old.st_dev : st.st_dev;
   e.ino = exists ? old.st_ino : st.st_ino;
-  const int fd = e.fd, side = e.side_fd, dirfd = e.dir_fd, target = e.target_fd;
+  const int fd = e.fd, side = e.side_fd, dirfd = e.dir_fd, target = e.target_fd, held = e.lock_fd;
   const bool named = !e.unnamed;
   const std::string new_name = e.new_name;
   const FileHandle h = AddEntry(std::move(e));
@@ -583,6 +544,7 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     if (side != dirfd) ::close(side);
     ::close(dirfd);
     if (target >= 0) ::close(target);
+    if (held >= 0) ::close(held);
     t_last_error = ERROR_GEN_FAILURE;
   } else {
     t_last_error = ERROR_SUCCESS;
@@ -604,11 +566,13 @@ void ReleaseReplaced(int fd) {
   }
 }
 
-// Closes what a replacing entry holds, besides its content file.
+// Closes what a replacing entry holds, besides its content file; the lock
+// goes last.
 void CloseFolders(Entry& e) {
   if (e.side_fd != e.dir_fd) CloseFd(e.side_fd);
   CloseFd(e.dir_fd);
   CloseFd(e.target_fd);
+  CloseFd(e.lock_fd);
 }
 
 // The commit of a replacing entry whose content file is complete: synced,
@@ -665,110 +629,12 @@ bool Commit(Entry& e, bool* copy_kept) {
   return true;
 }
 
-FileHandle NullToInvalid(FileHandle h) { return h == 0 ? INVALID_HANDLE_VALUE : h; }
-
 }  // namespace
 
-FileHandle CreateFileW(std::u16string_view name, std::uint32_t access, std::uint32_t share, std::int32_t disposition) {
-  std::string path;
-  if (!Utf8Name(name, &path)) {
-    t_last_error = ERROR_INVALID_NAME;
-    return INVALID_HANDLE_VALUE;
-  }
-  return OpenByPath(path, access, share, disposition);
-}
-
-FileHandle CreateFileA(std::string_view name, std::uint32_t access, std::uint32_t share, std::int32_t disposition) {
-  if (name.empty() || name.find('\0') != std::string_view::npos) {
-    t_last_error = ERROR_INVALID_NAME;
-    return INVALID_HANDLE_VALUE;
-  }
-  return OpenByPath(std::string(name), access, share, disposition);
-}
-
-std::uint32_t SetFilePointer(FileHandle h, std::int32_t distance, std::int32_t* distance_high, std::int32_t method) {
-  int fd;
-  {
-    std::lock_guard lock(g_mutex);
-    Entry* e = Find(h);
-    if (!e) {
-      t_last_error = ERROR_INVALID_HANDLE;
-      return INVALID_FILE_SIZE;
-    }
-    fd = e->fd;
-  }
-  const std::int64_t offset = distance_high
-                                  ? static_cast<std::int64_t>((std::uint64_t(std::uint32_t(*distance_high)) << 32) |
-                                                              std::uint32_t(distance))
-                                  : distance;
-  const int whence = method == FILE_BEGIN ? SEEK_SET : method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : -1;
-  if (whence < 0) {
-    t_last_error = ERROR_INVALID_PARAMETER;
-    return INVALID_FILE_SIZE;
-  }
-  const off_t pos = ::lseek(fd, static_cast<off_t>(offset), whence);
-  if (pos < 0) {
-    t_last_error = ErrorFromErrno(errno);
-    return INVALID_FILE_SIZE;
-  }
-  if (distance_high) *distance_high = static_cast<std::int32_t>(static_cast<std::uint64_t>(pos) >> 32);
-  t_last_error = ERROR_SUCCESS;
-  return static_cast<std::uint32_t>(pos);
-}
-
-std::uint32_t GetFileSize(FileHandle h, std::uint32_t* high) {
-  int fd;
-  {
-    std::lock_guard lock(g_mutex);
-    Entry* e = Find(h);
-    if (!e) {
-      t_last_error = ERROR_INVALID_HANDLE;
-      return INVALID_FILE_SIZE;
-    }
-    fd = e->fd;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    t_last_error = ErrorFromErrno(errno);
-    return INVALID_FILE_SIZE;
-  }
-  // Only regular files have a size; devices and pipes report 0.
-  const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  if (high) *high = static_cast<std::uint32_t>(size >> 32);
-  t_last_error = ERROR_SUCCESS;
-  return static_cast<std::uint32_t>(size);
-}
-
-std::uint32_t GetLastError() { return t_last_error; }
-void SetLastError(std::uint32_t code) { t_last_error = code; }
-
-bool ReadFile(FileHandle h, void* buffer, std::uint32_t n, std::uint32_t* read) {
-  *read = 0;
-  int fd;
-  std::function<void(std::uint32_t, std::uint32_t)> observer;
-  {
-    std::lock_guard lock(g_mutex);
-    Entry* e = Find(h);
-    if (!e || !(e->access & GENERIC_READ)) {
-      t_last_error = e ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
-      return false;
-    }
-    fd = e->fd;
-    observer = g_read_observer;
-  }
-  ssize_t r;
-  do {
-    r = ::read(fd, buffer, n);
-  } while (r < 0 && errno == EINTR);
-  if (r < 0) {
-    t_last_error = ErrorFromErrno(errno);
-    if (observer) observer(n, 0);
-    return false;
-  }
-  *read = static_cast<std::uint32_t>(r);
-  if (observer) observer(n, *read);
-  t_last_error = ERROR_SUCCESS;
-  return true;
+void DiscardReplacing(Entry& e) {
+  StopEarlySync(e);  // what it says is of no use to content that is dropped
+  if (!e.unnamed) ::unlinkat(e.side_fd, e.new_name.c_str(), 0);
+  CloseFolders(e);
 }
 
 // A replacing save's content goes to the disk while the save runs, every
@@ -789,7 +655,7 @@ void KickWriteback(FileHandle h, std::uint32_t bytes) {
     if (e->written >= g_early_sync_from) {
       if (!e->early) {
         try {
-          e->early = std::make_unique<EarlySync>(fd);
+          e->early = std::make_shared<EarlySync>(fd);
         } catch (...) {
           // no thread: all of it is synced at commit
         }
@@ -800,74 +666,10 @@ void KickWriteback(FileHandle h, std::uint32_t bytes) {
   ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
 }
 
-bool WriteFile(FileHandle h, const void* data, std::uint32_t n, std::uint32_t* written) {
-  *written = 0;
-  int fd;
-  {
-    std::lock_guard lock(g_mutex);
-    Entry* e = Find(h);
-    if (!e || !(e->access & GENERIC_WRITE)) {
-      t_last_error = e ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
-      return false;
-    }
-    fd = e->fd;
-  }
-  const char* p = static_cast<const char*>(data);
-  std::uint32_t done = 0;
-  int error = 0;
-  while (done < n) {
-    const ssize_t r = ::write(fd, p + done, n - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (r == 0) {
-      error = ENOSPC;
-      break;
-    }
-    done += static_cast<std::uint32_t>(r);
-  }
-  *written = done;
-  if (error != 0) {
-    std::lock_guard lock(g_mutex);
-    if (Entry* e = Find(h)) e->failed = true;
-    t_last_error = ErrorFromErrno(error);
-    return false;
-  }
-  KickWriteback(h, done);
-  t_last_error = ERROR_SUCCESS;
-  return true;
-}
+}  // namespace gm::platform::files
 
-// Moves the handle's entry out of the table, freeing its slot; false (with
-// ERROR_INVALID_HANDLE) for a handle that is not open.
-static bool TakeEntry(FileHandle h, Entry* out) {
-  std::lock_guard lock(g_mutex);
-  Entry* found = Find(h);
-  if (!found) {
-    t_last_error = ERROR_INVALID_HANDLE;
-    return false;
-  }
-  *out = std::move(*found);
-  *found = Entry{};
-  return true;
-}
-
-bool CloseHandle(FileHandle h) {
-  Entry e;
-  if (!TakeEntry(h, &e)) return false;
-  StopEarlySync(e);  // what it says is of no use to content that is dropped
-  const bool closed = ::close(e.fd) == 0 || errno == EINTR;
-  const int close_error = errno;
-  // A replacing handle closed without CommitFile leaves the target as it was.
-  if (e.save != Save::None) {
-    if (!e.unnamed) ::unlinkat(e.side_fd, e.new_name.c_str(), 0);
-    CloseFolders(e);
-  }
-  t_last_error = closed ? ERROR_SUCCESS : ErrorFromErrno(close_error);
-  return closed;
-}
+namespace gm::platform {
+using namespace files;
 
 bool CommitFile(FileHandle h) {
   Entry e;
@@ -876,6 +678,7 @@ bool CommitFile(FileHandle h) {
     // close(2) may report a write error the writes did not (on network file systems).
     const bool closed = ::close(e.fd) == 0 || errno == EINTR;
     const int close_error = errno;
+    CloseFd(e.lock_fd);
     t_last_error = closed && !e.failed ? ERROR_SUCCESS : ErrorFromErrno(closed ? ENOSPC : close_error);
     return closed && !e.failed;
   }
@@ -895,24 +698,6 @@ bool CommitFile(FileHandle h) {
   return ok;
 }
 
-FileHandle OpenFileHandle(std::u16string_view FileName, Bool16 ReadAccess, Bool16 WriteAccess, Bool16 ShareRead,
-                          Bool16 ShareWrite, std::int32_t CreationDisposition) {
-  std::uint32_t access = 0, share = 0;
-  if (WriteAccess == -1) access = GENERIC_WRITE;
-  if (ReadAccess == -1) access |= GENERIC_READ;
-  if (ShareRead == -1) share = FILE_SHARE_READ;
-  if (ShareWrite == -1) share |= FILE_SHARE_WRITE;
-  FileHandle h = NullToInvalid(CreateFileW(FileName, access, share, CreationDisposition));
-  if (h == INVALID_HANDLE_VALUE) {
-    std::string narrow;
-    if (!NarrowName(FileName, &narrow)) return INVALID_HANDLE_VALUE;
-    h = NullToInvalid(CreateFileA(narrow, access, share, CreationDisposition));
-    if (h == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
-  }
-  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
-  return h;
-}
-
 FileHandle OpenFileForReplace(std::u16string_view FileName, Bool16 ShareRead, Bool16 ShareWrite) {
   std::uint32_t share = 0;
   if (ShareRead == -1) share = FILE_SHARE_READ;
@@ -929,23 +714,7 @@ FileHandle OpenFileForReplace(std::u16string_view FileName, Bool16 ShareRead, Bo
   return h;
 }
 
-std::int64_t QueryFileSize(FileHandle h) {
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  std::uint32_t high = 0;
-  const std::uint32_t low = GetFileSize(h, &high);
-  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return 0;
-  return static_cast<std::int64_t>((std::uint64_t(high) << 32) | low);
-}
-
-void SwapBytePairs(std::span<std::uint8_t> bytes) {
-  const std::size_t n = bytes.size() & ~std::size_t(1);
-  for (std::size_t i = 0; i < n; i += 2) std::swap(bytes[i], bytes[i + 1]);
-}
-
-void SetReadObserver(std::function<void(std::uint32_t, std::uint32_t)> observer) {
-  std::lock_guard lock(g_mutex);
-  g_read_observer = std::move(observer);
-}
+void SetSaveLockWaitForTest(int ms) { g_save_lock_wait_ms = ms > 0 ? ms : kSaveLockWaitMs; }
 
 void SetEarlySyncForTest(std::uint64_t from_bytes, int fault) {
   std::lock_guard lock(g_mutex);
@@ -956,11 +725,6 @@ void SetEarlySyncForTest(std::uint64_t from_bytes, int fault) {
 void FailCopyIntoTargetAfter(std::uint64_t bytes) {
   std::lock_guard lock(g_mutex);
   g_copy_fault = bytes;
-}
-
-std::size_t OpenFileCount() {
-  std::lock_guard lock(g_mutex);
-  return static_cast<std::size_t>(std::count_if(g_entries.begin(), g_entries.end(), [](const Entry& e) { return e.used; }));
 }
 
 }  // namespace gm::platform
