@@ -4,7 +4,10 @@
 # viewer on a small file and then on a million rows, and pyatspi, the
 # desktop's own client library, as the client (a11y_client.py).
 #
-#   a11y.sh GRIDMANTLE DATA.csv WORKDIR
+#   a11y.sh GRIDMANTLE DATA.csv WORKDIR [--toolkit PROGRAM APP]
+# With --toolkit, a toolkit's example instead (PROGRAM FILE.csv --size WxH
+# --password COL --log-events, its application named APP on the bus), on the
+# small file only.
 # Exit status 77 (skipped) only when the buses or the display cannot start.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -23,6 +26,11 @@ fi
 gm=$(realpath "$1")
 src=$(realpath "$2")
 out=$3
+toolkit="" toolkit_app=""
+if [ "${4:-}" = "--toolkit" ]; then
+  toolkit=$(realpath "$5")
+  toolkit_app=$6
+fi
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -56,6 +64,18 @@ stop_view() {
   kill "$view_pid" 2>/dev/null || true
   wait "$view_pid" 2>/dev/null || true
 }
+
+# A toolkit's example: its own accessibility, read as the viewer's is.
+if [ -n "$toolkit" ]; then
+  "$toolkit" small.csv --size 480x300 --password 2 --log-events >toolkit.log 2>toolkit.log.err &
+  view_pid=$!
+  pids+=($view_pid)
+  GM_A11Y_APP=$toolkit_app "$py" "$here/a11y_client.py" toolkit "$(realpath toolkit.log)" ||
+    fail "the client's checks on the toolkit's example (above); its errors: $(tail -n 5 toolkit.log.err)"
+  stop_view
+  echo "PASSED"
+  exit 0
+fi
 
 # 1. The small file, its third column masked.
 start_view small.log small.csv --fixed-metrics --size 480x300 --password 2

@@ -4,8 +4,11 @@ the accessibility bus and reads and works its list as an assistive tool does.
     a11y_client.py small LOG     the small file (ID, Name, City; City masked)
     a11y_client.py multi LOG     the small file in multiple selection
     a11y_client.py million LOG   a million rows: the cost of the visible cells
+    a11y_client.py toolkit LOG   the small file in a toolkit's example (GM_A11Y_APP
+                                 names its application): as `small`, without F5
 
 LOG is the viewer's --log-events output, where the host's events show."""
+import os
 import re
 import subprocess
 import sys
@@ -46,15 +49,34 @@ def logged(log, pattern):
         return any(re.match(pattern, line) for line in f)
 
 
+def first_table(acc, depth=0):
+    """The first table under acc, breadth first (a toolkit's window holds boxes and bars)."""
+    level = [acc]
+    for _ in range(8):
+        below = []
+        for a in level:
+            for i in range(a.childCount):
+                child = a[i]
+                if child is None:
+                    continue
+                if child.getRole() == pyatspi.ROLE_TABLE:
+                    return child
+                below.append(child)
+        level = below
+    return None
+
+
 def find_table():
-    """The viewer's application, frame and table, once it is on the bus."""
+    """The program's application, frame and table, once it is on the bus."""
+    name = os.environ.get("GM_A11Y_APP", "gridmantle")
     for _ in range(200):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
-            if app is not None and app.name == "gridmantle" and app.childCount > 0:
+            if app is not None and app.name == name and app.childCount > 0:
                 frame = app[0]
-                if frame.childCount > 0:
-                    return app, frame, frame[0]
+                table = first_table(frame)
+                if table is not None:
+                    return app, frame, table
         time.sleep(0.05)
     return None, None, None
 
@@ -76,9 +98,9 @@ def do_action(acc, name):
     raise AssertionError("no action " + name)
 
 
-def small(log):
+def small(log, reload=True):
     app, frame, table = find_table()
-    check(table is not None, "the application 'gridmantle' and its table are on the bus")
+    check(table is not None, "the application and its table are on the bus")
     if table is None:
         return
     check(frame.getRole() == pyatspi.ROLE_FRAME, "the application holds a frame (the window)")
@@ -187,6 +209,9 @@ def small(log):
     first_after = ti.getRowAtIndex(table.queryComponent().getAccessibleAtPoint(
         x + 2, y + 2, pyatspi.DESKTOP_COORDS).getIndexInParent())
     check(first_after > first_before, f"another row is under the same place ({first_before} -> {first_after})")
+    if not reload:
+        pyatspi.Registry.deregisterEventListener(listener, *kinds)
+        return
     # F5 reloads the file: the rows go and come again.
     events.clear()
     subprocess.run(["xdotool", "key", "F5"], check=True)
@@ -267,7 +292,8 @@ def million(log):
 
 def main():
     mode, log = sys.argv[1], sys.argv[2]
-    {"small": small, "multi": multi, "million": million}[mode](log)
+    {"small": small, "multi": multi, "million": million,
+     "toolkit": lambda log: small(log, reload=False)}[mode](log)
     if failures:
         print(f"{len(failures)} check(s) failed")
         sys.exit(1)
