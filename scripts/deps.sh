@@ -3,15 +3,17 @@
 # Xvfb, xdotool, ImageMagick and the X fixes library (the pointer) for the
 # real-window test of the viewer; the
 # Unicode conformance files; doxygen; ATK, AT-SPI and pyatspi for the
-# accessibility test), only
+# accessibility test; Orca for the screen-reader test, which speaks through a
+# silent speech server of its own, not Orca's speech daemon; GTK 3 for its
+# adapter and example), only
 # those that are missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libpng-dev libsdl2-dev
       libgtest-dev libgmock-dev pango1.0-tools libbenchmark-dev clang libclang-rt-14-dev
       fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji unicode-data
-      doxygen libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi
-      xvfb xdotool imagemagick libx11-dev libxfixes3)
+      doxygen libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi orca
+      xvfb xdotool imagemagick libx11-dev libxfixes3 libgtk-3-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
