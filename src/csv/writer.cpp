@@ -62,7 +62,8 @@ char16_t* PutQuoted(char16_t* o, std::u16string_view text) {
 }
 
 // One cell of a row line and its ";". Needs room for 2 * size + 3 units.
-char16_t* PutCell(char16_t* o, std::u16string_view text) {
+// sse2: the vector level allows SSE2 (asked once per save, not per cell).
+char16_t* PutCell(char16_t* o, std::u16string_view text, [[maybe_unused]] bool sse2) {
   const char16_t* t = text.data();
   const std::size_t n = text.size();
   // Copied and searched for the two characters that need quotes in one
@@ -73,7 +74,7 @@ char16_t* PutCell(char16_t* o, std::u16string_view text) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi16(u'"'), semi = _mm_set1_epi16(u';');
   auto hits = [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, semi)); };
-  if (!platform::UseSse2()) {
+  if (!sse2) {
     if (n > 0) std::memcpy(o, t, n * sizeof(char16_t));  // an empty text has no data
     special = HasEither(t, n, u'"', u';');
   } else if (n >= 8) {
@@ -398,11 +399,12 @@ bool WriteRows(const model::ListModel& m, Units& units, bool bom) {
   if (!units.SetCursor(std::copy_n(u"\r\n", 2, units.Cursor()))) return false;
   const model::RowStore& st = m.Store();
   const std::int32_t columns = m.mColumnCount;
+  const bool sse2 = platform::UseSse2();
   // One row's line from the texts of its first k columns.
   auto line = [&](const model::TextRef* texts, std::int32_t k, std::int32_t flags) {
     for (std::int32_t c = 0; c < k; ++c) {
       const std::u16string_view text = st.Text(texts[c]);
-      if (!units.Reserve(2 * text.size() + 3) || !units.SetCursor(PutCell(units.Cursor(), text))) return false;
+      if (!units.Reserve(2 * text.size() + 3) || !units.SetCursor(PutCell(units.Cursor(), text, sse2))) return false;
     }
     if (!units.Reserve(static_cast<std::size_t>(columns - k) + 13)) return false;
     char16_t* o = units.Cursor();
