@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "csv/csv.h"
+#include "platform/background.h"
 #include "platform/simd.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
@@ -142,7 +143,8 @@ std::size_t SplitPlain(std::u16string_view line, std::size_t readable, std::u16s
   };
   std::size_t i = 0;
 #if defined(__SSE2__)
-  for (; platform::UseSse2() && i < n && i + 8 <= readable; i += 8) {
+  const bool sse2 = platform::UseSse2();
+  for (; sse2 && i < n && i + 8 <= readable; i += 8) {
     unsigned keep = n - i >= 8 ? 0xFFFFu : (1u << (2 * (n - i))) - 1;
     if (platform::MatchBits8(p + i, u'"') & keep) return kHasQuote;
     unsigned bits = platform::MatchBits8(p + i, u';') & keep;
@@ -207,7 +209,8 @@ std::size_t ScanRow(const char16_t* p, std::size_t avail, std::u16string_view* o
   };
   std::size_t i = 0;
 #if defined(__SSE2__)
-  for (; platform::UseSse2() && i + 8 <= avail; i += 8) {
+  const bool sse2 = platform::UseSse2();
+  for (; sse2 && i + 8 <= avail; i += 8) {
     unsigned bits = platform::MatchBits8(p + i, u';', u'"', u'\r');
     while (bits != 0) {
       const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
@@ -376,11 +379,9 @@ class Workers {
  public:
   Workers(std::size_t columns, unsigned threads) : columns_(columns) {
     for (unsigned k = 0; k < threads; ++k) {
-      try {
-        threads_.emplace_back([this] { Run(); });
-      } catch (const std::system_error&) {
-        break;
-      }
+      platform::BackgroundJob job = platform::StartInBackground([this] { Run(); });
+      if (!job.Started()) break;
+      threads_.push_back(std::move(job));
     }
   }
   ~Workers() {
@@ -389,7 +390,7 @@ class Workers {
       quit_ = true;
     }
     work_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (platform::BackgroundJob& t : threads_) t.Wait();
   }
   bool Running() const { return !threads_.empty(); }
   std::size_t InFlight() const { return flight_.size(); }
@@ -448,7 +449,7 @@ class Workers {
   }
 
   const std::size_t columns_;
-  std::vector<std::thread> threads_;
+  std::vector<platform::BackgroundJob> threads_;
   std::deque<std::unique_ptr<Batch>> flight_;  // the caller's thread only
   std::vector<std::unique_ptr<Batch>> spare_;  // the caller's thread only
   std::mutex mu_;

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "model/list_model.h"
+#include "platform/background.h"
 #include "platform/parallel.h"
 #include "platform/textcompare.h"
 
@@ -195,12 +196,8 @@ std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeR
       back_failed = true;
     }
   };
-  std::thread back;
-  try {
-    back = std::thread(walk_back);
-  } catch (...) {
-    return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
-  }
+  platform::BackgroundJob back = platform::StartInBackground(walk_back);
+  if (!back.Started()) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
   std::int64_t on_found = -1;
   NodeRef on_node = kNone;
   try {
@@ -226,10 +223,10 @@ std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeR
     }
   } catch (...) {
     found_on.store(true, std::memory_order_relaxed);
-    back.join();
+    back.Wait();
     throw;
   }
-  back.join();
+  back.Wait();
   if (on_found >= 0) {
     cursor_node = on_node;
     cursor_index = static_cast<std::int32_t>(i + on_found);

@@ -1,4 +1,4 @@
-// Work split among a few threads of the library's own, all joined before
+// Work split among a few threads of the background queue, all done before
 // the call returns: the long searches and sorts of the model, the
 // case-folding table. The host's thread always takes part, so the work gets
 // done where no thread can be had.
@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <thread>
+
+#include "platform/background.h"
 
 namespace gm::platform {
 
@@ -16,22 +18,14 @@ inline constexpr std::size_t kMaxParts = 8;
 // here too where a thread cannot be had.
 template <class F>
 void RunParts(std::size_t parts, F&& f) {
-  std::thread threads[kMaxParts];
-  bool started[kMaxParts] = {};
-  for (std::size_t p = 1; p < parts; ++p) {
-    try {
-      threads[p] = std::thread([&f, p] { f(p); });
-      started[p] = true;
-    } catch (...) {
-      // No thread: it runs here below.
-    }
-  }
+  BackgroundJob jobs[kMaxParts];
+  for (std::size_t p = 1; p < parts; ++p) jobs[p] = StartInBackground([&f, p] { f(p); });
   f(0);
   for (std::size_t p = 1; p < parts; ++p) {
-    if (started[p]) {
-      threads[p].join();
+    if (jobs[p].Started()) {
+      jobs[p].Wait();
     } else {
-      f(p);
+      f(p);  // no thread: here
     }
   }
 }
