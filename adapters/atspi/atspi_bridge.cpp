@@ -120,6 +120,7 @@ struct GmAccCell {
   gint column;
   gboolean defunct;           // the row it stood for moved or went
   gboolean selected;          // its row's selection as last told
+  gboolean showing;           // whether it shows, as last told
 };
 struct GmAccCellClass {
   AtkObjectClass parent_class;
@@ -210,6 +211,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     cell->row = row;
     cell->column = column;
     cell->selected = row >= 0 && table.Selected(row);
+    cell->showing = Shows(row, column);
     live.insert(cell);
     AtkObject* obj = ATK_OBJECT(cell);
     obj->role = row < 0 ? ATK_ROLE_TABLE_COLUMN_HEADER
@@ -271,7 +273,11 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       it = cells.erase(it);
     }
   }
-  // Rows that scrolled away: their cells are no longer kept.
+  bool Shows(gint row, gint column) const {
+    return !(row < 0 ? table.HeaderBounds(column) : table.CellBounds(row, column)).Empty();
+  }
+  // Rows that scrolled away: their cells are no longer kept. Kept cells
+  // that came into view or went out of it sideways say so.
   void ForgetHiddenCells() {
     const accessibility::RowRange visible = table.VisibleRows();
     for (auto it = cells.begin(); it != cells.end();) {
@@ -279,9 +285,16 @@ struct AtspiBridge::Impl final : accessibility::Listener {
         atk_object_notify_state_change(ATK_OBJECT(it->second), ATK_STATE_SHOWING, FALSE);
         g_object_unref(it->second);
         it = cells.erase(it);
-      } else {
-        ++it;
+        continue;
       }
+      GmAccCell* cell = it->second;
+      const gboolean now = Shows(it->first.first, it->first.second);
+      if (now != cell->showing) {
+        cell->showing = now;
+        atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_VISIBLE, now);
+        atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_SHOWING, now);
+      }
+      ++it;
     }
   }
 
@@ -355,12 +368,11 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       ViewMoved();
     }
     if (selection) {
-      // Only the first cell of each row whose selection changed, the cell a
-      // reader follows: a reader handles every event, one after another,
-      // and each costs it a millisecond or more. Cells are transient, so no
-      // client keeps their states: the others read true when asked.
+      // Only the cells whose row's selection changed: a reader handles
+      // every event, one after another, and each costs it a millisecond
+      // or more. Clients keep cells' states, kept true by these events.
       for (auto& [key, cell] : cells) {
-        if (key.first < 0 || key.second != 0) continue;
+        if (key.first < 0) continue;
         const gboolean now = table.Selected(key.first);
         if (now == cell->selected) continue;
         cell->selected = now;
@@ -809,7 +821,10 @@ AtkStateSet* CellStates(AtkObject* obj) {
   GmAccCell* cell = CellOf(obj);
   if (CellGone(cell)) return AddStates(set, {ATK_STATE_DEFUNCT}), set;
   const AtspiBridge::Impl& b = *cell->bridge;
-  AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_TRANSIENT});
+  // Not transient: clients keep what they read of a cell (its role, name,
+  // states), which the events keep true, and a reader asks a cell a dozen
+  // questions less; a transient cell is asked everything afresh each time.
+  AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
   if (!CellRect(cell).Empty()) AddStates(set, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
   if (b.focused && b.FocusCell() == std::pair<gint, gint>{cell->row, cell->column})
     atk_state_set_add_state(set, ATK_STATE_FOCUSED);
@@ -1177,6 +1192,10 @@ void AtspiBridge::SetFocused(bool focused) {
   g_signal_emit_by_name(b.frame, focused ? "activate" : "deactivate");
   atk_object_notify_state_change(ATK_OBJECT(b.frame), ATK_STATE_ACTIVE, focused);
   atk_object_notify_state_change(ATK_OBJECT(b.tbl), ATK_STATE_FOCUSED, focused);
+  // The focus cell's focused state goes with the window's.
+  if (!focused && b.active_focus)
+    if (GmAccCell* was = b.Kept(b.active.first, b.active.second))
+      atk_object_notify_state_change(ATK_OBJECT(was), ATK_STATE_FOCUSED, FALSE);
   b.active = {-2, -1};
   if (focused) b.FocusMoved();
 }
