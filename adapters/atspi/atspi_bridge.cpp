@@ -238,7 +238,6 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     auto it = cells.find({row, column});
     return it == cells.end() ? nullptr : it->second;
   }
-  // Every kept row cell stood for a row that moved: defunct, and forgotten.
   // The reader's focus was on a cell now defunct (the rows were sorted,
   // the columns changed): it is told of the new one, or it would fall back
   // to the window.
@@ -246,6 +245,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     active = {-2, -1};
     focus_moved = true;
   }
+  // Every kept row cell stood for a row that moved: defunct, and forgotten.
   void DropRowCells() {
     for (auto it = cells.begin(); it != cells.end();) {
       if (it->first.first < 0) {
@@ -406,12 +406,14 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     return {row >= 0 ? row : -2, row >= 0 ? 0 : -1};
   }
   // Makes a cell the active descendant: a reader follows it and reads it
-  // (the whole row, for a row's cell).
-  // The focus reaching the row last told of by the view's move is told
-  // again: it is news to the reader now.
+  // (the whole row, for a row's cell). The focus reaching the row last told
+  // of by the view's move is told again: it is news to the reader now. A
+  // cell's focused state is told when it truly changes (a row the view
+  // brought never has it).
   void MakeActive(std::pair<gint, gint> key, bool focus) {
     if (key == active && (active_focus || !focus)) return;
-    GmAccCell* was = Kept(active.first, active.second);
+    const std::pair<gint, gint> old = active;
+    GmAccCell* was = active_focus && focused && FocusCell() != old ? Kept(old.first, old.second) : nullptr;
     if (was) g_object_ref(was);
     active = key;
     active_focus = focus;
