@@ -401,16 +401,21 @@ struct AtspiBridge::Impl final : accessibility::Listener {
   // again: it is news to the reader now.
   void MakeActive(std::pair<gint, gint> key, bool focus) {
     if (key == active && (active_focus || !focus)) return;
-    if (GmAccCell* was = Kept(active.first, active.second))
-      atk_object_notify_state_change(ATK_OBJECT(was), ATK_STATE_FOCUSED, FALSE);
+    GmAccCell* was = Kept(active.first, active.second);
+    if (was) g_object_ref(was);
     active = key;
     active_focus = focus;
-    if (key.first < -1 || table.ColumnCount() == 0) return;
-    AtkObject* cell = RefCell(key.first, key.second);
-    if (!cell) return;
-    if (focused && focus) atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
-    g_signal_emit_by_name(tbl, "active-descendant-changed", cell);
-    g_object_unref(cell);
+    AtkObject* cell = key.first >= -1 && table.ColumnCount() > 0 ? RefCell(key.first, key.second) : nullptr;
+    // The active descendant before the focused states: a reader follows
+    // the former at once, while for a focus change it first works out the
+    // window it is in (Orca spends some 10 ms there).
+    if (cell) g_signal_emit_by_name(tbl, "active-descendant-changed", cell);
+    if (was) {
+      atk_object_notify_state_change(ATK_OBJECT(was), ATK_STATE_FOCUSED, FALSE);
+      g_object_unref(was);
+    }
+    if (cell && focused && focus) atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
+    if (cell) g_object_unref(cell);
   }
   // The focus moved (or the selection, where it is the focus): tell of the
   // cell that has it.

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "model/scroll.h"
+#include "model/row_height.h"
 #include "model/sizes.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
@@ -501,8 +502,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
   // 3. (the clear itself is done below, by the row pass when it runs)
   pic.SetBackColor(m.mBackColor);
   // 4.-6.
-  m.mRowHeight = static_cast<std::int32_t>(
-      model::RowHeightOf(platform::TextHeightU(pic.hDC(), model::kRowHeightSample, false), m.mMeasures));
+  m.mRowHeight = model::RowHeightFor(pic.hDC(), m.mMeasures);
   const PassGeometry g = LayOutPass(m, RoundPixels(pic.ScaleWidth()), RoundPixels(pic.ScaleHeight()));
   // 7.
   if (g.AvailableWidth <= 0 || g.ListHeight <= 0) {

@@ -115,7 +115,9 @@ key() {
 }
 
 start_orca() {
-  orca -u "$out/prefs" --debug-file "$out/orca.debug" >orca.out 2>&1 &
+  # Through run_orca.py: not stopped by (nor stopping) another test's Orca.
+  "$py" "$here/orca/run_orca.py" "$(command -v orca)" -u "$out/prefs" --debug-file "$out/orca.debug" \
+    >orca.out 2>&1 &
   orca_pid=$!
   pids+=($orca_pid)
   for _ in $(seq 300); do
@@ -141,8 +143,12 @@ if [ -n "${GM_ORCA_MEASURE:-}" ]; then
   xdotool windowfocus --sync "$wid"
   expect_said 0 "table with" "Orca reads the list"
   sleep 1
+  # Held for 60 ms, as a hand does: xdotool's key would release it at once,
+  # and the release, asked of the reader too, would delay the press.
   for _ in $(seq "${GM_ORCA_KEYS:-30}"); do
-    xdotool key --window "$wid" Down
+    xdotool keydown --window "$wid" Down
+    sleep 0.06
+    xdotool keyup --window "$wid" Down
     sleep 0.4
   done
   sleep 1

@@ -28,6 +28,7 @@
 // GTK's widget, as <gtk/gtk.h> declares it: this header needs nothing more
 // of GTK, so it can come before or after GTK's headers (or without them).
 extern "C" {
+/// GTK's widget (the struct <gtk/gtk.h> defines).
 typedef struct _GtkWidget GtkWidget;
 }
 
