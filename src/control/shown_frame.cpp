@@ -34,11 +34,12 @@ inline std::uint32_t SwapRedBlue(std::uint32_t p) {
 }
 }  // namespace
 
-void ShownFrame::BeforeRepaint(platform::Bitmap& canvas) {
+void ShownFrame::BeforeRepaint(platform::Bitmap& canvas, bool draws_all) {
   if (format_ != PixelFormat::kXBGR8888 || canvas.width != width_ || canvas.height != height_ ||
       pixels_.size() != canvas.pixels.size())
     return;
-  pixels_.swap(canvas.pixels);
+  if (draws_all) pixels_.swap(canvas.pixels);
+  else pixels_ = canvas.pixels;
   traded_ = true;
 }
 

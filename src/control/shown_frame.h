@@ -18,10 +18,11 @@ class ShownFrame {
 
   PixelFormat Format() const { return format_; }
   // Before a repaint (the outermost) draws into `canvas`. In XBGR8888 the
-  // frame shown is kept without a copy: the canvas and the spare buffer
-  // trade places, and the repaint, which writes every pixel of the surface,
-  // draws over the spare.
-  void BeforeRepaint(platform::Bitmap& canvas);
+  // frame shown is kept without a copy when the repaint writes every pixel
+  // of the surface (`draws_all`): the canvas and the spare buffer trade
+  // places, and the repaint draws over the spare. One that may leave pixels
+  // as they are (a list without columns draws nothing) gets them copied.
+  void BeforeRepaint(platform::Bitmap& canvas, bool draws_all);
   // Takes the drawn bitmap in: the rectangle of the pixels that differ from
   // the frame taken before (the whole surface when the size changed), or
   // nothing when none does or the surface is empty.
