@@ -3,6 +3,7 @@
 # Xvfb, xdotool, ImageMagick and the X fixes library (the pointer) for the
 # real-window test of the viewer; the
 # Unicode conformance files; doxygen; ATK, AT-SPI and pyatspi for the
+# accessibility test; Qt 5's widgets for the Qt adapter and xprop for its
 # accessibility test), only
 # those that are missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
@@ -11,7 +12,7 @@ pkgs=(build-essential cmake ninja-build pkg-config python3
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji unicode-data
       doxygen libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi
-      xvfb xdotool imagemagick libx11-dev libxfixes3)
+      xvfb xdotool imagemagick libx11-dev libxfixes3 qtbase5-dev x11-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -73,10 +73,7 @@ int main(int argc, char** argv) {
 
   QMainWindow window;
   window.setWindowTitle(QFileInfo(QString::fromStdString(file)).fileName());
-  gm::qt::WidgetOptions options;
-  options.width = width;
-  options.height = height;
-  auto* list = new gm::qt::Widget(&window, options);
+  auto* list = new gm::qt::Widget(&window);
   list->setAccessibleName("list");
   window.setCentralWidget(list);
   list->OnControlEvent = [&](gm::EventId id, std::span<const gm::Variant> args) {
@@ -123,7 +120,15 @@ int main(int argc, char** argv) {
   QAction* quit = bar->addAction("Quit");
   quit->setShortcut(QKeySequence::Quit);
   QObject::connect(quit, &QAction::triggered, &window, &QMainWindow::close);
+  // The list at the size asked for, whatever the bars below it take; then
+  // the window may be made smaller.
+  window.statusBar()->showMessage("loaded " + QString::fromStdString(file));
+  list->setFixedSize(width, height);
   window.show();
+  list->setMinimumSize(1, 1);
+  list->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   list->setFocus();
-  return app.exec();
+  const int status = app.exec();
+  delete list;  // the control's teardown (Terminate) while the window it reports to is whole
+  return status;
 }

@@ -58,6 +58,9 @@ class Widget : public QWidget {
   /// @throws Error when the control cannot be made
   explicit Widget(QWidget* parent = nullptr, const WidgetOptions& options = {});
   /// The control goes first (its teardown, Terminate), then the widget.
+  /// Terminate is raised from here: when a parent destroys the widget, the
+  /// parent is half gone, so a host that reports Terminate in its window
+  /// deletes the widget itself first.
   ~Widget() override;
   Widget(const Widget&) = delete;             ///< not copyable
   Widget& operator=(const Widget&) = delete;  ///< not copyable
