@@ -11,7 +11,7 @@
 #include "bench_corpus.h"
 #include "platform/measure.h"
 #include "platform/surface.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace {
 

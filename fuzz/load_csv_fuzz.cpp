@@ -17,7 +17,7 @@
 #include "control/control.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 #include "platform/timer.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "apps/gridmantle/script.h"
 #include "fuzz/fuzz_output.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace {
 

@@ -36,11 +36,12 @@ if(QT)
     endif()
   endforeach()
 endif()
-# Only the public headers: include/gridmantle/*.h and the SDL2 adapter's, nothing of the layers.
+# Only the public headers: include/gridmantle/*.h and the adapters', nothing of the layers.
 file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/*)
 foreach(h ${installed_headers})
   if(NOT EXISTS ${SOURCE_DIR}/include/${h} AND NOT h STREQUAL "gridmantle/version.h"
-     AND NOT EXISTS ${SOURCE_DIR}/adapters/sdl2/include/${h} AND NOT EXISTS ${SOURCE_DIR}/adapters/qt/include/${h})
+     AND NOT EXISTS ${SOURCE_DIR}/adapters/sdl2/include/${h} AND NOT EXISTS ${SOURCE_DIR}/adapters/atspi/include/${h}
+     AND NOT EXISTS ${SOURCE_DIR}/adapters/qt/include/${h})
     message(FATAL_ERROR "installed but not a public header of include/gridmantle: include/${h}")
   endif()
 endforeach()

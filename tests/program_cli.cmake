@@ -3,7 +3,15 @@
 # error naming it and pointing to --help, with status 2. In: GM.
 set(failures "")
 # case name | arguments (~-separated) | status | stdout must match | stderr must match
+# A failure names the thing and the system's reason, in one line.
+set(here ${CMAKE_CURRENT_LIST_DIR})
 foreach(c "help|--help|0|^usage: gridmantle script[^\n]*\n.*gridmantle view|^$"
+          "help names bench's options|--help|0|bench SCENARIO --file FILE [^\n]*--fixed-metrics[^\n]*--load-threads N|^$"
+          "script of a folder|script~${here}|2|^$|^error: cannot open ${here}: Is a directory\n$"
+          "script of no file|script~${here}/none.gms|2|^$|^error: cannot open ${here}/none.gms: No such file or directory\n$"
+          "bench unknown scenario|bench~frob~--file~x|2|^$|^gridmantle bench: unknown scenario 'frob' \\(see gridmantle bench --help\\)\n$"
+          "bench load of no file|bench~load~--file~${here}/none.csv|2|^$|^gridmantle bench load: cannot load ${here}/none.csv: No such file or directory\n$"
+          "bench save of a folder|bench~save~--file~${here}|2|^$|^gridmantle bench save: cannot load ${here}: Is a directory\n$"
           "short help|-h|0|^usage: gridmantle|^$"
           "version|--version|0|^gridmantle [0-9]+\\.[0-9]+\\.[0-9]+\n$|^$"
           "unknown option|--frobnicate|2|^$|^gridmantle: unknown option --frobnicate \\(see gridmantle --help\\)\n$"

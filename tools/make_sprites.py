@@ -8,6 +8,11 @@ scrollbuttons.png   34 x 34: arrow buttons left, right (top row), up, down
 progbutt.png        17 x 17: the thumb, a bevelled dark grey square
 scrollcorner.png    17 x 17: the corner, a small yellow smiley
 
+and each again drawn K times bigger as NAME@Kx.png for K = 2, 3 and 4, for
+the control's scales above 1: every shape is drawn at that size (never the
+small picture blown up), and a scale between two of them is filtered down
+from the next bigger one.
+
 The boxes are drawn with thick strokes because the repaint shrinks them to
 the text height by dropping whole rows and columns of pixels. Only the
 standard library is used, so the pictures can be redrawn anywhere.
@@ -45,34 +50,36 @@ def seg_dist(px, py, ax, ay, bx, by):
     return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
 
 
-def checkbox():
+def checkbox(k=1):
     white, frame, ink = (255, 255, 255), (90, 90, 90), (0, 0, 0)
-    img = canvas(100, 50, white)
+    n = 50 * k
+    img = canvas(2 * n, n, white)
     for box in (0, 1):
-        ox = box * 50
-        for y in range(50):
-            for x in range(50):
-                if x < 5 or y < 5 or x >= 45 or y >= 45:
+        ox = box * n
+        for y in range(n):
+            for x in range(n):
+                if x < 5 * k or y < 5 * k or x >= 45 * k or y >= 45 * k:
                     img[y][ox + x] = frame
         if box == 0:  # the tick
-            for y in range(50):
-                for x in range(50):
-                    cx, cy = x + 0.5, y + 0.5
+            for y in range(n):
+                for x in range(n):
+                    cx, cy = (x + 0.5) / k, (y + 0.5) / k
                     d = min(seg_dist(cx, cy, 12, 25, 21, 36), seg_dist(cx, cy, 21, 36, 38, 13))
                     if d <= 4.0:
                         img[y][ox + x] = ink
     return img
 
 
-def arrows():
+def arrows(k=1):
     face, light = (80, 80, 80), (220, 220, 220)
-    img = canvas(34, 34, face)
+    n = 17 * k
+    img = canvas(2 * n, 2 * n, face)
 
     def triangle(ox, oy, direction):
-        for y in range(17):
-            for x in range(17):
+        for y in range(n):
+            for x in range(n):
                 # Along / across the arrow, in a cell centred on 8.5.
-                u, v = x + 0.5 - 8.5, y + 0.5 - 8.5
+                u, v = (x + 0.5) / k - 8.5, (y + 0.5) / k - 8.5
                 if direction == "left":
                     a, b = -u, v
                 elif direction == "right":
@@ -84,34 +91,37 @@ def arrows():
                 # Tip at a = 4, base at a = -3, half-width 6 at the base.
                 if -3 <= a <= 4 and abs(b) <= (4 - a) * 6 / 7:
                     img[oy + y][ox + x] = light
-        for k in range(17):  # a one-pixel darker rim between cells
-            img[oy + 16][ox + k] = (50, 50, 50)
-            img[oy + k][ox + 16] = (50, 50, 50)
+        for i in range(n):  # a darker rim, one pixel at scale 1, between cells
+            for r in range(n - k, n):
+                img[oy + r][ox + i] = (50, 50, 50)
+                img[oy + i][ox + r] = (50, 50, 50)
 
     triangle(0, 0, "left")
-    triangle(17, 0, "right")
-    triangle(0, 17, "up")
-    triangle(17, 17, "down")
+    triangle(n, 0, "right")
+    triangle(0, n, "up")
+    triangle(n, n, "down")
     return img
 
 
-def thumb():
-    img = canvas(17, 17, (100, 100, 100))
-    for i in range(17):
-        for k in (0, 1):
-            img[k][i] = (170, 170, 170)
-            img[i][k] = (170, 170, 170)
-            img[16 - k][i] = (45, 45, 45)
-            img[i][16 - k] = (45, 45, 45)
+def thumb(k=1):
+    n = 17 * k
+    img = canvas(n, n, (100, 100, 100))
+    for i in range(n):
+        for j in range(2 * k):
+            img[j][i] = (170, 170, 170)
+            img[i][j] = (170, 170, 170)
+            img[n - 1 - j][i] = (45, 45, 45)
+            img[i][n - 1 - j] = (45, 45, 45)
     return img
 
 
-def smiley():
-    img = canvas(17, 17, (68, 68, 68))
+def smiley(k=1):
+    n = 17 * k
+    img = canvas(n, n, (68, 68, 68))
     yellow, ink = (255, 215, 0), (40, 30, 0)
-    for y in range(17):
-        for x in range(17):
-            cx, cy = x + 0.5 - 8.5, y + 0.5 - 8.5
+    for y in range(n):
+        for x in range(n):
+            cx, cy = (x + 0.5) / k - 8.5, (y + 0.5) / k - 8.5
             r = math.hypot(cx, cy)
             if r <= 7.8:
                 img[y][x] = yellow
@@ -120,17 +130,20 @@ def smiley():
             if r <= 5.2 and cy > 1.0 and abs(r - 4.6) <= 0.7:  # the smile
                 img[y][x] = ink
     for ex in (5, 11):  # eyes
-        img[5][ex] = ink
-        img[6][ex] = ink
+        for y in range(5 * k, 7 * k):
+            for x in range(ex * k, (ex + 1) * k):
+                img[y][x] = ink
     return img
 
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "resources")
     os.makedirs(out, exist_ok=True)
-    for name, img in (("checkbox.png", checkbox()), ("scrollbuttons.png", arrows()),
-                      ("progbutt.png", thumb()), ("scrollcorner.png", smiley())):
-        png(os.path.join(out, name), len(img[0]), len(img), img)
+    for k in (1, 2, 3, 4):
+        suffix = "" if k == 1 else "@%dx" % k
+        for name, img in (("checkbox", checkbox(k)), ("scrollbuttons", arrows(k)),
+                          ("progbutt", thumb(k)), ("scrollcorner", smiley(k))):
+            png(os.path.join(out, name + suffix + ".png"), len(img[0]), len(img), img)
 
 
 if __name__ == "__main__":

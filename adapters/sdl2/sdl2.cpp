@@ -7,6 +7,7 @@
 #include "gridmantle/sdl2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -273,14 +274,24 @@ bool Window::Create(std::string* error) {
     *error = std::string("the control cannot be made: ") + e.what();
     return false;
   }
+  const float fixed = options_.scale >= 1 && options_.scale <= 4 ? options_.scale : 1.0f;
+  const auto at_scale = [fixed](int v) { return static_cast<int>(std::lround(static_cast<double>(v) * fixed)); };
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(1, options_.width), std::max(1, options_.height + options_.strip_height),
+                             std::max(1, at_scale(options_.width)),
+                             std::max(1, at_scale(options_.height) + options_.strip_height),
                              SDL_WINDOW_HIDDEN | (options_.resizable ? SDL_WINDOW_RESIZABLE : 0));
   if (!window_) {
     *error = SDL_GetError();
     return false;
   }
   loop_.impl_->windows.push_back(this);
+  try {
+    if (options_.scale != 0) control_->Scale(fixed);
+  } catch (const Error& e) {
+    *error = std::string("the control cannot take the scale: ") + e.what();
+    return false;
+  }
+  FollowScreen();
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   ResizeControl(w, h);
@@ -308,6 +319,43 @@ WindowHook* Window::AddHook(std::unique_ptr<WindowHook> hook) {
 void Window::RaiseToHooks(EventId id, std::span<const Variant> args) {
   if (OnControlEvent) OnControlEvent(id, args);
   for (auto& h : hooks_) h->OnControlEvent(*this, id, args);
+}
+
+float Window::ScreenScale() const {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+  double scale = 1.0;
+  if (w > 0 && pw > 0 && pw != w) {
+    scale = static_cast<double>(pw) / w;
+  } else {
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    // Below 120 pixels per inch a screen is taken as an ordinary one: many
+    // report 96 to 110 for what is drawn at scale 1.
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, &hdpi, &vdpi) == 0 && hdpi >= 120.0f)
+      scale = std::round(hdpi / 96.0 * 4.0) / 4.0;
+  }
+  return static_cast<float>(std::clamp(scale, 1.0, 4.0));
+}
+
+void Window::FollowScreen() {
+  if (options_.scale != 0 || !control_) return;
+  const float now = control_->Scale(), scale = ScreenScale();
+  if (scale == now) return;
+  // The window keeps its size in points: its pixels grow with the scale.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const double r = static_cast<double>(scale) / now;
+  try {
+    control_->Scale(scale);
+  } catch (const Error&) {
+    return;  // a list the scale would overflow stays as it is
+  }
+  SDL_SetWindowSize(window_, std::max(1, static_cast<int>(std::lround((w) * r))),
+                    std::max(1, static_cast<int>(std::lround((h - options_.strip_height) * r)) + options_.strip_height));
+  SDL_GetWindowSize(window_, &w, &h);
+  ResizeControl(w, h);
 }
 
 void Window::ResizeControl(int width, int height) {
@@ -349,6 +397,7 @@ void Window::Handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: ResizeControl(e.window.data1, e.window.data2); break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: FollowScreen(); break;  // moved to another screen
         case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: pic.FireLostFocus(); break;
         case SDL_WINDOWEVENT_ENTER: mouse_inside_ = true; break;

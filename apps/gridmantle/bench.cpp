@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/gridmantle/bench_data.h"
@@ -21,7 +22,7 @@
 #include "apps/gridmantle/commands.h"
 #include "control/internal.h"
 #include "csv/csv.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::app {
 
@@ -207,6 +208,12 @@ int RunBench(int argc, char** argv) {
   if (scenario == "--help" || scenario == "-h") {
     Usage(stdout);
     return 0;
+  }
+  static constexpr std::string_view kScenarios[] = {"insert", "sort", "find", "memory", "walk",
+                                                    "paint", "drag", "load", "save"};
+  if (std::find(std::begin(kScenarios), std::end(kScenarios), scenario) == std::end(kScenarios)) {
+    std::fprintf(stderr, "gridmantle bench: unknown scenario '%s' (see gridmantle bench --help)\n", scenario.c_str());
+    return 2;
   }
   std::string file;
   int repeat = 3;

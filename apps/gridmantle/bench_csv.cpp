@@ -3,10 +3,14 @@
 // list in UTF-16 with a byte-order mark into a file in /tmp. The load also
 // reports resident memory: before, after, and the peak during the first
 // load, so the peak's excess over the list can be read off.
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,12 +18,38 @@
 
 #include "apps/gridmantle/bench_util.h"
 #include "control/internal.h"
+#include "platform/file.h"
 
 namespace gm::app {
 
 namespace {
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Why LoadCSV of the file failed, as far as the system says: it cannot be
+// opened (strerror), is a folder or empty, or was not read to its end.
+std::string LoadFailure(const std::string& file, std::int32_t rows) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st;
+  const int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  ::close(fd);
+  if (error != 0) return std::strerror(error);
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return "the file is empty";
+  return "it was not read to its end (" + std::to_string(rows) + " rows read)";
+}
+
+// Why the last SaveCSV failed: the file layer's last error, in the system's words.
+std::string SaveFailure() {
+  switch (platform::GetLastError()) {
+    case platform::ERROR_FILE_NOT_FOUND: return std::strerror(ENOENT);
+    case platform::ERROR_ACCESS_DENIED: return std::strerror(EACCES);
+    case platform::ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
+    case platform::ERROR_INVALID_NAME: return std::strerror(ENAMETOOLONG);
+    case platform::ERROR_SHARING_VIOLATION: return "another save of it is under way";
+    default: return std::strerror(EIO);
+  }
+}
 
 int Load(const std::string& file, int repeat) {
   QuietHost host;
@@ -38,7 +68,8 @@ int Load(const std::string& file, int repeat) {
     t.push_back(Seconds(t0, Clock::now()));
     cpu.push_back(ThreadCpuSeconds() - c0);
     if (ok != model::kTrue) {
-      std::fprintf(stderr, "bench load: LoadCSV of %s failed\n", file.c_str());
+      std::fprintf(stderr, "gridmantle bench load: cannot load %s: %s\n", file.c_str(),
+                   LoadFailure(file, c->ItemCount()).c_str());
       return 2;
     }
     rows = static_cast<std::size_t>(c->ItemCount());
@@ -61,7 +92,8 @@ int Save(const std::string& file, int repeat) {
   QuietHost host;
   std::shared_ptr<Gridmantle> c = Gridmantle::Create(host);
   if (c->LoadCSV(Wide(file), 32768, model::kTrue) != model::kTrue) {
-    std::fprintf(stderr, "bench save: LoadCSV of %s failed\n", file.c_str());
+    std::fprintf(stderr, "gridmantle bench save: cannot load %s: %s\n", file.c_str(),
+                 LoadFailure(file, c->ItemCount()).c_str());
     return 2;
   }
   const std::string out = "/tmp/gridmantle-bench-save-" + std::to_string(::getpid()) + ".csv";
@@ -74,7 +106,7 @@ int Save(const std::string& file, int repeat) {
     t.push_back(Seconds(t0, Clock::now()));
     cpu.push_back(ThreadCpuSeconds() - c0);
     if (ok != model::kTrue) {
-      std::fprintf(stderr, "bench save: SaveCSV to %s failed\n", out.c_str());
+      std::fprintf(stderr, "gridmantle bench save: cannot save %s: %s\n", out.c_str(), SaveFailure().c_str());
       ::unlink(out.c_str());
       return 2;
     }

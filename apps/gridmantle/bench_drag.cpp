@@ -14,7 +14,7 @@
 #include "apps/gridmantle/bench_data.h"
 #include "apps/gridmantle/bench_util.h"
 #include "control/internal.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::app {
 

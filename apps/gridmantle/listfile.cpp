@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "apps/gridmantle/json.h"
 #include "model/errors.h"
@@ -72,17 +73,31 @@ bool ProbeFile(const std::string& file, unsigned char head[2], std::size_t* got,
   return true;
 }
 
-bool Load(Gridmantle& ctl, const std::string& file, bool unicode, std::string* why) {
+// The encoding, from the first bytes and the user's flag.
+void Encoding(bool unicode_flag, const unsigned char head[2], std::size_t got, LoadResult* result) {
+  const bool le_mark = got == 2 && head[0] == 0xFF && head[1] == 0xFE;
+  const bool be_mark = got == 2 && head[0] == 0xFE && head[1] == 0xFF;
+  result->unicode = unicode_flag || le_mark || be_mark;
+  result->bom = le_mark || be_mark;
+  if (le_mark) result->mode = "UTF-16 little-endian (byte-order mark FF FE)";
+  else if (be_mark) result->mode = "UTF-16 big-endian (byte-order mark FE FF)";
+  else if (unicode_flag) result->mode = "UTF-16 little-endian (--unicode, no byte-order mark)";
+  else result->mode = "narrow code page " + platform::NarrowCodePage();
+}
+
+// False on a failure; a load that stops early is no failure, but
+// result->complete is false then.
+bool Load(Gridmantle& ctl, const std::string& file, LoadResult* result, std::string* why) {
   std::u16string fn;
   if (!Utf8ToUtf16(file, &fn)) {
     *why = file + ": the file name is not UTF-8";
     return false;
   }
   try {
-    if (ctl.LoadCSV(fn, 1 << 20, unicode ? kTrue : kFalse) != kTrue) {
-      *why = file + ": could not be read to its end (" + std::to_string(ctl.ItemCount()) + " rows read)";
-      return false;
-    }
+    result->complete = ctl.LoadCSV(fn, 1 << 20, result->unicode ? kTrue : kFalse) == kTrue;
+    result->incomplete.clear();
+    if (!result->complete)
+      result->incomplete = file + ": could not be read to its end (" + std::to_string(ctl.ItemCount()) + " rows read)";
     ctl.SetDefWidthAllCol(kFalse);
   } catch (const RuntimeError& e) {
     *why = file + ": cannot load it: " + RuntimeWhy(e);
@@ -95,7 +110,10 @@ bool Load(Gridmantle& ctl, const std::string& file, bool unicode, std::string* w
 
 const char* ListOptionsHelp() {
   return "  --unicode             read the file as UTF-16 (found by itself when it has a byte-order mark)\n"
-         "  --size WxH            size in pixels (render 640x400, view 800x600)\n"
+         "  --size WxH            size in pixels at scale 1 (render 640x400, view 800x600)\n"
+         "  --scale S             draw everything S times bigger, S from 1 to 4 (the picture or window\n"
+         "                        too); view follows the screen's scale without it\n"
+         "  --rtl                 right-to-left layout (view: also in an ar, he, fa or ur locale)\n"
          "  --font \"NAME\" SIZE    font name and size in points\n"
          "  --colors B,F,H,R      back, font, header and border colours: 0xBBGGRR or #RRGGBB;\n"
          "                        an empty place keeps the default\n"
@@ -140,6 +158,17 @@ bool ParseListOption(int argc, char** argv, int* k, ListOptions* o, std::string*
     o->no_checkbox = true;
   } else if (a == "--no-header") {
     o->no_header = true;
+  } else if (a == "--rtl") {
+    o->rtl = true;
+  } else if (a == "--scale") {
+    if (!value(&v)) return true;
+    double sc = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), sc);
+    if (ec != std::errc() || p != v.data() + v.size() || !(sc >= 1 && sc <= 4)) {
+      *why = "--scale: expected a number from 1 to 4, got '" + std::string(v) + "'";
+      return true;
+    }
+    o->scale = static_cast<float>(sc);
   } else if (a == "--size") {
     if (!value(&v)) return true;
     const std::size_t x = v.find('x');
@@ -208,17 +237,15 @@ bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::st
   unsigned char head[2] = {0, 0};
   std::size_t got = 0;
   if (!ProbeFile(o.file, head, &got, why)) return false;
-  const bool le_mark = got == 2 && head[0] == 0xFF && head[1] == 0xFE;
-  const bool be_mark = got == 2 && head[0] == 0xFE && head[1] == 0xFF;
-  result->unicode = o.unicode || le_mark || be_mark;
-  result->bom = le_mark || be_mark;
-  if (le_mark) result->mode = "UTF-16 little-endian (byte-order mark FF FE)";
-  else if (be_mark) result->mode = "UTF-16 big-endian (byte-order mark FE FF)";
-  else if (o.unicode) result->mode = "UTF-16 little-endian (--unicode, no byte-order mark)";
-  else result->mode = "narrow code page " + platform::NarrowCodePage();
+  Encoding(o.unicode, head, got, result);
 
   const char* step = "";
   try {
+    // Before the rows, so their widths are measured at the scale.
+    step = "--scale";
+    if (o.scale) ctl.Scale(*o.scale);
+    step = "--rtl";
+    if (o.rtl) ctl.RightToLeft(kTrue);
     step = "--font";
     if (o.font_name) {
       std::shared_ptr<platform::Font> f = ctl.font();
@@ -241,7 +268,7 @@ bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::st
     return false;
   }
 
-  if (!Load(ctl, o.file, result->unicode, why)) return false;
+  if (!Load(ctl, o.file, result, why)) return false;
 
   for (std::int32_t col : o.password_cols) {
     if (col >= ctl.ColumnCount()) {
@@ -267,11 +294,15 @@ bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::st
   return true;
 }
 
-bool ReloadList(Gridmantle& ctl, const std::string& file, bool unicode, std::string* why) {
-  unsigned char head[2];
+bool ReloadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::string* why) {
+  unsigned char head[2] = {0, 0};
   std::size_t got = 0;
-  if (!ProbeFile(file, head, &got, why)) return false;
-  return Load(ctl, file, unicode, why);
+  if (!ProbeFile(o.file, head, &got, why)) return false;
+  LoadResult now;
+  Encoding(o.unicode, head, got, &now);
+  if (!Load(ctl, o.file, &now, why)) return false;
+  *result = std::move(now);
+  return true;
 }
 
 std::string EventLine(EventId id, std::span<const Variant> args) {

@@ -2,6 +2,7 @@
 // shape the list (size, font, colours, switches, selection), loading a CSV
 // file with its encoding worked out, and the event line both can log.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,14 @@ struct ListOptions {
   // --colors back,font,header,border; an empty place keeps the default.
   std::optional<std::uint32_t> back, fore, header, border;
   bool multiselect = false, no_checkbox = false, no_header = false;
+  std::optional<float> scale;  // --scale S: the control's Scale, and the picture S times bigger
+  bool rtl = false;            // --rtl: RightToLeft
+  // The size in pixels at the scale (the size times the scale, rounded).
+  std::int32_t ScaledWidth() const { return Scaled(width); }
+  std::int32_t ScaledHeight() const { return Scaled(height); }
+  std::int32_t Scaled(std::int32_t v) const {
+    return scale ? static_cast<std::int32_t>(std::lround(static_cast<double>(v) * *scale)) : v;
+  }
   std::vector<std::int32_t> password_cols, select_rows;
   std::optional<std::int32_t> scroll_row;
 };
@@ -63,15 +72,24 @@ struct LoadResult {
   bool unicode = false;
   bool bom = false;  // it starts with a byte-order mark
   std::string mode;  // "UTF-16 (byte-order mark FF FE)", "narrow code page", ...
+  // False when the load did not read the whole file (it changed while it was
+  // read, a read error, no memory for a row): the list then holds what was
+  // read, and `incomplete` says so in one line.
+  bool complete = true;
+  std::string incomplete;
 };
 
 // Applies the options that must come before the rows (font, colours,
 // switches), loads the file, sizes the columns, then the options that need
 // the rows (masked columns, selection, first row). Does not repaint. False
-// with a one-line *why on any failure.
+// with a one-line *why on any failure; a load that read only part of the
+// file is no failure here (result->complete says it).
 bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::string* why);
-// Loads the file again (F5), keeping the appearance.
-bool ReloadList(Gridmantle& ctl, const std::string& file, bool unicode, std::string* why);
+// Loads the file again (F5), keeping the appearance, and reading it as the
+// first load did: UTF-16 when it now starts with a byte-order mark or the
+// options say --unicode, else the narrow code page. *result is set unless
+// the file cannot be read at all (false).
+bool ReloadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::string* why);
 
 // Writes the surface's pixels as a PNG picture; false with *why on failure.
 bool WriteSurfacePng(const Surface& surface, const std::string& path, std::string* why);

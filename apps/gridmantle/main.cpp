@@ -1,6 +1,6 @@
 // gridmantle: one program, several jobs.
 //   script [--fixed-metrics] [FILE]   the automation host
-//   bench SCENARIO --file FILE [--repeat K]
+//   bench SCENARIO --file FILE [--repeat K] [--fixed-metrics] [--load-threads N]
 //   render FILE.csv -o OUT.png        a picture of the control showing a file
 //   view FILE.csv                     the control on a file in a window
 // As command-line tools do: --help goes to standard output with status 0, a
@@ -15,7 +15,7 @@ namespace {
 void Usage(std::FILE* to) {
   std::fprintf(to,
                "usage: gridmantle script [--fixed-metrics] [FILE]\n"
-               "       gridmantle bench SCENARIO --file FILE [--repeat K]\n"
+               "       gridmantle bench SCENARIO --file FILE [--repeat K] [--fixed-metrics] [--load-threads N]\n"
                "       gridmantle render FILE.csv -o OUT.png [options]   (render --help)\n"
                "       gridmantle view FILE.csv [options]                (view --help)\n"
                "       gridmantle --help | --version\n");

@@ -9,7 +9,7 @@
 #include "apps/gridmantle/listfile.h"
 #include "model/errors.h"
 #include "platform/bitmap.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::app {
 
@@ -59,10 +59,11 @@ int RunRender(int argc, char** argv) {
     LoadResult loaded;
     std::string why;
     if (!LoadList(*ctl, o, &loaded, &why)) return Fail(why);
-    ctl->SetExtent(o.width, o.height);  // the full repaint at this size
+    if (!loaded.complete) return Fail(loaded.incomplete);
+    ctl->SetExtent(o.ScaledWidth(), o.ScaledHeight());  // the full repaint at this size
     if (!WriteSurfacePng(ctl->PicMain, out, &why)) return Fail(why);
     std::printf("%s: %d rows, %d columns, read as %s; %dx%d picture written to %s\n", o.file.c_str(),
-                ctl->ItemCount(), ctl->ColumnCount(), loaded.mode.c_str(), o.width, o.height, out.c_str());
+                ctl->ItemCount(), ctl->ColumnCount(), loaded.mode.c_str(), o.ScaledWidth(), o.ScaledHeight(), out.c_str());
   } catch (const RuntimeError& e) {
     return Fail(std::string("the control failed: ") + e.what());
   }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -23,6 +24,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/gridmantle/commands.h"
@@ -36,7 +38,7 @@
 #include "model/errors.h"
 #include "platform/bitmap.h"
 #include "platform/gdi.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::app {
 
@@ -439,7 +441,12 @@ class Interpreter {
     DropControl();
     try {
       std::shared_ptr<Gridmantle> made = Gridmantle::Create(host_);
-      control_ = made;
+      // A handler of the teardown above may have made a control: the new
+      // one takes its place, and its teardown follows. control_ is never
+      // assigned over a control (a teardown inside the assignment would run
+      // handlers that set control_ while it is half assigned).
+      std::shared_ptr<Gridmantle> displaced = std::exchange(control_, made);
+      displaced.reset();
       made->SetExtent(static_cast<std::int32_t>(c.toks[0].value.i), static_cast<std::int32_t>(c.toks[1].value.i));
       made->UserControl_Show();
     } catch (const RuntimeError& e) {
@@ -621,13 +628,25 @@ int RunScript(int argc, char** argv) {
   std::istream* src = &std::cin;
   if (file && std::strcmp(file, "-") != 0) {
     in.open(file, std::ios::binary);
-    if (!in) {
+    // A folder opens for reading here; only its first read fails.
+    std::error_code ec;
+    if (in && std::filesystem::is_directory(file, ec)) errno = EISDIR, in.close();
+    if (!in.is_open()) {
       std::fprintf(stderr, "error: cannot open %s: %s\n", file, std::strerror(errno));
       return 2;
     }
     src = &in;
   }
-  const int status = RunScriptStream(*src, ScriptOptions{});
+  int status;
+  try {
+    status = RunScriptStream(*src, ScriptOptions{});
+  } catch (const std::ios_base::failure&) {
+    // A read error in the middle of the script (an I/O error of its disk).
+    std::fflush(stdout);
+    std::fprintf(stderr, "error: cannot read %s: %s\n", file && std::strcmp(file, "-") != 0 ? file : "standard input",
+                 std::strerror(errno != 0 ? errno : EIO));
+    return 2;
+  }
   std::fflush(stdout);
   return status;
 }

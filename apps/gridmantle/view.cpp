@@ -45,7 +45,7 @@ int RunView(int, char**) {
 #include "gridmantle/atspi_bridge.h"
 #include "gridmantle/sdl2.h"
 #include "gridmantle/text.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::app {
 
@@ -84,8 +84,15 @@ class Viewer : private sdl2::LoopService {
   void Status(std::string s) {
     status_ = std::move(s);
     std::fprintf(stderr, "gridmantle view: %s\n", status_.c_str());
+    Redraw();
+  }
+  // The viewer's own part of the window changed (the find bar): the event
+  // being handled causes the next frame.
+  void Redraw() {
+    if (in_event_) frame_caused_ = true;
     window_->Invalidate();
   }
+  void NoteFrameCause();
   // The loop's turn, before the window is presented: the title.
   int Prepare() override { return -1; }
   void Dispatch() override;
@@ -102,13 +109,21 @@ class Viewer : private sdl2::LoopService {
   // Find: Ctrl+F starts typing a query (shown in the bar), Enter looks, F3 looks again.
   bool typing_query_ = false;
   std::u16string query_;
-  // Frames: a frame's time runs from the first event that led to it to its
-  // presentation (repaint, copy, window update).
+  // Ctrl+S onto a file the list holds only part of waits for a second Ctrl+S.
+  bool save_armed_ = false;
+  // Frames: a frame's time runs from the arrival of the input that caused
+  // it (the first since the last frame after which the control repainted or
+  // the find bar changed) to its presentation (copy, window update). Input
+  // that causes nothing (a mouse motion, a key-up) starts no clock, so rest
+  // is never counted. A frame no input caused (a timer tick, the tooltip) is
+  // timed from the end of the loop's turn that brought it.
   Steady::time_point start_ = Steady::now();
   std::int64_t frame_count_ = 0;
   double worst_frame_ms_ = 0, first_frame_ms_ = 0;
-  Steady::time_point work_start_, last_frame_, present_start_;
-  bool working_ = false;
+  Steady::time_point last_frame_, present_start_;
+  Steady::time_point event_at_, frame_start_;
+  std::int64_t paints_at_event_ = 0;
+  bool in_event_ = false, frame_caused_ = false, frame_started_ = false;
 };
 
 // The viewer's hook on its window: frame times and the find bar.
@@ -116,10 +131,10 @@ class Viewer::Bar : public sdl2::WindowHook {
  public:
   explicit Bar(Viewer& v) : v_(v) {}
   bool OnSdlEvent(sdl2::Window&, const SDL_Event&) override {
-    if (!v_.working_) {
-      v_.working_ = true;
-      v_.work_start_ = Steady::now();
-    }
+    v_.NoteFrameCause();  // the event before this one
+    v_.event_at_ = Steady::now();
+    v_.paints_at_event_ = v_.ctl_ ? v_.ctl_->PaintCount() : 0;
+    v_.in_event_ = true;
     return false;
   }
   void OnPresent(sdl2::Window&, SDL_Surface* out) override {
@@ -143,6 +158,7 @@ bool Viewer::Open(std::string* why) {
   wo.height = o_.list.height;
   wo.strip_height = TextLineHeight(bar_font_) + 2 * kBarPadding + 1;
   wo.wheel_large = o_.wheel_large;
+  wo.scale = o_.list.scale.value_or(0.0f);  // without --scale, the screen's
   wo.tooltip = o_.tooltip;
   window_ = sdl2::Window::Open(loop_, wo, why);
   if (!window_) {
@@ -155,6 +171,7 @@ bool Viewer::Open(std::string* why) {
   if (!LoadList(*ctl_, o_.list, &loaded_, why)) return false;
   std::fprintf(stderr, "gridmantle view: %s: %d rows, read as %s\n", o_.list.file.c_str(), ctl_->ItemCount(),
                loaded_.mode.c_str());
+  if (!loaded_.complete) Status(loaded_.incomplete + "; the list is incomplete");
   const SDL_Rect area = window_->ControlArea();
   ctl_->SetExtent(area.w, area.h);  // the full repaint, with the rows
   loop_.AddService(this);
@@ -165,7 +182,7 @@ bool Viewer::Open(std::string* why) {
   if (o_.accessibility && !(off && std::string_view(off) == "1") &&
       (std::getenv("DBUS_SESSION_BUS_ADDRESS") || std::getenv("AT_SPI_BUS_ADDRESS"))) {
     std::string a11y_why;
-    if (!sdl2::AtspiWindow::Expose(loop_, *window_, "gridmantle", &a11y_why))
+    if (!sdl2::AtspiWindow::Start(loop_, *window_, "gridmantle", &a11y_why))
       std::fprintf(stderr, "gridmantle view: not exposed to screen readers: %s\n", a11y_why.c_str());
   }
   return true;
@@ -186,6 +203,8 @@ void Viewer::OnEvent(EventId id, std::span<const Variant> args) {
 // The host's KeyDown handler: the viewer's own keys.
 void Viewer::OnViewerKey(std::int16_t key, std::int16_t shift) {
   const bool ctrl = (shift & 2) != 0;
+  const bool modifier = key == 16 || key == 17 || key == 18;  // Shift, Ctrl, Alt on their own
+  if (!modifier && !(ctrl && key == 'S')) save_armed_ = false;
   if (typing_query_) {
     if (key == 13) {
       typing_query_ = false;
@@ -201,7 +220,7 @@ void Viewer::OnViewerKey(std::int16_t key, std::int16_t shift) {
   else if (ctrl && key == 'F') {
     typing_query_ = true;
     query_.clear();
-    window_->Invalidate();
+    Redraw();
   } else if (key == 116) Reload();   // F5
   else if (key == 114) Find(true);   // F3
 }
@@ -213,14 +232,23 @@ void Viewer::OnFindChar(std::int16_t ch) {
   } else if (static_cast<std::uint16_t>(ch) >= 32 && ch != 127) {
     query_.push_back(static_cast<char16_t>(static_cast<std::uint16_t>(ch)));
   }
-  window_->Invalidate();
+  Redraw();
 }
 
 // Ctrl+S: the list back into its file, in the encoding it was read in
 // (UTF-16 is always written little-endian). The control's writer goes
 // through a file beside it, so a failed save leaves the old file whole.
+// A list that holds only part of the file is written over it only after a
+// second Ctrl+S.
 void Viewer::Save() {
   const std::string& file = o_.list.file;
+  if (!loaded_.complete && !save_armed_) {
+    save_armed_ = true;
+    Status("the list is incomplete: Ctrl+S again writes its " + std::to_string(ctl_->ItemCount()) +
+           " rows over " + file);
+    return;
+  }
+  save_armed_ = false;
   std::u16string fn;
   Utf8ToUtf16(file, &fn);
   try {
@@ -233,15 +261,20 @@ void Viewer::Save() {
     Status(std::string("cannot save: ") + e.what());
     return;
   }
+  loaded_.complete = true;  // the file now holds the list
   Status("saved " + file);
 }
 
+// F5: the file read again as the first open read it (its byte-order mark
+// looked for again, or the user's --unicode).
 void Viewer::Reload() {
   std::string why;
-  if (!ReloadList(*ctl_, o_.list.file, loaded_.unicode, &why)) {
+  if (!ReloadList(*ctl_, o_.list, &loaded_, &why)) {
     Status("reload: " + why);
+  } else if (!loaded_.complete) {
+    Status("reload: " + loaded_.incomplete + "; the list is incomplete");
   } else {
-    Status("reloaded " + o_.list.file + ": " + std::to_string(ctl_->ItemCount()) + " rows");
+    Status("reloaded " + o_.list.file + ": " + std::to_string(ctl_->ItemCount()) + " rows, read as " + loaded_.mode);
   }
   ctl_->Refresh();
 }
@@ -271,8 +304,12 @@ void Viewer::Find(bool again) {
 }
 
 void Viewer::Dispatch() {
+  NoteFrameCause();  // the turn's last event
+  in_event_ = false;
+  if (!frame_started_) frame_start_ = Steady::now();  // a frame no input caused, if any
   std::string t = std::filesystem::path(o_.list.file).filename().string() + " - " +
                   std::to_string(ctl_->ItemCount()) + " rows";
+  if (!loaded_.complete) t += " (incomplete)";
   if (typing_query_) t += " - find: " + Utf16ToUtf8(query_) + "_";
   else if (!status_.empty()) t += " - " + status_;
   if (!last_event_.empty()) t += " - " + last_event_;
@@ -307,11 +344,22 @@ void Viewer::DrawBar(SDL_Surface* out) {
   SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XBGR8888, bar.data(), w * 4, out->format->format, dst, out->pitch);
 }
 
+// After an event has been handled: whether it caused the next frame.
+void Viewer::NoteFrameCause() {
+  if (!in_event_) return;
+  in_event_ = false;
+  if (!frame_started_ && (frame_caused_ || (ctl_ && ctl_->PaintCount() != paints_at_event_))) {
+    frame_start_ = event_at_;
+    frame_started_ = true;
+  }
+  frame_caused_ = false;
+}
+
 void Viewer::Presented() {
   const double present_ms = MsSince(present_start_);
   ++frame_count_;
-  const double frame_ms = working_ ? MsSince(work_start_) : 0;
-  working_ = false;
+  const double frame_ms = MsSince(frame_start_);
+  frame_started_ = false;
   const double since_last = frame_count_ > 1 ? MsSince(last_frame_) : 0;
   last_frame_ = Steady::now();
   if (frame_count_ == 1) first_frame_ms_ = MsSince(start_);
@@ -357,6 +405,22 @@ void ViewUsage() {
                "  --no-accessibility    do not expose the list to screen readers (AT-SPI)\n"
                "keys: Ctrl+F find (type, Enter), F3 find again, F5 reload, Ctrl+S save, Ctrl+Q quit\n",
                ListOptionsHelp());
+}
+
+// The locale's language (LC_ALL, else LC_MESSAGES, else LANG, as the C
+// library reads them) is written right to left: Arabic, Hebrew, Persian, Urdu.
+bool RightToLeftLocale() {
+  const char* value = nullptr;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    value = std::getenv(name);
+    if (value && *value) break;
+  }
+  if (!value) return false;
+  const std::string_view v(value);
+  const std::string_view lang = v.substr(0, v.find_first_of("_.@"));
+  for (std::string_view rtl : {"ar", "he", "iw", "fa", "ur"})
+    if (lang == rtl) return true;
+  return false;
 }
 
 }  // namespace
@@ -418,6 +482,7 @@ int RunView(int argc, char** argv) {
     return 2;
   }
   if (o.list.fixed_metrics) platform::SetFixedMetrics(true);
+  if (RightToLeftLocale()) o.list.rtl = true;
   Viewer viewer(o);
   return viewer.Run();
 }

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Screen readers: the list on the accessibility bus, where the desktop has one.
-  gm::sdl2::AtspiWindow::Expose(loop, *window, "embed", &error);
+  gm::sdl2::AtspiWindow::Start(loop, *window, "embed", &error);
   if (argc == 4 && std::string(argv[1]) == "--click") ReplayClick(*window, std::atoi(argv[2]), std::atoi(argv[3]));
   return loop.Run();
 }

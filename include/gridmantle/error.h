@@ -15,6 +15,7 @@ enum ErrorNumber : std::int32_t {
   kErrArrayFixed = 10,      ///< a fixed-size array that would have to be re-created
   kErrTypeMismatch = 13,    ///< an argument of the wrong type
   kErrObjectNotSet = 91,    ///< an object reference that is not set
+  kErrInvalidValue = 380,   ///< a property value outside what the property takes
   kErrNoSuchMember = 438,   ///< the interface has no member of that name
   kErrNotSupported = 445,   ///< the member does not support that kind of call
   kErrWrongArgCount = 450,  ///< the wrong number of arguments

@@ -359,6 +359,21 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// Shows or hides the horizontal grid lines.
   /// @param value kTrue to draw them
   void HasHorizBorder(Bool16 value);
+  /// @return the scale of every fixed measure (bars, paddings, lines, the font's pixel size); 1 by default
+  float Scale();
+  /// Draws the list `value` times bigger for a screen of that many pixels per point: the bars, paddings,
+  /// check box, lines and the font's pixel size; column widths and the horizontal scroll value are
+  /// multiplied by new / old. Run-time only (never stored). Repaints and reports PropertyChanged.
+  /// @param value from 1 to 4
+  /// @throws Error 380 for a value outside 1 to 4 or not a number (nothing changes)
+  void Scale(float value);
+  /// @return kTrue when the list is laid out right to left
+  Bool16 RightToLeft();
+  /// Mirrors the whole list: column 0 at the right edge, the check box at the right of its row, texts
+  /// aligned right, the vertical bar on the left, the horizontal bar running the other way; the mouse,
+  /// the arrow keys and the accessibility view follow. Run-time only. Repaints and reports PropertyChanged.
+  /// @param value kTrue to mirror
+  void RightToLeft(Bool16 value);
   /// @return the font the control draws in (shared, not a copy)
   std::shared_ptr<Font> font();
   /// Draws in `value` from now on and follows its changes; repaints and reports PropertyChanged.

@@ -59,13 +59,24 @@ Geometry GeometryOf(const model::ListModel& m, const platform::Surface& pic) {
   g.height = pic.Height();
   g.row_height = m.mRowHeight;
   g.rows_top = m.mHasColumnheader == kTrue ? m.mRowHeight : 0;
-  const std::int32_t available = g.width - (m.mVScrollVisible == kTrue ? render::kScrollBarThickness : 0);
-  const std::int32_t list_height = g.height - (m.mHScrollVisible == kTrue ? render::kScrollBarThickness : 0);
+  const std::int32_t available = g.width - (m.mVScrollVisible == kTrue ? m.mMeasures.ScrollBarThickness : 0);
+  const std::int32_t list_height = g.height - (m.mHScrollVisible == kTrue ? m.mMeasures.ScrollBarThickness : 0);
   g.rows_right = available - 1;
   g.rows_bottom = list_height - 1;
   g.rows_drawn = m.mColumnCount > 0 && m.mTotalColumnsWidth > 0 && available > 0 && list_height > 0 &&
                  g.row_height > 0 && g.rows_bottom >= g.rows_top;
   return g;
+}
+
+// The list's layout is worked out left to right; a mirrored list shows
+// pixel x of that layout at width - 1 - x of the surface, both ways.
+bool Mirrored(const model::ListModel& m) { return m.mRightToLeft == kTrue; }
+std::int64_t ToSurfaceX(const model::ListModel& m, const Geometry& g, std::int64_t x) {
+  return Mirrored(m) ? std::int64_t{g.width} - 1 - x : x;
+}
+Rect ToSurface(const model::ListModel& m, const Geometry& g, Rect r) {
+  if (Mirrored(m) && r.width > 0) r.x = g.width - (r.x + r.width);
+  return r;
 }
 
 // A rectangle from inclusive edges, cut to [0, right] x [top, bottom].
@@ -203,7 +214,7 @@ class Table::Impl final : public model::ChangeSink {
     const std::shared_ptr<Gridmantle> keep = weak_.lock();
     if (!keep || !M()) return false;
     platform::Surface& pic = SurfaceOf(*keep);
-    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const auto fx = static_cast<float>(ToSurfaceX(*M(), Geo(), x)), fy = static_cast<float>(y);
     pic.FireMouseDown(1, 0, fx, fy);
     pic.FireMouseUp(1, 0, fx, fy);
     return true;
@@ -462,7 +473,7 @@ Rect Table::HeaderBounds(std::int32_t column) const {
   for (render::ColumnEdges c(*m); !c.Done(); c.Next()) {
     if (c.Index() != column) continue;
     if (!c.Span().TakesRoom) return {};
-    return Clip(c.Span().Left, 0, c.Span().Right, g.row_height - 1, g.rows_right, 0, g.rows_bottom);
+    return ToSurface(*m, g, Clip(c.Span().Left, 0, c.Span().Right, g.row_height - 1, g.rows_right, 0, g.rows_bottom));
   }
   return {};
 }
@@ -476,8 +487,9 @@ Rect Table::CellBounds(std::int32_t row, std::int32_t column) const {
   for (render::ColumnEdges c(*m); !c.Done(); c.Next()) {
     if (c.Index() != column) continue;
     if (!c.Span().TakesRoom) return {};
-    return Clip(c.Span().Left, top, c.Span().Right, std::int64_t{top} + g.row_height - 1, g.rows_right, g.rows_top,
-                g.rows_bottom);
+    return ToSurface(*m, g,
+                     Clip(c.Span().Left, top, c.Span().Right, std::int64_t{top} + g.row_height - 1, g.rows_right,
+                          g.rows_top, g.rows_bottom));
   }
   return {};
 }
@@ -490,8 +502,9 @@ Rect Table::CheckBoxBounds(std::int32_t row) const {
   if (!impl_->RowTop(row, g, &top)) return {};
   const render::CheckBoxSquare box = render::RowCheckBox(*m, top);
   if (box.VisibleWidth <= 0) return {};
-  return Clip(box.Left, box.Top, box.Left + box.VisibleWidth - 1, std::int64_t{box.Top} + box.Side - 1, g.rows_right,
-              g.rows_top, g.rows_bottom);
+  return ToSurface(*m, g,
+                   Clip(box.Left, box.Top, box.Left + box.VisibleWidth - 1, std::int64_t{box.Top} + box.Side - 1,
+                        g.rows_right, g.rows_top, g.rows_bottom));
 }
 
 bool Table::CellAt(std::int32_t x, std::int32_t y, std::int32_t* row, std::int32_t* column) const {
@@ -499,6 +512,7 @@ bool Table::CellAt(std::int32_t x, std::int32_t y, std::int32_t* row, std::int32
   if (!m) return false;
   const Geometry g = impl_->Geo();
   const RowRange r = impl_->Visible();
+  x = static_cast<std::int32_t>(ToSurfaceX(*m, g, x));  // the same mirror, back to the layout
   if (r.count == 0 || x < 0 || x > g.rows_right || y < g.rows_top || y > g.rows_bottom) return false;
   const std::int32_t i = (y - g.rows_top) / g.row_height;
   if (i >= r.count) return false;
@@ -532,7 +546,7 @@ bool Table::DeselectRow(std::int32_t row) {
 bool Table::ToggleCheck(std::int32_t row) {
   if (!HasCheckBoxes() || !impl_->ShowRow(row)) return false;
   const model::ListModel* m = impl_->M();
-  if (m->mColumns.empty() || m->mColumns[0].Width - render::kCellPadding <= 0) return false;
+  if (m->mColumns.empty() || m->mColumns[0].Width - m->mMeasures.CellPadding <= 0) return false;
   // The box's middle, on the surface: column 0 may have been scrolled off.
   struct Fits {
     Impl& impl;
@@ -575,8 +589,8 @@ bool Table::PressHeader(std::int32_t column) {
       for (render::ColumnEdges c(*m); !c.Done(); c.Next()) {
         if (c.Index() != column) continue;
         if (!c.Span().TakesRoom) return false;
-        *lo = c.Span().Left + input::kBorderGrab;        // clear of the border before it (Left - 1)
-        *hi = c.Span().Right - input::kBorderGrab - 1;  // and of its own
+        *lo = c.Span().Left + m->mMeasures.BorderGrab;       // clear of the border before it (Left - 1)
+        *hi = c.Span().Right - m->mMeasures.BorderGrab - 1;  // and of its own
         return *lo <= *hi;
       }
       return false;

@@ -15,12 +15,13 @@
 #include "gridmantle/events.h"
 #include "control/variant.h"
 #include "input/parts.h"
-#include "model/control_services.h"
+#include "model/services.h"
 #include "model/list_model.h"
 #include "persist/context.h"
 #include "platform/font.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
+#include "render/interaction_steps.h"
 
 namespace gm::platform {
 class RealFont;
@@ -31,10 +32,15 @@ namespace gm {
 using model::Bool16;
 using model::StringArray;
 
-// What the layers below ask of the control (model::ControlServices) it
-// implements once, below; each layer is handed `*this` as that interface.
-class Control : protected model::ControlServices, public std::enable_shared_from_this<Control> {
-  // The list model, asking this control for what it needs (ControlServices).
+// What the layers below ask of the control, each through the small
+// interface that layer declares, it implements once, below; each layer is
+// handed `*this` as its interface.
+class Control : protected model::ModelServices,
+                protected persist::PersistServices,
+                protected render::InteractionSteps,
+                protected input::InputEvents,
+                public std::enable_shared_from_this<Control> {
+  // The list model, asking this control for what it needs (ModelServices).
   // Declared first, so it is made before and destroyed after every other
   // part of the control, any of which may still reach it.
   model::ListModel model_{*this};
@@ -94,6 +100,11 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   void HasCheckBox(Bool16 value);
   Bool16 HasHorizBorder();
   void HasHorizBorder(Bool16 value);
+  // Run-time only: the scale of every fixed measure and the mirrored layout.
+  float Scale();
+  void Scale(float value);
+  Bool16 RightToLeft();
+  void RightToLeft(Bool16 value);
   std::shared_ptr<platform::Font> font();
   void font(const std::shared_ptr<platform::Font>& value);  // putref
   void Unhook();
@@ -128,8 +139,8 @@ class Control : protected model::ControlServices, public std::enable_shared_from
     return control;
   }
 
-  // ---- model::ControlServices: what the layers below ask of the control
-  // Measuring in PicMain's font, its Bold switch (for the model).
+  // ---- what the layers below ask of the control
+  // model::ModelServices: measuring in PicMain's font, its Bold switch.
   std::int32_t MeasureWidth(std::u16string_view text) override;
   std::int32_t MeasureHeight(std::u16string_view text) override;
   std::int32_t MeasureLineWidth(std::u16string_view line) override;
@@ -137,17 +148,20 @@ class Control : protected model::ControlServices, public std::enable_shared_from
   const std::uint64_t* LineFontGeneration() override;
   bool SurfaceFontBold() override;
   void SetSurfaceFontBold(bool bold) override;
-  // The full repaint (UserControl_Resize), the host's PropertyChanged, and
-  // mFont's change notification (for the model and persist).
+  // The full repaint (UserControl_Resize) and the host's PropertyChanged
+  // (model::ModelServices and persist::PersistServices), and mFont's change
+  // notification (persist::PersistServices).
   void Repaint() override;
   void PropertyChanged(std::u16string_view name) override;
   void FontChanged(std::u16string_view attribute) override;
-  // The interaction steps of the repaint, forwarded to input (interaction_steps.cpp).
+  // render::InteractionSteps: the repaint's interaction steps, forwarded to
+  // input (interaction_steps.cpp).
   void ApplyScrollMouse(model::ListModel& m) override;
   void ResolveRowPress(model::ListModel& m, const render::PassGeometry& pass, render::RowPress& press,
                        std::int32_t index, model::NodeRef row, std::int32_t top) override;
   void RaiseRowPressEvents(model::ListModel& m, const render::RowPress& press) override;
-  // The interaction code's events and the host's tooltip (interaction.cpp).
+  // input::InputEvents: the interaction code's events and the host's
+  // tooltip (interaction.cpp).
   void RaiseMouseDown(std::int16_t Button, std::int16_t Shift, float x, float y) override;
   void RaiseMouseUp(std::int16_t Button, std::int16_t Shift, float x, float y) override;
   void RaiseMouseMove(std::int16_t Button, std::int16_t Shift, float x, float y) override;

@@ -235,6 +235,12 @@ std::vector<Entry> BuildExtensionTable() {
   // -- rows where they lie: 0x60040010 - 0x6004001f
 
   // -- looks (scale, direction, ellipsis, sort indicator): 0x60040020 - 0x6004002f
+  add("Scale", K::kGet, 0x60040020, {}, T::kR4, [](Control& c, Args&) { return Variant::R4(c.Scale()); });
+  add("Scale", K::kPut, 0x60040020, {Req("value", T::kR4)}, T::kVoid,
+      [](Control& c, Args& a) { c.Scale(static_cast<float>(a[0].d)); return RVoid(); });
+  add("RightToLeft", K::kGet, 0x60040021, {}, T::kBool, [](Control& c, Args&) { return RBool(c.RightToLeft()); });
+  add("RightToLeft", K::kPut, 0x60040021, {Req("value", T::kBool)}, T::kVoid,
+      [](Control& c, Args& a) { c.RightToLeft(B(a[0])); return RVoid(); });
 
   // -- hosts and toolkits: 0x60040030 - 0x6004003f
 

@@ -12,7 +12,7 @@
 #include "persist/font.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 #include "render/repaint.h"
 #include "render/sprites.h"
 
@@ -159,7 +159,7 @@ void Control::Unhook() {
     platform::SetWindowLongA(hwnd, platform::GWL_WNDPROC, model_.mOrigWndproc);
 }
 
-// ---- measuring and PropertyChanged (model::ControlServices) ------------------
+// ---- measuring and PropertyChanged (model::ModelServices) --------------------
 
 // Direct calls: these run once per inserted cell.
 std::int32_t Control::MeasureWidth(std::u16string_view text) {

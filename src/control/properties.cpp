@@ -38,6 +38,14 @@ void Control::HasCheckBox(Bool16 value) { persist::Set(props_, model_.mHasCheckB
 Bool16 Control::HasHorizBorder() { return model_.mHasHorizBorder; }
 void Control::HasHorizBorder(Bool16 value) { persist::Set(props_, model_.mHasHorizBorder, value, u"HasHorizBorder"); }
 
+// Looks, run-time only.
+float Control::Scale() { return model_.mMeasures.Scale; }
+void Control::Scale(float value) { persist::SetScale(props_, value); }
+Bool16 Control::RightToLeft() { return model_.mRightToLeft; }
+void Control::RightToLeft(Bool16 value) {
+  persist::Set(props_, model_.mRightToLeft, model::ToBool16(value == model::kTrue), u"RightToLeft");
+}
+
 // Font.
 std::shared_ptr<platform::Font> Control::font() { return mFont; }
 void Control::font(const std::shared_ptr<platform::Font>& value) { persist::SetFont(props_, value); }

@@ -134,6 +134,10 @@ Color Gridmantle::FontColor() { return impl_->FontColor(); }
 void Gridmantle::FontColor(Color value) { impl_->FontColor(value); }
 Color Gridmantle::BackColor() { return impl_->BackColor(); }
 void Gridmantle::BackColor(Color value) { impl_->BackColor(value); }
+float Gridmantle::Scale() { return impl_->Scale(); }
+void Gridmantle::Scale(float value) { impl_->Scale(value); }
+Bool16 Gridmantle::RightToLeft() { return impl_->RightToLeft(); }
+void Gridmantle::RightToLeft(Bool16 value) { impl_->RightToLeft(value); }
 Bool16 Gridmantle::Multiselect() { return impl_->Multiselect(); }
 void Gridmantle::Multiselect(Bool16 value) { impl_->Multiselect(value); }
 Bool16 Gridmantle::HasColumnheader() { return impl_->HasColumnheader(); }

@@ -9,7 +9,7 @@
 
 #include "model/list_model.h"
 #include "platform/bitmap.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm {
 

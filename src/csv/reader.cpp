@@ -294,6 +294,7 @@ struct Batch {
   std::u16string text;  // the lines are text[0, len), each with its CR LF; the rest is room
   std::size_t len = 0;
   std::shared_ptr<const platform::LineSnapshot> snapshot;  // measures cells ahead, if set
+  std::int32_t padding = model::kCellPadding;             // the cells' padding at the list's scale
   // What the worker made: per row, its fields (views into text or owned)
   // and their widths (PremeasuredWidth; -1: measured when stored).
   struct Row {
@@ -322,7 +323,7 @@ struct Batch {
     const auto first = static_cast<std::uint32_t>(fields.size());
     fields.insert(fields.end(), f, f + count);
     for (std::size_t i = 0; i < count; ++i)
-      widths.push_back(snapshot && i < columns ? model::ListModel::PremeasuredWidth(*snapshot, f[i]) : -1);
+      widths.push_back(snapshot && i < columns ? model::ListModel::PremeasuredWidth(*snapshot, f[i], padding) : -1);
     rows.push_back({first, static_cast<std::uint32_t>(count), check});
   }
 
@@ -754,6 +755,7 @@ class Reader {
     if (len_ > 0) std::memcpy(text_.data(), b->text.data() + cut, len_ * sizeof(char16_t));
     searched_ = len_;  // the rest holds no CR LF
     b->snapshot = Snapshot();
+    b->padding = loader_.Model().mMeasures.CellPadding;
     workers_->Push(std::move(b));
     AppendDone(false);
     while (workers_->InFlight() >= kMaxInFlight) AppendDone(true);

@@ -15,6 +15,8 @@ enum : std::int16_t {
 
 // Applies a navigation key to the scroll values; false for any other key.
 bool Navigate(model::ListModel& m, std::int16_t key) {
+  // Mirrored, the columns run leftwards: Left shows those further on.
+  if (m.mRightToLeft == model::kTrue && (key == kLeft || key == kRight)) key = key == kLeft ? kRight : kLeft;
   switch (key) {
     case kPageUp: StepVert(m, false, model::PageStep(m.mVScrollLargeChange)); return true;
     case kPageDown: StepVert(m, true, model::PageStep(m.mVScrollLargeChange)); return true;

@@ -43,7 +43,7 @@ void HitHeader(Parts& p, std::int16_t& Shift, float x) {
   for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
     const render::ColumnSpan& e = c.Span();
     const std::int32_t d = RoundToI32(double(e.Right) - double(x));
-    if (std::abs(std::int64_t{d}) <= kBorderGrab) {
+    if (std::abs(std::int64_t{d}) <= m.mMeasures.BorderGrab) {
       // No break: of coinciding borders (zero-width columns) the last wins.
       m.mResizeColumn = c.Index();
       m.mResizeGrabOffset = d;
@@ -64,6 +64,14 @@ void HitHeader(Parts& p, std::int16_t& Shift, float x) {
 
 bool Within(double v, std::int32_t lo, std::int32_t hi) { return double(lo) <= v && v <= double(hi); }
 
+// The list is laid out, hit and dragged left to right; a mirrored list
+// shows layout pixel x at width - 1 - x, so a pointer's x is mirrored the
+// same way (both ways) before any test. The host's events keep the pointer
+// where it was.
+float LayoutX(const Parts& p, float x) {
+  return p.m.mRightToLeft == model::kTrue ? static_cast<float>(p.pic.ScaleWidth() - 1.0 - double(x)) : x;
+}
+
 }  // namespace
 
 void PicMain_MouseDown(Parts& p, std::int16_t Button, std::int16_t& Shift, float x, float y) {
@@ -75,6 +83,7 @@ void PicMain_MouseDown(Parts& p, std::int16_t Button, std::int16_t& Shift, float
   else m.mLastShift = Shift;
   p.control.RaiseMouseDown(Button, passed, x, y);
   if (Button != 1) return;
+  x = LayoutX(p, x);
 
   m.mDownX = m.mMouseX = RoundToI32(x);
   m.mDownY = m.mMouseY = RoundToI32(y);
@@ -136,6 +145,8 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
   // The host's tooltip; a host without one, or a refused value, changes nothing.
   std::u16string tip;
   if (p.control.HostToolTipText(&tip)) p.pic.SetToolTipText(std::move(tip));
+  const float host_x = x;
+  x = LayoutX(p, x);
   if (Button == 1) {
     m.mMouseX = RoundToI32(x);
     m.mMouseY = RoundToI32(y);
@@ -144,11 +155,11 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
     std::int16_t pointer = kPointerDefault;
     if (x >= 0 && y >= 0 && double(y) < double(m.mRowHeight) && m.mHasColumnheader == model::kTrue &&
         m.mColumnCount > 0) {
-      const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? model::kSizingRightInset : 0);
+      const double width = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? m.mMeasures.SizingRightInset : 0);
       const std::int32_t limit = RoundToI32(width);
       if (double(x) < double(limit)) {
         for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
-          if (std::abs(double(c.Span().Right) - double(x)) <= kBorderGrab) {
+          if (std::abs(double(c.Span().Right) - double(x)) <= m.mMeasures.BorderGrab) {
             pointer = kPointerSizeWE;
             break;
           }
@@ -157,7 +168,7 @@ void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float 
     }
     p.pic.SetMousePointer(pointer);
   }
-  p.control.RaiseMouseMove(Button, Shift, x, y);
+  p.control.RaiseMouseMove(Button, Shift, host_x, y);
 }
 
 void PicMain_DblClick(Parts& p) {
@@ -165,7 +176,7 @@ void PicMain_DblClick(Parts& p) {
   std::int16_t s = static_cast<std::int16_t>(m.mLastShift | kShiftSynthesised);
   m.mLastShift = 0;
   const std::int16_t button = m.mLastButton;
-  PicMain_MouseDown(p, button, s, static_cast<float>(m.mDownX), static_cast<float>(m.mDownY));
+  PicMain_MouseDown(p, button, s, LayoutX(p, static_cast<float>(m.mDownX)), static_cast<float>(m.mDownY));
   if (m.mLastButton == 1) m.mMouseAction = 0;
   // Not with a modifier held at the first press, nor after an auto-fit.
   if (s == kShiftSynthesised) p.control.RaiseDblClick();
@@ -219,7 +230,7 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
   }
 }
 
-void RaiseRowPressEvents(model::ListModel& m, PressState& state, model::ControlServices& control,
+void RaiseRowPressEvents(model::ListModel& m, PressState& state, InputEvents& control,
                          const render::RowPress& press) {
   // Before the events: a handler's own repaints must not resolve it again.
   // A pass without columns to show laid out no rows and leaves it pending.

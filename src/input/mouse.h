@@ -22,8 +22,9 @@ inline constexpr std::int32_t kIntervalDelay = 500, kIntervalRepeat = 50, kInter
 // Added to Shift by the double-click handler; real Shift values use 1, 2, 4.
 inline constexpr std::int16_t kShiftSynthesised = 8;
 inline constexpr std::int16_t kPointerDefault = 0, kPointerSizeWE = 9;
-// How far from a column's right border a press still grabs it.
-inline constexpr std::int32_t kBorderGrab = 3;
+// How far from a column's right border a press still grabs it (at scale 1;
+// mMeasures.BorderGrab at the list's scale).
+inline constexpr std::int32_t kBorderGrab = model::kBorderGrab;
 
 // Shift is in-out for the double-click handler: the header's auto-fit of a
 // grabbed border removes the marker from it.
@@ -39,7 +40,7 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
                      render::RowPress& out, std::int32_t index, model::NodeRef row, std::int32_t top);
 // Called by the repaint once everything is drawn: ItemClick, then ItemCheck.
 // A pass that laid out rows has resolved the pending press, hit or miss.
-void RaiseRowPressEvents(model::ListModel& m, PressState& state, model::ControlServices& control,
+void RaiseRowPressEvents(model::ListModel& m, PressState& state, InputEvents& control,
                          const render::RowPress& press);
 
 // One step of a grabbed column border towards the mouse.

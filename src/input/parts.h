@@ -1,10 +1,10 @@
 // What the interaction handlers receive: the state, PicMain, TimerMouse,
-// the control (model::ControlServices: the events they raise to the host,
-// the host's tooltip text) and the interaction state of their own.
+// the control (InputEvents: the events they raise to the host, the host's
+// tooltip text) and the interaction state of their own.
 #pragma once
 #include <cstdint>
 
-#include "model/control_services.h"
+#include "input/events.h"
 #include "model/list_model.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
@@ -24,7 +24,7 @@ struct Parts {
   model::ListModel& m;
   platform::Surface& pic;   // PicMain
   platform::Timer& timer;   // TimerMouse
-  model::ControlServices& control;
+  InputEvents& control;
   PressState& press;
 };
 

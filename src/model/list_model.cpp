@@ -10,7 +10,7 @@
 #include "model/scroll.h"
 #include "model/sizes.h"
 
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -25,16 +25,16 @@ namespace gm::model {
 namespace {
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 // A measured width plus the cell's padding, in the int32 arithmetic of the members.
-std::int32_t PlusMargin(std::int32_t w) {
-  if (w > kInt32Max - kCellPadding) throw RuntimeError(kErrOverflow);
-  return w + kCellPadding;
+std::int32_t PlusMargin(std::int32_t w, std::int32_t padding) {
+  if (w > kInt32Max - padding) throw RuntimeError(kErrOverflow);
+  return w + padding;
 }
 // Column records beyond this much memory count as "out of memory" rather
 // than being left to the allocator, which may overcommit and fail late.
 constexpr std::size_t kMaxColumnBytes = std::size_t(256) << 20;
 }  // namespace
 
-ListModel::ListModel(ControlServices& control) : control_(control), store_(new RowStore) {}
+ListModel::ListModel(ModelServices& control) : control_(control), store_(new RowStore) {}
 
 ListModel::~ListModel() { delete store_; }
 
@@ -258,13 +258,14 @@ std::uint64_t ListModel::MeasureSnapshotVersion() {
   return font ? font->SnapshotVersion() : 0;
 }
 
-std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text) {
+std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
+                                         std::int32_t padding) {
   // As StoreCols measures through the line font; texts with line breaks and
   // widths that overflow take StoreCols' own way.
-  if (text.size() > ControlServices::kMaxLineUnits || HasLineBreak(text)) return -1;
+  if (text.size() > ModelServices::kMaxLineUnits || HasLineBreak(text)) return -1;
   const std::int32_t advance = snapshot.Advance(text);  // never negative when known
-  if (advance < 0 || advance > kInt32Max - 1 - kCellPadding) return -1;
-  return OneLineWidth(advance) + kCellPadding;
+  if (advance < 0 || advance > kInt32Max - 1 - padding) return -1;
+  return OneLineWidth(advance) + padding;
 }
 
 void ListModel::FreeChainFrom(NodeRef cell) {
@@ -375,7 +376,7 @@ std::int32_t ListModel::MeasureSingleLine(std::u16string_view text) {
 
 
 void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
-  const std::int32_t w = PlusMargin(MeasureSingleLine(text));
+  const std::int32_t w = PlusMargin(MeasureSingleLine(text), mMeasures.CellPadding);
   if (mColumns[col].MaxWidth < w) mColumns[col].MaxWidth = w;
 }
 
@@ -437,10 +438,10 @@ static bool CannotWiden(std::u16string_view text, const platform::RealFont::Unit
 // The width a text widens its column to, summed from the font's flat
 // advance table (what Advance gives, without the call or the line-break
 // test; the table marks CR and LF), or -1 where the table does not tell.
-std::int32_t ListModel::FlatWidth(const std::uint16_t* flat, std::u16string_view text) {
-  if (text.size() > ControlServices::kMaxLineUnits) return -1;
+std::int32_t ListModel::FlatWidth(const std::uint16_t* flat, std::u16string_view text, std::int32_t padding) {
+  if (text.size() > ModelServices::kMaxLineUnits) return -1;
   const std::int32_t advance = platform::FlatTableAdvance(flat, text);
-  return advance < 0 ? -1 : PlusMargin(OneLineWidth(advance));
+  return advance < 0 ? -1 : PlusMargin(OneLineWidth(advance), padding);
 }
 
 // LineFont and its flat table (nullptr where it has none), asked for only
@@ -487,7 +488,7 @@ bool ListModel::StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, c
   // The flat table's sum where it tells; else WidenColumn's measuring,
   // which comes to what StoreCols finds.
   auto widen = [&](std::size_t i, std::u16string_view text) {
-    const std::int32_t w = FlatWidth(flat, text);
+    const std::int32_t w = FlatWidth(flat, text, mMeasures.CellPadding);
     if (w < 0) {
       WidenColumn(static_cast<std::int32_t>(i), text);
     } else if (columns[i].MaxWidth < w) {
@@ -556,7 +557,7 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
       if (flat != nullptr && !(flat[u'\r'] & flat[u'\n'] & platform::RealFont::kFlatMarked)) flat = nullptr;
       flat_known = true;
     }
-    if (w < 0 && flat != nullptr) w = FlatWidth(flat, text);
+    if (w < 0 && flat != nullptr) w = FlatWidth(flat, text, mMeasures.CellPadding);
     if (w < 0) {
       if (!bound_known) {
         bound = font ? font->WidestUnit() : platform::RealFont::UnitBound{};
@@ -567,12 +568,12 @@ bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t
     if (w < 0) {
       if (HasLineBreak(text)) {
         w = control_.MeasureLineWidth(SingleLineText(text));
-      } else if (font != nullptr && text.size() <= ControlServices::kMaxLineUnits) {
+      } else if (font != nullptr && text.size() <= ModelServices::kMaxLineUnits) {
         w = OneLineWidth(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text));
       } else {
         w = control_.MeasureLineWidth(text);
       }
-      w = PlusMargin(w);
+      w = PlusMargin(w, mMeasures.CellPadding);
     }
     if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
     if (current != nullptr) {
@@ -734,15 +735,15 @@ void ListModel::AutoWidth(std::int32_t col) {
   ColumnInfo& info = mColumns[static_cast<std::size_t>(col)];
   const bool bold = control_.SurfaceFontBold();
   control_.SetSurfaceFontBold(true);
-  const std::int32_t w = PlusMargin(control_.MeasureWidth(info.HeaderValue));
+  const std::int32_t w = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   control_.SetSurfaceFontBold(bold);
   if (info.MaxWidth < w) info.MaxWidth = w;
   if (col == 0 && mHasCheckBox == kTrue) {
-    info.Width = info.MaxWidth + CheckBoxRoom(control_.MeasureHeight(kRowHeightSample));
+    info.Width = info.MaxWidth + CheckBoxRoom(control_.MeasureHeight(kRowHeightSample), mMeasures);
   } else {
     info.Width = info.MaxWidth;
   }
-  if (info.Width > kMaxColumnWidth) info.Width = kMaxColumnWidth;
+  if (info.Width > mMeasures.MaxColumnWidth) info.Width = mMeasures.MaxColumnWidth;
 }
 
 Bool16 ListModel::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_view ColumnValue, Bool16 AutoRefresh) {
@@ -766,7 +767,7 @@ Bool16 ListModel::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t Co
     AutoWidth(ColumnIndex);
   } else {
     mColumns[static_cast<std::size_t>(ColumnIndex)].Width =
-        ColumnWidthPX > kMaxColumnWidth ? kMaxColumnWidth : ColumnWidthPX;
+        ColumnWidthPX > mMeasures.MaxColumnWidth ? mMeasures.MaxColumnWidth : ColumnWidthPX;
   }
   if (changes_) changes_->ColumnsChanged();
   if (AutoRefresh == kTrue) control_.Repaint();
@@ -789,13 +790,13 @@ void ListModel::SetDefaultColsMaxWidth() {
 
 void ListModel::RefreshColumnsMaxWidth() {
   if (mColumnCount < 1) return;
-  for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue));
+  for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   const RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     std::size_t k = 0;
     st.ForEachText(row, mColumnCount, [&](std::u16string_view text) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = PlusMargin(control_.MeasureWidth(text));
+      const std::int32_t w = PlusMargin(control_.MeasureWidth(text), mMeasures.CellPadding);
       if (mColumns[k].MaxWidth < w) mColumns[k].MaxWidth = w;
       ++k;
     });

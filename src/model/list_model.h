@@ -2,7 +2,7 @@
 // find and sort, over the control state. What it needs from outside
 // (measuring in the drawing surface's font, the surface font's Bold switch,
 // the full repaint and the host's PropertyChanged) it asks of the control
-// through the ControlServices it is made with.
+// through the ModelServices it is made with.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -14,7 +14,7 @@
 
 #include "gridmantle/types.h"
 #include "model/changes.h"
-#include "model/control_services.h"
+#include "model/services.h"
 #include "model/errors.h"
 #include "model/rowstore.h"
 #include "model/state.h"
@@ -66,7 +66,7 @@ class RowWatch {
 
 class ListModel : public ControlState {
  public:
-  explicit ListModel(ControlServices& control);
+  explicit ListModel(ModelServices& control);
   ~ListModel();
   ListModel(const ListModel&) = delete;
   ListModel& operator=(const ListModel&) = delete;
@@ -88,7 +88,8 @@ class ListModel : public ControlState {
   std::uint64_t MeasureSnapshotVersion();
   // The width a stored text widens its column to, as measured through the
   // snapshot; -1 where the snapshot cannot tell or the text takes the long way.
-  static std::int32_t PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text);
+  static std::int32_t PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
+                                       std::int32_t padding = kCellPadding);
   std::int32_t ItemCount() const { return mItemCount; }
 
   // Cell texts
@@ -168,7 +169,7 @@ class ListModel : public ControlState {
   bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
   bool StoreNewRow(NodeRef row, const CellTexts& Cols);
   platform::RealFont* RowFont(const std::uint16_t*& flat);
-  static std::int32_t FlatWidth(const std::uint16_t* flat, std::u16string_view text);
+  static std::int32_t FlatWidth(const std::uint16_t* flat, std::u16string_view text, std::int32_t padding);
   template <class Text>
   bool StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat);
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
@@ -189,7 +190,7 @@ class ListModel : public ControlState {
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
 
-  ControlServices& control_;
+  ModelServices& control_;
   RowStore* store_;  // owned
   RowWatch* watches_ = nullptr;  // innermost first
   friend class RowWatch;

@@ -22,11 +22,67 @@ inline constexpr std::int32_t kSizingRightInset = kScrollBarThickness - 1;
 // The widest a column can be made (automatic width and SetColumnheaderWidth).
 inline constexpr std::int32_t kMaxColumnWidth = 2048;
 
+// How far from a column's right border a press still grabs it.
+inline constexpr std::int32_t kBorderGrab = 3;
+// The gap after a row's check box, before column 0's text.
+inline constexpr std::int32_t kCheckBoxGap = 2;
+// The thinnest line: the grid line and the separators are one line of the
+// border colour above (left of) one of the back colour.
+inline constexpr std::int32_t kLineWidth = 1;
+
+// The scales a host may set, and the fixed measures at one of them. At
+// scale 1 every measure is the constant above; at another each is that
+// constant times the scale, rounded to the nearest (halves to even) and
+// never below 1. Fonts follow through their pixel size, so the text
+// height, the row height, the header band and the check box's side (the
+// text height) grow with the drawn text.
+inline constexpr float kMinScale = 1.0f, kMaxScale = 4.0f;
+constexpr std::int32_t ScaledMeasure(std::int32_t pixels, float scale) {
+  if (scale == 1.0f) return pixels;
+  const double v = static_cast<double>(pixels) * static_cast<double>(scale);
+  // Halves to even, as every rounding of the control.
+  double r = static_cast<double>(static_cast<std::int64_t>(v + 0.5));
+  if (r - v == 0.5 && static_cast<std::int64_t>(r) % 2 != 0) r -= 1.0;
+  return std::max<std::int32_t>(static_cast<std::int32_t>(r), pixels > 0 ? 1 : 0);
+}
+
+struct Measures {
+  float Scale = 1.0f;
+  std::int32_t ScrollBarThickness = kScrollBarThickness;  // also the buttons' length and the thumb's
+  std::int32_t CellPadding = kCellPadding;
+  std::int32_t TextInset = kTextInset;
+  std::int32_t SizingRightInset = kSizingRightInset;
+  std::int32_t BorderGrab = kBorderGrab;
+  std::int32_t CheckBoxGap = kCheckBoxGap;
+  std::int32_t LineWidth = kLineWidth;
+  std::int32_t MaxColumnWidth = kMaxColumnWidth;
+  friend bool operator==(const Measures&, const Measures&) = default;
+};
+constexpr Measures MeasuresAt(float scale) {
+  Measures m;
+  m.Scale = scale;
+  m.ScrollBarThickness = ScaledMeasure(kScrollBarThickness, scale);
+  m.CellPadding = ScaledMeasure(kCellPadding, scale);
+  m.TextInset = ScaledMeasure(kTextInset, scale);
+  m.SizingRightInset = m.ScrollBarThickness - 1;
+  m.BorderGrab = ScaledMeasure(kBorderGrab, scale);
+  m.CheckBoxGap = ScaledMeasure(kCheckBoxGap, scale);
+  m.LineWidth = ScaledMeasure(kLineWidth, scale);
+  m.MaxColumnWidth = ScaledMeasure(kMaxColumnWidth, scale);
+  return m;
+}
+static_assert(MeasuresAt(1.0f) == Measures{});
+static_assert(MeasuresAt(2.0f).ScrollBarThickness == 34 && MeasuresAt(1.5f).ScrollBarThickness == 26);
+
 // The row height for a text height (TextHeightU of kRowHeightSample).
-constexpr std::int64_t RowHeightOf(std::int64_t text_height) { return text_height + kCellPadding; }
+constexpr std::int64_t RowHeightOf(std::int64_t text_height, const Measures& k = Measures{}) {
+  return text_height + k.CellPadding;
+}
 // The room column 0 gives its check box: the box's side (the text height)
-// and 2 pixels after it.
-constexpr std::int32_t CheckBoxRoom(std::int32_t text_height) { return text_height + 2; }
+// and the gap after it.
+constexpr std::int32_t CheckBoxRoom(std::int32_t text_height, const Measures& k = Measures{}) {
+  return text_height + k.CheckBoxGap;
+}
 // TextWidthU of one line, from the font's advance: the right edge never
 // goes left of 0, and the width adds 1.
 constexpr std::int32_t OneLineWidth(std::int32_t advance) { return std::max<std::int32_t>(advance, 0) + 1; }

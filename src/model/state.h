@@ -7,6 +7,7 @@
 
 #include "gridmantle/types.h"
 #include "model/rowstore.h"
+#include "model/sizes.h"
 
 namespace gm::model {
 
@@ -48,6 +49,14 @@ struct ControlState {
   Bool16 mMultiselect = kFalse;
   Bool16 mHasHorizBorder = kFalse;
   Bool16 mHasColumnheader = kFalse;
+  // Run-time only: the fixed measures at the scale (1 by default) and the
+  // mirrored layout (off by default).
+  Measures mMeasures;
+  Bool16 mRightToLeft = kFalse;
+  // The scale the sprite surfaces hold pictures for, and the check box's
+  // side they were filtered to (0: the picture as drawn).
+  float mSpritesScale = 1.0f;
+  std::int32_t mSpritesBoxSide = 0;
 
   // Selection
   std::int32_t mSelectedIndex = 0;

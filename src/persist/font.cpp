@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "model/errors.h"
 #include "model/sizes.h"
@@ -86,7 +88,7 @@ void Rescale(model::ListModel& s, std::int32_t h0, std::int32_t h1) {
 }
 
 void SetRowHeight(model::ListModel& s, std::int32_t text_height) {
-  const std::int64_t row = model::RowHeightOf(text_height);
+  const std::int64_t row = model::RowHeightOf(text_height, s.mMeasures);
   const std::int64_t list = std::int64_t{s.mItemCount} * row;
   if (!FitsInt32(static_cast<double>(row)) || !FitsInt32(static_cast<double>(list))) throw RuntimeError(kErrOverflow);
   s.mRowHeight = static_cast<std::int32_t>(row);
@@ -101,6 +103,43 @@ void SetFont(Context& ctx, std::shared_ptr<platform::Font> font) {
   const std::int32_t h1 = SampleHeight(ctx.PicMain);
   Rescale(ctx.state, h0, h1);
   Changed(ctx, u"Font");
+}
+
+void SetScale(Context& ctx, float scale) {
+  if (!(scale >= model::kMinScale && scale <= model::kMaxScale)) throw RuntimeError(kErrInvalidValue);
+  model::ListModel& s = ctx.state;
+  const float old = s.mMeasures.Scale;
+  if (scale == old) return;
+  const double ratio = static_cast<double>(scale) / static_cast<double>(old);
+  const auto times = [ratio](std::int32_t v) {
+    const double scaled = std::nearbyint(ratio * static_cast<double>(v));
+    if (!FitsInt32(scaled)) throw RuntimeError(kErrOverflow);
+    return static_cast<std::int32_t>(scaled);
+  };
+  // Everything is computed before anything is stored: an overflow changes nothing.
+  std::vector<std::pair<std::int32_t, std::int32_t>> widths;
+  for (std::int32_t i = 0; i < s.mColumnCount && i < static_cast<std::int32_t>(s.mColumns.size()); ++i) {
+    const model::ColumnInfo& c = s.mColumns[static_cast<std::size_t>(i)];
+    // A column that takes no room keeps its width (-1 and 0 mean what they say).
+    widths.emplace_back(c.Width > 0 ? times(c.Width) : c.Width, c.MaxWidth > 0 ? times(c.MaxWidth) : c.MaxWidth);
+  }
+  const std::int32_t hscroll = times(s.mHScrollValue);
+  const model::Measures before = s.mMeasures;
+  s.mMeasures = model::MeasuresAt(scale);
+  ctx.PicMain.SetFontScale(scale);
+  try {
+    SetRowHeight(s, SampleHeight(ctx.PicMain));
+  } catch (...) {
+    s.mMeasures = before;
+    ctx.PicMain.SetFontScale(old);
+    throw;
+  }
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    s.mColumns[i].Width = widths[i].first;
+    s.mColumns[i].MaxWidth = widths[i].second;
+  }
+  s.mHScrollValue = hscroll;
+  Changed(ctx, u"Scale");
 }
 
 void FontChanged(Context& ctx, std::u16string_view attribute) {

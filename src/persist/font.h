@@ -35,6 +35,15 @@ void Rescale(model::ListModel& s, std::int32_t h0, std::int32_t h1);
 // becomes mFont and PicMain's, the widths rescale, then Changed("Font").
 void SetFont(Context& ctx, std::shared_ptr<platform::Font> font);
 
+// The Scale property: error 380 for a value that is not a number from 1
+// to 4 (nothing changes); the same value changes nothing. Otherwise the
+// fixed measures become those of the scale, PicMain realises its font at
+// the scale, every column's Width and MaxWidth and the horizontal scroll
+// value are multiplied by new / old (rounded, halves to even) so the list
+// keeps its proportions, the row height follows the text height, then
+// Changed("Scale").
+void SetScale(Context& ctx, float scale);
+
 // mFont's change notification: copies the named attribute (any case) to
 // PicMain's font, rescales and repaints once; no PropertyChanged.
 void FontChanged(Context& ctx, std::u16string_view attribute);

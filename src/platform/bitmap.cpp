@@ -8,11 +8,14 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace gm::platform {
 
@@ -201,7 +204,7 @@ bool WritePng(const Bitmap& bmp, const std::string& path, std::string* error) {
 
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) {
-    SetError(error, "cannot open " + path + " for writing");
+    SetError(error, "cannot open " + path + " for writing: " + std::strerror(errno));
     return false;
   }
   PngErrorSink sink;
@@ -261,6 +264,77 @@ bool ReadPngFile(const std::string& path, Bitmap* out, std::string* error) {
   }
   const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return DecodePng(data.data(), data.size(), out, error);
+}
+
+}  // namespace gm::platform
+
+namespace gm::platform {
+
+namespace {
+// For each new pixel along one axis, the source pixels it covers and how
+// much of each (the weights of one new pixel sum to 1).
+struct Tap {
+  std::int32_t first = 0;
+  std::vector<double> weights;
+};
+std::vector<Tap> Taps(std::int32_t from, std::int32_t to) {
+  std::vector<Tap> taps(static_cast<std::size_t>(to));
+  const double step = static_cast<double>(from) / to;
+  for (std::int32_t i = 0; i < to; ++i) {
+    const double lo = i * step, hi = (i + 1) * step;
+    Tap& t = taps[static_cast<std::size_t>(i)];
+    t.first = static_cast<std::int32_t>(lo);
+    for (std::int32_t k = t.first; k < from && k < hi; ++k) {
+      const double w = std::min<double>(hi, k + 1) - std::max<double>(lo, k);
+      t.weights.push_back(w / step);
+    }
+  }
+  return taps;
+}
+}  // namespace
+
+Bitmap FilterDown(const Bitmap& src, std::int32_t width, std::int32_t height) {
+  Bitmap out;
+  width = std::min(width, src.width);
+  height = std::min(height, src.height);
+  if (width <= 0 || height <= 0) return out;
+  if (width == src.width && height == src.height) return src;
+  const std::vector<Tap> tx = Taps(src.width, width), ty = Taps(src.height, height);
+  out.Resize(width, height);
+  // Rows first, in floating point per channel, then columns.
+  std::vector<double> mid(static_cast<std::size_t>(width) * src.height * 3);
+  for (std::int32_t y = 0; y < src.height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const Tap& t = tx[static_cast<std::size_t>(x)];
+      double c[3] = {0, 0, 0};
+      for (std::size_t k = 0; k < t.weights.size(); ++k) {
+        const Color p = src.At(t.first + static_cast<std::int32_t>(k), y);
+        for (int ch = 0; ch < 3; ++ch) c[ch] += t.weights[k] * ((p >> (8 * ch)) & 0xFF);
+      }
+      for (int ch = 0; ch < 3; ++ch) mid[(static_cast<std::size_t>(y) * width + x) * 3 + ch] = c[ch];
+    }
+  }
+  for (std::int32_t y = 0; y < height; ++y) {
+    const Tap& t = ty[static_cast<std::size_t>(y)];
+    for (std::int32_t x = 0; x < width; ++x) {
+      double c[3] = {0, 0, 0};
+      for (std::size_t k = 0; k < t.weights.size(); ++k)
+        for (int ch = 0; ch < 3; ++ch)
+          c[ch] += t.weights[k] * mid[((static_cast<std::size_t>(t.first) + k) * width + x) * 3 + ch];
+      Color p = 0;
+      for (int ch = 0; ch < 3; ++ch)
+        p |= static_cast<Color>(std::clamp(std::lround(c[ch]), 0L, 255L)) << (8 * ch);
+      out.At(x, y) = p;
+    }
+  }
+  return out;
+}
+
+void MirrorColumns(Bitmap& bmp) {
+  for (std::int32_t y = 0; y < bmp.height; ++y) {
+    Color* row = &bmp.At(0, y);
+    std::reverse(row, row + bmp.width);
+  }
 }
 
 }  // namespace gm::platform

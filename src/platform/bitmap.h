@@ -41,6 +41,14 @@ void FillNarrowRows(Color* p, std::size_t stride, std::size_t n, std::size_t row
 void CopyNarrowRows(Color* dst, std::size_t dst_stride, const Color* src, std::size_t src_stride, std::size_t n,
                     std::size_t rows);
 
+// The picture made smaller (or kept) to width x height by averaging the
+// area each new pixel covers: a real filter, for pictures drawn bigger than
+// they are shown. Sizes above the source's are clamped to it: a picture is
+// never blown up. An empty source or size gives an empty bitmap.
+Bitmap FilterDown(const Bitmap& src, std::int32_t width, std::int32_t height);
+// Mirrors the bitmap's columns in place, left for right.
+void MirrorColumns(Bitmap& bmp);
+
 // Writes the bitmap as an 8-bit RGB PNG. Returns false and fills *error on failure.
 bool WritePng(const Bitmap& bmp, const std::string& path, std::string* error = nullptr);
 // Decodes a PNG held in memory (any colour type; alpha is dropped).

@@ -16,7 +16,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/surface.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::platform {
 namespace {
@@ -252,7 +252,11 @@ RealFont* DeviceContext::CurrentFont() {
   const std::uint64_t epoch = TextEngineEpoch();
   if (font_ != nullptr && gen == font_generation_ && epoch == font_epoch_) return font_;
   static const FontAttrs kDefaultFont{};
-  font_ = CurrentTextEngine().Realize(surface_ ? surface_->FontAttributes() : kDefaultFont);
+  if (surface_ == nullptr || surface_->FontScale() == 1.0) {
+    font_ = CurrentTextEngine().Realize(surface_ ? surface_->FontAttributes() : kDefaultFont);
+  } else {
+    font_ = CurrentTextEngine().Realize(surface_->RealizedFontAttributes());
+  }
   font_generation_ = gen;
   font_epoch_ = epoch;
   return font_;

@@ -4,6 +4,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
@@ -74,6 +75,16 @@ void Surface::SetFontWeight(std::int16_t v) {
   ++font_generation_;
 }
 void Surface::SetFontCharset(std::int16_t v) { font_.Charset = v; ++font_generation_; }
+void Surface::SetFontScale(double scale) {
+  if (scale == font_scale_) return;
+  font_scale_ = scale;
+  ++font_generation_;
+}
+FontAttrs Surface::RealizedFontAttributes() const {
+  FontAttrs a = font_;
+  if (font_scale_ != 1.0) a.Size = std::llround(static_cast<double>(a.Size) * font_scale_);
+  return a;
+}
 
 void Surface::SetPicture(const Bitmap& picture) {
   const bool resized = picture.width != bitmap_.width || picture.height != bitmap_.height;

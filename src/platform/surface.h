@@ -57,8 +57,17 @@ class Surface {
   // The counter itself, which lives as long as the surface.
   const std::uint64_t* FontGenerationCounter() const { return &font_generation_; }
 
-  // Height in points of a height in pixels (96 pixels per inch).
-  double PixelsToPoints(double pixels) const { return pixels * 72.0 / 96.0; }
+  // The pixels per point of the surface, times 96 / 72: 1 at 96 pixels per
+  // inch, 2 on a screen of twice that. The font's attributes keep their
+  // points; the device context realises them at Size times this scale.
+  double FontScale() const { return font_scale_; }
+  void SetFontScale(double scale);
+  // The font's attributes as the device context realises them.
+  FontAttrs RealizedFontAttributes() const;
+
+  // Height in points of a height in pixels (96 pixels per inch, times the
+  // font scale).
+  double PixelsToPoints(double pixels) const { return pixels * 72.0 / 96.0 / font_scale_; }
 
   // Settings a host platform keeps for a picture box; stored, read back.
   std::int16_t ScaleMode = 3;
@@ -112,6 +121,7 @@ class Surface {
   Color back_color_ = 0;
   FontAttrs font_;
   std::uint64_t font_generation_ = 1;
+  double font_scale_ = 1.0;
   HDC hdc_ = 0;
   HWND hwnd_ = 0;
   DeviceContext* dc_ = nullptr;  // owned through the handle table

@@ -20,7 +20,8 @@ PassGeometry LayOutPass(model::ControlState& s, std::int32_t surface_width, std:
   PassGeometry g;
   g.SurfaceWidth = surface_width;
   g.SurfaceHeight = surface_height;
-  g.TextHeight = s.mRowHeight - kCellPadding;
+  const model::Measures& k = s.mMeasures;
+  g.TextHeight = s.mRowHeight - k.CellPadding;
   const bool header = s.mHasColumnheader == model::kTrue;
   g.RowsTop = header ? s.mRowHeight : 0;
   g.RowsAreaHeight = header ? surface_height - s.mRowHeight : surface_height;
@@ -34,14 +35,14 @@ PassGeometry LayOutPass(model::ControlState& s, std::int32_t surface_width, std:
 
   // Vertical first; the horizontal bar is decided once, with that width.
   g.VScrollVisible = g.RowsAreaHeight < s.mListHeight;
-  g.AvailableWidth = g.VScrollVisible ? surface_width - kScrollBarThickness : surface_width;
+  g.AvailableWidth = g.VScrollVisible ? surface_width - k.ScrollBarThickness : surface_width;
   if (g.AvailableWidth < s.mTotalColumnsWidth) {
     g.HScrollVisible = true;
-    g.ListHeight = surface_height - kScrollBarThickness;
-    g.RowsAreaHeight -= kScrollBarThickness;
+    g.ListHeight = surface_height - k.ScrollBarThickness;
+    g.RowsAreaHeight -= k.ScrollBarThickness;
     if (!g.VScrollVisible && g.RowsAreaHeight < s.mListHeight) {
       g.VScrollVisible = true;
-      g.AvailableWidth -= kScrollBarThickness;
+      g.AvailableWidth -= k.ScrollBarThickness;
     }
   } else {
     g.HScrollVisible = false;
@@ -64,11 +65,12 @@ void ColumnEdges::Load() {
 
 CheckBoxSquare RowCheckBox(const model::ControlState& s, std::int32_t row_top) {
   CheckBoxSquare b;
-  b.Left = -std::int64_t(s.mHScrollValue) + kTextInset;
-  b.Top = row_top + kTextInset;
-  b.Side = s.mRowHeight - kCellPadding;
+  const model::Measures& k = s.mMeasures;
+  b.Left = -std::int64_t(s.mHScrollValue) + k.TextInset;
+  b.Top = row_top + k.TextInset;
+  b.Side = s.mRowHeight - k.CellPadding;
   const std::int32_t width = s.mColumns.empty() ? 0 : s.mColumns[0].Width;
-  b.VisibleWidth = width > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(b.Side, std::int64_t(width) - kCellPadding)) : 0;
+  b.VisibleWidth = width > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(b.Side, std::int64_t(width) - k.CellPadding)) : 0;
   return b;
 }
 

@@ -10,10 +10,6 @@
 
 namespace gm::render {
 
-using model::kCellPadding;
-using model::kScrollBarThickness;
-using model::kTextInset;
-
 // The values of one repaint pass, in pixels of PicMain (right and bottom inclusive).
 struct PassGeometry {
   std::int32_t SurfaceWidth = 0, SurfaceHeight = 0;

@@ -99,26 +99,36 @@ void DrawLine(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x
 }
 
 void DrawBorderRow(Surface& surface, std::int32_t y, std::int32_t x_end, Color border, Color back,
-                   bool row_holds_back) {
+                   bool row_holds_back, std::int32_t thickness) {
   Bitmap& bmp = surface.Pixels();
   const auto n = static_cast<std::size_t>(std::min(x_end, bmp.width));
+  const std::int32_t t = std::max(thickness, 1);
   if (n > 0) {
-    if (y - 1 >= 0 && y - 1 < bmp.height) FillPixels(&bmp.At(0, y - 1), n, ResolveColor(border));
-    if (y >= 0 && y < bmp.height && !row_holds_back) FillPixels(&bmp.At(0, y), n, ResolveColor(back));
+    for (std::int32_t r = y - 2 * t + 1; r <= y - t; ++r)
+      if (r >= 0 && r < bmp.height) FillPixels(&bmp.At(0, r), n, ResolveColor(border));
+    if (!row_holds_back)
+      for (std::int32_t r = y - t + 1; r <= y; ++r)
+        if (r >= 0 && r < bmp.height) FillPixels(&bmp.At(0, r), n, ResolveColor(back));
   }
   MoveToEx(surface.hDC(), x_end, y, nullptr);
 }
 
 void DrawBorderColumns(Surface& surface, std::span<const std::int32_t> xs, std::int32_t y0, std::int32_t y1,
-                       Color border, Color back) {
+                       Color border, Color back, std::int32_t thickness) {
   if (y0 >= y1 || xs.empty()) return;
   Bitmap& bmp = surface.Pixels();
   const Color b = ResolveColor(border), k = ResolveColor(back);
+  const std::int32_t t = std::max(thickness, 1);
   for (std::int32_t y = std::max(y0, 0); y < std::min(y1, bmp.height); ++y) {
     Color* row = &bmp.At(0, y);
     for (const std::int32_t x : xs) {
-      if (x - 1 >= 0 && x - 1 < bmp.width) row[x - 1] = b;
-      if (x >= 0 && x < bmp.width) row[x] = k;
+      if (t == 1) {
+        if (x - 1 >= 0 && x - 1 < bmp.width) row[x - 1] = b;
+        if (x >= 0 && x < bmp.width) row[x] = k;
+        continue;
+      }
+      for (std::int32_t c = x - 2 * t + 1; c <= x; ++c)
+        if (c >= 0 && c < bmp.width) row[c] = c <= x - t ? b : k;
     }
   }
   MoveToEx(surface.hDC(), xs.back(), y1, nullptr);

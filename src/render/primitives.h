@@ -60,10 +60,13 @@ void DrawLine(platform::Surface& surface, std::int32_t x1, std::int32_t y1, std:
 // pixels, and the pen left where the second line would leave it.
 // Horizontal: row y from x = 0 to x_end (not drawn); row y is not written
 // when the caller knows it holds `back` there already.
+// A line `thickness` pixels thick (a scale above 1) is that many rows of
+// `back` ending on row y and as many of `border` above them (columns
+// ending on x and left of them).
 void DrawBorderRow(platform::Surface& surface, std::int32_t y, std::int32_t x_end, platform::Color border,
-                   platform::Color back, bool row_holds_back = false);
+                   platform::Color back, bool row_holds_back = false, std::int32_t thickness = 1);
 // Vertical, at each x of xs in turn, over the pixel rows y0 to y1 (not drawn).
 void DrawBorderColumns(platform::Surface& surface, std::span<const std::int32_t> xs, std::int32_t y0, std::int32_t y1,
-                       platform::Color border, platform::Color back);
+                       platform::Color border, platform::Color back, std::int32_t thickness = 1);
 
 }  // namespace gm::render

@@ -43,6 +43,7 @@
 #include "render/primitives.h"
 #include "render/scrollbar_layout.h"
 #include "render/sprites.h"
+#include "text/text_engine.h"
 
 namespace gm::render {
 
@@ -67,10 +68,23 @@ std::u16string_view CellText(const model::ListModel& m, const model::ColumnInfo&
   return scratch;
 }
 
+// A mirrored list is drawn left to right and then mirrored as a picture;
+// its texts must read the right way, so the pass keeps them here and they
+// are drawn after the mirror, each in its mirrored box, aligned right, in a
+// right-to-left paragraph, cut where the left-to-right picture would have
+// drawn over them (the grid line, the header's line, the bars).
+struct MirroredText {
+  std::u16string text;
+  std::int32_t left = 0, top = 0, width = 0, height = 0;  // the box, left to right
+  std::int32_t clip_top = 0, clip_bottom = 0;             // rows clip_top .. clip_bottom - 1
+  bool bold = false;                                      // a header's
+};
+
 class Pass {
  public:
-  Pass(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps, const PassGeometry& g)
-      : m_(m), s_(s), steps_(steps), g_(g) {}
+  Pass(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps, const PassGeometry& g,
+       std::vector<MirroredText>* mirrored = nullptr)
+      : m_(m), s_(s), steps_(steps), g_(g), mirrored_(mirrored) {}
 
   void Rows(RowPress& press);
   // The header's texts, with the column separators above the first row;
@@ -139,7 +153,7 @@ class Pass {
     const std::int64_t end = std::min<std::int64_t>(y, g_.RowsBottom);
     if (end <= lined_) return;
     DrawBorderColumns(s_.PicMain, separators_, static_cast<std::int32_t>(lined_), static_cast<std::int32_t>(end),
-                      m_.mBorderColor, m_.mBackColor);
+                      m_.mBorderColor, m_.mBackColor, m_.mMeasures.LineWidth);
     lined_ = end;
   }
 
@@ -163,14 +177,27 @@ class Pass {
       on_plain_ = plain;
     }
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
-    text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + kTextInset, width, g_.TextHeight, span.Top,
+    if (mirrored_ != nullptr) {
+      // What the grid line and the header's line will cover stays clear.
+      const std::int32_t t = m_.mMeasures.LineWidth;
+      std::int32_t clip_top = span.Top, clip_bottom = span.Bottom;
+      if (m_.mHasColumnheader == kTrue) clip_top = std::max(clip_top, g_.RowsTop + 1);
+      if (m_.mHasHorizBorder == kTrue) clip_bottom = std::min(clip_bottom, span.Bottom + 1 - 2 * t);
+      clip_bottom = std::min(clip_bottom, g_.RowsBottom + 1);
+      if (!shown.empty() && clip_top < clip_bottom)
+        mirrored_->push_back({std::u16string(shown), static_cast<std::int32_t>(left), span.Top + m_.mMeasures.TextInset,
+                              width, g_.TextHeight, clip_top, clip_bottom, false});
+      return;
+    }
+    text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + m_.mMeasures.TextInset, width, g_.TextHeight, span.Top,
                 span.Bottom);
   }
 
   model::ListModel& m_;
   const RepaintSurfaces& s_;
-  model::ControlServices& steps_;
+  InteractionSteps& steps_;
   const PassGeometry& g_;
+  std::vector<MirroredText>* mirrored_;  // set: the texts are kept, not drawn
   std::u16string scratch_;
   bool on_plain_ = false;  // SetTextOnPlain as last set
   TextRun* text_ = nullptr;  // the cells' texts, while the row pass runs
@@ -194,8 +221,12 @@ void Pass::Rows(RowPress& press) {
     index = 0;
   }
   const bool multi = m_.mMultiselect == kTrue;
-  const std::int32_t line =
-      m_.mHasHorizBorder == kTrue ? std::max(0, std::min(g_.RowsRight, s_.PicMain.Pixels().width)) : 0;
+  const model::Measures& k = m_.mMeasures;
+  // A grid line one pixel thick leaves its upper row out of the clear; a
+  // thicker one (a scale above 1) is drawn over cleared rows.
+  const std::int32_t line = m_.mHasHorizBorder == kTrue && k.LineWidth == 1
+                                ? std::max(0, std::min(g_.RowsRight, s_.PicMain.Pixels().width))
+                                : 0;
   const bool back_is_clear = platform::ResolveColor(m_.mBackColor) == platform::ResolveColor(s_.PicMain.BackColor());
   lined_ = g_.RowsTop;
   // However the pass ends, the rest of the surface is cleared after it.
@@ -229,16 +260,17 @@ void Pass::Rows(RowPress& press) {
     // Column 0: the row node's own text, after the check box.
     if (!col.Done()) {
       const ColumnSpan& c = col.Span();
-      std::int64_t text_left = c.Left + kTextInset;
-      std::int32_t text_width = c.TakesRoom ? col.Width() - kCellPadding : 0;
+      std::int64_t text_left = c.Left + k.TextInset;
+      std::int32_t text_width = c.TakesRoom ? col.Width() - k.CellPadding : 0;
       if (text_width > 0 && c.Visible(g_.RowsRight)) {
         std::int64_t box_right = text_left;
         if (m_.mHasCheckBox == kTrue) {
           const CheckBoxSquare box = RowCheckBox(m_, span.Top);
-          DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_);
+          DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_,
+                          mirrored_ != nullptr);
           box_right = box.Left + std::max(box.Side, 0);
-          text_left += model::CheckBoxRoom(g_.TextHeight);
-          text_width -= model::CheckBoxRoom(g_.TextHeight);
+          text_left += model::CheckBoxRoom(g_.TextHeight, k);
+          text_width -= model::CheckBoxRoom(g_.TextHeight, k);
         }
         if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width, text_left >= box_right);
       }
@@ -248,14 +280,15 @@ void Pass::Rows(RowPress& press) {
     NodeRef cell = node.NextCell;
     for (; !col.Done(); col.Next()) {
       const ColumnSpan& c = col.Span();
-      if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - kCellPadding > 0) {
-        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + kTextInset, span,
-             col.Width() - kCellPadding);
+      if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - k.CellPadding > 0) {
+        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + k.TextInset, span,
+             col.Width() - k.CellPadding);
       }
       if (cell != kNone) cell = store.CellAt(cell).NextCell;
     }
     if (m_.mHasHorizBorder == kTrue) {
-      DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor, !selected && back_is_clear);
+      DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor, !selected && back_is_clear,
+                    k.LineWidth);
       unwritten_ = 0;
     }
     y = std::int64_t(span.Bottom) + 1;
@@ -282,6 +315,10 @@ void Pass::Header() {
   } restore{pic, pic.FontAttributes().Bold, pic.FontAttributes().Weight};
   pic.SetFontBold(true);
   const std::int32_t lines_end = std::min(g_.RowsTop, g_.RowsBottom);
+  const model::Measures& k = m_.mMeasures;
+  // A separator is LineWidth of the border colour left of LineWidth of the
+  // back colour that ends on the column's last pixel.
+  const std::int32_t t = k.LineWidth;
   int drawn = 0;
   for (ColumnEdges col(m_); !col.Done(); col.Next()) {
     const ColumnSpan& c = col.Span();
@@ -289,13 +326,22 @@ void Pass::Header() {
     if (c.Visible(g_.RowsRight)) {
       const auto right = static_cast<std::int32_t>(c.Right);
       if (lines_end > 0) {
-        DrawLine(pic, right, 0, right, lines_end, 2, m_.mBorderColor);
-        DrawLine(pic, right, 0, right, lines_end, 1, m_.mBackColor);
+        DrawLine(pic, right - t + 1, 0, right - t + 1, lines_end, 2 * t, m_.mBorderColor);
+        DrawLine(pic, right - t + 1 + t / 2, 0, right - t + 1 + t / 2, lines_end, t, m_.mBackColor);
       }
-      if (m_.mHasColumnheader == kTrue && col.Width() - kCellPadding > 0) {
+      if (m_.mHasColumnheader == kTrue && col.Width() - k.CellPadding > 0) {
         // As a cell's: the header's padding is room for its text too.
-        DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + kTextInset),
-                    kTextInset, col.Width() - kCellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
+        if (mirrored_ != nullptr) {
+          const std::int32_t clip_bottom = std::min(g_.RowsTop - 1, g_.RowsTop + 1 - 2 * t);
+          const std::u16string& header = m_.mColumns[col.Index()].HeaderValue;
+          if (!header.empty() && clip_bottom > 0)
+            mirrored_->push_back({header, static_cast<std::int32_t>(c.Left + k.TextInset), k.TextInset,
+                                  col.Width() - k.CellPadding, g_.TextHeight, 0, clip_bottom, true});
+          ++drawn;
+          continue;
+        }
+        DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + k.TextInset),
+                    k.TextInset, col.Width() - k.CellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
                     m_.mFontColor, 0, g_.RowsTop - 1);
       }
       ++drawn;
@@ -305,9 +351,58 @@ void Pass::Header() {
   }
 }
 
+// The mirrored list's texts, over the mirrored picture: each box mirrored,
+// the text aligned right in it and cut to the list area.
+void DrawMirroredTexts(const model::ListModel& m, platform::Surface& pic, const PassGeometry& g,
+                       const std::vector<MirroredText>& texts) {
+  const std::int32_t width = pic.Width();
+  const std::int32_t list_left = width - 1 - g.RowsRight;  // right of the vertical bar, when it shows
+  const platform::HDC hdc = pic.hDC();
+  struct Restore {
+    platform::Surface& pic;
+    bool bold;
+    std::int16_t weight;
+    ~Restore() {
+      pic.SetFontWeight(weight);
+      if (pic.FontAttributes().Bold != bold) pic.SetFontBold(bold);
+    }
+  } restore{pic, pic.FontAttributes().Bold, pic.FontAttributes().Weight};
+  const int previous_mode = platform::SetBkMode(hdc, platform::TRANSPARENT);
+  if (static_cast<std::int32_t>(m.mFontColor) >= 0 && m.mFontColor != platform::GetTextColor(hdc))
+    platform::SetTextColor(hdc, m.mFontColor);
+  // The fixed-metrics engine lays every code unit out in logical order, with
+  // no paragraph direction to set (and an isolate would be a glyph to it).
+  const bool isolate = !platform::FixedMetrics();
+  std::u16string line;
+  for (const MirroredText& t : texts) {
+    if (t.bold != pic.FontAttributes().Bold) {
+      if (t.bold) pic.SetFontBold(true);
+      else pic.SetFontWeight(restore.weight);
+    }
+    const std::int64_t left = std::int64_t{width} - (std::int64_t{t.left} + t.width);
+    platform::Rect clip;
+    platform::SetRect(&clip, static_cast<std::int32_t>(std::max<std::int64_t>(left, list_left)), t.clip_top,
+                      static_cast<std::int32_t>(std::min<std::int64_t>(left + t.width, width)), t.clip_bottom);
+    if (clip.left >= clip.right) continue;
+    // A right-to-left isolate: the text's own paragraph runs right to left.
+    line.clear();
+    if (isolate) line.push_back(u'\u2067');
+    line.append(t.text);
+    if (isolate) line.push_back(u'\u2069');
+    const int n = static_cast<int>(std::min<std::size_t>(line.size(), 0x7FFFFFFF));
+    platform::Rect r;
+    platform::SetRect(&r, 0, 0, 0, 0);
+    platform::DrawTextW(hdc, line.data(), n, &r, platform::DT_SINGLELINE | platform::DT_CALCRECT);
+    const std::int64_t x = left + t.width - (std::int64_t{r.right} - r.left);
+    platform::SetRect(&r, static_cast<std::int32_t>(x), t.top, static_cast<std::int32_t>(left + t.width), t.top + t.height);
+    platform::DrawTextW(hdc, line.data(), n, &r, platform::DT_SINGLELINE, clip);
+  }
+  if (previous_mode != 0) platform::SetBkMode(hdc, previous_mode);
+}
+
 }  // namespace
 
-void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps) {
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps) {
   // Told however the pass ends: what is on the surface may have changed.
   struct TellPainted {
     model::ChangeSink* sink;
@@ -325,7 +420,8 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   // 3. (the clear itself is done below, by the row pass when it runs)
   pic.SetBackColor(m.mBackColor);
   // 4.-6.
-  m.mRowHeight = static_cast<std::int32_t>(model::RowHeightOf(platform::TextHeightU(pic.hDC(), model::kRowHeightSample, false)));
+  m.mRowHeight = static_cast<std::int32_t>(
+      model::RowHeightOf(platform::TextHeightU(pic.hDC(), model::kRowHeightSample, false), m.mMeasures));
   const PassGeometry g = LayOutPass(m, RoundPixels(pic.ScaleWidth()), RoundPixels(pic.ScaleHeight()));
   // 7.
   if (g.AvailableWidth <= 0 || g.ListHeight <= 0) {
@@ -341,7 +437,12 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   }
   // 10.
   platform::SetStretchBltMode(pic.hDC(), platform::COLORONCOLOR);
-  Pass pass(m, s, steps, g);
+  FitSprites(m, s, g.TextHeight);
+  // Mirrored: the pass draws left to right, with the check boxes mirrored
+  // in place, and keeps its texts; the picture is mirrored at the end.
+  const bool mirrored = m.mRightToLeft == kTrue;
+  std::vector<MirroredText> texts;
+  Pass pass(m, s, steps, g, mirrored ? &texts : nullptr);
   RowPress press;
   // No row reaches above RowsTop and 12 and 13 draw nothing below it but
   // the separators, which the row pass draws there after the rows: so the
@@ -360,9 +461,16 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServic
   // 11.
   if (rows) pass.Rows(press);
   // 14.
-  if (m.mHasColumnheader == kTrue) DrawLine(pic, 0, g.RowsTop, g.RowsRight, g.RowsTop, 2, m.mBorderColor);
+  if (m.mHasColumnheader == kTrue) {
+    const std::int32_t t = m.mMeasures.LineWidth, y = g.RowsTop - t + 1;
+    DrawLine(pic, 0, y, g.RowsRight, y, 2 * t, m.mBorderColor);
+  }
   // 15.
   DrawScrollBars(m, s);
+  if (mirrored) {
+    platform::MirrorColumns(pic.Pixels());
+    DrawMirroredTexts(m, pic, g, texts);
+  }
   // 16.
   steps.RaiseRowPressEvents(m, press);
 }

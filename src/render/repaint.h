@@ -1,7 +1,7 @@
 // The full repaint: lays the control out from its state and redraws the
 // whole of PicMain. The control's UserControl_Resize calls it.
 #pragma once
-#include "model/control_services.h"
+#include "render/interaction_steps.h"
 #include "model/list_model.h"
 #include "platform/surface.h"
 #include "render/geometry.h"
@@ -24,6 +24,6 @@ struct RepaintSurfaces {
 // from the first step when its size changes, before anything is drawn.
 // Errors of the surface or of a host handler end the pass where they happen
 // and propagate.
-void Repaint(model::ListModel& m, const RepaintSurfaces& s, model::ControlServices& steps);
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps);
 
 }  // namespace gm::render

@@ -1,7 +1,7 @@
-// Scroll-bar geometry. The bars are 17 pixels thick, the horizontal one along
-// the bottom, the vertical one along the right edge; each leaves the 17 x 17
-// corner square free. Buttons are 17 long when the bar has room for both
-// (34), else they share it; the thumb exists only when the track is longer
+// Scroll-bar geometry. The bars are 17 pixels thick (times the scale), the
+// horizontal one along the bottom, the vertical one along the right edge;
+// each leaves the corner square free. Buttons are as long as the bar is
+// thick when the bar has room for both, else they share it; the thumb exists only when the track is longer
 // than a button, and its leading edge moves in proportion to the value.
 #include "render/scrollbar_layout.h"
 
@@ -14,15 +14,13 @@ namespace gm::render {
 
 namespace {
 
-constexpr double kThickness = model::kScrollBarThickness;
-
 // Nearest integer, halves to even (the current rounding mode).
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 
 // Length, ButtonSize, TrackLength and ThumbSize from the length along the bar.
-void Sizes(model::ScrollBarLayout& L, std::int32_t length) {
+void Sizes(model::ScrollBarLayout& L, std::int32_t length, std::int32_t thickness) {
   L.Length = length;
-  L.ButtonSize = length >= 2 * model::kScrollBarThickness ? model::kScrollBarThickness : (length >= 0 ? length / 2 : -((-length + 1) / 2));  // rounded down
+  L.ButtonSize = length >= 2 * thickness ? thickness : (length >= 0 ? length / 2 : -((-length + 1) / 2));  // rounded down
   L.TrackLength = length - 2 * L.ButtonSize;
   L.ThumbSize = L.TrackLength > L.ButtonSize ? L.ButtonSize : 0;
 }
@@ -39,11 +37,13 @@ std::int32_t ThumbLead(const model::ScrollBarLayout& L, std::int32_t min, std::i
 }  // namespace
 
 void ComputeScrollBarLayouts(model::ControlState& s, double width, double height) {
+  const std::int32_t thickness = s.mMeasures.ScrollBarThickness;
+  const double kThickness = thickness;
   const std::int32_t h17 = Round(height - kThickness), w17 = Round(width - kThickness);
   const std::int32_t h1 = Round(height - 1.0), w1 = Round(width - 1.0);
 
   model::ScrollBarLayout& H = s.mHScrollLayout;
-  Sizes(H, w17);
+  Sizes(H, w17, thickness);
   H.Button1Left = 0;
   H.Button1Top = h17;
   H.Button1Right = H.ButtonSize - 1;
@@ -62,7 +62,7 @@ void ComputeScrollBarLayouts(model::ControlState& s, double width, double height
   H.ThumbBottom = H.Button1Bottom;
 
   model::ScrollBarLayout& V = s.mVScrollLayout;
-  Sizes(V, h17);
+  Sizes(V, h17, thickness);
   V.Button1Left = w17;
   V.Button1Top = 0;
   V.Button1Right = w1;

@@ -32,21 +32,45 @@ bool Copy(Surface& dest, std::int32_t x, std::int32_t y, std::int32_t w, std::in
   return platform::StretchBlt(dest.hDC(), x, y, w, h, src.hDC(), sx, sy, sw, sh, platform::SRCCOPY);
 }
 
-bool LoadOne(Surface& pic, const char* name, std::string* error) {
+bool Decode(const std::string& name, platform::Bitmap* bmp, std::string* error) {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
   if (!resources::Find(name, &data, &size)) {
-    if (error) *error = std::string("no embedded picture ") + name;
+    if (error) *error = "no embedded picture " + name;
     return false;
   }
-  platform::Bitmap bmp;
   std::string why;
-  if (!platform::DecodePng(data, size, &bmp, &why)) {
-    if (error) *error = std::string(name) + ": " + why;
+  if (!platform::DecodePng(data, size, bmp, &why)) {
+    if (error) *error = name + ": " + why;
     return false;
   }
+  return true;
+}
+
+bool LoadOne(Surface& pic, const char* name, std::string* error) {
+  platform::Bitmap bmp;
+  if (!Decode(name, &bmp, error)) return false;
   pic.SetPicture(bmp);
   return true;
+}
+
+// The pictures are drawn at scales 1 to 4; the first that is at least `need`
+// pixels where scale 1 has `base`.
+constexpr int kDrawnScales = 4;
+int DrawnScaleFor(std::int32_t need, std::int32_t base) {
+  for (int k = 1; k < kDrawnScales; ++k)
+    if (base * k >= need) return k;
+  return kDrawnScales;
+}
+std::string DrawnName(const char* stem, int k) {
+  return k == 1 ? std::string(stem) + ".png" : std::string(stem) + "@" + std::to_string(k) + "x.png";
+}
+// The picture `stem` drawn at scale k, filtered to width x height; the
+// surface keeps what it had when the picture is missing.
+void LoadFiltered(Surface& pic, const char* stem, int k, std::int32_t width, std::int32_t height) {
+  platform::Bitmap bmp;
+  if (!Decode(DrawnName(stem, k), &bmp, nullptr)) return;
+  pic.SetPicture(platform::FilterDown(bmp, width, height));
 }
 
 }  // namespace
@@ -60,8 +84,36 @@ bool LoadSprites(Surface& check_box, Surface& scroll_buttons, Surface& prog_butt
   return ok;
 }
 
+void FitSprites(model::ControlState& m, const RepaintSurfaces& s, std::int32_t box_side) {
+  const float scale = m.mMeasures.Scale;
+  if (scale == 1.0f && m.mSpritesScale == 1.0f) return;
+  if (scale == 1.0f) {
+    // Back to the pictures as embedded, which the repaint shrinks as it always has.
+    LoadSprites(s.PicCheckBox, s.PicScrollButtons, s.PicProgButt, s.PicScrollCorner);
+    m.mSpritesScale = 1.0f;
+    m.mSpritesBoxSide = 0;
+    return;
+  }
+  if (m.mSpritesScale != scale) {
+    const std::int32_t t = m.mMeasures.ScrollBarThickness;
+    const int k = DrawnScaleFor(t, model::kScrollBarThickness);
+    LoadFiltered(s.PicScrollButtons, "scrollbuttons", k, 2 * t, 2 * t);
+    LoadFiltered(s.PicProgButt, "progbutt", k, t, t);
+    LoadFiltered(s.PicScrollCorner, "scrollcorner", k, t, t);
+    m.mSpritesScale = scale;
+    m.mSpritesBoxSide = -1;
+  }
+  if (box_side > 0 && box_side != m.mSpritesBoxSide) {
+    constexpr std::int32_t kDrawnBox = 50;  // checkbox.png's cell at scale 1
+    const int k = DrawnScaleFor(box_side, kDrawnBox);
+    // Each cell filters to one side: the cells' border falls on a pixel border.
+    LoadFiltered(s.PicCheckBox, "checkbox", k, 2 * box_side, box_side);
+    m.mSpritesBoxSide = box_side;
+  }
+}
+
 void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, const CheckBoxSquare& box,
-                     bool checked, bool selected, DrawnCheckBoxes* drawn) {
+                     bool checked, bool selected, DrawnCheckBoxes* drawn, bool mirrored) {
   Surface& pic = s.PicCheckBox;
   const std::int32_t half = Half(pic.Width());
   const auto left = static_cast<std::int32_t>(box.Left);
@@ -78,46 +130,57 @@ void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, con
     return;
   }
   const bool scaled = Copy(s.PicMain, left, box.Top, box.Side, box.Side, pic, checked ? 0 : half, 0, half, pic.Height());
-  if (whole && scaled) {
-    drawn->have[k] = true;
-    drawn->left[k] = left;
-    drawn->top[k] = box.Top;
-  }
   if (box.VisibleWidth < box.Side) {
     // Wider than column 0's text area: only the part inside it stays.
     FillBox(s.PicMain, left + box.VisibleWidth, box.Top, left + box.Side - 1, box.Top + box.Side - 1,
             selected ? m.mSelectionColor : m.mBackColor);
+  }
+  if (mirrored && box.VisibleWidth > 0) {
+    // What shows of the box (on the surface), each row reversed in place.
+    const std::int64_t x0 = std::max<std::int64_t>(box.Left, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(box.Left + std::min(box.VisibleWidth, box.Side), to.width);
+    for (std::int64_t y = std::max(box.Top, 0); x0 < x1 && y < std::min<std::int64_t>(std::int64_t{box.Top} + box.Side, to.height); ++y) {
+      platform::Color* row = &to.At(0, static_cast<std::int32_t>(y));
+      std::reverse(row + x0, row + x1);
+    }
+  }
+  // Copies of it are copies of what is there now, mirrored or not.
+  if (whole && scaled) {
+    drawn->have[k] = true;
+    drawn->left[k] = left;
+    drawn->top[k] = box.Top;
   }
 }
 
 void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s) {
   Surface& arrows = s.PicScrollButtons;
   const std::int32_t cell = Half(arrows.Width());
+  const std::int32_t thick = m.mMeasures.ScrollBarThickness;
   int drawn = 0;
   if (m.mHScrollVisible == model::kTrue) {
     const model::ScrollBarLayout& L = m.mHScrollLayout;
     ++drawn;
     FillBox(s.PicMain, L.TrackLeft, L.TrackTop, L.TrackRight, L.TrackBottom, kTrackColor);
-    Copy(s.PicMain, L.Button1Left, L.Button1Top, L.ButtonSize, kScrollBarThickness, arrows, 0, 0, cell, cell);
-    Copy(s.PicMain, L.Button2Left, L.Button2Top, L.ButtonSize, kScrollBarThickness, arrows, cell, 0, cell, cell);
+    Copy(s.PicMain, L.Button1Left, L.Button1Top, L.ButtonSize, thick, arrows, 0, 0, cell, cell);
+    Copy(s.PicMain, L.Button2Left, L.Button2Top, L.ButtonSize, thick, arrows, cell, 0, cell, cell);
     if (L.ThumbSize > 0)
-      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, kScrollBarThickness, kScrollBarThickness, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
+      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, thick, thick, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
            s.PicProgButt.Height());
   }
   if (m.mVScrollVisible == model::kTrue) {
     const model::ScrollBarLayout& L = m.mVScrollLayout;
     ++drawn;
     FillBox(s.PicMain, L.TrackLeft, L.TrackTop, L.TrackRight, L.TrackBottom, kTrackColor);
-    Copy(s.PicMain, L.Button1Left, L.Button1Top, kScrollBarThickness, L.ButtonSize, arrows, 0, cell, cell, cell);
-    Copy(s.PicMain, L.Button2Left, L.Button2Top, kScrollBarThickness, L.ButtonSize, arrows, cell, cell, cell, cell);
+    Copy(s.PicMain, L.Button1Left, L.Button1Top, thick, L.ButtonSize, arrows, 0, cell, cell, cell);
+    Copy(s.PicMain, L.Button2Left, L.Button2Top, thick, L.ButtonSize, arrows, cell, cell, cell, cell);
     if (L.ThumbSize > 0)
-      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, kScrollBarThickness, kScrollBarThickness, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
+      Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, thick, thick, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
            s.PicProgButt.Height());
   }
   if (drawn > 0) {
-    const auto x = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleWidth() - kScrollBarThickness));
-    const auto y = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleHeight() - kScrollBarThickness));
-    Copy(s.PicMain, x, y, kScrollBarThickness, kScrollBarThickness, s.PicScrollCorner, 0, 0, s.PicScrollCorner.Width(), s.PicScrollCorner.Height());
+    const auto x = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleWidth() - thick));
+    const auto y = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleHeight() - thick));
+    Copy(s.PicMain, x, y, thick, thick, s.PicScrollCorner, 0, 0, s.PicScrollCorner.Width(), s.PicScrollCorner.Height());
   }
 }
 

@@ -19,6 +19,15 @@ struct RepaintSurfaces;
 bool LoadSprites(platform::Surface& check_box, platform::Surface& scroll_buttons, platform::Surface& prog_butt,
                  platform::Surface& scroll_corner, std::string* error = nullptr);
 
+// Puts the pictures for the list's scale into the four surfaces when they
+// hold another scale's: at scale 1 the pictures as embedded; at another,
+// those drawn at the next bigger whole scale (NAME@Kx.png), filtered down
+// to the bar's thickness and to the check box's side `box_side`, so that
+// every copy is one to one. Never blown up: a picture smaller than its
+// place is the biggest one drawn. Nothing happens at scale 1 unless
+// another scale's pictures are in the surfaces.
+void FitSprites(model::ControlState& m, const RepaintSurfaces& s, std::int32_t box_side);
+
 // The row's check box at its square, cut to column 0's text area; the cut
 // part is painted in the row's background colour.
 //
@@ -29,8 +38,10 @@ struct DrawnCheckBoxes {
   bool have[2] = {false, false};  // [checked]
   std::int32_t left[2] = {0, 0}, top[2] = {0, 0};
 };
+// `mirrored`: the pass is mirrored as a picture at its end, so the box's
+// visible part is drawn mirrored in place, to end the right way round.
 void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, const CheckBoxSquare& box,
-                     bool checked, bool selected, DrawnCheckBoxes* drawn = nullptr);
+                     bool checked, bool selected, DrawnCheckBoxes* drawn = nullptr, bool mirrored = false);
 
 // Tracks, arrow buttons and thumbs of the shown bars, then the corner picture
 // once when any bar is shown.

@@ -14,7 +14,7 @@
 #include "control/accessibility_internal.h"
 #include "control/internal.h"
 #include "control/recording_host.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm {
 namespace {

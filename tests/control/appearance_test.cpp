@@ -11,7 +11,7 @@
 #include "control/control.h"
 #include "control/recording_host.h"
 #include "platform/measure.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm {
 namespace {

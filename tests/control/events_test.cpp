@@ -7,7 +7,7 @@
 #include "control/dispatch.h"
 #include "control/control.h"
 #include "control/recording_host.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm {
 namespace {

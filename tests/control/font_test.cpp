@@ -16,7 +16,7 @@
 #include "control/recording_host.h"
 #include "model/errors.h"
 #include "persist/font.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm {
 namespace {

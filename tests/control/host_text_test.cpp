@@ -8,7 +8,7 @@
 
 #include "gridmantle/text.h"
 #include "platform/bitmap.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm {
 namespace {

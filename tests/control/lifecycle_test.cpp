@@ -6,7 +6,7 @@
 #include "control/recording_host.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm {
 namespace {

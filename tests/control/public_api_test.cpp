@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gridmantle/gridmantle.h"
-#include "platform/text_engine.h"  // the fixed-metrics engine, for exact sizes only
+#include "text/text_engine.h"  // the fixed-metrics engine, for exact sizes only
 
 namespace {
 

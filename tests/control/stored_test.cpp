@@ -12,7 +12,7 @@
 #include "model/errors.h"
 #include "persist/stored.h"
 #include "platform/measure.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm {
 namespace {

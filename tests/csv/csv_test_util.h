@@ -25,7 +25,7 @@ using model::StringArray;
 
 class TestModel : public test::NullControl, public model::ListModel {
  public:
-  TestModel() : model::ListModel(static_cast<model::ControlServices&>(*this)) {
+  TestModel() : model::ListModel(static_cast<model::ModelServices&>(*this)) {
     InitRowsAndColumns();
     mRowHeight = 19;
     mHasCheckBox = kTrue;

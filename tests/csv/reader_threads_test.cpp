@@ -6,7 +6,7 @@
 #include "csv/csv.h"
 #include "csv/csv_test_util.h"
 #include "platform/codepage.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::csv_test {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "control/control.h"
 #include "control/recording_host.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 #include "render/geometry.h"
 
 namespace gm {

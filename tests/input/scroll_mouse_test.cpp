@@ -9,7 +9,7 @@
 #include "input/mouse.h"
 #include "input/scroll.h"
 #include "input/wheel.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 #include "render/scrollbar_layout.h"
 
 namespace gm {

@@ -10,7 +10,7 @@
 
 #include "model/list_model.h"
 #include "model/null_control.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::model {
 namespace {
@@ -36,7 +36,7 @@ class CountingFont : public platform::RealFont {
 // Measures through a font, as the control does.
 class FontModel : public test::NullControl, public ListModel {
  public:
-  explicit FontModel(platform::RealFont* font) : ListModel(static_cast<ControlServices&>(*this)), font_(font) {
+  explicit FontModel(platform::RealFont* font) : ListModel(static_cast<ModelServices&>(*this)), font_(font) {
     InitRowsAndColumns();
     mRowHeight = 19;
   }

@@ -23,7 +23,7 @@ namespace {
 
 class TestModel : public test::NullControl, public ListModel {
  public:
-  TestModel() : ListModel(static_cast<ControlServices&>(*this)) {
+  TestModel() : ListModel(static_cast<ModelServices&>(*this)) {
     InitRowsAndColumns();
     mRowHeight = 19;
     mHasCheckBox = kTrue;

@@ -20,7 +20,7 @@ using namespace std::string_literals;
 
 class TestModel : public test::NullControl, public ListModel {
  public:
-  TestModel() : ListModel(static_cast<ControlServices&>(*this)) {
+  TestModel() : ListModel(static_cast<ModelServices&>(*this)) {
     InitRowsAndColumns();
     mRowHeight = 19;
     mHasCheckBox = kTrue;

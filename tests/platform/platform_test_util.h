@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/bitmap.h"
-#include "platform/text_engine.h"
+#include "text/text_engine.h"
 
 namespace gm::platform::testing {
 

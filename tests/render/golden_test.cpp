@@ -10,8 +10,8 @@
 #include "platform/bitmap.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
-#include "platform/text_engine.h"
-#include "platform/text_engine_ft.h"
+#include "text/text_engine.h"
+#include "text/text_engine_ft.h"
 #include "render/render_test_util.h"
 
 namespace gm {
@@ -114,6 +114,31 @@ TEST_F(Golden, HeaderOff) {
   c->Model().mHasColumnheader = model::kFalse;
   c->Model().Refresh();
   EXPECT_TRUE(MatchesGolden(Shown(), "header_off"));
+}
+
+// The same list at scales 1.5 and 2 (surface and column widths scaled
+// with it), and mirrored at 1 and 2: both bars, the corner, a selection,
+// a checked row and a masked column.
+TEST_F(Golden, ScaledAndMirrored) {
+  struct Case {
+    const char* name;
+    float scale;
+    bool mirrored;
+  };
+  for (const Case& k : {Case{"scale_1_5", 1.5f, false}, Case{"scale_2", 2.0f, false}, Case{"mirrored", 1.0f, true},
+                        Case{"mirrored_scale_2", 2.0f, true}}) {
+    SCOPED_TRACE(k.name);
+    c = Control::Create(host);
+    People(150, 90);
+    c->Model().SetColumnPassword(2, model::kTrue);
+    c->Model().SetItemSelected(2, model::kTrue);
+    c->Scale(k.scale);
+    c->RightToLeft(model::ToBool16(k.mirrored));
+    c->SetExtent(static_cast<std::int32_t>(150 * k.scale), static_cast<std::int32_t>(90 * k.scale));
+    ASSERT_EQ(c->Model().mHScrollVisible, model::kTrue);
+    ASSERT_EQ(c->Model().mVScrollVisible, model::kTrue);
+    EXPECT_TRUE(MatchesGolden(Shown(), k.name));
+  }
 }
 
 TEST_F(Golden, SizeTooSmall) {

@@ -116,6 +116,11 @@ struct WindowOptions {
   std::u16string tooltip;
   /// Milliseconds the mouse must rest before the tooltip shows.
   int tooltip_delay_ms = 600;
+  /// The control's Scale, from 1 to 4; 0 follows the screen the window is
+  /// on (ScreenScale), also when it moves to another. The window's and the
+  /// control's sizes above are at scale 1: the window opens that many
+  /// times bigger.
+  float scale = 0;
 };
 
 /// Something attached to one window that sees what happens in it (an
@@ -175,6 +180,12 @@ class Window {
   SDL_Rect ControlArea() const;
   /// @return the pointer shape the window shows now (a PointerShape)
   std::int16_t Pointer() const { return pointer_; }
+  /// The scale of the screen the window is on: its size in pixels against
+  /// its size in points when they differ, else the display's pixels per
+  /// inch against 96 when that is at least 120 (a quarter step, 1 to 4),
+  /// else 1.
+  /// @return the scale, from 1 to 4
+  float ScreenScale() const;
 
   /// The host's event sink: every event of the control, in order, before
   /// the typed callbacks of Control().events.
@@ -205,6 +216,7 @@ class Window {
   void SetPointer(std::int16_t shape);
   void UpdatePointer();
   void ResizeControl(int width, int height);
+  void FollowScreen();  // a scale that follows the screen: set the control's to the screen's
   bool NeedsPresent() const;
   int TooltipWait() const;  // ms until the tooltip is due; -1 when none is
   bool TooltipDue() const;
