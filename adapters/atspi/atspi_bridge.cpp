@@ -41,6 +41,7 @@ void AtspiBridge::SetWindowTitle(const std::string&) {}
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@ void AtspiBridge::SetWindowTitle(const std::string&) {}
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -909,12 +911,33 @@ static void gm_acc_cell_component_init(AtkComponentIface* iface) {
 
 bool AtspiBridge::Available() { return true; }
 
+namespace {
+// The toolkit whose accessibility already answers for this process, or
+// empty: GTK names itself to ATK when it starts, Qt speaks to the bus
+// itself once its application object exists. A second root would hide
+// the toolkit's windows, or ours would never be asked for.
+std::string ToolkitAccessibility() {
+  const gchar* name = atk_get_toolkit_name();
+  if (name && *name && std::string_view(name) != ToolkitName()) return name;
+  auto* qt_app = reinterpret_cast<void* const*>(dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE"));
+  if (qt_app && *qt_app) return "Qt";
+  return {};
+}
+}  // namespace
+
 std::unique_ptr<AtspiBridge> AtspiBridge::Start(Table& table, const AtspiOptions& options, std::string* error) {
   auto fail = [&](const char* why) -> std::unique_ptr<AtspiBridge> {
     if (error) *error = why;
     return nullptr;
   };
   if (g_bridge) return fail("an AT-SPI bridge is running already");
+  if (const std::string toolkit = ToolkitAccessibility(); !toolkit.empty()) {
+    if (error)
+      *error = "this process has " + toolkit +
+               "'s accessibility already: expose the list through the toolkit's adapter "
+               "(gridmantle/gtk3.h, gridmantle/qt.h), not this bridge";
+    return nullptr;
+  }
   auto impl = std::make_unique<Impl>(table, options);
   Impl& b = *impl;
   b.app = static_cast<GmAccApp*>(g_object_new(gm_acc_app_get_type(), nullptr));

@@ -244,6 +244,7 @@ class Window::Host : public gm::Host {
     return true;
   }
   gm::Clock& Clock() override { return w_.loop_.Clock(); }
+  void RequestRepaint(const SurfaceRect&) override { w_.dirty_ = true; }
   void PointerChanged(std::int16_t) override { w_.UpdatePointer(); }
   void ToolTipChanged(std::u16string_view) override {
     if (w_.tooltip_shown_) w_.dirty_ = true;  // a new text in the box, or none
@@ -399,7 +400,8 @@ void Window::Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: ResizeControl(e.window.data1, e.window.data2); break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: FollowScreen(); break;  // moved to another screen
         case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: pic.FireLostFocus(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: control_->UserControl_GotFocus(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: control_->UserControl_LostFocus(); break;
         case SDL_WINDOWEVENT_ENTER: mouse_inside_ = true; break;
         case SDL_WINDOWEVENT_LEAVE: mouse_inside_ = false; break;
       }
@@ -506,7 +508,7 @@ void Window::DrawTooltip(SDL_Surface* out) {
 }
 
 bool Window::NeedsPresent() const {
-  return control_->PaintCount() != presented_paints_ || dirty_ || TooltipDue() != tooltip_shown_;
+  return dirty_ || TooltipDue() != tooltip_shown_;
 }
 
 void Window::Present() {
@@ -529,7 +531,6 @@ void Window::Present() {
   // Shown with its first picture: a host that fails while filling the list
   // before that never flashes an empty window.
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
-  presented_paints_ = control_->PaintCount();
   dirty_ = false;
   tooltip_shown_ = tooltip;
   for (auto& h : hooks_) h->OnPresented(*this);

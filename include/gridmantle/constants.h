@@ -71,14 +71,20 @@ enum PointerShape : std::int16_t {
   kPointerSizeWE = 9,   ///< a west-east sizing arrow, over a column border
 };
 
-/// The pixel formats a surface can have.
+/// The pixel formats a surface can have, chosen by the host when it creates
+/// the control (Gridmantle::Create).
 enum class PixelFormat : std::uint8_t {
   /// 32 bits per pixel, one std::uint32_t each as 0x00BBGGRR: red in the low
   /// byte, the top byte unused (SDL_PIXELFORMAT_XBGR8888; in memory on a
-  /// little-endian machine the bytes R, G, B, X).
+  /// little-endian machine the bytes R, G, B, X). The control draws in it.
   kXBGR8888,
+  /// 32 bits per pixel, one std::uint32_t each as 0x00RRGGBB: blue in the
+  /// low byte, the top byte unused; what cairo's CAIRO_FORMAT_RGB24, Qt's
+  /// QImage::Format_RGB32 and SDL_PIXELFORMAT_XRGB8888 take as they are.
+  /// The control keeps the shown pixels in it, swapping only rows that changed.
+  kXRGB8888,
 };
-/// The format of every surface's pixels.
+/// The default format of a surface's pixels.
 inline constexpr PixelFormat kSurfacePixelFormat = PixelFormat::kXBGR8888;
 
 /// The wheel message WheelWindowProc acts on: `wParam`'s high word is the

@@ -49,9 +49,11 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
  public:
   /// Creates a control and runs its creation sequence.
   /// @param host the host; it (and its clock) must outlive the control
+  /// @param format the format of PicMain's pixels: the default, or
+  ///        PixelFormat::kXRGB8888 for a host that hands them to cairo or Qt
   /// @return the control
   /// @throws Error when a creation step fails
-  static std::shared_ptr<Gridmantle> Create(Host& host);
+  static std::shared_ptr<Gridmantle> Create(Host& host, PixelFormat format = kSurfacePixelFormat);
   /// The teardown (unless a member of this control is still running: then it
   /// follows when that member returns): restores the surface's window
   /// procedure, frees the rows and raises Terminate.
@@ -66,8 +68,14 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   void UserControl_Show();
   /// The control's extent changed: the full repaint.
   void UserControl_Resize();
-  /// The control lost the keyboard focus: any mouse action ends, without events.
+  /// The control lost the keyboard focus: any mouse action ends, without
+  /// events. With UserControl_GotFocus, the pair a host calls when its
+  /// widget's keyboard focus goes and comes (Surface::FireLostFocus is the same).
   void UserControl_LostFocus();
+  /// The control got the keyboard focus (its widget did). Nothing is drawn
+  /// differently for it today; a host calls it so that what follows the focus
+  /// does.
+  void UserControl_GotFocus();
   /// Gives the control its inner extent in pixels (PicMain's size) and repaints;
   /// raises Resize when the size changed.
   /// @param width the width in pixels, 0 or more
@@ -90,7 +98,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// @param Cols the row's texts from column 0 on (extra texts are ignored, missing ones are empty)
   /// @param RowID the row to insert before; -1 or an index past the end appends
   /// @param AutoRefresh kTrue to repaint
-  /// @param CheckVal 1 to insert the row checked
+  /// @param CheckVal the row's flags: 1 selects it, 2 checks it, 3 both; 0 neither
   /// @return kTrue
   /// @throws Error 6 when the row count, a column width or the list height would leave the 32-bit range
   Bool16 InsertItem(const StringArray& Cols, std::int32_t RowID = -1, Bool16 AutoRefresh = kFalse,

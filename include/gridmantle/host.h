@@ -2,7 +2,7 @@
 /// What the control requires of its host: an event sink, PropertyChanged,
 /// the ambient font, the extender's ToolTipText, the clock of its timer, and
 /// property bags for its stored settings; and what it tells the host about
-/// its surface (pointer shape, tooltip text).
+/// its surface (that it must be shown again, its pointer shape, tooltip text).
 ///
 /// The thread rule: the control has no threads of its own. Every call into
 /// it (members, notifications, surface input, timer ticks) and every call it
@@ -17,6 +17,7 @@
 #include "gridmantle/clock.h"
 #include "gridmantle/events.h"
 #include "gridmantle/font.h"
+#include "gridmantle/surface.h"
 #include "gridmantle/variant.h"
 
 namespace gm {
@@ -59,6 +60,14 @@ class Host {
   virtual bool ToolTipText(std::u16string* out) = 0;
   /// @return the clock on which the control creates its timer; it must outlive the control
   virtual gm::Clock& Clock() = 0;
+  /// The surface's pixels changed: the host shows PicMain again (Qt's
+  /// update(), GTK's gtk_widget_queue_draw_area). Called once per repaint
+  /// that changed a pixel, after it is complete (a repaint inside a repaint,
+  /// from an event handler, counts with the outer one); never after a
+  /// repaint that left every pixel as it was. The default does nothing.
+  /// @param changed the smallest rectangle holding every changed pixel; the
+  ///        whole surface when its size changed
+  virtual void RequestRepaint(const SurfaceRect& changed) { (void)changed; }
   /// The surface's pointer shape changed; the default does nothing.
   /// @param shape the new shape (a PointerShape)
   virtual void PointerChanged(std::int16_t shape) { (void)shape; }

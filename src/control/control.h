@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "control/host.h"
+#include "control/shown_frame.h"
 #include "gridmantle/events.h"
 #include "control/variant.h"
 #include "input/parts.h"
@@ -48,13 +49,14 @@ class Control : protected model::ModelServices,
  public:
   // Creates an instance and runs the creation sequence. Throws RuntimeError
   // when a step fails.
-  static std::shared_ptr<Control> Create(Host& host);
+  static std::shared_ptr<Control> Create(Host& host, PixelFormat format = kSurfacePixelFormat);
   virtual ~Control();  // the teardown
 
   // Notifications from the host.
   void UserControl_Show();
   void UserControl_Resize();  // the full repaint
   void UserControl_LostFocus();
+  void UserControl_GotFocus();
   void PicMain_Resize();  // raises Resize
   void SetExtent(std::int32_t width, std::int32_t height);  // inner area in pixels; repaints
   void ReadProperties(PropertyBag& bag);
@@ -124,6 +126,8 @@ class Control : protected model::ModelServices,
   std::shared_ptr<platform::Font> mFont;
 
   std::int64_t PaintCount() const { return paints_; }
+  // PicMain's pixels as the host was last told of them (Host::RequestRepaint).
+  const ShownFrame& Shown() const { return shown_; }
   Host& host() { return host_; }
 
  protected:
@@ -197,6 +201,8 @@ class Control : protected model::ModelServices,
   platform::RealFont* MeasureFont();
   Host& host_;
   std::int64_t paints_ = 0;
+  int repaint_depth_ = 0;  // repaints running: the outermost one tells the host
+  ShownFrame shown_;
   int font_subscription_ = 0;
   persist::Context props_;  // what the property members hand to src/persist
   bool created_ = false;     // the creation sequence ran to its end: the teardown is owed

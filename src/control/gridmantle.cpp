@@ -57,7 +57,11 @@ Control::Control(Host& host) : host_(host), props_{model_, PicMain, mFont, font_
 
 // A failing step of the creation sequence throws; the half-made instance is
 // dropped without a teardown (it never reached the host).
-std::shared_ptr<Control> Control::Create(Host& host) { return CreateAs<Control>(host); }
+std::shared_ptr<Control> Control::Create(Host& host, PixelFormat format) {
+  std::shared_ptr<Control> control = CreateAs<Control>(host);
+  control->shown_ = ShownFrame(format);  // nothing is drawn before the host's first call
+  return control;
+}
 
 void Control::CreationSequence() {
   // 1. Tooltip.
@@ -210,10 +214,23 @@ void Control::UserControl_Resize() {
   // Events raised while repainting may make the host drop its reference.
   const std::shared_ptr<Control> keep_alive = weak_from_this().lock();
   ++paints_;
-  render::Repaint(model_,
-                  render::RepaintSurfaces{UserControl, PicMain, PicCheckBox, PicScrollButtons, PicProgButt,
-                                          PicScrollCorner},
-                  *this);
+  ++repaint_depth_;
+  // The host hears of the pixels once, after the outermost repaint, also when
+  // it ends in an error (what it drew before stays on the surface).
+  auto tell_host = [this] {
+    if (--repaint_depth_ != 0) return;
+    if (const std::optional<SurfaceRect> changed = shown_.Take(PicMain.Pixels())) host_.RequestRepaint(*changed);
+  };
+  try {
+    render::Repaint(model_,
+                    render::RepaintSurfaces{UserControl, PicMain, PicCheckBox, PicScrollButtons, PicProgButt,
+                                            PicScrollCorner},
+                    *this);
+  } catch (...) {
+    tell_host();
+    throw;
+  }
+  tell_host();
 }
 
 // PicMain changed its size: only the repaint's first step does that.

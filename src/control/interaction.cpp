@@ -78,6 +78,8 @@ std::int32_t Control::WheelWindowProc(std::int32_t Hwnd, std::int32_t uMsg, std:
 
 // The control's own loss of focus is PicMain's.
 void Control::UserControl_LostFocus() { PicMain.FireLostFocus(); }
+// Nothing follows the focus yet; hosts call it so that what will, does.
+void Control::UserControl_GotFocus() {}
 
 // ---- events of the interaction code ----------------------------------------------
 

@@ -12,10 +12,10 @@ namespace gm {
 Control& Internals(Gridmantle& control) { return *control.impl_; }
 
 Gridmantle::Gridmantle(std::shared_ptr<Control> impl)
-    : events(impl->events), PicMain(impl->PicMain), impl_(std::move(impl)) {}
+    : events(impl->events), PicMain(impl->PicMain, impl->Shown()), impl_(std::move(impl)) {}
 
-std::shared_ptr<Gridmantle> Gridmantle::Create(Host& host) {
-  return std::shared_ptr<Gridmantle>(new Gridmantle(Control::Create(host)));
+std::shared_ptr<Gridmantle> Gridmantle::Create(Host& host, PixelFormat format) {
+  return std::shared_ptr<Gridmantle>(new Gridmantle(Control::Create(host, format)));
 }
 
 // The object may outlive its face for as long as one of its members runs
@@ -25,6 +25,7 @@ Gridmantle::~Gridmantle() = default;
 void Gridmantle::UserControl_Show() { impl_->UserControl_Show(); }
 void Gridmantle::UserControl_Resize() { impl_->UserControl_Resize(); }
 void Gridmantle::UserControl_LostFocus() { impl_->UserControl_LostFocus(); }
+void Gridmantle::UserControl_GotFocus() { impl_->UserControl_GotFocus(); }
 void Gridmantle::SetExtent(std::int32_t width, std::int32_t height) { impl_->SetExtent(width, height); }
 void Gridmantle::ReadProperties(PropertyBag& bag) { impl_->ReadProperties(bag); }
 void Gridmantle::WriteProperties(PropertyBag& bag) { impl_->WriteProperties(bag); }
@@ -183,7 +184,8 @@ std::int32_t InvokeByDispid(Gridmantle& control, std::int32_t dispid, MemberKind
 
 std::int32_t Surface::Width() const { return s_->Width(); }
 std::int32_t Surface::Height() const { return s_->Height(); }
-const std::uint32_t* Surface::Pixels() const { return s_->Pixels().pixels.data(); }
+const std::uint32_t* Surface::Pixels() const { return shown_->Pixels(s_->Pixels()); }
+PixelFormat Surface::Format() const { return shown_->Format(); }
 std::int32_t Surface::Pitch() const { return s_->Width() * 4; }
 std::int16_t Surface::MousePointer() const { return s_->MousePointer(); }
 const std::u16string& Surface::ToolTipText() const { return s_->ToolTipText(); }
@@ -195,6 +197,19 @@ void Surface::FireDblClick() { s_->FireDblClick(); }
 void Surface::FireKeyDown(std::int16_t k, std::int16_t s) { s_->FireKeyDown(k, s); }
 void Surface::FireKeyUp(std::int16_t k, std::int16_t s) { s_->FireKeyUp(k, s); }
 void Surface::FireKeyPress(std::int16_t a) { s_->FireKeyPress(a); }
+void Surface::FireCharacter(char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return;
+  if (c < 0x10000) {
+    s_->FireKeyPress(static_cast<std::int16_t>(static_cast<std::uint16_t>(c)));
+    return;
+  }
+  const char32_t v = c - 0x10000;
+  s_->FireKeyPress(static_cast<std::int16_t>(static_cast<std::uint16_t>(0xD800 + (v >> 10))));
+  s_->FireKeyPress(static_cast<std::int16_t>(static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF))));
+}
+void Surface::FireText(std::u16string_view text) {
+  for (char16_t u : text) s_->FireKeyPress(static_cast<std::int16_t>(u));
+}
 void Surface::FireLostFocus() { s_->FireLostFocus(); }
 
 // ---- UTF-8 -------------------------------------------------------------------

@@ -50,7 +50,9 @@ class AtspiBridge {
   /// @param options names, the window's geometry and the loop's wake-up
   /// @param error receives one line when the bridge cannot start
   /// @return the bridge; null when the build lacks it, a bridge is running
-  ///         already, or the bus cannot be reached
+  ///         already, the process has a toolkit's accessibility (GTK's, once
+  ///         gtk_init ran; Qt's, once its application exists: use the
+  ///         toolkit's adapter), or the bus cannot be reached
   static std::unique_ptr<AtspiBridge> Start(accessibility::Table& table, const AtspiOptions& options,
                                             std::string* error);
   /// Leaves the bus; cells clients still hold read as defunct.

@@ -199,7 +199,7 @@ class Window {
   /// @return the hook
   WindowHook* AddHook(std::unique_ptr<WindowHook> hook);
   /// Asks for the window to be drawn again at the end of this turn even if
-  /// the control has not repainted (a hook's drawing changed).
+  /// the control's pixels have not changed (a hook's drawing changed).
   void Invalidate() { dirty_ = true; }
 
   /// Delivers one SDL event meant for this window (Loop::Run does this).
@@ -231,8 +231,7 @@ class Window {
   std::vector<std::unique_ptr<WindowHook>> hooks_;
   SDL_Window* window_ = nullptr;
   std::u16string tooltip_text_;
-  std::int64_t presented_paints_ = -1;
-  bool dirty_ = true;
+  bool dirty_ = true;  // the control asked for a repaint, or a hook's drawing or the window changed
   bool pressed_ = false;  // a press reached the control: its release does too
   // The tooltip: shown once the mouse has rested over the control.
   Uint32 last_motion_ = 0;

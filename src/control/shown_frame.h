@@ -1,0 +1,36 @@
+// The pixels the host was last told about: what tells a repaint that
+// changed pixels from one that drew the same picture again, and, for a host
+// that asked for XRGB8888, the pixels it shows.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "gridmantle/constants.h"
+#include "gridmantle/surface.h"
+#include "platform/bitmap.h"
+
+namespace gm {
+
+class ShownFrame {
+ public:
+  explicit ShownFrame(PixelFormat format = kSurfacePixelFormat) : format_(format) {}
+
+  PixelFormat Format() const { return format_; }
+  // Takes the drawn bitmap in: the rectangle of the pixels that differ from
+  // the frame taken before (the whole surface when the size changed), or
+  // nothing when none does or the surface is empty.
+  std::optional<SurfaceRect> Take(const platform::Bitmap& drawn);
+  // The pixels to show in Format(): the drawn bitmap's own for XBGR8888.
+  const std::uint32_t* Pixels(const platform::Bitmap& drawn) const {
+    return format_ == PixelFormat::kXBGR8888 ? drawn.pixels.data() : pixels_.data();
+  }
+
+ private:
+  PixelFormat format_;
+  std::int32_t width_ = -1, height_ = -1;  // -1: nothing taken yet
+  std::vector<std::uint32_t> pixels_;       // the last frame, in format_
+  std::vector<std::uint32_t> row_;          // one row converted to format_
+};
+
+}  // namespace gm

@@ -1,0 +1,179 @@
+// Host::RequestRepaint: once per repaint that changed pixels, with the
+// smallest rectangle holding them, never after one that drew the same
+// picture; and the XRGB8888 surface, the same picture with red and blue swapped.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gridmantle/gridmantle.h"
+#include "text/text_engine.h"  // the fixed-metrics engine, for exact sizes only
+
+namespace {
+
+class Host : public gm::Host {
+ public:
+  void RaiseEvent(gm::EventId id, std::span<const gm::Variant>) override {
+    if (on_event) on_event(id);
+  }
+  void PropertyChanged(std::u16string_view) override {}
+  std::shared_ptr<gm::Font> AmbientFont() override { return gm::Font::CreateDefault(); }
+  bool ToolTipText(std::u16string* out) override {
+    out->clear();
+    return true;
+  }
+  gm::Clock& Clock() override { return clock; }
+  void RequestRepaint(const gm::SurfaceRect& r) override {
+    requests.push_back(r);
+    paints_at_request.push_back(control ? control->PaintCount() : -1);
+  }
+
+  gm::VirtualClock clock;
+  std::vector<gm::SurfaceRect> requests;
+  std::vector<std::int64_t> paints_at_request;
+  std::function<void(gm::EventId)> on_event;
+  gm::Gridmantle* control = nullptr;
+};
+
+class RepaintRequest : public ::testing::TestWithParam<gm::PixelFormat> {
+ protected:
+  void SetUp() override {
+    gm::platform::SetFixedMetrics(true);
+    c = gm::Gridmantle::Create(host, GetParam());
+    host.control = c.get();
+    c->ColumnCount(2);
+    c->SetColumnheaderValue(0, u"Name");
+    for (int i = 0; i < 30; ++i) c->InsertItem({u"row " + std::u16string(1, char16_t(u'A' + i % 26)), u"x"});
+    c->SetDefWidthAllCol();
+  }
+  void TearDown() override {
+    host.control = nullptr;
+    c.reset();
+    gm::platform::SetFixedMetrics(false);
+  }
+  // The requests made by `f`, which must not be more than one.
+  std::vector<gm::SurfaceRect> During(const std::function<void()>& f) {
+    host.requests.clear();
+    f();
+    return host.requests;
+  }
+  std::vector<std::uint32_t> Shown() const {
+    return {c->PicMain.Pixels(), c->PicMain.Pixels() + std::size_t(c->PicMain.Width()) * c->PicMain.Height()};
+  }
+  Host host;
+  std::shared_ptr<gm::Gridmantle> c;
+};
+
+TEST_P(RepaintRequest, OncePerChangeWithItsRectangleNeverWithoutOne) {
+  const gm::SurfaceRect whole{0, 0, 300, 200};
+  // A new size: the whole surface, once, after the repaint.
+  EXPECT_EQ(During([&] { c->SetExtent(300, 200); }), std::vector<gm::SurfaceRect>{whole});
+  EXPECT_EQ(host.paints_at_request.back(), c->PaintCount());
+  EXPECT_EQ(c->PicMain.Format(), GetParam());
+
+  // The same picture again: no request, however often.
+  EXPECT_TRUE(During([&] {
+                c->Refresh();
+                c->UserControl_Show();
+                c->SetExtent(300, 200);
+                c->FontColor(c->FontColor());
+              }).empty());
+  // Members without AutoRefresh draw nothing.
+  EXPECT_TRUE(During([&] { c->EditItemCol(3, 1, u"changed"); }).empty());
+  // ...and the next repaint shows the change: one request, rectangle inside
+  // the surface, holding every changed pixel and no more than the changed rows.
+  std::vector<std::uint32_t> before = Shown();
+  const auto edit = During([&] { c->Refresh(); });
+  ASSERT_EQ(edit.size(), 1u);
+  const std::vector<std::uint32_t> after = Shown();
+  std::int32_t l = 300, t = 200, r = -1, b = -1;
+  for (std::int32_t y = 0; y < 200; ++y)
+    for (std::int32_t x = 0; x < 300; ++x)
+      if (before[std::size_t(y) * 300 + x] != after[std::size_t(y) * 300 + x]) {
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+      }
+  ASSERT_GE(r, 0) << "the edit changed no pixel";
+  EXPECT_EQ(edit[0], (gm::SurfaceRect{l, t, r - l + 1, b - t + 1}));
+  EXPECT_LT(edit[0].height, 40) << "one row changed";
+
+  // Input: a press on a row selects it (one request); the mouse moving over
+  // the list changes nothing (none); keys that scroll, one each.
+  EXPECT_EQ(During([&] {
+              c->PicMain.FireMouseDown(gm::kButtonPrimary, 0, 150, 60);
+              c->PicMain.FireMouseUp(gm::kButtonPrimary, 0, 150, 60);
+            }).size(),
+            1u);
+  EXPECT_TRUE(During([&] { c->PicMain.FireMouseMove(0, 0, 160, 70); }).empty());
+  EXPECT_EQ(During([&] { c->PicMain.FireKeyDown(gm::vk::kPageDown, 0); }).size(), 1u);
+  EXPECT_EQ(During([&] { c->PicMain.FireKeyDown(gm::vk::kEnd, 0); }).size(), 1u);
+  EXPECT_TRUE(During([&] { c->PicMain.FireKeyDown(gm::vk::kEnd, 0); }).empty()) << "already at the end";
+
+  // A repaint inside a repaint (a handler refreshing) is told with the outer one.
+  host.on_event = [&](gm::EventId id) {
+    if (id == gm::EventId::kResize) {
+      c->EditItemCol(0, 0, u"from the handler", gm::kTrue);
+    }
+  };
+  EXPECT_EQ(During([&] { c->SetExtent(320, 200); }), (std::vector<gm::SurfaceRect>{{0, 0, 320, 200}}));
+  host.on_event = nullptr;
+  // An empty surface has nothing to show.
+  EXPECT_TRUE(During([&] { c->SetExtent(0, 0); }).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RepaintRequest,
+                         ::testing::Values(gm::PixelFormat::kXBGR8888, gm::PixelFormat::kXRGB8888),
+                         [](const auto& info) {
+                           return info.param == gm::PixelFormat::kXBGR8888 ? "XBGR8888" : "XRGB8888";
+                         });
+
+// Two lists alike, one in each format: the same pixels, red and blue swapped.
+TEST(PixelFormat, XRGB8888IsTheSamePictureWithRedAndBlueSwapped) {
+  gm::platform::SetFixedMetrics(true);
+  Host h1, h2;
+  auto a = gm::Gridmantle::Create(h1), b = gm::Gridmantle::Create(h2, gm::PixelFormat::kXRGB8888);
+  for (auto* c : {a.get(), b.get()}) {
+    c->ColumnCount(2);
+    c->BackColor(0x00336699);
+    c->HeaderBckColor(0x00102030);
+    c->InsertItem({u"one", u"two"}, -1, gm::kFalse, 3);
+    c->SetDefWidthAllCol();
+    c->SetExtent(160, 90);
+  }
+  ASSERT_EQ(b->PicMain.Format(), gm::PixelFormat::kXRGB8888);
+  const std::size_t n = 160 * 90;
+  int swapped = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t p = a->PicMain.Pixels()[i], q = b->PicMain.Pixels()[i];
+    ASSERT_EQ(q & 0xFFFFFF, ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF)) << "pixel " << i;
+    swapped += (p & 0xFFFFFF) != (q & 0xFFFFFF);
+  }
+  EXPECT_GT(swapped, 1000) << "the picture has colours whose red and blue differ";
+  // Changed again: the shown pixels follow.
+  b->EditItemCol(0, 0, u"changed", gm::kTrue);
+  a->EditItemCol(0, 0, u"changed", gm::kTrue);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t p = a->PicMain.Pixels()[i], q = b->PicMain.Pixels()[i];
+    ASSERT_EQ(q & 0xFFFFFF, ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF)) << "pixel " << i;
+  }
+  a.reset();
+  b.reset();
+  gm::platform::SetFixedMetrics(false);
+}
+
+// FireCharacter and FireText reach KeyPress as UTF-16 code units, whole
+// characters beyond the Basic Multilingual Plane as their two surrogates.
+TEST(TypedCharacters, ReachKeyPressAsUtf16Units) {
+  Host host;
+  auto c = gm::Gridmantle::Create(host);
+  std::vector<std::uint16_t> units;
+  c->events.OnKeyPress = [&](std::int16_t a) { units.push_back(static_cast<std::uint16_t>(a)); };
+  c->PicMain.FireCharacter(U'a');
+  c->PicMain.FireCharacter(U'\u00E9');
+  c->PicMain.FireCharacter(U'\u9F8D');    // past U+8000: an int16 that reads negative
+  c->PicMain.FireCharacter(U'\U0001F600');
+  c->PicMain.FireCharacter(0xD800);       // a lone surrogate: nothing
+  c->PicMain.FireCharacter(0x110000);     // past the last code point: nothing
+  c->PicMain.FireText(u"x\U0001F600");
+  EXPECT_EQ(units, (std::vector<std::uint16_t>{0x61, 0xE9, 0x9F8D, 0xD83D, 0xDE00, 0x78, 0xD83D, 0xDE00}));
+}
+
+}  // namespace
