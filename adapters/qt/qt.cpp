@@ -34,7 +34,9 @@ namespace {
 // when none are held), as the window system spells it.
 constexpr std::int32_t kMkLButton = 1, kMkRButton = 2, kMkShift = 4, kMkControl = 8, kMkMButton = 16;
 
-// The surface's pixels as a QImage format.
+// The surface's pixels, 0x00RRGGBB, are what QImage::Format_RGB32 reads as
+// they are: the image wraps them, the painter copies them to the window.
+constexpr PixelFormat kSurfaceFormat = PixelFormat::kXRGB8888;
 constexpr QImage::Format kImageFormat = QImage::Format_RGB32;
 
 std::int16_t ButtonOf(Qt::MouseButton b) {
@@ -225,6 +227,7 @@ class Widget::Host : public gm::Host {
   }
   gm::Clock& Clock() override { return *w_.clock_; }
   void PointerChanged(std::int16_t) override { w_.UpdatePointer(); }
+  void RequestRepaint(const SurfaceRect& r) override { w_.RepaintRequested(r); }
   void ToolTipChanged(std::u16string_view text) override {
     if (!QToolTip::isVisible()) return;
     if (text.empty()) QToolTip::hideText();
@@ -247,21 +250,10 @@ Widget::Widget(QWidget* parent, const WidgetOptions& options)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);  // moves without a button: the pointer over column borders, the tooltip
   clock_->after_tick = [this] { AfterInput(); };
-  control_ = Gridmantle::Create(*host_);
-  // The control draws at a scale of its own where it has the Scale property
-  // (a number, 1 for 100 %); the surface then has the screen's pixels.
-  constexpr std::int32_t kScaleDispid = 0x60040020;
-  const MemberInfo* scale = FindMember(kScaleDispid, MemberKind::kPut);
-  scale_member_ = scale && std::string_view(scale->name) == "Scale" && scale->params.size() == 1 &&
-                  scale->params[0].type == ParamType::kR4;
+  control_ = Gridmantle::Create(*host_, kSurfaceFormat);
   FitSurface();
   control_->UserControl_Show();
   if (options_.accessible) accessibility_ = std::make_unique<Accessibility>(*this);
-  // Until the host interface asks for repaints, a call the host makes
-  // outside the widget's own events is seen on the next turn of this timer.
-  auto* poll = new QTimer(this);
-  connect(poll, &QTimer::timeout, this, [this] { AfterInput(); });
-  poll->start(15);
 }
 
 Widget::~Widget() {
@@ -280,15 +272,13 @@ void Widget::RaiseToHost(EventId id, std::span<const Variant> args) {
 float Widget::SurfaceX(double x) const { return static_cast<float>(x * scale_); }
 float Widget::SurfaceY(double y) const { return static_cast<float>(y * scale_); }
 
+// The surface has the screen's pixels: the widget's size times its device
+// pixel ratio, with the control drawing at that scale (its Scale, 1 to 4),
+// so the list is as sharp as the toolkit's own text.
 void Widget::FitSurface() {
-  const double dpr = devicePixelRatioF();
-  const double scale = scale_member_ ? dpr : 1.0;
-  if (scale_member_ && scale != scale_) {
-    std::vector<Variant> args{Variant::R4(static_cast<float>(scale))};
-    if (InvokeByDispid(*control_, 0x60040020, MemberKind::kPut, args, nullptr) != 0) {
-      qWarning("gm::qt::Widget: the control does not take the scale %g", scale);
-    }
-  }
+  const double scale = std::clamp(devicePixelRatioF(), 1.0, 4.0);
+  if (scale != scale_ || control_->Scale() != static_cast<float>(scale))
+    Deliver([&] { control_->Scale(static_cast<float>(scale)); });
   scale_ = scale;
   const auto w = static_cast<std::int32_t>(std::lround(width() * scale_));
   const auto h = static_cast<std::int32_t>(std::lround(height() * scale_));
@@ -296,9 +286,15 @@ void Widget::FitSurface() {
     Deliver([&] { control_->SetExtent(std::max(0, w), std::max(0, h)); });
 }
 
-void Widget::AfterInput() {
-  if (control_ && control_->PaintCount() != shown_paints_) update();
-  UpdatePointer();
+void Widget::AfterInput() { UpdatePointer(); }
+
+// Surface pixels to the widget's, rounded outwards.
+void Widget::RepaintRequested(const SurfaceRect& r) {
+  const double s = scale_;
+  const int left = static_cast<int>(std::floor(r.x / s)), top = static_cast<int>(std::floor(r.y / s));
+  const int right = static_cast<int>(std::ceil((r.x + r.width) / s));
+  const int bottom = static_cast<int>(std::ceil((r.y + r.height) / s));
+  update(QRect(left, top, right - left, bottom - top));
 }
 
 void Widget::UpdatePointer() {
@@ -311,17 +307,15 @@ void Widget::UpdatePointer() {
 }
 
 void Widget::paintEvent(QPaintEvent*) {
-  if (devicePixelRatioF() != scale_ && scale_member_) FitSurface();  // moved to a screen of another scale
+  if (std::clamp(devicePixelRatioF(), 1.0, 4.0) != scale_) FitSurface();  // moved to a screen of another scale
   QPainter painter(this);
   const Surface& s = control_->PicMain;
   if (s.Width() > 0 && s.Height() > 0) {
     // The surface's own pixels, wrapped, not copied.
     QImage picture(reinterpret_cast<const uchar*>(s.Pixels()), s.Width(), s.Height(), s.Pitch(), kImageFormat);
-    picture = picture.rgbSwapped();  // 0x00BBGGRR to 0x00RRGGBB
     picture.setDevicePixelRatio(scale_);
     painter.drawImage(QPointF(0, 0), picture);
   }
-  shown_paints_ = control_->PaintCount();
   ++frames_;
 }
 
@@ -393,7 +387,8 @@ void Widget::keyPressEvent(QKeyEvent* e) {
   if (key == 0 && text.isEmpty()) return e->ignore();
   Deliver([&] {
     if (key != 0) control_->PicMain.FireKeyDown(key, ShiftBits(e->modifiers()));
-    for (QChar c : text) control_->PicMain.FireKeyPress(static_cast<std::int16_t>(c.unicode()));
+    control_->PicMain.FireText(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                   static_cast<std::size_t>(text.size())));
   });
   AfterInput();
 }
@@ -408,12 +403,13 @@ void Widget::keyReleaseEvent(QKeyEvent* e) {
 
 void Widget::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
+  Deliver([&] { control_->UserControl_GotFocus(); });
   if (accessibility_) accessibility_->FocusChanged(true);
 }
 
 void Widget::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
-  Deliver([&] { control_->PicMain.FireLostFocus(); });
+  Deliver([&] { control_->UserControl_LostFocus(); });
   if (accessibility_) accessibility_->FocusChanged(false);
   AfterInput();
 }

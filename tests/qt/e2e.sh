@@ -141,4 +141,35 @@ for _ in $(seq 50); do kill -0 $epid 2>/dev/null || break; sleep 0.1; done
 kill -0 $epid 2>/dev/null && fail "Ctrl+Q did not end the example"
 wait $epid || fail "the example ended with status $?: $(cat example.err)"
 tail -n 1 events.log | grep -q '^event Terminate' || fail "the control's last event was not Terminate: $(tail -n 2 events.log)"
+
+# At a device pixel ratio of 2 the surface has the screen's pixels and the
+# control draws at its Scale 2: the list's part of the window is the
+# automation host's picture at that scale, and a click lands where it shows.
+cp "$src" small.csv
+QT_SCALE_FACTOR=2 "$example" "$data" --size 240x130 --log-events >events2.log 2>example2.err &
+epid=$!
+pids+=($epid)
+wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^small\.csv' | head -n 1) ||
+  fail "the example's window at scale 2 did not appear: $(cat example2.err)"
+x windowfocus --sync "$wid"
+x mousemove --window "$wid" $row_x $row_y click 1  # the display's pixels are the device's
+x mousemove 0 0
+import -window "$wid" scale2.png
+cat >scale2.gms <<EOF
+new 480 260
+put Scale 2
+call LoadCSV "$src" 1048576 0
+call SetDefWidthAllCol
+call Refresh
+click 1 0 $row_x $row_y
+snapshot expected-scale2.png
+EOF
+"$gm" script scale2.gms >scale2.out 2>scale2.err || fail "the automation host failed at scale 2: $(tail -n 3 scale2.err)"
+convert scale2.png -crop 480x260+0+0 +repage list-scale2.png
+differ=$(compare -metric AE list-scale2.png expected-scale2.png diff-scale2.png 2>&1 || true)
+[ "$differ" = "0" ] || fail "at scale 2 the window differs from the automation host's picture in $differ pixels (list-scale2.png, expected-scale2.png)"
+want=$(grep '^event ItemClick' scale2.out)
+[ -n "$want" ] && grep -q "^$want" events2.log || fail "at scale 2 the click did not raise '$want' (events2.log)"
+x key ctrl+q
+wait $epid || fail "the example at scale 2 ended with status $?: $(cat example2.err)"
 echo "PASSED"

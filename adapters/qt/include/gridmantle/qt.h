@@ -77,11 +77,11 @@ class Widget : public QWidget {
   /// @param text the text; empty for no tooltip
   void SetToolTipText(std::u16string text);
 
-  /// @return surface pixels per widget pixel: devicePixelRatioF() where the
-  ///         control draws at that scale, otherwise 1 (Qt then enlarges the picture)
+  /// @return surface pixels per widget pixel: devicePixelRatioF() (from 1 to
+  ///         4), which is also the control's Scale
   double SurfaceScale() const { return scale_; }
-  /// @return the number of frames painted so far (each repaint of the
-  ///         control shown, and each time Qt asked for the widget again)
+  /// @return the number of paint events so far (each repaint the control
+  ///         asked to show, and each time Qt asked for the widget again)
   std::int64_t FramesPainted() const { return frames_; }
 
   /// @return the size of the options, in widget pixels
@@ -132,7 +132,8 @@ class Widget : public QWidget {
   class Host;
   class Clock;
   friend class Accessibility;
-  void AfterInput();          // shows a repaint the input made, the pointer it asks for
+  void AfterInput();          // the pointer the input asks for
+  void RepaintRequested(const SurfaceRect& changed);
   void FitSurface();          // the control's extent and scale from the widget's
   float SurfaceX(double x) const;
   float SurfaceY(double y) const;
@@ -146,8 +147,6 @@ class Widget : public QWidget {
   std::unique_ptr<Accessibility> accessibility_;
   std::u16string tooltip_text_;
   double scale_ = 1;
-  bool scale_member_ = false;  // the control has the Scale property
-  std::int64_t shown_paints_ = -1;
   std::int64_t frames_ = 0;
   int wheel_rest_ = 0;         // eighths of a degree not yet a whole notch
   std::int16_t pointer_ = 0;
