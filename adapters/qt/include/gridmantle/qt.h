@@ -38,7 +38,10 @@ struct WidgetOptions {
   /// the mouse rests over the list); empty for none.
   std::u16string tooltip;
   bool wheel_large = false;  ///< one wheel notch scrolls a page
-  /// Whether the widget answers Qt's accessibility (screen readers) as a table.
+  /// Whether the widget answers Qt's accessibility (screen readers) as a
+  /// table. It then holds the control's accessibility view
+  /// (gm::accessibility::Table, one per control): a host that attaches a
+  /// view of its own takes it from the widget, so it turns this off.
   bool accessible = true;
   int width = 480;   ///< the width the widget asks for (sizeHint), in widget pixels
   int height = 300;  ///< the height the widget asks for
