@@ -261,10 +261,12 @@ TEST_F(QtAdapter, TheAccessibleTableAndItsCells) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests needs no Qt (whose platform keeps memory to the end).
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   // Qt's offscreen platform: no display is needed. The accessibility is
   // answered in the process, with no bus.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
