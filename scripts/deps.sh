@@ -9,7 +9,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libpng-dev libsdl2-dev
-      libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+      libgtest-dev libgmock-dev pango1.0-tools libbenchmark-dev clang libclang-rt-14-dev
       fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji unicode-data
       doxygen libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi
       xvfb xdotool imagemagick libx11-dev libxfixes3 qtbase5-dev x11-utils)

@@ -25,6 +25,10 @@ set(cases
   "unwritable picture|${DATA}~-o~${WORKDIR}/no/such/dir/out.png|1|^gridmantle render: cannot open [^\n]*out.png for writing: No such file or directory\n$"
   "row beyond the list|${DATA}~-o~${png}~--select~100000|1|--select 100000: the file has [0-9]+ rows\n$"
   "column beyond the list|${DATA}~-o~${png}~--password~99|1|--password 99: the file has [0-9]+ columns\n$"
+  "scale below 1|${DATA}~-o~${png}~--scale~0.5|1|--scale: expected a number from 1 to 4, got '0.5'\n$"
+  "scale above 4|${DATA}~-o~${png}~--scale~5|1|--scale: expected a number from 1 to 4"
+  "scale not a number|${DATA}~-o~${png}~--scale~2x|1|--scale: expected a number from 1 to 4"
+  "scale without value|${DATA}~-o~${png}~--scale|1|--scale: a value is missing"
 )
 file(WRITE ${WORKDIR}/empty.csv "")
 
@@ -57,6 +61,20 @@ else()
   file(READ ${png} ihdr OFFSET 16 LIMIT 8 HEX)
   if(NOT ihdr STREQUAL "00000140000000c8")
     string(APPEND failures "a good file: the picture is not 320x200 (IHDR ${ihdr})\n")
+  endif()
+endif()
+
+# At --scale 2 the picture has twice the pixels each way; mirrored, it is
+# another picture of the same size.
+set(png2 ${WORKDIR}/scaled.png)
+execute_process(COMMAND ${GM} render ${DATA} -o ${png2} --size 320x200 --fixed-metrics --scale 2 --rtl
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT EXISTS ${png2} OR NOT out MATCHES "640x400 picture")
+  string(APPEND failures "--scale 2 --rtl: status ${status}, ${out}${err}\n")
+else()
+  file(READ ${png2} ihdr OFFSET 16 LIMIT 8 HEX)
+  if(NOT ihdr STREQUAL "0000028000000190")
+    string(APPEND failures "--scale 2 --rtl: the picture is not 640x400 (IHDR ${ihdr})\n")
   endif()
 endif()
 

@@ -7,6 +7,7 @@ set(failures "")
 foreach(c "missing file|${DATA}.none|1|No such file or directory"
           "bad size|${DATA}~--size~3|1|--size: expected WIDTHxHEIGHT"
           "bad frame count|${DATA}~--frames~0|2|--frames: expected a number from 1 up"
+          "bad scale|${DATA}~--scale~4.5|1|--scale: expected a number from 1 to 4"
           "unknown option|${DATA}~--frobnicate|2|unknown option --frobnicate")
   string(REPLACE "|" ";" parts "${c}")
   list(GET parts 0 name)

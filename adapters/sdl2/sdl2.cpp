@@ -103,6 +103,26 @@ std::int16_t VirtualKey(SDL_Keycode k) {
   }
 }
 
+std::int16_t VirtualKey(SDL_Keycode k, Uint16 mod) {
+  if ((mod & KMOD_NUM) == 0) {
+    switch (k) {
+      case SDLK_KP_8: return vk::kUp;
+      case SDLK_KP_2: return vk::kDown;
+      case SDLK_KP_4: return vk::kLeft;
+      case SDLK_KP_6: return vk::kRight;
+      case SDLK_KP_7: return vk::kHome;
+      case SDLK_KP_1: return vk::kEnd;
+      case SDLK_KP_9: return vk::kPageUp;
+      case SDLK_KP_3: return vk::kPageDown;
+      case SDLK_KP_0: return vk::kInsert;
+      case SDLK_KP_PERIOD: return vk::kDelete;
+      case SDLK_KP_5: return 12;  // Clear
+      default: break;
+    }
+  }
+  return VirtualKey(k);
+}
+
 // ---- the loop -------------------------------------------------------------------
 
 struct Loop::Impl {
@@ -249,6 +269,7 @@ class Window::Host : public gm::Host {
   void ToolTipChanged(std::u16string_view) override {
     if (w_.tooltip_shown_) w_.dirty_ = true;  // a new text in the box, or none
   }
+  void SetClipboardText(std::u16string_view text) override { SDL_SetClipboardText(ToUtf8(text).c_str()); }
 
  private:
   Window& w_;
@@ -275,7 +296,13 @@ bool Window::Create(std::string* error) {
     *error = std::string("the control cannot be made: ") + e.what();
     return false;
   }
-  const float fixed = options_.scale >= 1 && options_.scale <= 4 ? options_.scale : 1.0f;
+  try {
+    if (options_.scale != 0) control_->Scale(options_.scale);
+  } catch (const Error& e) {
+    *error = std::string("the control cannot take the scale: ") + e.what();
+    return false;
+  }
+  const float fixed = control_->Scale();
   const auto at_scale = [fixed](int v) { return static_cast<int>(std::lround(static_cast<double>(v) * fixed)); };
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(1, at_scale(options_.width)),
@@ -286,12 +313,6 @@ bool Window::Create(std::string* error) {
     return false;
   }
   loop_.impl_->windows.push_back(this);
-  try {
-    if (options_.scale != 0) control_->Scale(fixed);
-  } catch (const Error& e) {
-    *error = std::string("the control cannot take the scale: ") + e.what();
-    return false;
-  }
   FollowScreen();
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
@@ -445,7 +466,7 @@ void Window::Handle(const SDL_Event& e) {
       SendWheel(e.wheel);
       break;
     case SDL_KEYDOWN: {
-      const std::int16_t vk = VirtualKey(e.key.keysym.sym);
+      const std::int16_t vk = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
       if (vk == 0) break;
       const std::int16_t shift = ShiftBits(e.key.keysym.mod);
       pic.FireKeyDown(vk, shift);
@@ -453,7 +474,7 @@ void Window::Handle(const SDL_Event& e) {
       break;
     }
     case SDL_KEYUP: {
-      const std::int16_t vk = VirtualKey(e.key.keysym.sym);
+      const std::int16_t vk = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
       if (vk != 0) pic.FireKeyUp(vk, ShiftBits(e.key.keysym.mod));
       break;
     }

@@ -169,6 +169,10 @@ class Interpreter {
         {"lostfocus", [](I& in, C, Gridmantle* ctl) {
            in.Guarded("lostfocus", [&] { ctl->UserControl_LostFocus(); });
          }},
+        {"gotfocus", [](I& in, C, Gridmantle* ctl) {
+           in.Guarded("gotfocus", [&] { ctl->UserControl_GotFocus(); });
+         }},
+        {"clipboard", [](I& in, C, Gridmantle*) { in.Print("clipboard = " + JsonString(in.host_.clipboard)); }},
         // members
         {"call", [](I& in, C c, Gridmantle* ctl) { in.RunCall(c, *ctl); }},
         {"put", [](I& in, C c, Gridmantle* ctl) { in.RunPut(c, *ctl, MemberKind::kPut); }},

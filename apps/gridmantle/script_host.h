@@ -33,12 +33,15 @@ class RecordingHost : public Host {
     return true;
   }
   platform::Clock& Clock() override { return clock; }
+  // The host's clipboard: the last text the control copied to it.
+  void SetClipboardText(std::u16string_view text) override { clipboard.assign(text); }
 
   platform::VirtualClock clock;
   std::shared_ptr<Font> ambient_font = Font::CreateDefault();
   // A container always has the extender property; `host tooltip null` makes it fail.
   bool has_tooltip = true;
   std::u16string tooltip;
+  std::u16string clipboard;
 };
 
 // A property bag held in memory, saved to and loaded from a JSON object.

@@ -18,7 +18,8 @@ namespace {
 const char* const kEventNames[] = {"itemclick", "itemcheck", "columnclick", "columnarrange", "columnresizing",
                                    "starthorizscroll", "endhorizscroll", "startvertscroll", "endvertscroll",
                                    "keydown", "keypress", "keyup", "dblclick", "mousedown", "mouseup",
-                                   "mousemove", "resize", "terminate", "propertychanged"};
+                                   "mousemove", "resize", "terminate", "propertychanged",
+                                   "itemfocus"};
 
 const VerbSyntax* FindVerb(std::string_view name) {
   for (const VerbSyntax& row : VerbSyntaxTable())
@@ -337,6 +338,8 @@ std::span<const VerbSyntax> VerbSyntaxTable() {
       {"destroy", Tail::Args, true, CheckNone},
       {"resize", Tail::Args, true, CheckExtent},
       {"lostfocus", Tail::Args, true, CheckNone},
+      {"gotfocus", Tail::Args, true, CheckNone},
+      {"clipboard", Tail::Args, false, CheckNone},
       {"call", Tail::Args, true, CheckCall},
       {"put", Tail::Args, true, CheckPut},
       {"putref", Tail::Args, true, CheckPut},

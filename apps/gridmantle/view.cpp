@@ -7,7 +7,13 @@
 //   - find (Ctrl+F, type, Enter; F3 again), in a bar of its own below the
 //     list, which also shows the last result and the viewer's keys, so that
 //     nothing the viewer says covers a cell;
-//   - the title bar: the file, the row count, the last event;
+//   - the keys: keyboard selection on (a focus row, Shift and Ctrl ranges,
+//     type-ahead, the header by Ctrl+Tab, Ctrl+C), unless --seed-keys asks
+//     for the keys that only scroll; F1 shows them in the bar;
+//   - the title bar: the file, the row count, the last result (never the
+//     events, which a screen reader would read as the window's name);
+//   - with --sort-on-click, a click on a column's header sorts by it
+//     (again: the other way), and the header's arrow shows it;
 //   - --log-events and --log-frames, printed as the automation host does;
 //   - the list on the accessibility bus (the adapter's AT-SPI bridge) when
 //     the desktop has one.
@@ -58,10 +64,17 @@ double MsSince(Steady::time_point t) {
 
 struct ViewOptions {
   ListOptions list;
-  bool log_events = false, log_frames = false, wheel_large = false, accessibility = true;
+  bool log_events = false, log_frames = false, wheel_large = false, accessibility = true, sort_on_click = false;
+  bool seed_keys = false;  // the keys only scroll, as without keyboard selection
   std::int64_t frames = 0;  // quit after this many frames; 0: run until closed
   std::u16string tooltip;
 };
+
+// The list's keys, as F1 shows them in the bar and --help lists them.
+constexpr const char* kListKeysHelp =
+    "Up Down PgUp PgDn Home End move, Shift+ extend, Ctrl+ focus only, Ctrl+Space select, Space check, "
+    "Ctrl+A all, letters find, Ctrl+C copy, Ctrl+Tab header (Left Right, Enter click, Ctrl+Plus fit, Esc back)";
+constexpr const char* kSeedKeysHelp = "Up Down PgUp PgDn Home End Left Right scroll (--seed-keys)";
 
 // The find bar's colours: the viewer's words in black, its keys in grey.
 constexpr Color kBarBack = 0xF0F0F0, kBarLine = 0xA0A0A0, kBarText = 0x000000, kBarKeys = 0x707070;
@@ -78,6 +91,7 @@ class Viewer : private sdl2::LoopService {
   void OnEvent(EventId id, std::span<const Variant> args);
   void OnViewerKey(std::int16_t key, std::int16_t shift);
   void OnFindChar(std::int16_t ch);
+  void SortBy(std::int32_t column);
   void Save();
   void Reload();
   void Find(bool again);
@@ -105,10 +119,13 @@ class Viewer : private sdl2::LoopService {
   Gridmantle* ctl_ = nullptr;
   const FontAttrs bar_font_;  // the default font
   LoadResult loaded_;
-  std::string last_event_, status_, title_;
+  std::string status_, title_;
   // Find: Ctrl+F starts typing a query (shown in the bar), Enter looks, F3 looks again.
   bool typing_query_ = false;
   std::u16string query_;
+  // The column the last header click sorted by (-1: none) and which way.
+  std::int32_t sort_column_ = -1;
+  bool sort_rising_ = true;
   // Ctrl+S onto a file the list holds only part of waits for a second Ctrl+S.
   bool save_armed_ = false;
   // Frames: a frame's time runs from the arrival of the input that caused
@@ -169,6 +186,7 @@ bool Viewer::Open(std::string* why) {
   window_->OnControlEvent = [this](EventId id, std::span<const Variant> args) { OnEvent(id, args); };
   window_->AddHook(std::make_unique<Bar>(*this));
   if (!LoadList(*ctl_, o_.list, &loaded_, why)) return false;
+  if (!o_.seed_keys) ctl_->KeyboardSelection(kTrue);
   std::fprintf(stderr, "gridmantle view: %s: %d rows, read as %s\n", o_.list.file.c_str(), ctl_->ItemCount(),
                loaded_.mode.c_str());
   if (!loaded_.complete) Status(loaded_.incomplete + "; the list is incomplete");
@@ -194,10 +212,21 @@ void Viewer::OnEvent(EventId id, std::span<const Variant> args) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
-  if (id != EventId::kMouseMove) last_event_ = line.substr(6);
   if (id == EventId::kKeyDown && args.size() >= 2)
     OnViewerKey(static_cast<std::int16_t>(args[0].i), static_cast<std::int16_t>(args[1].i));
   if (id == EventId::kKeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
+  if (id == EventId::kColumnClick && !args.empty() && o_.sort_on_click) SortBy(static_cast<std::int32_t>(args[0].i));
+}
+
+// A click on a header sorts by its column, rising; another click on the
+// same one sorts the other way. The header's arrow says which.
+void Viewer::SortBy(std::int32_t column) {
+  sort_rising_ = column == sort_column_ ? !sort_rising_ : true;
+  sort_column_ = column;
+  ctl_->SortByCol(column, sort_rising_ ? kTrue : kFalse, kFalse);
+  ctl_->SetSortIndicator(column, sort_rising_ ? 1 : 2);
+  ctl_->Refresh();
+  Status("sorted by " + Utf16ToUtf8(ctl_->GetColumnheaderValue(column)) + (sort_rising_ ? ", rising" : ", falling"));
 }
 
 // The host's KeyDown handler: the viewer's own keys.
@@ -206,23 +235,25 @@ void Viewer::OnViewerKey(std::int16_t key, std::int16_t shift) {
   const bool modifier = key == 16 || key == 17 || key == 18;  // Shift, Ctrl, Alt on their own
   if (!modifier && !(ctrl && key == 'S')) save_armed_ = false;
   if (typing_query_) {
-    if (key == 13) {
+    if (key == 13 || key == 27) {
       typing_query_ = false;
-      Find(false);
-    } else if (key == 27) {
-      typing_query_ = false;
-      Status("find cancelled");
+      if (!o_.seed_keys) ctl_->KeyboardSelection(kTrue);
+      if (key == 13) Find(false);
+      else Status("find cancelled");
     }
     return;
   }
   if (ctrl && key == 'S') Save();
   else if (ctrl && key == 'Q') loop_.Quit();
   else if (ctrl && key == 'F') {
+    // The query's letters, Space and Enter are the find bar's, not the list's.
     typing_query_ = true;
     query_.clear();
+    ctl_->KeyboardSelection(kFalse);
     Redraw();
   } else if (key == 116) Reload();   // F5
   else if (key == 114) Find(true);   // F3
+  else if (key == 112) Status(o_.seed_keys ? kSeedKeysHelp : kListKeysHelp);  // F1
 }
 
 void Viewer::OnFindChar(std::int16_t ch) {
@@ -276,17 +307,23 @@ void Viewer::Reload() {
   } else {
     Status("reloaded " + o_.list.file + ": " + std::to_string(ctl_->ItemCount()) + " rows, read as " + loaded_.mode);
   }
+  // The rows are in the file's order again.
+  if (sort_column_ >= 0) ctl_->SetSortIndicator(sort_column_, 0);
+  sort_column_ = -1;
   ctl_->Refresh();
 }
 
 // Looks for the query in every column, without regard to case, from the row
-// after the selected one (again) or from the top, wrapping once.
+// after the focused (or else the selected) one (again) or from the top,
+// wrapping once. The row found is selected and, with keyboard selection,
+// focused.
 void Viewer::Find(bool again) {
   if (query_.empty()) {
     Status("nothing to find: Ctrl+F, type, Enter");
     return;
   }
-  const std::int32_t selected = ctl_->GetFirstSelectedItemID();
+  const std::int32_t focused = ctl_->KeyboardSelection() == kTrue ? ctl_->FocusedItem() : -1;
+  const std::int32_t selected = focused >= 0 ? focused : ctl_->GetFirstSelectedItemID();
   const std::int32_t from = again && selected >= 0 ? selected + 1 : 0;
   std::int32_t row = ctl_->FindString(from, -1, query_, kFalse, 1);
   if (row < 0 && from > 0) row = ctl_->FindString(0, -1, query_, kFalse, 1);
@@ -299,6 +336,7 @@ void Viewer::Find(bool again) {
   }
   if (ctl_->GetItemSelected(row) != kTrue) ctl_->SetItemSelected(row, kTrue, kFalse);
   ctl_->TrackVisible(row, kFalse);
+  if (ctl_->KeyboardSelection() == kTrue) ctl_->FocusedItem(row);
   ctl_->Refresh();
   Status(quoted + " found in row " + std::to_string(row));
 }
@@ -312,7 +350,6 @@ void Viewer::Dispatch() {
   if (!loaded_.complete) t += " (incomplete)";
   if (typing_query_) t += " - find: " + Utf16ToUtf8(query_) + "_";
   else if (!status_.empty()) t += " - " + status_;
-  if (!last_event_.empty()) t += " - " + last_event_;
   if (t != title_) {
     title_ = t;
     SDL_SetWindowTitle(window_->SdlWindow(), title_.c_str());
@@ -327,19 +364,26 @@ void Viewer::DrawBar(SDL_Surface* out) {
   if (w <= 0 || h <= 0) return;
   std::vector<std::uint32_t> bar(static_cast<std::size_t>(w) * h, kBarBack);
   std::fill_n(bar.begin(), w, kBarLine);
-  std::u16string words, keys;
+  std::u16string words;
+  // The keys that apply, the longest form that fits beside the words.
+  std::vector<std::u16string_view> keys;
   if (typing_query_) {
     words = u"Find: " + query_ + u"_";
-    keys = u"Enter find   Esc cancel";
+    keys = {u"Enter find   Esc cancel"};
   } else {
     words = FromUtf8(status_);
-    keys = u"Ctrl+F find   F3 again   F5 reload   Ctrl+S save   Ctrl+Q quit";
+    keys = {u"F1 keys   Ctrl+F find   F3 again   F5 reload   Ctrl+S save   Ctrl+Q quit",
+            u"Ctrl+F find   F3 again   F5 reload   Ctrl+S save   Ctrl+Q quit"};
   }
   const PixelView below_line{bar.data() + w, w, h - 1, w * 4};
   const int words_right = words.empty() ? 0 : kBarPadding + TextLineWidth(bar_font_, words);
   if (!words.empty()) DrawTextLine(below_line, kBarPadding, kBarPadding, bar_font_, words, kBarText);
-  const int keys_x = w - kBarPadding - TextLineWidth(bar_font_, keys);
-  if (keys_x >= words_right + 3 * kBarPadding) DrawTextLine(below_line, keys_x, kBarPadding, bar_font_, keys, kBarKeys);
+  for (std::u16string_view k : keys) {
+    const int keys_x = w - kBarPadding - TextLineWidth(bar_font_, k);
+    if (keys_x < words_right + 3 * kBarPadding) continue;
+    DrawTextLine(below_line, keys_x, kBarPadding, bar_font_, k, kBarKeys);
+    break;
+  }
   auto* dst = static_cast<Uint8*>(out->pixels) + area.h * out->pitch;
   SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XBGR8888, bar.data(), w * 4, out->format->format, dst, out->pitch);
 }
@@ -402,8 +446,17 @@ void ViewUsage() {
                "  --frames N            quit after N frames\n"
                "  --tooltip TEXT        the ToolTipText the viewer offers the control (none by default)\n"
                "  --wheel-large         one wheel notch scrolls a page\n"
+               "  --sort-on-click       a click on a column's header sorts by it (again: the other way)\n"
                "  --no-accessibility    do not expose the list to screen readers (AT-SPI)\n"
-               "keys: Ctrl+F find (type, Enter), F3 find again, F5 reload, Ctrl+S save, Ctrl+Q quit\n",
+               "  --seed-keys           the keys only scroll the list (no focus row, no keyboard selection)\n"
+               "keys: Ctrl+F find (type, Enter), F3 find again, F5 reload, Ctrl+S save, Ctrl+Q quit, F1 the list's keys\n"
+               "list: Up/Down/Page Up/Page Down/Home/End move the focus row and select it alone;\n"
+               "      with Shift they select from the anchor to it (multiple selection), with Ctrl they\n"
+               "      only move the focus; Ctrl+Space toggles the row's selection, Space its check box,\n"
+               "      Ctrl+A selects all; typing letters goes to the next row starting with them;\n"
+               "      Ctrl+C or Ctrl+Insert copies the rows (tab-separated); Left/Right scroll;\n"
+               "      Ctrl+Tab goes into the header: Left/Right move, Enter or Space click the column,\n"
+               "      Ctrl+Plus fits every column, Esc or Down goes back to the rows\n",
                ListOptionsHelp());
 }
 
@@ -440,6 +493,10 @@ int RunView(int argc, char** argv) {
       o.wheel_large = true;
     } else if (a == "--no-accessibility") {
       o.accessibility = false;
+    } else if (a == "--seed-keys") {
+      o.seed_keys = true;
+    } else if (a == "--sort-on-click") {
+      o.sort_on_click = true;
     } else if (a == "--frames" || a == "--tooltip") {
       if (k + 1 >= argc) {
         std::fprintf(stderr, "gridmantle view: %s: a value is missing\n", argv[k]);

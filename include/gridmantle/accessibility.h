@@ -92,6 +92,14 @@ class Listener {
   /// One change, after it is complete.
   /// @param change what changed
   virtual void TableChanged(const Change& change) = 0;
+  /// The keyboard focus moved (KeyboardSelection on: a key, a click or the
+  /// host's FocusedItem), after the move is complete; the default does nothing.
+  /// @param row the focused row (FocusRow()), -1 for none
+  /// @param column the header column the keys are in (FocusColumn()), -1 while they work the rows
+  virtual void FocusChanged(std::int32_t row, std::int32_t column) {
+    (void)row;
+    (void)column;
+  }
 };
 
 /// The control read as a table, and worked as a user would.
@@ -168,10 +176,21 @@ class Table {
   /// @param n from 0
   /// @return the row; -1 past the last
   std::int32_t SelectedRow(std::int32_t n) const;
-  /// The row keyboard focus would be on.
-  /// @return the selected row (in multiple selection the one last
-  ///         selected); -1 for none
+  /// The row keyboard focus is on.
+  /// @return with KeyboardSelection on, the focused row (FocusedItem) when
+  ///         there is one; otherwise the selected row (in multiple
+  ///         selection the one last selected); -1 for none
   std::int32_t FocusRow() const;
+  /// The header column the keys are in (Ctrl+Tab with KeyboardSelection on).
+  /// @return the column, or -1 while the keys work the rows
+  std::int32_t FocusColumn() const;
+  /// Whether the keys move a focus row (the KeyboardSelection property).
+  /// @return true when they do
+  bool KeyboardSelection() const;
+  /// Whether the control has the keyboard focus (as told by
+  /// Gridmantle::UserControl_GotFocus and UserControl_LostFocus).
+  /// @return true while it has
+  bool HasFocus() const;
 
   // ---- on the surface ----
 

@@ -1,6 +1,7 @@
 /// @file
-/// The control's 18 events: their ids (the DISPIDs of the event interface)
-/// and the typed callbacks a C++ host may set. Every event is raised
+/// The control's events: their ids (the DISPIDs of the event interfaces:
+/// the first 18, then the extension interface's) and the typed callbacks a
+/// C++ host may set. Every event is raised
 /// synchronously on the host's thread: first to Host::RaiseEvent, then to
 /// the typed callback; a handler may call members of the control.
 ///
@@ -35,6 +36,7 @@ enum class EventId : std::int32_t {
   kMouseMove = 16,        ///< MouseMove(Button I2, Shift I2, x R4, y R4)
   kResize = 17,           ///< Resize()
   kTerminate = 18,        ///< Terminate(), the last event of a control's life
+  kItemFocus = 19,        ///< ItemFocus(ItemIndex I4): the keyboard focus moved to a row (extension interface)
 };
 
 /// Names an event.
@@ -82,6 +84,8 @@ struct Events {
   std::function<void()> OnResize;
   /// The control is being destroyed; no event follows.
   std::function<void()> OnTerminate;
+  /// With KeyboardSelection on, a key or a click moved the focus row (-1: no row has it).
+  std::function<void(std::int32_t ItemIndex)> OnItemFocus;
 };
 
 }  // namespace gm

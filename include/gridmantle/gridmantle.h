@@ -69,12 +69,13 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// The control's extent changed: the full repaint.
   void UserControl_Resize();
   /// The control lost the keyboard focus: any mouse action ends, without
-  /// events. With UserControl_GotFocus, the pair a host calls when its
-  /// widget's keyboard focus goes and comes (Surface::FireLostFocus is the same).
+  /// events; with KeyboardSelection on, the focus rectangle goes (a repaint).
+  /// With UserControl_GotFocus, the pair a host calls when its widget's
+  /// keyboard focus goes and comes (Surface::FireLostFocus is the same).
   void UserControl_LostFocus();
-  /// The control got the keyboard focus (its widget did). Nothing is drawn
-  /// differently for it today; a host calls it so that what follows the focus
-  /// does.
+  /// The control got the keyboard focus: with KeyboardSelection on, the
+  /// focus rectangle shows from now on (a repaint); otherwise nothing
+  /// changes.
   void UserControl_GotFocus();
   /// Gives the control its inner extent in pixels (PicMain's size) and repaints;
   /// raises Resize when the size changed.
@@ -429,6 +430,63 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// @param IsUnicode kTrue to read UTF-16, otherwise the narrow code page
   /// @return kTrue, or kFalse on any failure
   Bool16 LoadCSV(std::u16string_view FN, std::int32_t Buff_Size = 32768, Bool16 IsUnicode = kFalse);
+  ///@}
+
+  /// @name Keyboard selection and copying (the extension interface)
+  ///@{
+
+  /// Whether the keys move a focus row and select (see the README's
+  /// keyboard table) instead of only scrolling.
+  /// @return kTrue or kFalse (the default: the keys only scroll)
+  Bool16 KeyboardSelection();
+  /// Switches keyboard selection on (kTrue) or off (any other value) and repaints.
+  /// @param value kTrue for on
+  void KeyboardSelection(Bool16 value);
+  /// @return the row with the keyboard focus, -1 for none
+  std::int32_t FocusedItem();
+  /// Moves the keyboard focus (the selection stays as it is), scrolls the
+  /// row into view and repaints; raises no ItemFocus. An index outside the
+  /// list changes nothing.
+  /// @param value a row, or -1 for none
+  void FocusedItem(std::int32_t value);
+  /// @return the column type-ahead searches; negative: type-ahead is off
+  std::int32_t TypeAheadColumn();
+  /// Sets the column type-ahead searches (default 0); a negative value turns it off.
+  /// @param value the column
+  void TypeAheadColumn(std::int32_t value);
+  /// The selected rows from the top (or, with none selected, the focused
+  /// row) as Ctrl+C copies them: the cells as shown (line breaks and tabs as
+  /// blanks, a masked column as its mask), parted by tabs, each row ended by
+  /// a line feed.
+  /// @param WithHeader kTrue to put the column names first
+  /// @return the text; empty when no row is selected or focused
+  std::u16string CopySelection(Bool16 WithHeader = kFalse);
+  ///@}
+
+  /// @name Looks (the extension interface)
+  ///@{
+
+  /// How the column's texts (cells and header) end when they are too wide
+  /// for their box: cut at the box, or shortened at grapheme clusters to
+  /// end in "…". A masked column shortens its mask. Repaints on a change.
+  /// @param ColumnIndex the column
+  /// @param Mode 0 cut (the default), 1 "…" at the end, 2 "…" in the middle
+  /// @return kTrue, or kFalse (nothing changes) when there is no such column or Mode is none of these
+  Bool16 SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode);
+  /// @return kTrue when a cut text's whole text is the tooltip where the host gives none
+  Bool16 CellToolTips();
+  /// Where the pointer rests on a cell or header text that does not fit and
+  /// the host's ToolTipText is empty, the tooltip shows the whole text
+  /// (never for a masked column's cells). Reports PropertyChanged.
+  /// @param value kTrue to show them (kFalse is the default)
+  void CellToolTips(Bool16 value);
+  /// Draws a sort arrow at the right end of the column's header, in the
+  /// header text's colour; the header text gives up its room. One column at
+  /// a time: an arrow on one takes it off any other. Repaints on a change.
+  /// @param ColumnIndex the column
+  /// @param Order 0 none (takes this column's arrow off), 1 rising, 2 falling
+  /// @return kTrue, or kFalse (nothing changes) when there is no such column or Order is none of these
+  Bool16 SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order);
   ///@}
 
   /// The typed event callbacks, called after Host::RaiseEvent.

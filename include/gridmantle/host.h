@@ -2,7 +2,8 @@
 /// What the control requires of its host: an event sink, PropertyChanged,
 /// the ambient font, the extender's ToolTipText, the clock of its timer, and
 /// property bags for its stored settings; and what it tells the host about
-/// its surface (that it must be shown again, its pointer shape, tooltip text).
+/// its surface (that it must be shown again, its pointer shape, tooltip text)
+/// and what it copies to the clipboard.
 ///
 /// The thread rule: the control has no threads of its own. Every call into
 /// it (members, notifications, surface input, timer ticks) and every call it
@@ -74,6 +75,10 @@ class Host {
   /// The surface's tooltip text changed; the default does nothing.
   /// @param text the new text; empty hides the tooltip
   virtual void ToolTipChanged(std::u16string_view text) { (void)text; }
+  /// The user copied rows (Ctrl+C or Ctrl+Insert with KeyboardSelection on):
+  /// the host puts the text on its clipboard; the default does nothing.
+  /// @param text the rows as Gridmantle::CopySelection() gives them
+  virtual void SetClipboardText(std::u16string_view text) { (void)text; }
 };
 
 }  // namespace gm

@@ -204,6 +204,7 @@ class Table::Impl final : public model::ChangeSink {
   std::int32_t FocusRow() const {
     const model::ListModel* m = M();
     if (!m) return -1;
+    if (m->mKeyboardSelection == kTrue && m->FocusedIndex() >= 0) return m->FocusedIndex();
     if (m->mMultiselect != kTrue) return m->mSelectedNode != kNone ? m->mSelectedIndex : -1;
     if (focus_row_ >= 0 && focus_row_ < m->mItemCount) return focus_row_;
     return m->mSelectedIndex >= 0 && Selected(m->mSelectedIndex) ? m->mSelectedIndex : -1;
@@ -311,6 +312,9 @@ class Table::Impl final : public model::ChangeSink {
     }
     if (row >= 0) focus_row_ = row;
     Tell({ChangeKind::SelectionChanged, row, row >= 0 ? 1 : 0});
+  }
+  void FocusChanged(std::int32_t row, std::int32_t header_column) override {
+    if (listener_) listener_->FocusChanged(row, header_column);
   }
   void CheckChanged(std::int32_t row) override { Tell({ChangeKind::CheckChanged, row, row >= 0 ? 1 : 0}); }
   void ColumnsChanged() override {
@@ -456,6 +460,20 @@ bool Table::Selected(std::int32_t row) const { return impl_->Selected(row); }
 std::int32_t Table::SelectedCount() const { return impl_->SelectedCount(); }
 std::int32_t Table::SelectedRow(std::int32_t n) const { return impl_->SelectedRow(n); }
 std::int32_t Table::FocusRow() const { return impl_->FocusRow(); }
+std::int32_t Table::FocusColumn() const {
+  const model::ListModel* m = impl_->M();
+  return m && m->mKeyboardSelection == kTrue && m->mHasColumnheader == kTrue && m->mHeaderFocus < m->mColumnCount
+             ? m->mHeaderFocus
+             : -1;
+}
+bool Table::KeyboardSelection() const {
+  const model::ListModel* m = impl_->M();
+  return m && m->mKeyboardSelection == kTrue;
+}
+bool Table::HasFocus() const {
+  const model::ListModel* m = impl_->M();
+  return m && m->mHasFocus;
+}
 
 RowRange Table::VisibleRows() const { return impl_->Visible(); }
 

@@ -102,6 +102,8 @@ class Control : protected model::ModelServices,
   void HasCheckBox(Bool16 value);
   Bool16 HasHorizBorder();
   void HasHorizBorder(Bool16 value);
+  Bool16 CellToolTips();
+  void CellToolTips(Bool16 value);
   // Run-time only: the scale of every fixed measure and the mirrored layout.
   float Scale();
   void Scale(float value);
@@ -114,6 +116,14 @@ class Control : protected model::ModelServices,
                                Bool16 IsLarge = model::kFalse, Bool16 AutoRefresh = model::kFalse);
   Bool16 SaveCSV(std::u16string_view FN, Bool16 IsUnicode = model::kFalse, Bool16 IsBOM = model::kFalse);
   Bool16 LoadCSV(std::u16string_view FN, std::int32_t Buff_Size = 32768, Bool16 IsUnicode = model::kFalse);
+  // Keyboard selection and copying (the extension interface; keyboard_members.cpp).
+  Bool16 KeyboardSelection();
+  void KeyboardSelection(Bool16 value);
+  std::int32_t FocusedItem();
+  void FocusedItem(std::int32_t value);
+  std::int32_t TypeAheadColumn();
+  void TypeAheadColumn(std::int32_t value);
+  std::u16string CopySelection(Bool16 WithHeader = model::kFalse);
 
   // Typed callbacks, called after the host's event sink.
   Events events;
@@ -123,6 +133,7 @@ class Control : protected model::ModelServices,
   platform::Surface PicMain;
   platform::Surface PicCheckBox, PicScrollButtons, PicProgButt, PicScrollCorner;
   std::unique_ptr<platform::Timer> TimerMouse;
+  std::unique_ptr<platform::Timer> TimerTypeAhead;  // ends type-ahead's prefix after a second without a key
   std::shared_ptr<platform::Font> mFont;
 
   std::int64_t PaintCount() const { return paints_; }
@@ -182,6 +193,8 @@ class Control : protected model::ModelServices,
   void RaiseKeyDown(std::int16_t KeyCode, std::int16_t Shift) override;
   void RaiseKeyPress(std::int16_t KeyAscii) override;
   void RaiseKeyUp(std::int16_t KeyCode, std::int16_t Shift) override;
+  void RaiseItemFocus(std::int32_t ItemIndex) override;
+  void SetClipboardText(std::u16string_view text) override;
   bool HostToolTipText(std::u16string* out) override;
 
   // Raises an event: the host's sink first, then the typed callback. Nothing
@@ -192,9 +205,10 @@ class Control : protected model::ModelServices,
   void CreationSequence();
   // Connects PicMain's input events and TimerMouse's tick to the handlers.
   void ConnectInput();
-  input::Parts InputParts() { return {model_, PicMain, *TimerMouse, *this, press_}; }
+  input::Parts InputParts() { return {model_, PicMain, *TimerMouse, *this, press_, keys_, *TimerTypeAhead}; }
 
   input::PressState press_;
+  input::KeyState keys_;
 
   void CallTypedEvent(EventId id, std::span<const Variant> args);
   // PicMain's realised font as DrawTextW measures in it; nullptr when it has none.

@@ -231,6 +231,19 @@ std::vector<Entry> BuildExtensionTable() {
   };
 
   // -- keyboard and focus: 0x60040001 - 0x6004000f
+  add("KeyboardSelection", K::kGet, 0x60040001, {}, T::kBool,
+      [](Control& c, Args&) { return RBool(c.KeyboardSelection()); });
+  add("KeyboardSelection", K::kPut, 0x60040001, {Req("value", T::kBool)}, T::kVoid,
+      [](Control& c, Args& a) { c.KeyboardSelection(B(a[0])); return RVoid(); });
+  add("FocusedItem", K::kGet, 0x60040002, {}, T::kI4, [](Control& c, Args&) { return RI4(c.FocusedItem()); });
+  add("FocusedItem", K::kPut, 0x60040002, {Req("value", T::kI4)}, T::kVoid,
+      [](Control& c, Args& a) { c.FocusedItem(I4(a[0])); return RVoid(); });
+  add("TypeAheadColumn", K::kGet, 0x60040003, {}, T::kI4,
+      [](Control& c, Args&) { return RI4(c.TypeAheadColumn()); });
+  add("TypeAheadColumn", K::kPut, 0x60040003, {Req("value", T::kI4)}, T::kVoid,
+      [](Control& c, Args& a) { c.TypeAheadColumn(I4(a[0])); return RVoid(); });
+  add("CopySelection", K::kMethod, 0x60040004, {False("WithHeader")}, T::kString,
+      [](Control& c, Args& a) { return RStr(c.CopySelection(B(a[0]))); });
 
   // -- rows where they lie: 0x60040010 - 0x6004001f
 
@@ -241,6 +254,13 @@ std::vector<Entry> BuildExtensionTable() {
   add("RightToLeft", K::kGet, 0x60040021, {}, T::kBool, [](Control& c, Args&) { return RBool(c.RightToLeft()); });
   add("RightToLeft", K::kPut, 0x60040021, {Req("value", T::kBool)}, T::kVoid,
       [](Control& c, Args& a) { c.RightToLeft(B(a[0])); return RVoid(); });
+  add("SetColumnEllipsis", K::kMethod, 0x60040022, {Req("ColumnIndex", T::kI4), Req("Mode", T::kI4)}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.Model().SetColumnEllipsis(I4(a[0]), I4(a[1]))); });
+  add("CellToolTips", K::kGet, 0x60040023, {}, T::kBool, [](Control& c, Args&) { return RBool(c.CellToolTips()); });
+  add("CellToolTips", K::kPut, 0x60040023, {Req("value", T::kBool)}, T::kVoid,
+      [](Control& c, Args& a) { c.CellToolTips(B(a[0])); return RVoid(); });
+  add("SetSortIndicator", K::kMethod, 0x60040024, {Req("ColumnIndex", T::kI4), Req("Order", T::kI4)}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.Model().SetSortIndicator(I4(a[0]), I4(a[1]))); });
 
   // -- hosts and toolkits: 0x60040030 - 0x6004003f
 
@@ -578,6 +598,7 @@ const std::vector<EventInfo>& EventTable() {
 
 const std::vector<EventInfo>& ExtensionEventTable() {
   static const std::vector<EventInfo> events = {
+      {19, "ItemFocus", {{"ItemIndex", T::kI4}}},
   };
   return events;
 }

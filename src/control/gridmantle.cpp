@@ -46,6 +46,7 @@ const char* EventName(EventId id) {
     case EventId::kMouseMove: return "MouseMove";
     case EventId::kResize: return "Resize";
     case EventId::kTerminate: return "Terminate";
+    case EventId::kItemFocus: return "ItemFocus";
   }
   return "";
 }
@@ -130,6 +131,9 @@ void Control::CreationSequence() {
   TimerMouse = host_.Clock().CreateTimer();
   TimerMouse->SetEnabled(false);
   TimerMouse->SetInterval(kMouseTimerInterval);
+  // The keyboard's own timer, which only keyboard selection's type-ahead starts.
+  TimerTypeAhead = host_.Clock().CreateTimer();
+  TimerTypeAhead->SetEnabled(false);
   // 12. Selection.
   model_.mMultiselect = model::kFalse;
   model_.mSelectedIndex = -1;
@@ -153,6 +157,7 @@ Control::~Control() {
   // The font object may outlive us in the host's hands: stop listening to it.
   if (mFont && font_subscription_ != 0) mFont->Unsubscribe(font_subscription_);
   if (TimerMouse) TimerMouse->OnTick = nullptr;
+  if (TimerTypeAhead) TimerTypeAhead->OnTick = nullptr;
   PicMain.on.Resize = nullptr;
 }
 
@@ -298,6 +303,7 @@ void Control::CallTypedEvent(EventId id, std::span<const Variant> args) {
     case EventId::kMouseMove: mouse(events.OnMouseMove); break;
     case EventId::kResize: call0(events.OnResize); break;
     case EventId::kTerminate: call0(events.OnTerminate); break;
+    case EventId::kItemFocus: if (events.OnItemFocus) events.OnItemFocus(i4(0)); break;
   }
 }
 

@@ -42,6 +42,7 @@ void Control::ConnectInput() {
   };
   PicMain.on.KeyPress = [entry](std::int16_t a) { entry([&](input::Parts& p) { input::PicMain_KeyPress(p, a); }); };
   PicMain.on.LostFocus = [entry] { entry([](input::Parts& p) { input::PicMain_LostFocus(p); }); };
+  TimerTypeAhead->OnTick = [entry] { entry([](input::Parts& p) { input::TimerTypeAhead_Timer(p); }); };
   // A tick has nobody to report an error to: the error ends that tick's work,
   // and the timer goes on.
   TimerMouse->OnTick = [entry] {
@@ -78,8 +79,6 @@ std::int32_t Control::WheelWindowProc(std::int32_t Hwnd, std::int32_t uMsg, std:
 
 // The control's own loss of focus is PicMain's.
 void Control::UserControl_LostFocus() { PicMain.FireLostFocus(); }
-// Nothing follows the focus yet; hosts call it so that what will, does.
-void Control::UserControl_GotFocus() {}
 
 // ---- events of the interaction code ----------------------------------------------
 

@@ -37,6 +37,8 @@ Bool16 Control::HasCheckBox() { return model_.mHasCheckBox; }
 void Control::HasCheckBox(Bool16 value) { persist::Set(props_, model_.mHasCheckBox, value, u"HasCheckBox"); }
 Bool16 Control::HasHorizBorder() { return model_.mHasHorizBorder; }
 void Control::HasHorizBorder(Bool16 value) { persist::Set(props_, model_.mHasHorizBorder, value, u"HasHorizBorder"); }
+Bool16 Control::CellToolTips() { return model_.mCellToolTips; }
+void Control::CellToolTips(Bool16 value) { persist::Set(props_, model_.mCellToolTips, value, u"CellToolTips"); }
 
 // Looks, run-time only.
 float Control::Scale() { return model_.mMeasures.Scale; }

@@ -26,6 +26,13 @@ void Gridmantle::UserControl_Show() { impl_->UserControl_Show(); }
 void Gridmantle::UserControl_Resize() { impl_->UserControl_Resize(); }
 void Gridmantle::UserControl_LostFocus() { impl_->UserControl_LostFocus(); }
 void Gridmantle::UserControl_GotFocus() { impl_->UserControl_GotFocus(); }
+Bool16 Gridmantle::KeyboardSelection() { return impl_->KeyboardSelection(); }
+void Gridmantle::KeyboardSelection(Bool16 value) { impl_->KeyboardSelection(value); }
+std::int32_t Gridmantle::FocusedItem() { return impl_->FocusedItem(); }
+void Gridmantle::FocusedItem(std::int32_t value) { impl_->FocusedItem(value); }
+std::int32_t Gridmantle::TypeAheadColumn() { return impl_->TypeAheadColumn(); }
+void Gridmantle::TypeAheadColumn(std::int32_t value) { impl_->TypeAheadColumn(value); }
+std::u16string Gridmantle::CopySelection(Bool16 WithHeader) { return impl_->CopySelection(WithHeader); }
 void Gridmantle::SetExtent(std::int32_t width, std::int32_t height) { impl_->SetExtent(width, height); }
 void Gridmantle::ReadProperties(PropertyBag& bag) { impl_->ReadProperties(bag); }
 void Gridmantle::WriteProperties(PropertyBag& bag) { impl_->WriteProperties(bag); }
@@ -84,6 +91,14 @@ Bool16 Gridmantle::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword
 }
 Bool16 Gridmantle::GetColumnPassword(std::int32_t ColumnIndex) { return impl_->Model().GetColumnPassword(ColumnIndex); }
 void Gridmantle::Refresh() { impl_->Model().Refresh(); }
+Bool16 Gridmantle::SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode) {
+  return impl_->Model().SetColumnEllipsis(ColumnIndex, Mode);
+}
+Bool16 Gridmantle::CellToolTips() { return impl_->CellToolTips(); }
+void Gridmantle::CellToolTips(Bool16 value) { impl_->CellToolTips(value); }
+Bool16 Gridmantle::SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order) {
+  return impl_->Model().SetSortIndicator(ColumnIndex, Order);
+}
 
 Bool16 Gridmantle::GetItemSelected(std::int32_t RowID) { return impl_->Model().GetItemSelected(RowID); }
 Bool16 Gridmantle::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh) {

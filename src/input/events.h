@@ -1,9 +1,10 @@
 // What the interaction handlers ask of the control: the events they raise to
-// the host, and the host's tooltip text. The control implements it and hands
+// the host, the host's tooltip text and its clipboard. The control implements it and hands
 // it to the handlers in their Parts (and to RaiseRowPressEvents).
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "gridmantle/types.h"
 
@@ -27,6 +28,9 @@ class InputEvents {
   virtual void RaiseKeyDown(std::int16_t KeyCode, std::int16_t Shift) = 0;
   virtual void RaiseKeyPress(std::int16_t KeyAscii) = 0;
   virtual void RaiseKeyUp(std::int16_t KeyCode, std::int16_t Shift) = 0;
+  // Keyboard selection: the focus row moved; copied rows for the host's clipboard.
+  virtual void RaiseItemFocus(std::int32_t ItemIndex) = 0;
+  virtual void SetClipboardText(std::u16string_view text) = 0;
   // The extender property ToolTipText the host set on the control; false
   // when the host cannot give it.
   virtual bool HostToolTipText(std::u16string* out) = 0;

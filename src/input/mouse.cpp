@@ -28,6 +28,7 @@
 
 #include "input/round.h"
 #include "render/geometry.h"
+#include "platform/gdi.h"
 #include "render/scrollbar_layout.h"
 
 namespace gm::input {
@@ -63,6 +64,60 @@ void HitHeader(Parts& p, std::int16_t& Shift, float x) {
 }
 
 bool Within(double v, std::int32_t lo, std::int32_t hi) { return double(lo) <= v && v <= double(hi); }
+
+// Whether the text, drawn on one line as DrawTextBox draws it (an ampersand
+// marks the next character and takes no room), is wider than its box.
+bool WiderThan(platform::Surface& pic, std::u16string_view text, std::int32_t width) {
+  platform::Rect r;
+  platform::SetRect(&r, 0, 0, 0, 0);
+  platform::DrawTextW(pic.hDC(), text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)), &r,
+                      platform::DT_CALCRECT | platform::DT_SINGLELINE);
+  return r.right > width;
+}
+
+// The whole text of the cell or header under (x, y) when its box cuts it
+// (masked cells never); empty otherwise. Laid out as the last repaint laid
+// the list out.
+std::u16string CutTextUnder(Parts& p, float x, float y) {
+  model::ListModel& m = p.m;
+  if (m.mColumnCount <= 0 || m.mRowHeight <= 0 || x < 0 || y < 0) return {};
+  const std::int32_t rows_top = m.mHasColumnheader == model::kTrue ? m.mRowHeight : 0;
+  const double rows_right = p.pic.ScaleWidth() - (m.mVScrollVisible == model::kTrue ? m.mMeasures.ScrollBarThickness : 0) - 1;
+  const double rows_bottom = p.pic.ScaleHeight() - (m.mHScrollVisible == model::kTrue ? m.mMeasures.ScrollBarThickness : 0) - 1;
+  if (double(x) > rows_right || double(y) > rows_bottom) return {};
+  const std::int32_t text_height = m.mRowHeight - m.mMeasures.CellPadding;
+  for (render::ColumnEdges c(m); !c.Done(); c.Next()) {
+    const render::ColumnSpan& e = c.Span();
+    if (!e.TakesRoom || double(x) < double(e.Left) || double(x) > double(e.Right)) continue;
+    const model::ColumnInfo& info = m.mColumns[static_cast<std::size_t>(c.Index())];
+    if (double(y) < double(rows_top)) {
+      // The header, bold as drawn; the font is put back as it was.
+      struct RestoreBold {
+        platform::Surface& pic;
+        bool bold;
+        std::int16_t weight;
+        ~RestoreBold() {
+          pic.SetFontWeight(weight);
+          if (pic.FontAttributes().Bold != bold) pic.SetFontBold(bold);
+        }
+      } restore{p.pic, p.pic.FontAttributes().Bold, p.pic.FontAttributes().Weight};
+      p.pic.SetFontBold(true);
+      const render::HeaderBoxes box = render::HeaderTextBoxes(m, c.Index(), e, c.Width());
+      if (box.Text.Width <= 0 || !WiderThan(p.pic, info.HeaderValue, box.Text.Width)) return {};
+      return info.HeaderValue;
+    }
+    if (info.IsPassword == model::kTrue) return {};
+    const std::int64_t row = std::int64_t{m.mVScrollValue} + (std::int64_t(y) - rows_top) / m.mRowHeight;
+    if (row >= m.mItemCount) return {};
+    std::u16string text;
+    if (m.GetItemCol(static_cast<std::int32_t>(row), c.Index(), text) != model::kTrue) return {};
+    if (model::ListModel::HasLineBreak(text)) text = model::ListModel::SingleLineText(text);
+    const render::TextBox box = render::CellTextBox(m, c.Index(), e, c.Width(), text_height);
+    if (box.Width <= 0 || !WiderThan(p.pic, text, box.Width)) return {};
+    return text;
+  }
+  return {};
+}
 
 // The list is laid out, hit and dragged left to right; a mirrored list
 // shows layout pixel x at width - 1 - x, so a pointer's x is mirrored the
@@ -142,11 +197,18 @@ void PicMain_MouseUp(Parts& p, std::int16_t Button, std::int16_t Shift, float x,
 
 void PicMain_MouseMove(Parts& p, std::int16_t Button, std::int16_t Shift, float x, float y) {
   model::ListModel& m = p.m;
-  // The host's tooltip; a host without one, or a refused value, changes nothing.
+  // The host's tooltip; a host without one, or a refused value, changes
+  // nothing. Where it gives none and CellToolTips is on, a cut text under
+  // the pointer shows whole.
   std::u16string tip;
-  if (p.control.HostToolTipText(&tip)) p.pic.SetToolTipText(std::move(tip));
+  const bool from_host = p.control.HostToolTipText(&tip);
   const float host_x = x;
   x = LayoutX(p, x);
+  if (tip.empty() && m.mCellToolTips == model::kTrue) {
+    p.pic.SetToolTipText(CutTextUnder(p, x, y));
+  } else if (from_host) {
+    p.pic.SetToolTipText(std::move(tip));
+  }
   if (Button == 1) {
     m.mMouseX = RoundToI32(x);
     m.mMouseY = RoundToI32(y);
@@ -228,6 +290,14 @@ void ResolveRowPress(model::ListModel& m, PressState& state, const render::PassG
     if (out.SelectionHit) sink->SelectionChanged(index);
     if (out.CheckHit) sink->CheckChanged(index);
   }
+  // With keyboard selection the pressed row takes the focus (before it is
+  // drawn, so this pass draws the focus rectangle there) and the anchor.
+  if (m.mKeyboardSelection == model::kTrue) {
+    out.FocusMoved = m.FocusedIndex() != index;
+    m.SetHeaderFocus(-1);
+    m.SetFocusedIndex(index);
+    m.SetAnchorIndex(index);
+  }
 }
 
 void RaiseRowPressEvents(model::ListModel& m, PressState& state, InputEvents& control,
@@ -244,9 +314,11 @@ void RaiseRowPressEvents(model::ListModel& m, PressState& state, InputEvents& co
     const bool selected = m.mMultiselect != model::kTrue || (press.Flags & model::RowFlagSelected) != 0;
     control.RaiseItemClick(press.Row, model::ToBool16(selected));
   }
-  if (!press.CheckHit) return;
-  const std::int32_t now = pressed.Index();
-  if (now >= 0) control.RaiseItemCheck(now, model::ToBool16((press.Flags & model::RowFlagChecked) != 0));
+  if (press.CheckHit) {
+    const std::int32_t now = pressed.Index();
+    if (now >= 0) control.RaiseItemCheck(now, model::ToBool16((press.Flags & model::RowFlagChecked) != 0));
+  }
+  if (press.FocusMoved) control.RaiseItemFocus(m.FocusedIndex());
 }
 
 void DragColumnBorder(Parts& p) {

@@ -3,6 +3,7 @@
 // tooltip text) and the interaction state of their own.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "input/events.h"
 #include "model/list_model.h"
@@ -19,6 +20,13 @@ struct PressState {
   bool resolved = false;
 };
 
+// The keyboard's own state: what type-ahead has typed so far, and what the
+// last KeyDown said of the KeyPress that follows it.
+struct KeyState {
+  std::u16string typed;          // type-ahead's prefix; reset by TimerTypeAhead
+  bool next_press_is_key = false;  // the next KeyPress came with Ctrl or Alt, or was a Space already used
+};
+
 // One control's pieces, as the handlers receive them.
 struct Parts {
   model::ListModel& m;
@@ -26,6 +34,8 @@ struct Parts {
   platform::Timer& timer;   // TimerMouse
   InputEvents& control;
   PressState& press;
+  KeyState& keys;
+  platform::Timer& typeahead;  // TimerTypeAhead: ends the type-ahead prefix
 };
 
 }  // namespace gm::input

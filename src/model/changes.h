@@ -20,6 +20,9 @@ class ChangeSink {
   virtual void CheckChanged(std::int32_t row) = 0;
   // Names, widths, masks or the number of columns.
   virtual void ColumnsChanged() = 0;
+  // The keyboard focus moved: the focused row (-1 none) and the header
+  // column the keys are in (-1: the rows).
+  virtual void FocusChanged(std::int32_t row, std::int32_t header_column) = 0;
   // A repaint ended (also one that stopped early or failed).
   virtual void Painted() = 0;
 

@@ -7,9 +7,11 @@
 // from an index to a row, and keeps a one-entry cursor so that walks over
 // consecutive indexes cost one step each.
 #include "model/list_model.h"
+
 #include "model/scroll.h"
 #include "model/sizes.h"
 
+#include "platform/textcompare.h"
 #include "text/text_engine.h"
 
 #include <algorithm>
@@ -816,6 +818,32 @@ Bool16 ListModel::GetColumnPassword(std::int32_t ColumnIndex) const {
   return mColumns[static_cast<std::size_t>(ColumnIndex)].IsPassword;
 }
 
+Bool16 ListModel::SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  if (Mode != kEllipsisCut && Mode != kEllipsisEnd && Mode != kEllipsisMiddle) return kFalse;
+  std::int32_t& mode = mColumns[static_cast<std::size_t>(ColumnIndex)].Ellipsis;
+  if (mode != Mode) {
+    mode = Mode;
+    Refresh();
+  }
+  return kTrue;
+}
+
+Bool16 ListModel::SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order) {
+  if (ColumnIndex < 0 || ColumnIndex >= mColumnCount) return kFalse;
+  if (Order != kSortNone && Order != kSortRising && Order != kSortFalling) return kFalse;
+  bool changed = false;
+  for (std::int32_t i = 0; i < mColumnCount; ++i) {
+    std::int32_t& order = mColumns[static_cast<std::size_t>(i)].SortOrder;
+    // Order 0 takes this column's arrow off and leaves the others.
+    const std::int32_t want = i == ColumnIndex ? Order : Order == kSortNone ? order : kSortNone;
+    changed = changed || order != want;
+    order = want;
+  }
+  if (changed) Refresh();
+  return kTrue;
+}
+
 // ---------------------------------------------------------------------------
 // Selection and check marks
 
@@ -937,6 +965,93 @@ Bool16 ListModel::TrackVisible(std::int32_t RowID, Bool16 AutoRefresh) {
   mVScrollValue = RowID;
   if (AutoRefresh == kTrue) control_.Repaint();
   return kTrue;
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard focus
+
+void ListModel::SetFocusedIndex(std::int32_t index) {
+  const NodeRef row = FindRowNode(index);
+  const std::int32_t was = focus_.Index();
+  focus_.Reset(row, index);
+  if (changes_ && focus_.Index() != was) changes_->FocusChanged(focus_.Index(), mHeaderFocus);
+}
+
+std::int32_t ListModel::FindPrefix(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view Prefix) {
+  const std::int32_t n = mItemCount;
+  if (n <= 0 || ColID < 0 || ColID >= mColumnCount) return -1;
+  const platform::NoCaseMatcher matcher(Prefix);
+  const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;
+  const RowStore& st = *store_;
+  NodeRef row = FindRowNode(from);
+  for (std::int32_t k = 0, i = from; k < n; ++k) {
+    const TextRef* field = st.TextField(row, ColID);
+    if (matcher.StartsWith(field ? st.Text(*field) : std::u16string_view())) return i;
+    row = st.At(row).Next;
+    if (++i == n) i = 0, row = mFirstNode;
+  }
+  return -1;
+}
+
+void ListModel::SetAnchorIndex(std::int32_t index) { anchor_.Reset(FindRowNode(index), index); }
+
+namespace {
+// A cell as the surface shows it, for the clipboard: one line, a tab as a
+// blank (tabs part the cells), a masked column as its mask.
+void AppendShown(std::u16string& out, std::u16string_view text, bool masked) {
+  if (masked) {
+    out += u"*****";
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    out.push_back(c == u'\r' || c == u'\n' || c == u'\t' ? u' ' : c);
+  }
+}
+}  // namespace
+
+std::u16string ListModel::CopySelection(Bool16 WithHeader) {
+  std::u16string out;
+  const std::int32_t columns = mColumnCount;
+  auto append_row = [&](NodeRef row) {
+    std::int32_t k = 0;
+    store_->ForEachText(row, columns, [&](std::u16string_view text) {
+      if (k > 0) out.push_back(u'\t');
+      AppendShown(out, text, mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
+      ++k;
+    });
+    for (; k < columns; ++k) {
+      if (k > 0) out.push_back(u'\t');
+      AppendShown(out, u"", mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
+    }
+    out.push_back(u'\n');
+  };
+  // The selected rows from the top; where none is, the focused row.
+  std::vector<NodeRef> rows;
+  if (MultiSelect()) {
+    for (NodeRef r = mFirstNode; r != kNone; r = store_->At(r).Next)
+      if ((store_->At(r).Flags & RowFlagSelected) != 0) rows.push_back(r);
+  } else if (mSelectedNode != kNone) {
+    rows.push_back(mSelectedNode);
+  }
+  if (rows.empty() && focus_.Row() != kNone) rows.push_back(focus_.Row());
+  if (rows.empty()) return out;
+  if (WithHeader == kTrue) {
+    for (std::int32_t k = 0; k < columns; ++k) {
+      if (k > 0) out.push_back(u'\t');
+      AppendShown(out, mColumns[static_cast<std::size_t>(k)].HeaderValue, false);
+    }
+    out.push_back(u'\n');
+  }
+  for (NodeRef r : rows) append_row(r);
+  return out;
+}
+
+void ListModel::SetHeaderFocus(std::int32_t column) {
+  if (column == mHeaderFocus) return;
+  mHeaderFocus = column;
+  if (changes_) changes_->FocusChanged(focus_.Index(), mHeaderFocus);
 }
 
 }  // namespace gm::model

@@ -43,8 +43,9 @@ class ListModel;
 // A row held across host handlers, such as the pressed row between ItemClick
 // and ItemCheck: the list operations keep its index current and forget the
 // row when it is removed (or the list cleared), so a handler that changes the
-// list never makes it name another row. Watches nest; each lives on the
-// stack of the code that holds the row.
+// list never makes it name another row. Watches nest; most live on the stack
+// of the code that holds the row, and the model keeps two of its own: the
+// keyboard focus and the anchor of a Shift range.
 class RowWatch {
  public:
   RowWatch(ListModel& m, NodeRef row, std::int32_t index);
@@ -54,6 +55,11 @@ class RowWatch {
   // The row's index now; -1 once the row is gone.
   std::int32_t Index();
   NodeRef Row() const { return row_; }
+  // Watches another row (kNone: none).
+  void Reset(NodeRef row, std::int32_t index) {
+    row_ = row;
+    index_ = row == kNone ? -1 : index;
+  }
 
  private:
   friend class ListModel;
@@ -121,6 +127,12 @@ class ListModel : public ControlState {
   void RefreshColumnsMaxWidth();
   Bool16 SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword = kFalse, Bool16 AutoRefresh = kFalse);
   Bool16 GetColumnPassword(std::int32_t ColumnIndex) const;
+  // kFalse, changing nothing, for a column outside the list or a mode or
+  // order not named by TextEllipsis / SortOrder; a change repaints.
+  Bool16 SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode);
+  // One column at a time: an arrow on this column takes it off any other;
+  // Order 0 takes this column's off.
+  Bool16 SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order);
   void Refresh() { control_.Repaint(); }
 
   // Selection and check marks
@@ -133,10 +145,31 @@ class ListModel : public ControlState {
                                 Bool16 AutoRefresh = kFalse);
   Bool16 TrackVisible(std::int32_t RowID, Bool16 AutoRefresh = kFalse);
 
+  // Keyboard focus: the focused row (-1 none), which follows its row through
+  // inserts, removals (a removed row leaves no focus) and sorts; the anchor
+  // of Shift ranges follows its row the same way. SetFocusedIndex takes -1
+  // or an existing row and tells the change sink when the focus moved.
+  std::int32_t FocusedIndex() const { return focus_.Index(); }
+  NodeRef FocusedNode() const { return focus_.Row(); }
+  void SetFocusedIndex(std::int32_t index);
+  std::int32_t AnchorIndex() const { return anchor_.Index(); }
+  void SetAnchorIndex(std::int32_t index);
+  // The header column the keys work on (-1: the rows); tells the change sink.
+  void SetHeaderFocus(std::int32_t column);
+  // The selected rows from the top (or, with none selected, the focused
+  // row; nothing without either) as the surface shows their cells: parted
+  // by tabs, each row ended by a line feed; a masked column as its mask.
+  // WithHeader True puts the column names first.
+  std::u16string CopySelection(Bool16 WithHeader = kFalse);
+
   // Find and sort
   std::int32_t FindString(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view FindStr,
                           Bool16 FullCompact = kTrue, std::int32_t CompMeth = 0);
   void SortByCol(std::int32_t ColID, Bool16 IsIncrement = kTrue, Bool16 AutoRefresh = kFalse);
+  // Type-ahead's search: the first row from FromRowID on, round past the
+  // end to the top, whose text in ColID starts with Prefix under text
+  // comparison (as FindString's CompMeth 1); -1 for none.
+  std::int32_t FindPrefix(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view Prefix);
 
   // The row list and column steps of the creation sequence.
   void InitRowsAndColumns();
@@ -194,6 +227,9 @@ class ListModel : public ControlState {
   RowStore* store_;  // owned
   RowWatch* watches_ = nullptr;  // innermost first
   friend class RowWatch;
+  // Mutable: reading an index after a sort finds the row again.
+  mutable RowWatch focus_{*this, kNone, -1};
+  mutable RowWatch anchor_{*this, kNone, -1};
   WalkFrom last_walk_from_ = WalkFrom::kNone;
   std::int32_t find_rows_per_part_ = 65536;
   ChangeSink* changes_ = nullptr;

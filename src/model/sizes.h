@@ -22,6 +22,12 @@ inline constexpr std::int32_t kSizingRightInset = kScrollBarThickness - 1;
 // The widest a column can be made (automatic width and SetColumnheaderWidth).
 inline constexpr std::int32_t kMaxColumnWidth = 2048;
 
+// A header's sort arrow: a triangle kSortArrowWidth wide at its base and
+// kSortArrowHeight high, centred on the text line at the right end of the
+// header's text box, which gives up that width and kSortArrowGap more for it.
+inline constexpr std::int32_t kSortArrowWidth = 7;
+inline constexpr std::int32_t kSortArrowHeight = 4;
+inline constexpr std::int32_t kSortArrowGap = 3;
 // How far from a column's right border a press still grabs it.
 inline constexpr std::int32_t kBorderGrab = 3;
 // The gap after a row's check box, before column 0's text.
@@ -56,6 +62,9 @@ struct Measures {
   std::int32_t CheckBoxGap = kCheckBoxGap;
   std::int32_t LineWidth = kLineWidth;
   std::int32_t MaxColumnWidth = kMaxColumnWidth;
+  std::int32_t SortArrowWidth = kSortArrowWidth;
+  std::int32_t SortArrowHeight = kSortArrowHeight;
+  std::int32_t SortArrowGap = kSortArrowGap;
   friend bool operator==(const Measures&, const Measures&) = default;
 };
 constexpr Measures MeasuresAt(float scale) {
@@ -69,6 +78,10 @@ constexpr Measures MeasuresAt(float scale) {
   m.CheckBoxGap = ScaledMeasure(kCheckBoxGap, scale);
   m.LineWidth = ScaledMeasure(kLineWidth, scale);
   m.MaxColumnWidth = ScaledMeasure(kMaxColumnWidth, scale);
+  // Odd at every scale, so that the arrow's point is one pixel column.
+  m.SortArrowWidth = ScaledMeasure(kSortArrowWidth, scale) | 1;
+  m.SortArrowHeight = (m.SortArrowWidth + 1) / 2;
+  m.SortArrowGap = ScaledMeasure(kSortArrowGap, scale);
   return m;
 }
 static_assert(MeasuresAt(1.0f) == Measures{});

@@ -21,7 +21,17 @@ struct ColumnInfo {
   std::int32_t Width = -1;
   std::int32_t MaxWidth = 0;
   Bool16 IsPassword = kFalse;
+  // How a text too wide for its box ends (TextEllipsis); kCut draws it cut.
+  std::int32_t Ellipsis = 0;
+  // The header's sort arrow (SortOrder); one column at most has one.
+  std::int32_t SortOrder = 0;
 };
+
+// ColumnInfo::Ellipsis: cut at the box (as ever), "…" at the end, or "…" in
+// the middle.
+enum TextEllipsis : std::int32_t { kEllipsisCut = 0, kEllipsisEnd = 1, kEllipsisMiddle = 2 };
+// ColumnInfo::SortOrder: no arrow, rising, falling.
+enum SortOrder : std::int32_t { kSortNone = 0, kSortRising = 1, kSortFalling = 2 };
 
 // Geometry of one scroll bar, 20 fields in this order; rectangles are
 // inclusive, "along" is x for the horizontal bar and y for the vertical one.
@@ -49,6 +59,8 @@ struct ControlState {
   Bool16 mMultiselect = kFalse;
   Bool16 mHasHorizBorder = kFalse;
   Bool16 mHasColumnheader = kFalse;
+  // A cut text's whole text as the tooltip where the host gives none.
+  Bool16 mCellToolTips = kFalse;
   // Run-time only: the fixed measures at the scale (1 by default) and the
   // mirrored layout (off by default).
   Measures mMeasures;
@@ -101,6 +113,13 @@ struct ControlState {
   std::int32_t mResizeGrabOffset = 0;
   std::int16_t mLastButton = 0;
   std::int16_t mLastShift = 0;
+
+  // Keyboard selection, opt in (off: the keys only scroll). The focused row
+  // itself is kept by the list model, on its row (ListModel::FocusedIndex).
+  Bool16 mKeyboardSelection = kFalse;
+  std::int32_t mTypeAheadColumn = 0;  // negative: no type-ahead
+  std::int32_t mHeaderFocus = -1;     // the header column the keys are in; -1: the rows
+  bool mHasFocus = false;             // the control has the keyboard focus (focus rectangle)
 };
 
 }  // namespace gm::model

@@ -15,7 +15,10 @@
 // target's name: the content goes to a file of its own, synced at
 // CommitFile, and then renamed over the target or, where only a write in
 // place keeps the file's names, owner or folder, copied into it from a
-// complete side copy (file.cpp says which, and the names used).
+// complete side copy (file.cpp says which, and the names used). Two
+// replacing opens of the same target, in any processes, never overlap: the
+// second waits for the first's CommitFile or CloseHandle, up to 10 seconds,
+// and then fails with ERROR_SHARING_VIOLATION.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -99,6 +102,10 @@ void SetReadObserver(std::function<void(std::uint32_t asked, std::uint32_t got)>
 // Test hook: a save written in place fails (EIO) in the middle of its copy
 // into the target, once more than `bytes` would be copied. UINT64_MAX: never.
 void FailCopyIntoTargetAfter(std::uint64_t bytes);
+// Test hook: how long a replacing open waits for another save of the same
+// target to end before it fails with ERROR_SHARING_VIOLATION (0: the usual
+// 10 seconds).
+void SetSaveLockWaitForTest(int ms);
 // Test hook: a replacing save starts syncing its content while it is written
 // once from_bytes have gone to it (0: the usual size); fault, unless 0, is the
 // errno each of those syncs reports instead of syncing.

@@ -357,6 +357,7 @@ bool CloseHandle(FileHandle h) {
   if (e.save != Save::None) DiscardReplacing(e);
   const bool closed = ::close(e.fd) == 0 || errno == EINTR;
   const int close_error = errno;
+  CloseFd(e.lock_fd);  // a save written in place: its lock
   t_last_error = closed ? ERROR_SUCCESS : ErrorFromErrno(close_error);
   return closed;
 }

@@ -40,6 +40,10 @@ struct Entry {
   int side_fd = -1;            // the folder of new_name and copy_name (dir_fd's copy or the temp folder)
   std::string new_name, copy_name;
   int target_fd = -1;          // InPlace: the target, open for writing
+  int lock_fd = -1;            // holds the save's lock on the target, or on the folder of a new one
+  bool new_file = false;       // a save of a file that did not exist (dir_dev, dir_ino, name)
+  dev_t dir_dev = 0;
+  ino_t dir_ino = 0;
   std::uint64_t written = 0, kicked = 0;  // bytes written, and writeback started up to
   std::shared_ptr<EarlySync> early;       // once kEarlySyncBytes are written (shared: the type is the save's own)
 };

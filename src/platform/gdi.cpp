@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/elide.h"
 #include "platform/gdi_internal.h"
 #include "platform/surface.h"
 #include "text/text_engine.h"
@@ -342,6 +343,8 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
   const Color color = ResolveColor(dc->text_color);
   const Color back = ResolveColor(surface->BackColor());
   const bool on_plain = dc->text_on_plain && single && dc->bk_mode == TRANSPARENT;
+  const std::uint32_t ellipsis = single ? format & (DT_END_ELLIPSIS | DT_MIDDLE_ELLIPSIS) : 0;
+  ElidedLine elided;
   std::vector<std::size_t> underlined;
   ForEachLine(all, single, [&](std::u16string_view line) {
     const std::int64_t line_top = y;
@@ -349,13 +352,23 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
     if (line_top >= clip.bottom || line_top + lh <= clip.top) return;
     underlined.clear();
     const PrefixedLine shown(line, prefix, &underlined);
-    const std::u16string_view s = shown.text();
+    std::u16string_view s = shown.text();
+    // A single line wider than the rectangle ends in "…" when asked.
+    if (ellipsis != 0 && ElideLine(*font, s, ClampI32(std::int64_t{rect->right} - rect->left),
+                                   ellipsis == DT_END_ELLIPSIS ? Elision::kEnd : Elision::kMiddle, &elided)) {
+      s = elided.text;
+      std::size_t kept = 0;
+      for (const std::size_t u : underlined)
+        if (const std::size_t to = elided.Map(u); to != ElidedLine::npos) underlined[kept++] = to;
+      underlined.resize(kept);
+    }
     // The width only places centred text and the opaque background; a long
     // line drawn clipped is then laid out no further than the clip.
-    const bool need_width = (format & DT_CENTER) || dc->bk_mode == OPAQUE;
+    const bool need_width = (format & (DT_CENTER | DT_RIGHT)) || dc->bk_mode == OPAQUE;
     const std::int32_t w = need_width ? font->Advance(s) : 0;
     std::int64_t x = rect->left;
     if (format & DT_CENTER) x += (std::int64_t{rect->right} - rect->left - w) / 2;
+    else if (format & DT_RIGHT) x = std::int64_t{rect->right} - w;
     const std::int32_t xi = ClampI32(x), yi = ClampI32(line_top);
     if (dc->bk_mode == OPAQUE) FillClipped(bmp, Intersect(Rect{xi, yi, ClampI32(x + w), ClampI32(line_top + lh)}, clip), back);
     if (on_plain) {

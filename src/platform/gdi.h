@@ -12,8 +12,12 @@ namespace gm::platform {
 class Surface;
 class RealFont;
 
-inline constexpr std::uint32_t DT_LEFT = 0x0, DT_TOP = 0x0, DT_CENTER = 0x1, DT_VCENTER = 0x4,
-                               DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800;
+inline constexpr std::uint32_t DT_LEFT = 0x0, DT_TOP = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
+                               DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
+                               DT_END_ELLIPSIS = 0x8000;
+// Ours, beside DT_END_ELLIPSIS: a single line too wide for its rectangle
+// keeps its start and its end, with "…" in between (platform/elide.h).
+inline constexpr std::uint32_t DT_MIDDLE_ELLIPSIS = 0x01000000;
 inline constexpr int TRANSPARENT = 1, OPAQUE = 2;
 inline constexpr int PS_SOLID = 0;
 inline constexpr int COLORONCOLOR = 3;
@@ -54,6 +58,9 @@ HDC GetDC(HWND hwnd);  // 0 gives the screen's device context
 int ReleaseDC(HWND hwnd, HDC hdc);
 
 // Measures (DT_CALCRECT: sets right/bottom of *rect from left/top) or draws.
+// With DT_SINGLELINE and DT_END_ELLIPSIS or DT_MIDDLE_ELLIPSIS, a line too
+// wide for the rectangle is drawn shortened to end in "…" (measuring is
+// not affected).
 // Returns the height of the text, 0 on failure.
 int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32_t format);
 // As DrawTextW, laid out in *rect but drawn only inside `clip` (clipped to the

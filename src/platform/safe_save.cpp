@@ -17,15 +17,27 @@
 // .NAME.gm-new is the name a complete content file has for an instant before
 // its rename (and the file being written, where there is no O_TMPFILE); the
 // next save of the same target removes one left by a killed save.
+//
+// Two saves of the same target never run at once, in this process or in
+// others: each holds an advisory lock (flock) from its plan to its last
+// sync, on the target (a new file: on its folder, as there is no file yet;
+// a pipe: on the pipe), and on its own content file, which the target may
+// become. A second save waits for the lock, up to a bound, and then makes
+// its plan again (the first may have replaced the file); past the bound it
+// fails with a sharing violation, the target untouched. Within this process
+// the share modes refuse the second at once, as before. A file system
+// without locks (flock fails otherwise) saves as before, unlocked.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +115,9 @@ class EarlySync {
 namespace {
 
 constexpr std::uint64_t kEarlySyncBytes = std::uint64_t(16) << 20;
+// How long a save waits for another save of the same target.
+constexpr int kSaveLockWaitMs = 10000;
+std::atomic<int> g_save_lock_wait_ms{kSaveLockWaitMs};  // test hook
 std::uint64_t g_early_sync_from = kEarlySyncBytes;  // test hook
 
 // Stops a replacing entry's early syncs: the errno of one that failed, or 0.
@@ -261,55 +276,190 @@ bool CopyIntoTarget(Entry& e, bool* touched) {
   return ::ftruncate(e.target_fd, static_cast<off_t>(size)) == 0 && ::fdatasync(e.target_fd) == 0;
 }
 
-// A replacing open of one path; see the top of this file.
-FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
-  constexpr std::uint32_t access = GENERIC_WRITE;
-  std::string final_path;
-  if (!FollowLinks(path, &final_path)) {
-    t_last_error = ErrorFromErrno(errno);
-    return INVALID_HANDLE_VALUE;
+// ---- one save at a time per target ---------------------------------------------
+
+using LockClock = std::chrono::steady_clock;
+
+// Takes the save's lock on fd, waiting for another holder until the deadline.
+// 0 when it is held (or the file system keeps no such locks: then the save
+// goes on unlocked), EWOULDBLOCK when another still holds it at the deadline.
+int WaitForSaveLock(int fd, LockClock::time_point deadline) {
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return 0;
+    const auto now = LockClock::now();
+    if (now >= deadline) return EWOULDBLOCK;
+    std::this_thread::sleep_for(std::min<LockClock::duration>(pause, deadline - now));
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
   }
-  if (final_path != path) {
-    // Some links are no path to their file (the system's /proc links to
-    // unnamed files, pipes and sockets): their text names nothing, or another
-    // file. Only the link reaches the file, so it is written through in place.
-    struct stat via, at;
-    if (::stat(path.c_str(), &via) == 0 &&
-        (::stat(final_path.c_str(), &at) != 0 || at.st_dev != via.st_dev || at.st_ino != via.st_ino))
-      return OpenByPath(path, access, share, CREATE_ALWAYS);
+}
+
+LockClock::time_point SaveLockDeadline() {
+  return LockClock::now() + std::chrono::milliseconds(g_save_lock_wait_ms.load(std::memory_order_relaxed));
+}
+
+// Whether a save of ours is making the new file `name` in the folder
+// (dev, ino): `same_name` for that very name, else any name. Under g_mutex.
+bool OursMakesNew(dev_t dev, ino_t ino, const std::string& name, bool same_name) {
+  for (const Entry& e : g_entries)
+    if (e.used && e.new_file && e.dir_dev == dev && e.dir_ino == ino && (!same_name || e.name == name)) return true;
+  return false;
+}
+
+// A handle written in place as it goes (a pipe, a file only a link reaches),
+// locked for the save where the file is a pipe or a regular file: a device
+// or a socket is used as it is.
+FileHandle LockedInPlace(FileHandle h) {
+  if (h == INVALID_HANDLE_VALUE) return h;
+  int fd;
+  {
+    std::lock_guard lock(g_mutex);
+    fd = Find(h)->fd;
   }
-  struct stat old;
-  const bool exists = ::lstat(final_path.c_str(), &old) == 0;
-  // Devices, pipes and the like have no old content to keep: written in place.
-  if ((exists && !S_ISREG(old.st_mode)) || (!exists && errno != ENOENT))
-    return OpenByPath(final_path, access, share, CREATE_ALWAYS);
-  if (exists && !MayWrite(final_path, old)) {
-    t_last_error = ErrorFromErrno(errno);
-    return INVALID_HANDLE_VALUE;
-  }
-  std::lock_guard lock(g_mutex);
-  if (exists && !SharingAllows(old.st_dev, old.st_ino, access, share)) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode))) return h;
+  if (WaitForSaveLock(fd, SaveLockDeadline()) != 0) {
+    CloseHandle(h);
     t_last_error = ERROR_SHARING_VIOLATION;
     return INVALID_HANDLE_VALUE;
   }
+  return h;
+}
+
+FileHandle ReplacePlanned(const std::string& final_path, bool exists, const struct stat& old, std::uint32_t share,
+                          int lock_fd);
+
+// A replacing open of one path; see the top of this file. The plan (what
+// the path names, and so how it is saved) is made, the save's lock taken,
+// and the plan made again when the file changed while the lock was waited for.
+FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
+  constexpr std::uint32_t access = GENERIC_WRITE;
+  const LockClock::time_point deadline = SaveLockDeadline();
+  for (;;) {
+    std::string final_path;
+    if (!FollowLinks(path, &final_path)) {
+      t_last_error = ErrorFromErrno(errno);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (final_path != path) {
+      // Some links are no path to their file (the system's /proc links to
+      // unnamed files, pipes and sockets): their text names nothing, or another
+      // file. Only the link reaches the file, so it is written through in place.
+      struct stat via, at;
+      if (::stat(path.c_str(), &via) == 0 &&
+          (::stat(final_path.c_str(), &at) != 0 || at.st_dev != via.st_dev || at.st_ino != via.st_ino))
+        return LockedInPlace(OpenByPath(path, access, share, CREATE_ALWAYS));
+    }
+    struct stat old;
+    const bool exists = ::lstat(final_path.c_str(), &old) == 0;
+    // Devices, pipes and the like have no old content to keep: written in place.
+    if ((exists && !S_ISREG(old.st_mode)) || (!exists && errno != ENOENT))
+      return LockedInPlace(OpenByPath(final_path, access, share, CREATE_ALWAYS));
+    if (exists && !MayWrite(final_path, old)) {
+      t_last_error = ErrorFromErrno(errno);
+      return INVALID_HANDLE_VALUE;
+    }
+    // The lock: on the target, or on the folder of a new one.
+    const std::size_t slash = final_path.rfind('/');
+    const std::string name = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
+    const std::string dir = slash == std::string::npos ? std::string(".") : final_path.substr(0, slash + 1);
+    int lock_fd = -1;
+    if (exists) {
+      lock_fd = ::open(final_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+      if (lock_fd < 0 && errno == EACCES)  // a file its owner may write but not read
+        lock_fd = ::open(final_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    } else {
+      lock_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    struct stat locked;
+    if (lock_fd < 0 || ::fstat(lock_fd, &locked) != 0) {
+      // The file went or changed meanwhile: planned again, unless the folder is gone.
+      const int error = errno;
+      CloseFd(lock_fd);
+      if (error == ENOENT && exists && LockClock::now() < deadline) continue;
+      t_last_error = ErrorFromErrno(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    bool wait = true;
+    {
+      // A second save of ours is refused at once, as the share modes say; a
+      // new file beside one of ours is made without the folder's lock.
+      std::lock_guard lock(g_mutex);
+      if (exists ? !SharingAllows(old.st_dev, old.st_ino, access, share)
+                 : OursMakesNew(locked.st_dev, locked.st_ino, name, true)) {
+        CloseFd(lock_fd);
+        t_last_error = ERROR_SHARING_VIOLATION;
+        return INVALID_HANDLE_VALUE;
+      }
+      if (!exists && OursMakesNew(locked.st_dev, locked.st_ino, name, false)) wait = false;
+    }
+    if (!wait) {
+      CloseFd(lock_fd);
+    } else if (WaitForSaveLock(lock_fd, deadline) != 0) {
+      CloseFd(lock_fd);
+      t_last_error = ERROR_SHARING_VIOLATION;
+      return INVALID_HANDLE_VALUE;
+    }
+    // Still the plan's file? The save that held the lock may have replaced
+    // the target, made it, or the links may lead elsewhere now.
+    std::string now_path;
+    struct stat now;
+    const bool now_exists = FollowLinks(path, &now_path) && now_path == final_path && ::lstat(final_path.c_str(), &now) == 0;
+    const bool same = now_path == final_path &&
+                      (exists ? now_exists && S_ISREG(now.st_mode) && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino
+                              : !now_exists && errno == ENOENT);
+    if (!same) {
+      CloseFd(lock_fd);
+      if (LockClock::now() < deadline) continue;
+      t_last_error = ERROR_SHARING_VIOLATION;
+      return INVALID_HANDLE_VALUE;
+    }
+    if (exists) old = now;  // the link count and owner as they are now
+    return ReplacePlanned(final_path, exists, old, share, lock_fd);
+  }
+}
+
+// The rest of a replacing open once the plan holds its lock (lock_fd, which
+// it owns from here on: the entry keeps it until the save ends).
+FileHandle ReplacePlanned(const std::string& final_path, bool exists, const struct stat& old, std::uint32_t share,
+                          int lock_fd) {
+  constexpr std::uint32_t access = GENERIC_WRITE;
+  std::lock_guard lock(g_mutex);
   const std::size_t slash = final_path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string(".") : final_path.substr(0, slash + 1);
   Entry e;
+  e.lock_fd = lock_fd;
   e.name = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-  if (e.name.empty() || e.name == "." || e.name == "..") {
-    t_last_error = ERROR_INVALID_NAME;
-    return INVALID_HANDLE_VALUE;
-  }
   auto fail = [&](int error) {
     CloseFd(e.fd);
     if (e.side_fd != e.dir_fd) CloseFd(e.side_fd);
     CloseFd(e.dir_fd);
     CloseFd(e.target_fd);
+    CloseFd(e.lock_fd);
     t_last_error = ErrorFromErrno(error);
     return INVALID_HANDLE_VALUE;
   };
+  // Another thread of ours may have opened it while the lock was taken.
+  if (exists && !SharingAllows(old.st_dev, old.st_ino, access, share)) {
+    fail(0);
+    t_last_error = ERROR_SHARING_VIOLATION;
+    return INVALID_HANDLE_VALUE;
+  }
+  if (e.name.empty() || e.name == "." || e.name == "..") {
+    fail(0);
+    t_last_error = ERROR_INVALID_NAME;
+    return INVALID_HANDLE_VALUE;
+  }
   e.dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (e.dir_fd < 0) return fail(errno);
+  struct stat dir_st;
+  if (!exists && ::fstat(e.dir_fd, &dir_st) == 0) {
+    e.new_file = true;
+    e.dir_dev = dir_st.st_dev;
+    e.dir_ino = dir_st.st_ino;
+  }
   e.save = !exists ? Save::New : old.st_nlink > 1 ? Save::InPlace : Save::Rename;
   e.side_fd = e.dir_fd;
   e.new_name = "." + e.name + ".gm-new";
@@ -319,11 +469,20 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     CloseFd(e.dir_fd);
     struct stat st;
     const int fd = OpenPath(final_path, access, share, CREATE_ALWAYS, &st);
-    if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (fd < 0) {
+      const std::uint32_t error = t_last_error;
+      CloseFd(e.lock_fd);
+      t_last_error = error;
+      return INVALID_HANDLE_VALUE;
+    }
     Entry plain;
     plain.fd = fd, plain.access = access, plain.share = share, plain.dev = st.st_dev, plain.ino = st.st_ino;
+    plain.lock_fd = e.lock_fd;
     const FileHandle h = AddEntry(std::move(plain));
-    if (h == INVALID_HANDLE_VALUE) ::close(fd);
+    if (h == INVALID_HANDLE_VALUE) {
+      ::close(fd);
+      CloseFd(e.lock_fd);
+    }
     t_last_error = h == INVALID_HANDLE_VALUE ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
     return h;
   }
@@ -342,6 +501,10 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     e.fd = CreateContentFile(e.side_fd, e.new_name, &e.unnamed);
   }
   if (e.fd < 0) return fail(errno);
+  // The content file may become the target: a save that finds it there
+  // waits until this one has synced the last of it.
+  while (::flock(e.fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+  }
   if (e.save == Save::Rename) {
     // The new file takes the old one's owner, group and mode; where it cannot,
     // the target is written in place and keeps them.
@@ -371,7 +534,7 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
   // Share checks look at the target: the file others have open is the old one.
   e.dev = exists ? old.st_dev : st.st_dev;
   e.ino = exists ? old.st_ino : st.st_ino;
-  const int fd = e.fd, side = e.side_fd, dirfd = e.dir_fd, target = e.target_fd;
+  const int fd = e.fd, side = e.side_fd, dirfd = e.dir_fd, target = e.target_fd, held = e.lock_fd;
   const bool named = !e.unnamed;
   const std::string new_name = e.new_name;
   const FileHandle h = AddEntry(std::move(e));
@@ -381,6 +544,7 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     if (side != dirfd) ::close(side);
     ::close(dirfd);
     if (target >= 0) ::close(target);
+    if (held >= 0) ::close(held);
     t_last_error = ERROR_GEN_FAILURE;
   } else {
     t_last_error = ERROR_SUCCESS;
@@ -402,11 +566,13 @@ void ReleaseReplaced(int fd) {
   }
 }
 
-// Closes what a replacing entry holds, besides its content file.
+// Closes what a replacing entry holds, besides its content file; the lock
+// goes last.
 void CloseFolders(Entry& e) {
   if (e.side_fd != e.dir_fd) CloseFd(e.side_fd);
   CloseFd(e.dir_fd);
   CloseFd(e.target_fd);
+  CloseFd(e.lock_fd);
 }
 
 // The commit of a replacing entry whose content file is complete: synced,
@@ -512,6 +678,7 @@ bool CommitFile(FileHandle h) {
     // close(2) may report a write error the writes did not (on network file systems).
     const bool closed = ::close(e.fd) == 0 || errno == EINTR;
     const int close_error = errno;
+    CloseFd(e.lock_fd);
     t_last_error = closed && !e.failed ? ERROR_SUCCESS : ErrorFromErrno(closed ? ENOSPC : close_error);
     return closed && !e.failed;
   }
@@ -546,6 +713,8 @@ FileHandle OpenFileForReplace(std::u16string_view FileName, Bool16 ShareRead, Bo
   SetFilePointer(h, 0, nullptr, FILE_BEGIN);
   return h;
 }
+
+void SetSaveLockWaitForTest(int ms) { g_save_lock_wait_ms = ms > 0 ? ms : kSaveLockWaitMs; }
 
 void SetEarlySyncForTest(std::uint64_t from_bytes, int fault) {
   std::lock_guard lock(g_mutex);

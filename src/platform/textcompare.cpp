@@ -194,6 +194,17 @@ void SetTextCompareLocale(std::string_view locale_id) {
   g_turkic.store(TurkicLanguage(id.empty() ? uloc_getDefault() : id.c_str()) ? 1 : 0, std::memory_order_relaxed);
 }
 
+// Folding is per code point, so the fold of the text's head is the head of
+// its fold; a code point of at most two units folds to one unit or more, so
+// twice the folded needle's length of the text's units (a surrogate pair
+// kept whole) holds at least as many folded units as the needle has.
+bool NoCaseMatcher::StartsWith(std::u16string_view text) const {
+  std::size_t take = std::min(text.size(), 2 * folded_.size());
+  if (take > 0 && take < text.size() && text[take - 1] >= 0xD800 && text[take - 1] < 0xDC00) ++take;
+  const std::u16string head = Fold(table_, text.substr(0, take), turkic_);
+  return head.size() >= folded_.size() && std::u16string_view(head).substr(0, folded_.size()) == folded_;
+}
+
 NoCaseMatcher::NoCaseMatcher(std::u16string_view needle)
     : needle_(needle), turkic_(Turkic()) {
   table_ = Table(turkic_);

@@ -19,6 +19,8 @@ class NoCaseMatcher {
   explicit NoCaseMatcher(std::u16string_view needle);
   bool Equal(std::u16string_view text) const;
   bool Contains(std::u16string_view text) const;
+  // The text starts with the needle, both folded.
+  bool StartsWith(std::u16string_view text) const;
 
  private:
   bool ScanContains(std::u16string_view text) const;

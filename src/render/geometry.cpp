@@ -74,4 +74,30 @@ CheckBoxSquare RowCheckBox(const model::ControlState& s, std::int32_t row_top) {
   return b;
 }
 
+TextBox CellTextBox(const model::ControlState& s, std::int32_t column, const ColumnSpan& c, std::int32_t width,
+                    std::int32_t text_height) {
+  const model::Measures& k = s.mMeasures;
+  TextBox b{c.Left + k.TextInset, c.TakesRoom ? width - k.CellPadding : 0};
+  if (column == 0 && s.mHasCheckBox == model::kTrue && b.Width > 0) {
+    b.Left += model::CheckBoxRoom(text_height, k);
+    b.Width -= model::CheckBoxRoom(text_height, k);
+  }
+  return b;
+}
+
+HeaderBoxes HeaderTextBoxes(const model::ControlState& s, std::int32_t column, const ColumnSpan& c,
+                            std::int32_t width) {
+  const model::Measures& k = s.mMeasures;
+  HeaderBoxes h;
+  h.Text = TextBox{c.Left + k.TextInset, c.TakesRoom ? width - k.CellPadding : 0};
+  const std::int32_t order =
+      column >= 0 && column < static_cast<std::int32_t>(s.mColumns.size()) ? s.mColumns[column].SortOrder : 0;
+  if (order != model::kSortNone && h.Text.Width >= k.SortArrowWidth) {
+    h.ArrowOrder = order;
+    h.Arrow = TextBox{h.Text.Left + h.Text.Width - k.SortArrowWidth, k.SortArrowWidth};
+    h.Text.Width -= k.SortArrowWidth + k.SortArrowGap;
+  }
+  return h;
+}
+
 }  // namespace gm::render

@@ -98,4 +98,23 @@ struct CheckBoxSquare {
 };
 CheckBoxSquare RowCheckBox(const model::ControlState& s, std::int32_t row_top);
 
+// Where a cell's text goes along x: Width <= 0 when it shows no text. Column
+// 0's starts after the check box when rows have one.
+struct TextBox {
+  std::int64_t Left = 0;
+  std::int32_t Width = 0;
+};
+TextBox CellTextBox(const model::ControlState& s, std::int32_t column, const ColumnSpan& c, std::int32_t width,
+                    std::int32_t text_height);
+
+// A header's text box and its sort arrow (which shows only where the text
+// box has room for it): Arrow.Width is 0 when there is none.
+struct HeaderBoxes {
+  TextBox Text;
+  TextBox Arrow;
+  std::int32_t ArrowOrder = 0;  // model::SortOrder
+};
+HeaderBoxes HeaderTextBoxes(const model::ControlState& s, std::int32_t column, const ColumnSpan& c,
+                            std::int32_t width);
+
 }  // namespace gm::render

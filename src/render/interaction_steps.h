@@ -27,6 +27,7 @@ struct RowPress {
   bool SelectionHit = false;   // raise ItemClick
   bool CheckHit = false;       // raise ItemCheck
   std::int32_t Flags = 0;      // the pressed row's Flags after the press
+  bool FocusMoved = false;     // keyboard selection: the press moved the focus row (ItemFocus)
 };
 
 class InteractionSteps {

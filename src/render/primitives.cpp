@@ -16,10 +16,11 @@ namespace {
 // The text in its box, in the device context's mode and colour as they
 // are. clip null: the box itself, after the vertical centring has moved it.
 void DrawTextAsSet(HDC hdc, std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
-                   std::int32_t height, HAlign halign, VAlign valign, const Rect* clip) {
+                   std::int32_t height, HAlign halign, VAlign valign, const Rect* clip, TextEnd end) {
   Rect r;
   SetRect(&r, left, top, left + width, top + height);
-  std::uint32_t format = static_cast<std::uint32_t>(halign) | static_cast<std::uint32_t>(valign);
+  std::uint32_t format = static_cast<std::uint32_t>(halign) | static_cast<std::uint32_t>(valign) |
+                         static_cast<std::uint32_t>(end);
   const bool has_crlf = text.find(u"\r\n") != std::u16string_view::npos;
   if (!has_crlf) {
     format |= DT_SINGLELINE;
@@ -35,11 +36,11 @@ void DrawTextAsSet(HDC hdc, std::u16string_view text, std::int32_t left, std::in
 }
 
 void DrawTextIn(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
-                std::int32_t height, HAlign halign, VAlign valign, Color color, const Rect* clip) {
+                std::int32_t height, HAlign halign, VAlign valign, Color color, const Rect* clip, TextEnd end) {
   const HDC hdc = surface.hDC();
   const int previous_mode = SetBkMode(hdc, TRANSPARENT);
   if (static_cast<std::int32_t>(color) >= 0 && color != GetTextColor(hdc)) SetTextColor(hdc, color);
-  DrawTextAsSet(hdc, text, left, top, width, height, halign, valign, clip);
+  DrawTextAsSet(hdc, text, left, top, width, height, halign, valign, clip, end);
   if (previous_mode != 0) SetBkMode(hdc, previous_mode);
 }
 
@@ -47,15 +48,15 @@ void DrawTextIn(Surface& surface, std::u16string_view text, std::int32_t left, s
 
 void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
                  std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, Color color) {
-  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, nullptr);
+  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, nullptr, TextEnd::Cut);
 }
 
 void DrawTextBox(Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
                  std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, Color color,
-                 std::int32_t clip_top, std::int32_t clip_bottom) {
+                 std::int32_t clip_top, std::int32_t clip_bottom, TextEnd end) {
   Rect clip;
   SetRect(&clip, left, clip_top, left + width, clip_bottom);
-  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, &clip);
+  DrawTextIn(surface, text, left, top, width, height, halign, valign, color, &clip, end);
 }
 
 TextRun::TextRun(Surface& surface, Color color)
@@ -68,10 +69,10 @@ TextRun::~TextRun() {
 }
 
 void TextRun::Draw(std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width,
-                   std::int32_t height, std::int32_t clip_top, std::int32_t clip_bottom) {
+                   std::int32_t height, std::int32_t clip_top, std::int32_t clip_bottom, TextEnd end) {
   Rect clip;
   SetRect(&clip, left, clip_top, left + width, clip_bottom);
-  DrawTextAsSet(hdc_, text, left, top, width, height, HAlign::Left, VAlign::Top, &clip);
+  DrawTextAsSet(hdc_, text, left, top, width, height, HAlign::Left, VAlign::Top, &clip, end);
 }
 
 void FillBox(Surface& surface, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Color color) {

@@ -13,6 +13,13 @@ namespace gm::render {
 
 enum class HAlign : std::uint32_t { Left = platform::DT_LEFT, Center = platform::DT_CENTER };
 enum class VAlign : std::uint32_t { Top = platform::DT_TOP, Center = platform::DT_VCENTER };
+// How a single line too wide for its box ends: cut at the box, or
+// shortened to "…" at its end or in its middle.
+enum class TextEnd : std::uint32_t {
+  Cut = 0,
+  EndEllipsis = platform::DT_END_ELLIPSIS,
+  MiddleEllipsis = platform::DT_MIDDLE_ELLIPSIS,
+};
 
 // Draws text clipped to the box (left, top, width, height), glyphs only (the
 // background stays). An ampersand underlines the next character. A colour
@@ -25,7 +32,7 @@ void DrawTextBox(platform::Surface& surface, std::u16string_view text, std::int3
 // its row above and below the line.
 void DrawTextBox(platform::Surface& surface, std::u16string_view text, std::int32_t left, std::int32_t top,
                  std::int32_t width, std::int32_t height, HAlign halign, VAlign valign, platform::Color color,
-                 std::int32_t clip_top, std::int32_t clip_bottom);
+                 std::int32_t clip_top, std::int32_t clip_bottom, TextEnd end = TextEnd::Cut);
 
 // Many texts in one colour, each as the clipped DrawTextBox with HAlign::Left
 // and VAlign::Top draws it, the transparent mode and the text colour set
@@ -38,7 +45,7 @@ class TextRun {
   TextRun(const TextRun&) = delete;
   TextRun& operator=(const TextRun&) = delete;
   void Draw(std::u16string_view text, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
-            std::int32_t clip_top, std::int32_t clip_bottom);
+            std::int32_t clip_top, std::int32_t clip_bottom, TextEnd end = TextEnd::Cut);
 
  private:
   platform::HDC hdc_;

@@ -13,7 +13,8 @@
 //     grid line), from the first visible row until one starts below the list
 //  12 header background; 13 separators and bold header texts, until the
 //     first column past the right edge; 14 the header's bottom line
-//  15 bars and corner over everything; 16 ItemClick / ItemCheck of the press
+//  15 bars and corner over everything (the keyboard's focus rectangle, when
+//     it shows, just before); 16 ItemClick / ItemCheck of the press
 //
 // Later steps draw over earlier ones; rows and cells are not cut at the list's
 // edges, the bars cover what lies under them. When the row pass runs, the
@@ -78,7 +79,31 @@ struct MirroredText {
   std::int32_t left = 0, top = 0, width = 0, height = 0;  // the box, left to right
   std::int32_t clip_top = 0, clip_bottom = 0;             // rows clip_top .. clip_bottom - 1
   bool bold = false;                                      // a header's
+  TextEnd end = TextEnd::Cut;                             // its column's ellipsis
 };
+
+TextEnd EndOf(const model::ColumnInfo& column) {
+  switch (column.Ellipsis) {
+    case model::kEllipsisEnd: return TextEnd::EndEllipsis;
+    case model::kEllipsisMiddle: return TextEnd::MiddleEllipsis;
+    default: return TextEnd::Cut;
+  }
+}
+
+// The header's sort arrow, a triangle pointing up (rising) or down, row by
+// row from its point, in the header text's colour.
+void DrawSortArrow(platform::Surface& pic, const model::Measures& m, const TextBox& box, std::int32_t order,
+                   std::int32_t text_height, platform::Color color) {
+  const std::int32_t height = m.SortArrowHeight;
+  const std::int32_t top = m.TextInset + (text_height - height) / 2;
+  const std::int64_t centre = box.Left + box.Width / 2;
+  for (std::int32_t k = 0; k < height; ++k) {
+    // Row k from the point is 2k + 1 wide, reaching to the base's width.
+    const std::int32_t half = height > 1 ? k * (box.Width / 2) / (height - 1) : box.Width / 2;
+    const std::int32_t y = order == model::kSortRising ? top + k : top + height - 1 - k;
+    FillBox(pic, static_cast<std::int32_t>(centre - half), y, static_cast<std::int32_t>(centre + half), y, color);
+  }
+}
 
 class Pass {
  public:
@@ -158,14 +183,15 @@ class Pass {
   }
 
   // The text is laid out in its line at span.Top + kTextInset and may use
-  // the row's padding above and below (marks stacked above a fallback face's
-  // vowels reach past the main face's line); the grid line stays clear.
+  // all of the row between its grid lines (marks stacked above a fallback
+  // face's vowels, or below its consonants, reach past the main face's
+  // line); the grid line stays clear.
   //
   // Under a cell's clip, every pixel holds the row's background when its
   // text is drawn: the row was just cleared (or filled as selected) out to
   // RowsRight, the check box lies left of column 0's text and other cells
-  // draw in their own columns. The one exception, the grid line's upper row
-  // (not cleared, see Rows), is covered by the grid line after. So the text
+  // draw in their own columns; the grid line's rows, not cleared (see
+  // Rows), lie below the clip. So the text
   // engine is told the background is plain (it need not look before copying
   // a kept line) unless the clip reaches right of RowsRight, where the
   // background ends.
@@ -177,20 +203,21 @@ class Pass {
       on_plain_ = plain;
     }
     const std::u16string_view shown = CellText(m_, column, text, scratch_);
+    // Down to the grid line, or through the row's last pixel row without one.
+    const std::int32_t t = m_.mMeasures.LineWidth;
+    std::int32_t clip_bottom = m_.mHasHorizBorder == kTrue ? span.Bottom + 1 - 2 * t : span.Bottom + 1;
     if (mirrored_ != nullptr) {
-      // What the grid line and the header's line will cover stays clear.
-      const std::int32_t t = m_.mMeasures.LineWidth;
-      std::int32_t clip_top = span.Top, clip_bottom = span.Bottom;
+      // What the header's line will cover stays clear.
+      std::int32_t clip_top = span.Top;
       if (m_.mHasColumnheader == kTrue) clip_top = std::max(clip_top, g_.RowsTop + 1);
-      if (m_.mHasHorizBorder == kTrue) clip_bottom = std::min(clip_bottom, span.Bottom + 1 - 2 * t);
       clip_bottom = std::min(clip_bottom, g_.RowsBottom + 1);
       if (!shown.empty() && clip_top < clip_bottom)
         mirrored_->push_back({std::u16string(shown), static_cast<std::int32_t>(left), span.Top + m_.mMeasures.TextInset,
-                              width, g_.TextHeight, clip_top, clip_bottom, false});
+                              width, g_.TextHeight, clip_top, clip_bottom, false, EndOf(column)});
       return;
     }
-    text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + m_.mMeasures.TextInset, width, g_.TextHeight, span.Top,
-                span.Bottom);
+    text_->Draw(shown, static_cast<std::int32_t>(left), span.Top + m_.mMeasures.TextInset, width, g_.TextHeight,
+                span.Top, clip_bottom, EndOf(column));
   }
 
   model::ListModel& m_;
@@ -260,19 +287,16 @@ void Pass::Rows(RowPress& press) {
     // Column 0: the row node's own text, after the check box.
     if (!col.Done()) {
       const ColumnSpan& c = col.Span();
-      std::int64_t text_left = c.Left + k.TextInset;
-      std::int32_t text_width = c.TakesRoom ? col.Width() - k.CellPadding : 0;
-      if (text_width > 0 && c.Visible(g_.RowsRight)) {
-        std::int64_t box_right = text_left;
+      if (c.TakesRoom && col.Width() - k.CellPadding > 0 && c.Visible(g_.RowsRight)) {
+        std::int64_t box_right = c.Left + k.TextInset;
         if (m_.mHasCheckBox == kTrue) {
           const CheckBoxSquare box = RowCheckBox(m_, span.Top);
           DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_,
                           mirrored_ != nullptr);
           box_right = box.Left + std::max(box.Side, 0);
-          text_left += model::CheckBoxRoom(g_.TextHeight, k);
-          text_width -= model::CheckBoxRoom(g_.TextHeight, k);
         }
-        if (text_width > 0) Cell(m_.mColumns[0], node.Text, text_left, span, text_width, text_left >= box_right);
+        const TextBox text = CellTextBox(m_, 0, c, col.Width(), g_.TextHeight);
+        if (text.Width > 0) Cell(m_.mColumns[0], node.Text, text.Left, span, text.Width, text.Left >= box_right);
       }
       col.Next();
     }
@@ -330,25 +354,68 @@ void Pass::Header() {
         DrawLine(pic, right - t + 1 + t / 2, 0, right - t + 1 + t / 2, lines_end, t, m_.mBackColor);
       }
       if (m_.mHasColumnheader == kTrue && col.Width() - k.CellPadding > 0) {
+        const model::ColumnInfo& info = m_.mColumns[col.Index()];
+        const HeaderBoxes box = HeaderTextBoxes(m_, col.Index(), c, col.Width());
+        // Drawn into the picture, so mirrored with it: at the header's left end.
+        if (box.Arrow.Width > 0) DrawSortArrow(pic, k, box.Arrow, box.ArrowOrder, g_.TextHeight, m_.mFontColor);
         // As a cell's: the header's padding is room for its text too.
         if (mirrored_ != nullptr) {
           const std::int32_t clip_bottom = std::min(g_.RowsTop - 1, g_.RowsTop + 1 - 2 * t);
-          const std::u16string& header = m_.mColumns[col.Index()].HeaderValue;
-          if (!header.empty() && clip_bottom > 0)
-            mirrored_->push_back({header, static_cast<std::int32_t>(c.Left + k.TextInset), k.TextInset,
-                                  col.Width() - k.CellPadding, g_.TextHeight, 0, clip_bottom, true});
+          if (!info.HeaderValue.empty() && clip_bottom > 0 && box.Text.Width > 0)
+            mirrored_->push_back({info.HeaderValue, static_cast<std::int32_t>(box.Text.Left), k.TextInset,
+                                  box.Text.Width, g_.TextHeight, 0, clip_bottom, true, EndOf(info)});
           ++drawn;
           continue;
         }
-        DrawTextBox(pic, m_.mColumns[col.Index()].HeaderValue, static_cast<std::int32_t>(c.Left + k.TextInset),
-                    k.TextInset, col.Width() - k.CellPadding, g_.TextHeight, HAlign::Left, VAlign::Top,
-                    m_.mFontColor, 0, g_.RowsTop - 1);
+        if (box.Text.Width > 0)
+          DrawTextBox(pic, info.HeaderValue, static_cast<std::int32_t>(box.Text.Left), k.TextInset, box.Text.Width,
+                      g_.TextHeight, HAlign::Left, VAlign::Top, m_.mFontColor, 0, g_.RowsTop - 1, EndOf(info));
       }
       ++drawn;
     } else if (drawn > 0) {
       break;  // the first column past the right edge
     }
   }
+}
+
+// A dotted rectangle (every other pixel, as desktop focus rectangles are)
+// from (x1, y1) to (x2, y2), cut to the list area [0, right] x [0, bottom].
+void DrawFocusRect(platform::Surface& pic, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                   std::int32_t right, std::int32_t bottom, std::uint32_t color) {
+  platform::Bitmap& bmp = pic.Pixels();
+  const std::int64_t max_x = std::min<std::int64_t>(right, bmp.width - 1);
+  const std::int64_t max_y = std::min<std::int64_t>(bottom, bmp.height - 1);
+  if (x1 > x2 || y1 > y2) return;
+  const platform::Color c = platform::ResolveColor(color);
+  auto dot = [&](std::int64_t x, std::int64_t y) {
+    if (x < 0 || y < 0 || x > max_x || y > max_y || ((x + y) & 1) != 0) return;
+    bmp.At(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) = c;
+  };
+  for (std::int64_t x = std::max<std::int64_t>(x1, 0); x <= std::min(x2, max_x); ++x) dot(x, y1), dot(x, y2);
+  for (std::int64_t y = std::max<std::int64_t>(y1, 0); y <= std::min(y2, max_y); ++y) dot(x1, y), dot(x2, y);
+}
+
+// With keyboard selection, while the control has the focus: the focus
+// rectangle round the focused row, or round the header column the keys are in.
+void DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGeometry& g) {
+  if (m.mKeyboardSelection != kTrue || !m.mHasFocus || m.mTotalColumnsWidth <= 0) return;
+  if (m.mHeaderFocus >= 0 && m.mHasColumnheader == kTrue) {
+    for (ColumnEdges col(m); !col.Done(); col.Next()) {
+      if (col.Index() != m.mHeaderFocus) continue;
+      const ColumnSpan& c = col.Span();
+      if (c.TakesRoom && c.Visible(g.RowsRight))
+        DrawFocusRect(pic, c.Left + 1, 1, c.Right - 2, g.RowsTop - 2, g.RowsRight, g.RowsTop - 2, m.mFontColor);
+      return;
+    }
+    return;
+  }
+  const std::int32_t f = m.FocusedIndex();
+  if (f < 0) return;
+  const std::int32_t first = m.FindRowNode(m.mVScrollValue) != kNone ? m.mVScrollValue : 0;
+  if (f < first) return;
+  const std::int64_t top = g.RowsTop + (std::int64_t{f} - first) * m.mRowHeight;
+  if (top > g.RowsBottom) return;
+  DrawFocusRect(pic, 0, top, g.RowsRight, top + m.mRowHeight - 1, g.RowsRight, g.RowsBottom, m.mFontColor);
 }
 
 // The mirrored list's texts, over the mirrored picture: each box mirrored,
@@ -391,6 +458,14 @@ void DrawMirroredTexts(const model::ListModel& m, platform::Surface& pic, const 
     if (isolate) line.push_back(u'\u2069');
     const int n = static_cast<int>(std::min<std::size_t>(line.size(), 0x7FFFFFFF));
     platform::Rect r;
+    if (t.end != TextEnd::Cut) {
+      // Shortened to the box where it is too wide, then aligned right.
+      platform::SetRect(&r, static_cast<std::int32_t>(left), t.top, static_cast<std::int32_t>(left + t.width),
+                        t.top + t.height);
+      platform::DrawTextW(hdc, line.data(), n, &r,
+                          platform::DT_SINGLELINE | platform::DT_RIGHT | static_cast<std::uint32_t>(t.end), clip);
+      continue;
+    }
     platform::SetRect(&r, 0, 0, 0, 0);
     platform::DrawTextW(hdc, line.data(), n, &r, platform::DT_SINGLELINE | platform::DT_CALCRECT);
     const std::int64_t x = left + t.width - (std::int64_t{r.right} - r.left);
@@ -465,6 +540,8 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
     const std::int32_t t = m.mMeasures.LineWidth, y = g.RowsTop - t + 1;
     DrawLine(pic, 0, y, g.RowsRight, y, 2 * t, m.mBorderColor);
   }
+  // The keyboard's focus rectangle, under the bars.
+  DrawKeyboardFocus(m, pic, g);
   // 15.
   DrawScrollBars(m, s);
   if (mirrored) {

@@ -1,6 +1,7 @@
-// The four sprite pictures (embedded PNG files) and the repaint steps that
-// copy them: a row's check box, the scroll bars with their corner, and the
-// message shown instead of the list when it has no room.
+// The four sprite pictures (embedded PNG files, each drawn at scales 1 to
+// 4) and the repaint steps that copy them: a row's check box, the scroll
+// bars with their corner, and the message shown instead of the list when it
+// has no room.
 #pragma once
 #include <cstdint>
 #include <string>

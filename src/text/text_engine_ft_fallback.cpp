@@ -11,6 +11,8 @@
 // emoji sequences (a flag, a keycap, a family, VS16 after a text character)
 // are marked when it is laid out: all their code points go to the colour
 // face, to be shaped there as one run.
+#include <unicode/uchar.h>
+
 #include "text/emoji_sequence.h"
 #include "text/text_engine_ft_internal.h"
 
@@ -50,6 +52,14 @@ CpEntry FtFont::MakeEntry(char32_t c) {
   }
   e.glyph = glyph;
   e.adv = static_cast<std::int16_t>(std::clamp(faces_[e.face]->Advance(glyph), -32768, 32767));
+  // A default-ignorable character drawn plain (a soft hyphen inside a line,
+  // a word joiner, a byte-order mark) shows nothing and takes no room, as
+  // shaping hides it: many faces draw U+00AD as a hyphen.
+  if (!(e.flags & kShape) && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+    e.face = 0;
+    e.glyph = faces_[0]->CharIndex(u' ');
+    e.adv = 0;
+  }
   return e;
 }
 

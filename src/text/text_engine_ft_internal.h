@@ -516,6 +516,7 @@ class FtFont final : public RealFont {
   void ShapeRun(std::u16string_view line, const Run& r, std::int64_t& pen, std::vector<Placed>* out);
   const std::vector<ShapedGlyph>& ShapeForDrawing(std::u16string_view line, const Run& r);
   void PlaceAttached(const Run& r, std::size_t first_glyph, std::vector<Placed>* out);
+  void SeatStrayMarks(std::u16string_view text, Face& face, std::vector<ShapedGlyph>& glyphs);
   void Underline(Bitmap& t, const Rect& c, std::int64_t x, std::int32_t top, std::u16string_view line,
                  std::span<const std::size_t> underlined, Color color);
   void LetterShare(std::u16string_view line, std::size_t owner, std::size_t unit, std::int64_t* lo,

@@ -617,6 +617,7 @@ const std::vector<ShapedGlyph>& FtFont::ShapeForDrawing(std::u16string_view line
     glyphs[g] = {info[g].codepoint, info[g].cluster - begin, Round26(pos[g].x_offset), Round26(pos[g].y_offset),
                  face.ShapedAdvance(pos[g].x_advance)};
   }
+  if (!(r.kind & kEmoji)) SeatStrayMarks(line.substr(begin, end - begin), face, glyphs);
   if (run_cache_size_ >= kRunCacheGlyphs) {
     run_cache_old_.swap(run_cache_);
     run_cache_.clear();
@@ -628,6 +629,73 @@ const std::vector<ShapedGlyph>& FtFont::ShapeForDrawing(std::u16string_view line
   }
   run_cache_size_ += n + 1;
   return run_cache_.emplace(run_key_, std::move(glyphs)).first->second;
+}
+
+// A face without anchors for a base of another script (a CJK face's
+// acute after a Han character) leaves the mark where the pen stood after
+// the base, drawn beside it. In a cluster of a base and nonspacing marks
+// only, a mark that takes no room and whose ink lies wholly outside the
+// base's advance is centred over the base instead, at its own height, as
+// shaping without anchors would place it.
+void FtFont::SeatStrayMarks(std::u16string_view text, Face& face, std::vector<ShapedGlyph>& glyphs) {
+  if (glyphs.size() < 2) return;
+  std::vector<std::uint32_t> starts;
+  for (const ShapedGlyph& g : glyphs) starts.push_back(g.cluster);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  // Whether the cluster starting at `c` is one base and nonspacing marks.
+  auto base_and_marks = [&](std::uint32_t c) {
+    const auto next = std::upper_bound(starts.begin(), starts.end(), c);
+    const std::size_t stop = next == starts.end() ? text.size() : *next;
+    bool first = true, marks = false;
+    for (std::size_t i = c; i < stop && i < text.size(); ++i) {
+      char32_t ch = text[i];
+      if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < stop && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        ch = 0x10000 + ((ch - 0xD800) << 10) + (text[++i] - 0xDC00);
+      if (first) {
+        if (NonSpacingMark(ch)) return false;
+        first = false;
+      } else if (NonSpacingMark(ch)) {
+        marks = true;
+      } else {
+        return false;
+      }
+    }
+    return marks;
+  };
+  std::int64_t pen = 0;
+  std::size_t k = 0;
+  while (k < glyphs.size()) {
+    // One cluster's glyphs, side by side in visual order.
+    std::size_t end = k + 1;
+    while (end < glyphs.size() && glyphs[end].cluster == glyphs[k].cluster) ++end;
+    std::int64_t base_pen = 0, base_adv = 0, p = pen;
+    std::size_t bases = 0;
+    for (std::size_t g = k; g < end; ++g) {
+      if (glyphs[g].adv > 0) {
+        if (bases++ == 0) base_pen = p;
+        base_adv = p + glyphs[g].adv - base_pen;  // the base's glyphs, first to last
+      }
+      p += glyphs[g].adv;
+    }
+    if (bases > 0 && end - k > bases && base_and_marks(glyphs[k].cluster)) {
+      p = pen;
+      for (std::size_t g = k; g < end; ++g) {
+        ShapedGlyph& s = glyphs[g];
+        if (s.adv == 0 && s.glyph != 0) {
+          const GlyphBitmap& b = face.Glyph(s.glyph);
+          const std::int64_t ink_left = p + s.dx + b.left, ink_right = ink_left + b.width;
+          if (b.width > 0 && (ink_left >= base_pen + base_adv || ink_right <= base_pen)) {
+            const std::int64_t want = base_pen + base_adv / 2 - (b.left + b.width / 2);
+            s.dx = static_cast<std::int32_t>(std::clamp<std::int64_t>(want - p, INT32_MIN / 2, INT32_MAX / 2));
+          }
+        }
+        p += s.adv;
+      }
+    }
+    pen = p;
+    k = end;
+  }
 }
 
 // Marks drawn from their own faces: each centred over its base's glyphs,

@@ -229,6 +229,34 @@ TEST_F(Accessibility, ActionsScrollColumnsIntoViewAndKeepClearOfBorders) {
   EXPECT_EQ(got[1], "ColumnClick 1");
 }
 
+// Mirrored, the boxes are the left-to-right ones mirrored on the surface
+// (its width 300), and the actions click where the mirrored cells are.
+TEST_F(Accessibility, MirroredBoxesAndClicks) {
+  c->RightToLeft(model::kTrue);
+  EXPECT_EQ(t->HeaderBounds(1), (Rect{140, 0, 60, 19}));
+  EXPECT_EQ(t->CellBounds(0, 0), (Rect{200, 19, 100, 19}));
+  EXPECT_EQ(t->CellBounds(1, 2), (Rect{60, 38, 80, 19}));
+  EXPECT_EQ(t->CheckBoxBounds(1), (Rect{285, 40, 13, 13}));
+  std::int32_t row = -1, col = -1;
+  ASSERT_TRUE(t->CellAt(290, 60, &row, &col));  // the right edge is column 0's
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(col, 0);
+  EXPECT_FALSE(t->CellAt(10, 60, &row, &col));  // the bar, on the left
+
+  std::size_t from = host.events.size();
+  ASSERT_TRUE(t->ToggleCheck(4));
+  EXPECT_EQ(Since(host, from),
+            (Lines{"MouseDown 1 0 291 103", "ItemClick 4 -1", "ItemCheck 4 -1", "MouseUp 1 0 291 103"}));
+  EXPECT_TRUE(t->Checked(4));
+  from = host.events.size();
+  ASSERT_TRUE(t->SelectRow(3));
+  EXPECT_EQ(Since(host, from), (Lines{"MouseDown 1 0 284 85", "ItemClick 3 -1", "MouseUp 1 0 284 85"}));
+  EXPECT_FALSE(t->Checked(3));
+  from = host.events.size();
+  ASSERT_TRUE(t->PressHeader(1));
+  EXPECT_EQ(Since(host, from), (Lines{"MouseDown 1 0 170 9", "ColumnClick 1", "MouseUp 1 0 170 9"}));
+}
+
 TEST_F(Accessibility, MultipleSelectionClicksToggleSoActionsClickOnlyForAChange) {
   c->Multiselect(model::kTrue);
   c->Refresh();

@@ -114,6 +114,33 @@ TEST_F(Invoke, ByDispidFindsTheSameMembers) {
   EXPECT_EQ(c->Model().ColumnCount(), 2);
 }
 
+// The looks' run-time properties on the second interface: Scale a float,
+// RightToLeft a Boolean, by DISPID and by name.
+TEST_F(Invoke, ScaleAndRightToLeftOnTheSecondInterface) {
+  std::vector<V> none;
+  V r;
+  ASSERT_EQ(InvokeByDispid(*c, 0x60040020, K::kGet, none, &r), 0);
+  EXPECT_EQ(r.type, V::Type::kR4);
+  EXPECT_EQ(r.d, 1.0);
+  std::vector<V> two{V::Str(u"2")};  // text converts as a host converts it
+  EXPECT_EQ(InvokeByDispid(*c, 0x60040020, K::kPut, two, &r), 0);
+  EXPECT_EQ(c->Scale(), 2.0f);
+  std::vector<V> bad{V::R4(4.5f)};
+  EXPECT_EQ(InvokeByName(*c, "scale", K::kPut, bad, &r), 380);
+  EXPECT_EQ(c->Scale(), 2.0f);
+  std::vector<V> text{V::Str(u"big")};
+  EXPECT_EQ(InvokeByName(*c, "Scale", K::kPut, text, &r), 13);
+
+  ASSERT_EQ(InvokeByDispid(*c, 0x60040021, K::kGet, none, &r), 0);
+  EXPECT_EQ(r.type, V::Type::kBool);
+  EXPECT_EQ(r.i, 0);
+  std::vector<V> on{V::Boolean(true)};
+  EXPECT_EQ(InvokeByName(*c, "RightToLeft", K::kPut, on, &r), 0);
+  ASSERT_EQ(InvokeByDispid(*c, 0x60040021, K::kGet, none, &r), 0);
+  EXPECT_EQ(r.i, -1);
+  EXPECT_EQ(InvokeByDispid(*c, 0x60040021, K::kMethod, none, &r), 438);  // a property only
+}
+
 TEST_F(Invoke, IntegerArgumentsConvertLikeAnAutomationHost) {
   // SetColumnheaderWidth stores a width of 0 or more as given, so the
   // converted value can be read back.

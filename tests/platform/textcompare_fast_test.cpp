@@ -1,6 +1,7 @@
 // The matcher's fast paths (the fold table walked over raw units, the ASCII
-// filter read in overlapping pieces, the early exits of Equal) against the
-// plain way: fold both whole texts with ICU and compare or search them.
+// filter read in overlapping pieces, the early exits of Equal, the folded
+// head of StartsWith) against the plain way: fold both whole texts with ICU
+// and compare or search them.
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -108,23 +109,28 @@ TEST_F(TextCompareFastPathTest, MatchesFoldingBothTextsWhole) {
     needles.push_back(u"\U00010428");
     needles.push_back(std::u16string(1, u'\0'));
 
-    int equal = 0, contained = 0;
+    int equal = 0, contained = 0, starting = 0;
     for (const auto& needle : needles) {
       const std::u16string fn = FoldAll(needle, turkic);
       const NoCaseMatcher m(needle);
       for (std::size_t k = 0; k < texts.size(); ++k) {
         const bool want_equal = folded[k] == fn;
         const bool want_contains = folded[k].find(fn) != std::u16string::npos;
+        const bool want_starts = folded[k].compare(0, fn.size(), fn) == 0;
         equal += want_equal;
         contained += want_contains;
+        starting += want_starts;
         ASSERT_EQ(m.Equal(texts[k]), want_equal) << locale << " text " << k << " needle size " << needle.size();
         ASSERT_EQ(m.Contains(texts[k]), want_contains)
+            << locale << " text " << k << " needle size " << needle.size();
+        ASSERT_EQ(m.StartsWith(texts[k]), want_starts)
             << locale << " text " << k << " needle size " << needle.size();
       }
     }
     // The corpus does reach both answers.
     EXPECT_GT(equal, 50) << locale;
     EXPECT_GT(contained, 5000) << locale;
+    EXPECT_GT(starting, 500) << locale;
   }
 }
 

@@ -131,6 +131,31 @@ TEST_F(Sdl2Adapter, TheWindowHoldsTheControlAndTheHostsStripBelowIt) {
   EXPECT_TRUE(Saw("Resize"));
 }
 
+// The dummy screen is an ordinary one: a window that follows it is at
+// scale 1; a window given a scale opens that much bigger with its control
+// at it (the host's strip as it is).
+TEST_F(Sdl2Adapter, TheScaleFollowsTheScreenOrStaysAsGiven) {
+  EXPECT_EQ(window->ScreenScale(), 1.0f);
+  EXPECT_EQ(window->Control().Scale(), 1.0f);
+  gm::sdl2::WindowOptions o;
+  o.width = 200;
+  o.height = 100;
+  o.strip_height = 20;
+  o.scale = 2;
+  std::string error;
+  std::unique_ptr<gm::sdl2::Window> big = gm::sdl2::Window::Open(loop, o, &error);
+  ASSERT_TRUE(big) << error;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(big->SdlWindow(), &w, &h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 220);
+  EXPECT_EQ(big->Control().Scale(), 2.0f);
+  EXPECT_EQ(big->ControlArea().h, 200);
+  o.scale = 7;  // beyond what the control takes
+  EXPECT_FALSE(gm::sdl2::Window::Open(loop, o, &error));
+  EXPECT_NE(error.find("380"), std::string::npos) << error;
+}
+
 TEST_F(Sdl2Adapter, PressesClicksAndDoubleClicksReachTheSurface) {
   Button(SDL_MOUSEBUTTONDOWN, 60, kRowY);
   Button(SDL_MOUSEBUTTONUP, 60, kRowY);
@@ -169,6 +194,47 @@ TEST_F(Sdl2Adapter, KeysArriveAsVirtualKeysAndTypedTextAsKeyPress) {
                                       "KeyUp 65 2",   "KeyDown 116 1",   "KeyUp 116 1",   "KeyPress 233",
                                       "KeyPress -10179", "KeyPress -8704"};
   EXPECT_EQ(events, want);
+}
+
+TEST_F(Sdl2Adapter, KeypadKeysWithNumLockOffAreTheNavigationKeys) {
+  const struct {
+    SDL_Keycode sym;
+    int off, on;  // the code with NumLock off and on
+  } keys[] = {{SDLK_KP_8, 38, 104}, {SDLK_KP_2, 40, 98}, {SDLK_KP_4, 37, 100}, {SDLK_KP_6, 39, 102},
+              {SDLK_KP_7, 36, 103}, {SDLK_KP_1, 35, 97}, {SDLK_KP_9, 33, 105}, {SDLK_KP_3, 34, 99},
+              {SDLK_KP_0, 45, 96},  {SDLK_KP_PERIOD, 46, 110}, {SDLK_KP_5, 12, 101}};
+  for (const auto& k : keys) {
+    EXPECT_EQ(gm::sdl2::VirtualKey(k.sym, KMOD_NONE), k.off) << SDL_GetKeyName(k.sym);
+    EXPECT_EQ(gm::sdl2::VirtualKey(k.sym, KMOD_NUM), k.on) << SDL_GetKeyName(k.sym);
+  }
+  // Keys off the keypad do not depend on NumLock.
+  EXPECT_EQ(gm::sdl2::VirtualKey(SDLK_DOWN, KMOD_NUM), 40);
+  EXPECT_EQ(gm::sdl2::VirtualKey(SDLK_KP_PLUS, KMOD_NONE), 107);
+  Key(SDLK_KP_2);
+  Key(SDLK_KP_2, KMOD_NUM);
+  Drain();
+  const std::vector<std::string> want{"KeyDown 40 0", "KeyUp 40 0", "KeyDown 98 0", "KeyUp 98 0"};
+  EXPECT_EQ(events, want);
+}
+
+TEST_F(Sdl2Adapter, CopiedRowsReachTheSystemClipboardAndTheFocusShows) {
+  gm::Gridmantle& c = window->Control();
+  c.KeyboardSelection(gm::kTrue);
+  SDL_Event f{};
+  f.type = SDL_WINDOWEVENT;
+  f.window.windowID = WindowId();
+  f.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  Push(f);
+  Key(SDLK_DOWN);
+  Key(SDLK_DOWN);
+  Key(SDLK_c, KMOD_LCTRL);
+  Drain();
+  EXPECT_EQ(c.FocusedItem(), 1);
+  EXPECT_TRUE(Saw("ItemFocus 1"));
+  char* text = SDL_GetClipboardText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text), "row b\tsomewhere\n");
+  SDL_free(text);
 }
 
 TEST_F(Sdl2Adapter, TheWheelScrollsThroughWheelWindowProc) {

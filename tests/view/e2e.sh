@@ -119,7 +119,8 @@ bar_ink() {  # the bounding box of the black pixels below the list, or "none"
 ink_of() { echo "$((${#1} * 7 - 1))x10+4+6"; }
 ink=$(bar_ink bar-rest.png)
 [ "$ink" = none ] || fail "the find bar shows black text ($ink) before anything was looked for (bar-rest.png)"
-# At rest the bar holds the viewer's keys, in grey, against its right end.
+# At rest the bar holds the viewer's keys, in grey, against its right end
+# (at this width without "F1 keys", which does not fit).
 keys="Ctrl+F find   F3 again   F5 reload   Ctrl+S save   Ctrl+Q quit"
 grey=$(convert bar-rest.png -crop "${W}x40+0+$H" +repage -fill white +opaque "#707070" -fill black -opaque "#707070" \
   -format %@ info:)
@@ -171,12 +172,16 @@ grep -q "^event DblClick" events.log && fail "a DblClick was raised (events.log)
 tip=$(convert tooltip.png -fill black +opaque "#FFFFE1" -fill white -opaque "#FFFFE1" -format "%[fx:round(mean*w*h)]" info:)
 [ "$tip" -gt 100 ] || fail "no tooltip on the window while the mouse rested (tooltip.png)"
 
-# The same input through the automation host.
+# The same input through the automation host, with the viewer's keyboard
+# selection and the window's focus: the clicks put the focus row on row 2,
+# Page Down takes it to the page's last row, drawn with its focus rectangle.
 cat >expected.gms <<EOF
 new $W $H
 call LoadCSV "$data" 32768 0
 call SetDefWidthAllCol
 call Refresh
+put KeyboardSelection -1
+gotfocus
 host tooltip "e2e tooltip"
 click 1 0 $row_x $row_y
 click 1 0 $check_x $check_y

@@ -246,6 +246,14 @@ class Window {
 /// @param key the SDL key
 /// @return its code (gm::vk); 0 for a key that has none
 std::int16_t VirtualKey(SDL_Keycode key);
+/// The virtual-key code of an SDL key with the modifiers held: with NumLock
+/// off the keypad's digit and point keys are the navigation keys (keypad 8
+/// Up, 2 Down, 4 Left, 6 Right, 7 Home, 1 End, 9 Page Up, 3 Page Down,
+/// 0 Insert, . Delete, 5 Clear (12)), as the home platform sends them.
+/// @param key the SDL key
+/// @param mod SDL's modifiers (KMOD_...), of which KMOD_NUM is read
+/// @return its code (gm::vk); 0 for a key that has none
+std::int16_t VirtualKey(SDL_Keycode key, Uint16 mod);
 /// The shift bits of SDL's modifier state.
 /// @param mod SDL's modifiers (KMOD_...)
 /// @return the ShiftBits held
