@@ -60,9 +60,17 @@ int main(int argc, char** argv) {
     else if (a == "--size" && k + 1 < argc) {
       if (std::sscanf(argv[++k], "%dx%d", &width, &height) != 2 || width < 1 || height < 1)
         return Usage("--size: expected WxH");
-    } else if (a == "--password" && k + 1 < argc) password = std::atoi(argv[++k]);
-    else if (a.size() > 1 && a[0] == '-') return Usage(("unknown option " + a).c_str());
-    else file = a;
+    } else if (a == "--password" && k + 1 < argc) {
+      const std::string v = argv[++k];
+      if (std::from_chars(v.data(), v.data() + v.size(), password).ptr != v.data() + v.size() || password < 0)
+        return Usage("--password: expected a column number");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage(("unknown option " + a).c_str());
+    } else if (!file.empty()) {
+      return Usage("one CSV file only");
+    } else {
+      file = a;
+    }
   }
   if (file.empty()) return Usage("FILE.csv is missing");
 
