@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -142,6 +143,16 @@ TEST_F(QtAdapter, MouseAndDoubleClickAsTheControlTakesThem) {
   EXPECT_EQ(events, want);
 }
 
+TEST_F(QtAdapter, ThePointerOverAColumnBorder) {
+  const gm::accessibility::Rect header = table()->HeaderBounds(0);
+  ASSERT_FALSE(header.Empty());
+  Mouse(QEvent::MouseMove, header.x + header.width - 1, header.y + header.height / 2, Qt::NoButton);
+  EXPECT_EQ(widget->cursor().shape(), Qt::SizeHorCursor);
+  const gm::accessibility::Rect cell = table()->CellBounds(1, 1);
+  Mouse(QEvent::MouseMove, cell.x + 4, cell.y + 4, Qt::NoButton);
+  EXPECT_EQ(widget->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(QtAdapter, KeysAndTypedText) {
   Key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
   Key(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
@@ -205,6 +216,17 @@ TEST_F(QtAdapter, TheTimerRunsOnTheEventLoop) {
   EXPECT_GT(held, pressed + 2) << "held, the arrow goes on scrolling";
   EXPECT_EQ(TopRow(), held) << "released, it stops";
   EXPECT_TRUE(Logged("StartVertScroll") && Logged("EndVertScroll"));
+}
+
+TEST_F(QtAdapter, LosingTheFocusEndsAHeldArrow) {
+  const int x = widget->width() - 8, y = widget->height() - 24;
+  Mouse(QEvent::MouseButtonPress, x, y);
+  Run(400);
+  QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(widget.get(), &out);
+  const std::int32_t at_loss = TopRow();
+  Run(500);
+  EXPECT_EQ(TopRow(), at_loss) << "the timer stopped with the focus";
 }
 
 TEST_F(QtAdapter, TheAccessibleTableAndItsCells) {
