@@ -3,7 +3,9 @@
 # Xvfb, xdotool, ImageMagick and the X fixes library (the pointer) for the
 # real-window test of the viewer; the
 # Unicode conformance files; doxygen; ATK, AT-SPI and pyatspi for the
-# accessibility test; Qt 5's widgets for the Qt adapter and xprop for its
+# accessibility test; Orca for the screen-reader test, which speaks through a
+# silent speech server of its own, not Orca's speech daemon; GTK 3 for its
+# adapter and example; Qt 5's widgets for the Qt adapter and xprop for its
 # accessibility test), only
 # those that are missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
@@ -11,8 +13,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3
       libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libpng-dev libsdl2-dev
       libgtest-dev libgmock-dev pango1.0-tools libbenchmark-dev clang libclang-rt-14-dev
       fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji unicode-data
-      doxygen libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi
-      xvfb xdotool imagemagick libx11-dev libxfixes3 qtbase5-dev x11-utils)
+      doxygen libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi orca
+      xvfb xdotool imagemagick libx11-dev libxfixes3 libgtk-3-dev qtbase5-dev x11-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,9 +3,12 @@
 # find_package(Gridmantle COMPONENTS sdl2) and through pkg-config
 # (gridmantle-sdl2). Then runs it once without a display (SDL's dummy
 # video driver), replaying one click on the first row, which must raise
-# ItemClick. Where the Qt adapter is built (QT=ON), the Qt example is built
-# against the prefix the same two ways and started once without a display.
-# In: BUILD_DIR, SOURCE_DIR, WORKDIR, GENERATOR, CXX, QT.
+# ItemClick.
+# With WITH_GTK3, the GTK 3 example is built against it both ways too. The
+# API reference is installed beside them. Where the Qt adapter is built
+# (QT=ON), the Qt example is built against the prefix the same two ways and
+# started once without a display.
+# In: BUILD_DIR, SOURCE_DIR, WORKDIR, GENERATOR, CXX, WITH_GTK3, QT.
 set(prefix ${WORKDIR}/prefix)
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
@@ -23,7 +26,7 @@ foreach(f lib/libgridmantle.a include/gridmantle/gridmantle.h include/gridmantle
           lib/cmake/Gridmantle/GridmantleConfig.cmake bin/gridmantle
           lib/libgridmantle-sdl2.a include/gridmantle/sdl2.h include/gridmantle/atspi_bridge.h
           include/gridmantle/accessibility.h lib/pkgconfig/gridmantle-sdl2.pc
-          lib/cmake/Gridmantle/GridmantleSdl2.cmake)
+          lib/cmake/Gridmantle/GridmantleSdl2.cmake share/doc/gridmantle/api/index.html)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -41,7 +44,7 @@ file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include
 foreach(h ${installed_headers})
   if(NOT EXISTS ${SOURCE_DIR}/include/${h} AND NOT h STREQUAL "gridmantle/version.h"
      AND NOT EXISTS ${SOURCE_DIR}/adapters/sdl2/include/${h} AND NOT EXISTS ${SOURCE_DIR}/adapters/atspi/include/${h}
-     AND NOT EXISTS ${SOURCE_DIR}/adapters/qt/include/${h})
+     AND NOT EXISTS ${SOURCE_DIR}/adapters/gtk3/include/${h} AND NOT EXISTS ${SOURCE_DIR}/adapters/qt/include/${h})
     message(FATAL_ERROR "installed but not a public header of include/gridmantle: include/${h}")
   endif()
 endforeach()
@@ -67,6 +70,30 @@ if(NOT cflags MATCHES "^-I[^ ]*/include -std=c\\+\\+20$")
   message(FATAL_ERROR "gridmantle.pc gives the compiler more than a host needs: ${cflags}")
 endif()
 run("build the example with pkg-config" ${CXX} -o ${WORKDIR}/embed-pc ${SOURCE_DIR}/examples/embed/main.cpp ${flags})
+
+if(WITH_GTK3)
+  foreach(f lib/libgridmantle-gtk3.a include/gridmantle/gtk3.h lib/pkgconfig/gridmantle-gtk3.pc
+            lib/cmake/Gridmantle/GridmantleGtk3.cmake)
+    if(NOT EXISTS ${prefix}/${f})
+      message(FATAL_ERROR "not installed: ${f}")
+    endif()
+  endforeach()
+  run("configure the GTK 3 example" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/gtk3 -B ${WORKDIR}/gtk3
+      -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
+  run("build the GTK 3 example" ${CMAKE_COMMAND} --build ${WORKDIR}/gtk3)
+  run("pkg-config gridmantle-gtk3" pkg-config --cflags --libs gridmantle-gtk3)
+  separate_arguments(gtk_flags UNIX_COMMAND "${last_out}")
+  run("build the GTK 3 example with pkg-config" ${CXX} -std=c++20 -o ${WORKDIR}/gtk3-pc
+      ${SOURCE_DIR}/examples/gtk3/main.cpp ${gtk_flags})
+  # Without a display it says so: one line, status 1.
+  unset(ENV{DISPLAY})
+  unset(ENV{WAYLAND_DISPLAY})
+  execute_process(COMMAND ${WORKDIR}/gtk3/gm-gtk3-example ${SOURCE_DIR}/tests/view/small.csv
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR NOT err MATCHES "cannot open a window")
+    message(FATAL_ERROR "the GTK 3 example without a display: status ${status}, ${err}")
+  endif()
+endif()
 
 set(ENV{SDL_VIDEODRIVER} dummy)
 foreach(exe ${WORKDIR}/build/embed ${WORKDIR}/embed-pc)

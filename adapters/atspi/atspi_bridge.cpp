@@ -10,6 +10,9 @@
 //             made on request and kept while their rows show; the header
 //             cells are the table's first children, as in the big
 //             toolkits' tree views, then row by row
+//   keys      AtkUtil's key-event listener hooks, as a toolkit keeps them:
+//             the AT-SPI bridge's listener asks the reader, which may take
+//             the key (Key); the host hands every key over first
 //   changes   the view's listener queues them; Pump sends the events after
 //             serving the bus, so no event is sent from inside a change
 //   the loop  Pump runs GLib's default context without blocking; a watch
@@ -34,6 +37,7 @@ AtspiBridge::~AtspiBridge() = default;
 void AtspiBridge::Pump() {}
 int AtspiBridge::WaitLimit() const { return -1; }
 void AtspiBridge::SetFocused(bool) {}
+bool AtspiBridge::Key(const AtspiKey&) { return false; }
 void AtspiBridge::SetWindowTitle(const std::string&) {}
 }  // namespace gm::sdl2
 
@@ -117,6 +121,7 @@ struct GmAccCell {
   gint row;                   // -1: the column's header
   gint column;
   gboolean defunct;           // the row it stood for moved or went
+  gboolean selected;          // its row's selection as last told
 };
 struct GmAccCellClass {
   AtkObjectClass parent_class;
@@ -142,7 +147,13 @@ struct AtspiBridge::Impl final : accessibility::Listener {
   std::set<GmAccCell*> live;  // every cell not yet finalised, kept or not
   std::vector<std::string> column_names;  // storage for get_column_description
   std::vector<Change> pending;
-  gint last_focus_row = -1;
+  // The table's active descendant, (row, column), row -1 for a header
+  // cell; (-2, -1) for none. The focus cell, or with KeyboardSelection off
+  // the first visible row after the view moved.
+  std::pair<gint, gint> active{-2, -1};
+  bool active_focus = false;  // it is the focus cell, not a row the view brought
+  bool focus_moved = false;    // the view told of a move of the focus
+  gint announced_first = -1;   // the first visible row last told of
 
   // The watch thread.
   std::thread watcher;
@@ -175,6 +186,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     }
     pending.push_back(c);
   }
+  void FocusChanged(std::int32_t, std::int32_t) override { focus_moved = true; }
 
   // ---- geometry ----
   void WindowGeometry(int* x, int* y, int* w, int* h) const {
@@ -199,6 +211,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     cell->bridge = this;
     cell->row = row;
     cell->column = column;
+    cell->selected = row >= 0 && table.Selected(row);
     live.insert(cell);
     AtkObject* obj = ATK_OBJECT(cell);
     obj->role = row < 0 ? ATK_ROLE_TABLE_COLUMN_HEADER
@@ -226,6 +239,13 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     return it == cells.end() ? nullptr : it->second;
   }
   // Every kept row cell stood for a row that moved: defunct, and forgotten.
+  // The reader's focus was on a cell now defunct (the rows were sorted,
+  // the columns changed): it is told of the new one, or it would fall back
+  // to the window.
+  void ActiveDropped() {
+    active = {-2, -1};
+    focus_moved = true;
+  }
   void DropRowCells() {
     for (auto it = cells.begin(); it != cells.end();) {
       if (it->first.first < 0) {
@@ -233,6 +253,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
         continue;
       }
       GmAccCell* cell = it->second;
+      if (it->first == active) ActiveDropped();
       cell->defunct = TRUE;
       atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_DEFUNCT, TRUE);
       g_object_unref(cell);
@@ -245,6 +266,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
         ++it;
         continue;
       }
+      if (it->first == active) ActiveDropped();
       it->second->defunct = TRUE;
       atk_object_notify_state_change(ATK_OBJECT(it->second), ATK_STATE_DEFUNCT, TRUE);
       g_object_unref(it->second);
@@ -267,6 +289,10 @@ struct AtspiBridge::Impl final : accessibility::Listener {
 
   // ---- events ----
   void Flush() {
+    if (focus_moved && pending.empty()) {
+      focus_moved = false;
+      FocusMoved();
+    }
     if (pending.empty()) return;
     std::vector<Change> changes;
     changes.swap(pending);
@@ -322,13 +348,27 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       ForgetHiddenCells();
       g_signal_emit_by_name(tbl, "visible-data-changed");
     }
+    // The focus first: a reader handles the events in order and reads the
+    // new focus when it gets there (the states it reads are current by then).
+    if (selection || focus_moved) {
+      focus_moved = false;
+      FocusMoved();
+    } else if (visible) {
+      ViewMoved();
+    }
     if (selection) {
+      // Only the first cell of each row whose selection changed, the cell a
+      // reader follows: a reader handles every event, one after another,
+      // and each costs it a millisecond or more. Cells are transient, so no
+      // client keeps their states: the others read true when asked.
       for (auto& [key, cell] : cells) {
-        if (key.first >= 0)
-          atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_SELECTED, table.Selected(key.first));
+        if (key.first < 0 || key.second != 0) continue;
+        const gboolean now = table.Selected(key.first);
+        if (now == cell->selected) continue;
+        cell->selected = now;
+        atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_SELECTED, now);
       }
       g_signal_emit_by_name(tbl, "selection-changed");
-      FocusMoved();
     }
   }
   // A kept cell's text was replaced: the text a client last read (its name)
@@ -346,19 +386,60 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     if (new_len > 0) g_signal_emit_by_name(cell, "text-insert", 0, new_len, new_text.c_str());
     g_object_notify(G_OBJECT(cell), "accessible-name");
   }
-  // The selected row is where the focus is: tell of the cell that has it.
-  void FocusMoved() {
+  // The cell the keys are on: the focus row's first cell (with
+  // KeyboardSelection off the selected row is where the focus is), or the
+  // header cell the keys are in.
+  std::pair<gint, gint> FocusCell() const {
+    const gint column = table.FocusColumn();
+    if (column >= 0) return {-1, column};
     const gint row = table.FocusRow();
-    if (row == last_focus_row) return;
-    if (GmAccCell* was = Kept(last_focus_row, 0))
+    return {row >= 0 ? row : -2, row >= 0 ? 0 : -1};
+  }
+  // Makes a cell the active descendant: a reader follows it and reads it
+  // (the whole row, for a row's cell).
+  // The focus reaching the row last told of by the view's move is told
+  // again: it is news to the reader now.
+  void MakeActive(std::pair<gint, gint> key, bool focus) {
+    if (key == active && (active_focus || !focus)) return;
+    GmAccCell* was = Kept(active.first, active.second);
+    if (was) g_object_ref(was);
+    active = key;
+    active_focus = focus;
+    AtkObject* cell = key.first >= -1 && table.ColumnCount() > 0 ? RefCell(key.first, key.second) : nullptr;
+    // The active descendant before the focused states: a reader follows
+    // the former at once, while for a focus change it first works out the
+    // window it is in (Orca spends some 10 ms there).
+    if (cell) g_signal_emit_by_name(tbl, "active-descendant-changed", cell);
+    if (was) {
       atk_object_notify_state_change(ATK_OBJECT(was), ATK_STATE_FOCUSED, FALSE);
-    last_focus_row = row;
-    if (row < 0 || table.ColumnCount() == 0) return;
-    AtkObject* cell = RefCell(row, 0);
-    if (!cell) return;
-    g_signal_emit_by_name(tbl, "active-descendant-changed", cell);
-    if (focused) atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
-    g_object_unref(cell);
+      g_object_unref(was);
+    }
+    if (cell && focused && focus) atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
+    if (cell) g_object_unref(cell);
+  }
+  // The focus moved (or the selection, where it is the focus): tell of the
+  // cell that has it.
+  void FocusMoved() {
+    announced_first = table.VisibleRows().first;
+    const std::pair<gint, gint> key = FocusCell();
+    if (key.first >= -1) MakeActive(key, true);
+    else AnnounceFirst();
+  }
+  // The view moved by itself (scrolled, or other rows under it). With a
+  // focus row the move of the focus has told all; without one (always with
+  // KeyboardSelection off, where the keys scroll), the first row now shown
+  // becomes the active descendant, so that a reader reads the rows the view
+  // brought, as it does in the big toolkits' lists.
+  void ViewMoved() {
+    const gint first = table.VisibleRows().first;
+    if (first == announced_first) return;
+    announced_first = first;
+    if (table.KeyboardSelection() && FocusCell().first >= -1) return;
+    AnnounceFirst();
+  }
+  void AnnounceFirst() {
+    if (!focused || table.VisibleRows().count == 0) return;
+    MakeActive({table.VisibleRows().first, 0}, false);
   }
 
   // ---- the loop ----
@@ -438,6 +519,15 @@ struct AtspiBridge::Impl final : accessibility::Listener {
 
 static AtspiBridge::Impl* g_bridge = nullptr;  // the one bridge of the process; ATK's root
 
+// ATK's key-event listeners (the AT-SPI bridge's own, which asks the
+// reader), as a toolkit keeps them: by the id ATK hands back.
+struct KeyListener {
+  AtkKeySnoopFunc func;
+  gpointer data;
+};
+static std::map<guint, KeyListener> g_key_listeners;
+static guint g_next_key_listener = 1;
+
 extern "C" {
 
 static void gm_acc_app_class_init(GmAccAppClass* klass);
@@ -457,6 +547,7 @@ static void gm_acc_table_component_init(AtkComponentIface* iface);
 static void gm_acc_cell_text_init(AtkTextIface* iface);
 static void gm_acc_cell_action_init(AtkActionIface* iface);
 static void gm_acc_cell_component_init(AtkComponentIface* iface);
+static void gm_acc_cell_table_cell_init(AtkTableCellIface* iface);
 
 }  // extern "C"
 
@@ -471,7 +562,8 @@ G_DEFINE_TYPE_WITH_CODE(GmAccTable, gm_acc_table, ATK_TYPE_OBJECT,
 G_DEFINE_TYPE_WITH_CODE(GmAccCell, gm_acc_cell, ATK_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, gm_acc_cell_text_init)
                             G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, gm_acc_cell_action_init)
-                                G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, gm_acc_cell_component_init))
+                                G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, gm_acc_cell_component_init)
+                                    G_IMPLEMENT_INTERFACE(ATK_TYPE_TABLE_CELL, gm_acc_cell_table_cell_init))
 
 namespace {
 
@@ -687,11 +779,16 @@ std::string CellString(GmAccCell* cell) {
   return Utf8(cell->row < 0 ? t.ColumnName(cell->column) : t.CellText(cell->row, cell->column));
 }
 const gchar* CellName(AtkObject* obj) {
-  // ATK keeps no copy: the name lives in the object until asked again.
+  // ATK keeps no copy: the text lives in the object until asked again.
   GmAccCell* cell = CellOf(obj);
   const std::string s = CellString(cell);
   g_free(obj->name);
   obj->name = g_strdup(s.c_str());
+  // A row's first cell with a check box is read as a check box: a name
+  // would be read as its label and then again as the cell's text; the text
+  // (AtkText) alone is read once, after the box's state, as a toolkit's
+  // check box column beside a text column reads.
+  if (!CellGone(cell) && cell->row >= 0 && cell->column == 0 && cell->bridge->table.HasCheckBoxes()) return "";
   return obj->name;
 }
 AtkObject* CellParent(AtkObject* obj) {
@@ -716,10 +813,11 @@ AtkStateSet* CellStates(AtkObject* obj) {
   const AtspiBridge::Impl& b = *cell->bridge;
   AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_TRANSIENT});
   if (!CellRect(cell).Empty()) AddStates(set, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
-  if (cell->row < 0) return set;
+  if (b.focused && b.FocusCell() == std::pair<gint, gint>{cell->row, cell->column})
+    atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+  if (cell->row < 0) return b.table.KeyboardSelection() ? AddStates(set, {ATK_STATE_FOCUSABLE}), set : set;
   AddStates(set, {ATK_STATE_SELECTABLE, ATK_STATE_FOCUSABLE});
   if (b.table.Selected(cell->row)) atk_state_set_add_state(set, ATK_STATE_SELECTED);
-  if (b.focused && b.table.FocusRow() == cell->row) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
   if (cell->column == 0 && b.table.HasCheckBoxes()) {
     atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
     if (b.table.Checked(cell->row)) atk_state_set_add_state(set, ATK_STATE_CHECKED);
@@ -817,9 +915,49 @@ gboolean CellGrabFocus(AtkComponent* c) {
   return !CellGone(cell) && cell->row >= 0 && cell->bridge->table.SelectRow(cell->row);
 }
 
+// AtkTableCell: where a row's cell is, in one question (a reader asks it
+// of every cell it reads), and its header. A header cell answers no position.
+gboolean CellPosition(AtkTableCell* c, gint* row, gint* column) {
+  GmAccCell* cell = CellOf(c);
+  if (CellGone(cell) || cell->row < 0) return FALSE;
+  if (row) *row = cell->row;
+  if (column) *column = cell->column;
+  return TRUE;
+}
+gboolean CellRowColumnSpan(AtkTableCell* c, gint* row, gint* column, gint* row_span, gint* column_span) {
+  const gboolean ok = CellPosition(c, row, column);
+  if (!ok) {
+    if (row) *row = -1;
+    if (column) *column = -1;
+  }
+  if (row_span) *row_span = 1;
+  if (column_span) *column_span = 1;
+  return ok;
+}
+gint CellSpan(AtkTableCell*) { return 1; }
+GPtrArray* CellColumnHeaders(AtkTableCell* c) {
+  GmAccCell* cell = CellOf(c);
+  GPtrArray* headers = g_ptr_array_new_with_free_func(g_object_unref);
+  if (!CellGone(cell) && cell->row >= 0 && cell->bridge->table.HeaderShown())
+    if (AtkObject* header = cell->bridge->RefCell(-1, cell->column)) g_ptr_array_add(headers, header);
+  return headers;
+}
+GPtrArray* CellRowHeaders(AtkTableCell*) { return g_ptr_array_new_with_free_func(g_object_unref); }
+AtkObject* CellTable(AtkTableCell* c) {
+  GmAccCell* cell = CellOf(c);
+  return cell->bridge ? ATK_OBJECT(g_object_ref(cell->bridge->tbl)) : nullptr;
+}
+
 // ---- ATK's root ----
 
 AtkObject* Root() { return g_bridge ? ATK_OBJECT(g_bridge->app) : nullptr; }
+guint AddKeyListener(AtkKeySnoopFunc func, gpointer data) {
+  if (!func) return 0;
+  const guint id = g_next_key_listener++;
+  g_key_listeners[id] = {func, data};
+  return id;
+}
+void RemoveKeyListener(guint id) { g_key_listeners.erase(id); }
 const gchar* ToolkitName() { return "Gridmantle"; }
 const gchar* ToolkitVersion() { return "1"; }
 
@@ -904,6 +1042,15 @@ static void gm_acc_cell_component_init(AtkComponentIface* iface) {
   iface->get_extents = CellExtents;
   iface->grab_focus = CellGrabFocus;
 }
+static void gm_acc_cell_table_cell_init(AtkTableCellIface* iface) {
+  iface->get_position = CellPosition;
+  iface->get_row_column_span = CellRowColumnSpan;
+  iface->get_column_span = CellSpan;
+  iface->get_row_span = CellSpan;
+  iface->get_column_header_cells = CellColumnHeaders;
+  iface->get_row_header_cells = CellRowHeaders;
+  iface->get_table = CellTable;
+}
 
 }  // extern "C"
 
@@ -958,6 +1105,8 @@ std::unique_ptr<AtspiBridge> AtspiBridge::Start(Table& table, const AtspiOptions
   util->get_root = Root;
   util->get_toolkit_name = ToolkitName;
   util->get_toolkit_version = ToolkitVersion;
+  util->add_key_event_listener = AddKeyListener;
+  util->remove_key_event_listener = RemoveKeyListener;
   g_type_class_unref(util);
   g_bridge = &b;
   // The bridge is told no arguments: it reads none we want it to.
@@ -1027,16 +1176,20 @@ void AtspiBridge::Pump() {
     for (int k = 0; k < 8 && g_main_context_iteration(nullptr, FALSE); ++k) any = true;
     return any;
   };
-  // A reader asks one question after another, each after the last answer:
-  // while they come, the next is waited for here a little (never more than
-  // a few milliseconds a turn) rather than by a round through the loop.
-  const gint64 until = g_get_monotonic_time() + 4000;
-  for (bool any = serve(); any && g_get_monotonic_time() < until;) any = b.WaitForBus(1) && serve();
+  // A reader asks one question after another, each after the last answer
+  // and a little thought (a screen reader reading a row asks some sixty):
+  // while they come, the next is waited for here, up to 3 ms each and a
+  // frame's time (16 ms) a turn, rather than by a round through the loop,
+  // which costs more than the answer.
+  constexpr int kNextQuestionMs = 3;
+  constexpr gint64 kTurnUs = 16000;
+  const gint64 until = g_get_monotonic_time() + kTurnUs;
+  for (bool any = serve(); any && g_get_monotonic_time() < until;) any = b.WaitForBus(kNextQuestionMs) && serve();
   b.Arm();
 }
 
 int AtspiBridge::WaitLimit() const {
-  if (!impl_->pending.empty()) return 0;
+  if (!impl_->pending.empty() || impl_->focus_moved) return 0;
   return impl_->options.wake ? -1 : 10;
 }
 
@@ -1047,8 +1200,26 @@ void AtspiBridge::SetFocused(bool focused) {
   g_signal_emit_by_name(b.frame, focused ? "activate" : "deactivate");
   atk_object_notify_state_change(ATK_OBJECT(b.frame), ATK_STATE_ACTIVE, focused);
   atk_object_notify_state_change(ATK_OBJECT(b.tbl), ATK_STATE_FOCUSED, focused);
-  b.last_focus_row = -1;
+  b.active = {-2, -1};
   if (focused) b.FocusMoved();
+}
+
+bool AtspiBridge::Key(const AtspiKey& key) {
+  AtkKeyEventStruct event{};
+  event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+  event.state = key.modifiers;
+  event.keyval = key.keysym;
+  event.length = static_cast<gint>(key.text.size());
+  event.string = const_cast<gchar*>(key.text.c_str());
+  event.keycode = static_cast<guint16>(key.keycode);
+  event.timestamp = key.time;
+  // Every listener hears it, as in the toolkits; any of them may take it.
+  // A copy: a listener may come or go while the reader is asked.
+  const std::map<guint, KeyListener> listeners = g_key_listeners;
+  bool taken = false;
+  for (const auto& [id, l] : listeners)
+    if (l.func(&event, l.data)) taken = true;
+  return taken;
 }
 
 void AtspiBridge::SetWindowTitle(const std::string& title) {

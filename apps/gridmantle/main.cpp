@@ -10,6 +10,7 @@
 
 #include "apps/gridmantle/commands.h"
 #include "gridmantle/version.h"
+#include "platform/simd.h"
 
 namespace {
 void Usage(std::FILE* to) {
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(cmd, "--version") == 0) {
-    std::printf("gridmantle %s\n", gm::kVersionString);
+    // The vector level the fast paths run at (GRIDMANTLE_CPU lowers it).
+    std::printf("gridmantle %s\ncpu: %s\n", gm::kVersionString, gm::platform::CpuLevelName(gm::platform::Cpu()).data());
     return 0;
   }
   if (cmd[0] == '-') std::fprintf(stderr, "gridmantle: unknown option %s (see gridmantle --help)\n", cmd);

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     list.InsertItem({u"Ada", u"London", u"12.50"});
     list.InsertItem({u"Grace", u"New York", u"7.00"});
     list.InsertItem({u"Edsger", u"Nuenen", u"1234.00"});
-    list.Refresh();
+    list.SetDefWidthAllCol(gm::kTrue);  // the columns as wide as their texts, now that the rows are in
   } catch (const gm::Error& e) {
     std::fprintf(stderr, "embed: %s\n", e.what());
     return 1;

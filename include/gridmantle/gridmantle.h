@@ -71,7 +71,7 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// The control lost the keyboard focus: any mouse action ends, without
   /// events; with KeyboardSelection on, the focus rectangle goes (a repaint).
   /// With UserControl_GotFocus, the pair a host calls when its widget's
-  /// keyboard focus goes and comes (Surface::FireLostFocus is the same).
+  /// keyboard focus goes and comes (Surface::FireLostFocus is the same as this).
   void UserControl_LostFocus();
   /// The control got the keyboard focus: with KeyboardSelection on, the
   /// focus rectangle shows from now on (a repaint); otherwise nothing

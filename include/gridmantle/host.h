@@ -2,8 +2,8 @@
 /// What the control requires of its host: an event sink, PropertyChanged,
 /// the ambient font, the extender's ToolTipText, the clock of its timer, and
 /// property bags for its stored settings; and what it tells the host about
-/// its surface (that it must be shown again, its pointer shape, tooltip text)
-/// and what it copies to the clipboard.
+/// its surface (that it must be shown again, its pointer shape, tooltip
+/// text) and what it copies to the clipboard.
 ///
 /// The thread rule: the control has no threads of its own. Every call into
 /// it (members, notifications, surface input, timer ticks) and every call it

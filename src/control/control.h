@@ -22,6 +22,7 @@
 #include "platform/font.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
+#include "text/cell_widths.h"
 #include "render/interaction_steps.h"
 
 namespace gm::platform {
@@ -37,10 +38,13 @@ using model::StringArray;
 // interface that layer declares, it implements once, below; each layer is
 // handed `*this` as its interface.
 class Control : protected model::ModelServices,
+                protected platform::CellWidths::Source,
                 protected persist::PersistServices,
                 protected render::InteractionSteps,
                 protected input::InputEvents,
                 public std::enable_shared_from_this<Control> {
+  // The widths of stored cells, measured in PicMain's font (CellWidths::Source).
+  platform::CellWidths cell_widths_{*this};
   // The list model, asking this control for what it needs (ModelServices).
   // Declared first, so it is made before and destroyed after every other
   // part of the control, any of which may still reach it.
@@ -158,11 +162,13 @@ class Control : protected model::ModelServices,
   // model::ModelServices: measuring in PicMain's font, its Bold switch.
   std::int32_t MeasureWidth(std::u16string_view text) override;
   std::int32_t MeasureHeight(std::u16string_view text) override;
-  std::int32_t MeasureLineWidth(std::u16string_view line) override;
-  platform::RealFont* LineFont() override;
-  const std::uint64_t* LineFontGeneration() override;
+  platform::CellWidths& Widths() override { return cell_widths_; }
   bool SurfaceFontBold() override;
   void SetSurfaceFontBold(bool bold) override;
+  // platform::CellWidths::Source: PicMain's font for the cells' widths.
+  platform::RealFont* LineFont() override;
+  std::int32_t MeasureLine(std::u16string_view line) override;
+  const std::uint64_t* FontGeneration() override;
   // The full repaint (UserControl_Resize) and the host's PropertyChanged
   // (model::ModelServices and persist::PersistServices), and mFont's change
   // notification (persist::PersistServices).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "model/row_height.h"
 #include "model/sizes.h"
 #include "persist/font.h"
 #include "platform/gdi.h"
@@ -105,8 +106,7 @@ void Control::CreationSequence() {
   PicMain.SetFontStrikethrough(f.Strikethrough);
   PicMain.SetFontUnderline(f.Underline);
   // 7. Row height from PicMain's font.
-  model_.mRowHeight = static_cast<std::int32_t>(
-      model::RowHeightOf(platform::TextHeightU(PicMain.hDC(), model::kRowHeightSample, false)));
+  model_.mRowHeight = model::RowHeightFor(PicMain.hDC());
   // 8. Colours.
   model_.mBackColor = kInitBackColor;
   model_.mFontColor = kInitFontColor;
@@ -170,29 +170,22 @@ void Control::Unhook() {
 
 // ---- measuring and PropertyChanged (model::ModelServices) --------------------
 
-// Direct calls: these run once per inserted cell.
+// One line is what TextWidthU(PicMain.hDC(), line, False) comes to in the
+// cells' widths, which go to the font directly: DrawTextW takes the widest
+// line's advance in the device context's font, never less than 0, as the
+// right edge from left 0, and the width adds 1.
 std::int32_t Control::MeasureWidth(std::u16string_view text) {
-  if (!model::ListModel::HasLineBreak(text)) return MeasureLineWidth(text);
+  if (!platform::HasLineBreak(text)) {
+    cell_widths_.Refresh();
+    return cell_widths_.Width(text);
+  }
   return platform::TextWidthU(PicMain.hDC(), text, false);
 }
 
-// What TextWidthU(PicMain.hDC(), line, False) comes to for one line: DrawTextW
-// takes the widest line's advance in the device context's font, never less
-// than 0, as the right edge from left 0, and the width adds 1. Going to the
-// font directly skips the handle lookup and the search for line ends.
-std::int32_t Control::MeasureLineWidth(std::u16string_view line) {
-  if (line.size() <= kMaxLineUnits) {  // what DrawTextW takes at once
-    if (platform::RealFont* font = MeasureFont()) {
-      const std::int32_t advance = font->Advance(line.empty() ? std::u16string_view(u"", 0) : line);
-      return model::OneLineWidth(advance);
-    }
-  }
-  return platform::TextWidthU(PicMain.hDC(), line, false);
-}
-
 platform::RealFont* Control::LineFont() { return MeasureFont(); }
+std::int32_t Control::MeasureLine(std::u16string_view line) { return platform::TextWidthU(PicMain.hDC(), line, false); }
 // MeasureFont looks again only when PicMain's font generation or the engine changed.
-const std::uint64_t* Control::LineFontGeneration() { return PicMain.FontGenerationCounter(); }
+const std::uint64_t* Control::FontGeneration() { return PicMain.FontGenerationCounter(); }
 
 platform::RealFont* Control::MeasureFont() {
   const std::uint64_t generation = PicMain.FontGeneration();

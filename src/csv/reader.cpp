@@ -27,12 +27,15 @@
 #include <thread>
 
 #include "csv/csv.h"
-#include "csv/scan.h"
+#include "platform/simd.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 
 namespace gm::csv {
 namespace {
+
+using platform::FindUnit;
+using platform::HasEither;
 
 // SetLoadThreads: the workers of a large load, from what size, in batches of how many units.
 std::int32_t g_threads = -1;
@@ -139,12 +142,10 @@ std::size_t SplitPlain(std::u16string_view line, std::size_t readable, std::u16s
   };
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i semi = _mm_set1_epi16(u';'), quote = _mm_set1_epi16(u'"');
-  for (; i < n && i + 8 <= readable; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  for (; platform::UseSse2() && i < n && i + 8 <= readable; i += 8) {
     unsigned keep = n - i >= 8 ? 0xFFFFu : (1u << (2 * (n - i))) - 1;
-    if (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, quote))) & keep) return kHasQuote;
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, semi))) & keep & 0x5555u;
+    if (platform::MatchBits8(p + i, u'"') & keep) return kHasQuote;
+    unsigned bits = platform::MatchBits8(p + i, u';') & keep;
     while (bits != 0) {
       const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
       bits &= bits - 1;
@@ -206,13 +207,8 @@ std::size_t ScanRow(const char16_t* p, std::size_t avail, std::u16string_view* o
   };
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i semi = _mm_set1_epi16(u';'), quote = _mm_set1_epi16(u'"'), cr = _mm_set1_epi16(u'\r');
-  for (; i + 8 <= avail; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
-                        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, semi), _mm_cmpeq_epi16(v, quote)),
-                                     _mm_cmpeq_epi16(v, cr)))) &
-                    0x5555u;
+  for (; platform::UseSse2() && i + 8 <= avail; i += 8) {
+    unsigned bits = platform::MatchBits8(p + i, u';', u'"', u'\r');
     while (bits != 0) {
       const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
       bits &= bits - 1;
@@ -774,11 +770,11 @@ class Reader {
   // a few thousand lines).
   std::shared_ptr<const platform::LineSnapshot> Snapshot() {
     model::ListModel& m = loader_.Model();
-    if (!snapshot_made_ || (++since_snapshot_ >= 4 && m.MeasureSnapshotVersion() != snapshot_version_)) {
+    if (!snapshot_made_ || (++since_snapshot_ >= 4 && m.Widths().SnapshotVersion() != snapshot_version_)) {
       snapshot_made_ = true;
       since_snapshot_ = 0;
-      snapshot_version_ = m.MeasureSnapshotVersion();
-      snapshot_ = m.MeasureSnapshot();
+      snapshot_version_ = m.Widths().SnapshotVersion();
+      snapshot_ = m.Widths().Snapshot();
     }
     return snapshot_;
   }

@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "csv/csv.h"
-#include "csv/scan.h"
+#include "platform/simd.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 
 namespace gm::csv {
 namespace {
+
+using platform::FindUnit;
+using platform::HasEither;
 
 constexpr std::size_t kFlushUnits = 4096;
 
@@ -70,7 +73,10 @@ char16_t* PutCell(char16_t* o, std::u16string_view text) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi16(u'"'), semi = _mm_set1_epi16(u';');
   auto hits = [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, semi)); };
-  if (n >= 8) {
+  if (!platform::UseSse2()) {
+    if (n > 0) std::memcpy(o, t, n * sizeof(char16_t));  // an empty text has no data
+    special = HasEither(t, n, u'"', u';');
+  } else if (n >= 8) {
     __m128i any = _mm_setzero_si128();
     std::size_t i = 0;
     for (; i + 8 < n; i += 8) {
@@ -84,7 +90,7 @@ char16_t* PutCell(char16_t* o, std::u16string_view text) {
   } else if (n >= 4) {
     std::uint64_t a, b;
     std::memcpy(&a, t, 8);
-    std::memcpy(&b, t + n - 4, 8);
+    b = platform::LastWord<std::uint64_t>(t, n * sizeof(char16_t));
     std::memcpy(o, &a, 8);
     std::memcpy(o + n - 4, &b, 8);
     const __m128i v = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));

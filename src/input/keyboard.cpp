@@ -140,7 +140,6 @@ void MoveFocus(Parts& p, After& after, std::int32_t target, std::int16_t Shift) 
   model::ListModel& m = p.m;
   const bool shift = (Shift & kShiftMask) != 0, ctrl = (Shift & kCtrlMask) != 0;
   const std::int32_t was = m.FocusedIndex();
-  m.SetFocusedIndex(target);
   after.focus_moved = was != target;
   if (shift && Multi(m)) {
     std::int32_t anchor = m.AnchorIndex();
@@ -153,6 +152,8 @@ void MoveFocus(Parts& p, After& after, std::int32_t target, std::int16_t Shift) 
     SelectOnly(m, target);
     m.SetAnchorIndex(target);
   }
+  // Last, so that a reader told of the focus finds the selection that goes with it.
+  m.SetFocusedIndex(target);
   KeepFocusVisible(m);
 }
 
@@ -234,7 +235,7 @@ void KeepColumnVisible(Parts& p, std::int32_t column) {
   }
   if (!found) return;
   const std::int64_t width =
-      std::int64_t{p.pic.Pixels().width} - (m.mVScrollVisible == kTrue ? model::kScrollBarThickness : 0);
+      std::int64_t{p.pic.Pixels().width} - (m.mVScrollVisible == kTrue ? m.mMeasures.ScrollBarThickness : 0);
   std::int64_t value = m.mHScrollValue;
   if (right >= value + width) value = right - width + 1;
   if (left < value) value = left;

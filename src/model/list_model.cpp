@@ -11,13 +11,10 @@
 #include "model/scroll.h"
 #include "model/sizes.h"
 
+#include "text/cell_widths.h"
 #include "platform/textcompare.h"
-#include "text/text_engine.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <limits>
 #include <new>
@@ -26,9 +23,10 @@ namespace gm::model {
 
 namespace {
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowOverflow() { throw RuntimeError(kErrOverflow); }
 // A measured width plus the cell's padding, in the int32 arithmetic of the members.
 std::int32_t PlusMargin(std::int32_t w, std::int32_t padding) {
-  if (w > kInt32Max - padding) throw RuntimeError(kErrOverflow);
+  if (w > kInt32Max - padding) [[unlikely]] ThrowOverflow();
   return w + padding;
 }
 // Column records beyond this much memory count as "out of memory" rather
@@ -202,7 +200,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const 
     store_->At(mLastNode).Next = node;
   }
   mLastNode = node;
-  CreateCols(node, Cols, widths, true);
+  CreateCols(node, Cols, widths);
   UpdateListHeight();
   mCursorNode = node;
   mVScrollMax = mItemCount - 1;
@@ -250,24 +248,10 @@ Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int
   return result;
 }
 
-std::shared_ptr<const platform::LineSnapshot> ListModel::MeasureSnapshot() {
-  platform::RealFont* font = control_.LineFont();
-  return font ? font->Snapshot() : nullptr;
-}
-
-std::uint64_t ListModel::MeasureSnapshotVersion() {
-  platform::RealFont* font = control_.LineFont();
-  return font ? font->SnapshotVersion() : 0;
-}
-
 std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
                                          std::int32_t padding) {
-  // As StoreCols measures through the line font; texts with line breaks and
-  // widths that overflow take StoreCols' own way.
-  if (text.size() > ModelServices::kMaxLineUnits || HasLineBreak(text)) return -1;
-  const std::int32_t advance = snapshot.Advance(text);  // never negative when known
-  if (advance < 0 || advance > kInt32Max - 1 - padding) return -1;
-  return OneLineWidth(advance) + padding;
+  const std::int32_t w = platform::CellWidths::Width(snapshot, text);
+  return w < 0 || w > kInt32Max - padding ? -1 : w + padding;
 }
 
 void ListModel::FreeChainFrom(NodeRef cell) {
@@ -354,31 +338,10 @@ void ListModel::CLEAR(Bool16 AutoRefresh) {
 // ---------------------------------------------------------------------------
 // Cell texts
 
-std::u16string ListModel::SingleLineText(std::u16string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char16_t c = s[i];
-    if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
-      out.push_back(u' ');
-      ++i;
-    } else if (c == u'\r' || c == u'\n') {
-      out.push_back(u' ');
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-std::int32_t ListModel::MeasureSingleLine(std::u16string_view text) {
-  if (!HasLineBreak(text)) return control_.MeasureLineWidth(text);
-  return control_.MeasureLineWidth(SingleLineText(text));
-}
-
-
 void ListModel::WidenColumn(std::int32_t col, std::u16string_view text) {
-  const std::int32_t w = PlusMargin(MeasureSingleLine(text), mMeasures.CellPadding);
+  platform::CellWidths& cell_widths = control_.Widths();
+  cell_widths.Refresh();
+  const std::int32_t w = PlusMargin(cell_widths.Width(text), mMeasures.CellPadding);
   if (mColumns[col].MaxWidth < w) mColumns[col].MaxWidth = w;
 }
 
@@ -392,215 +355,91 @@ bool ListModel::CreateCols(NodeRef row, const StringArray& Cols) {
   return CreateCols(row, CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound});
 }
 
-bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths, bool new_row) {
+bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths) {
+  if (row == kNone) return false;
+  // Reading the upper bound of an array without elements fails, and so does
+  // element 0 of an array based above 0: both end here with nothing stored.
+  if (Cols.count == 0) return false;
+  const std::int64_t ubound = std::int64_t(Cols.LBound) + static_cast<std::int64_t>(Cols.count) - 1;
+  const std::int64_t end = std::min<std::int64_t>(ubound + 1, mColumnCount);
+  if (end > 0 && Cols.LBound > 0) return false;
+  // An array wholly below element 0 stores nothing.
+  if (end <= 0) return true;
+  const std::size_t base = static_cast<std::size_t>(-static_cast<std::int64_t>(Cols.LBound));
   // A run-time error while storing (measuring included) ends the storing; what is stored stays.
   try {
-    return new_row && widths == nullptr ? StoreNewRow(row, Cols) : StoreCols(row, Cols, widths);
+    const auto n = static_cast<std::size_t>(end);
+    if (widths != nullptr) {
+      if (Cols.strings != nullptr) return StoreCols<true>(row, Cols.strings + base, n, widths);
+      return StoreCols<true>(row, Cols.views + base, n, widths);
+    }
+    if (Cols.strings != nullptr) return StoreCols<false>(row, Cols.strings + base, n, nullptr);
+    return StoreCols<false>(row, Cols.views + base, n, nullptr);
   } catch (const RuntimeError&) {
     return false;
   }
 }
 
-// Whether a text, measured as StoreCols measures it, is sure to fit in
-// max_width: it is no longer than max_width allows at the font's widest
-// advance, and all its units are ones the bound covers.
-static bool CannotWiden(std::u16string_view text, const platform::RealFont::UnitBound& bound, std::int32_t max_width) {
-  if (bound.advance < 0 || std::int64_t(text.size()) * bound.advance + 7 > max_width) return false;
-  const char16_t* p = text.data();
-  const std::size_t n = text.size();
-#if defined(__SSE2__)
-  // (u - lo) as unsigned is at most hi - lo exactly for the units in range.
-  // Eight units a load; the last load overlaps the one before, and four to
-  // seven units take two overlapping loads of four.
-  const __m128i lo = _mm_set1_epi16(static_cast<short>(bound.lo)),
-                span = _mm_set1_epi16(static_cast<short>(bound.hi - bound.lo));
-  auto in_range = [&](__m128i v) {
-    v = _mm_subs_epu16(_mm_sub_epi16(v, lo), span);
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
-  };
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (!in_range(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return false;
-    }
-    return in_range(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 8)));
-  }
-  if (n >= 4) {
-    std::uint64_t a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + n - 4, 8);
-    return in_range(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a)));
-  }
-#endif
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] < bound.lo || p[i] > bound.hi) return false;
-  }
-  return true;
-}
-
-// The width a text widens its column to, summed from the font's flat
-// advance table (what Advance gives, without the call or the line-break
-// test; the table marks CR and LF), or -1 where the table does not tell.
-std::int32_t ListModel::FlatWidth(const std::uint16_t* flat, std::u16string_view text, std::int32_t padding) {
-  if (text.size() > ModelServices::kMaxLineUnits) return -1;
-  const std::int32_t advance = platform::FlatTableAdvance(flat, text);
-  return advance < 0 ? -1 : PlusMargin(OneLineWidth(advance), padding);
-}
-
-// LineFont and its flat table (nullptr where it has none), asked for only
-// when the control's font generation or the text engine changed since.
-platform::RealFont* ListModel::RowFont(const std::uint16_t*& flat) {
-  RowFontCache& c = row_font_;
-  if (c.font != nullptr && *c.counter == c.generation && platform::TextEngineEpoch() == c.epoch) {
-    flat = c.flat;
-    return c.font;
-  }
-  if (!c.counter_known) {
-    c.counter = control_.LineFontGeneration();
-    c.counter_known = true;
-  }
-  platform::RealFont* const font = control_.LineFont();
-  flat = font ? font->FlatAdvances() : nullptr;
-  if (c.counter != nullptr) {
-    c = {true, c.counter, font, flat, *c.counter, platform::TextEngineEpoch()};
-  }
-  return font;
-}
-
-// StoreCols for a row node just made (no text, no cells), its texts to be
-// measured here: the same widths and the same nodes and blocks, by a
-// shorter way for the usual case, a font with a flat advance table.
-bool ListModel::StoreNewRow(NodeRef row, const CellTexts& Cols) {
-  const std::uint16_t* flat;
-  RowFont(flat);
-  if (flat == nullptr || !(flat[u'\r'] & flat[u'\n'] & platform::RealFont::kFlatMarked) || Cols.count == 0 ||
-      Cols.LBound > 0)
-    return StoreCols(row, Cols, nullptr);
-  const std::size_t base = static_cast<std::size_t>(-static_cast<std::int64_t>(Cols.LBound));
-  const std::int64_t ubound = std::int64_t(Cols.LBound) + static_cast<std::int64_t>(Cols.count) - 1;
-  // An array wholly below element 0 stores nothing, as in StoreCols.
-  const auto end = static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(ubound + 1, mColumnCount)));
-  if (Cols.strings != nullptr) return StoreNewTexts(row, Cols.strings + base, end, flat);
-  return StoreNewTexts(row, Cols.views + base, end, flat);
-}
-
-template <class Text>
-bool ListModel::StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat) {
+// Stores texts[0..end) as the row's columns 0..end-1, reusing the cells it
+// has and making the rest, and widens each column to its text (by the
+// width measured ahead in `widths`, padding included, where that is not -1;
+// kMeasuredAhead: there is such a `widths`).
+template <bool kMeasuredAhead, class Text>
+bool ListModel::StoreCols(NodeRef row, const Text* texts, std::size_t end, const std::int32_t* widths) {
   RowStore& st = *store_;
   ColumnInfo* const columns = mColumns.data();
-  // The flat table's sum where it tells; else WidenColumn's measuring,
-  // which comes to what StoreCols finds.
+  if (widths_ == nullptr) widths_ = &control_.Widths();
+  // Nothing changes the surface's font while a row is stored.
+  platform::CellWidths& cell_widths = *widths_;
+  const std::int32_t padding = mMeasures.CellPadding;
+  const platform::CellWidths::Row measure = cell_widths.ForRow(padding);
+  // Widens the column by the text's width as one line (each line break a
+  // space) and the padding, unless it was measured ahead.
   auto widen = [&](std::size_t i, std::u16string_view text) {
-    const std::int32_t w = FlatWidth(flat, text, mMeasures.CellPadding);
-    if (w < 0) {
-      WidenColumn(static_cast<std::int32_t>(i), text);
-    } else if (columns[i].MaxWidth < w) {
-      columns[i].MaxWidth = w;
-    }
+    std::int32_t w = kMeasuredAhead ? widths[i] : -1;
+    if (w < 0) w = measure.PaddedWidth(text);
+    if (w < 0 && !cell_widths.CannotWiden(text, columns[i].MaxWidth - padding))
+      w = PlusMargin(cell_widths.Width(text), padding);
+    if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
   };
-  Node& r = st.At(row);
-  if (end == 0) return true;
-  const std::u16string_view first = texts[0];
-  widen(0, first);
-  r.Text = st.MakeText(first, 0);
-  NodeRef* link = &r.NextCell;
-  for (std::size_t i = 1; i < end; ++i) {
-    const std::u16string_view text = texts[i];
-    widen(i, text);
-    Cell* c;
-    NodeRef cell = st.AllocCell(c, static_cast<std::uint32_t>(i));
-    // As StoreCols: a column whose node cannot be had is tried four times in all.
-    for (int tries = 1; cell == kNone; ++tries) {
-      if (tries == 4) return false;
-      cell = st.AllocCell(c, static_cast<std::uint32_t>(i));
-    }
-    c->Text = st.MakeText(text, static_cast<std::uint32_t>(i));
-    *link = cell;
-    link = &c->NextCell;
-  }
-  return true;
-}
-
-bool ListModel::StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths) {
-  if (row == kNone) return false;
-  // Reading the upper bound of an array without elements fails, and so does
-  // element 0 of an array based above 0: both end here with nothing stored.
-  if (Cols.count == 0) return false;
-  RowStore& st = *store_;
-  const std::int64_t ubound = std::int64_t(Cols.LBound) + static_cast<std::int64_t>(Cols.count) - 1;
-  const CellTexts& items = Cols;
-  const std::size_t base = static_cast<std::size_t>(-static_cast<std::int64_t>(Cols.LBound));
-  ColumnInfo* columns = mColumns.data();
-  // Nothing changes the surface's font while a row is stored, so the font is asked for once.
-  platform::RealFont* const font = control_.LineFont();
-  // The bound for texts the flat table does not tell, asked for when one comes.
-  platform::RealFont::UnitBound bound;
-  bool bound_known = false;
-  // Most texts are measured from the font's flat table right here, asked
-  // for at the first text not measured ahead. It stands in for the
-  // line-break test as long as CR and LF are marked in it (a line break
-  // must not be summed as a glyph).
-  const std::uint16_t* flat = nullptr;
-  bool flat_known = false;
-  // Column i's text field while column i has a node, and the link its next column hangs from.
   Node& r = st.At(row);
   TextRef* current = &r.Text;
   NodeRef* link = &r.NextCell;
-  int tries = 0;
-  const std::int64_t end = std::min<std::int64_t>(ubound + 1, mColumnCount);
-  // Element 0 of an array based above 0 cannot be read: nothing is stored.
-  if (end > 0 && Cols.LBound > 0) return false;
-  for (std::int32_t i = 0; i < end;) {
-    const std::u16string_view text = items[base + static_cast<std::size_t>(i)];
-    // Widen the column by the text's width as one line (each line break a
-    // space), unless it was measured ahead (margin included).
-    std::int32_t w = widths != nullptr ? widths[i] : -1;
-    if (w < 0 && !flat_known) {
-      flat = font ? font->FlatAdvances() : nullptr;
-      if (flat != nullptr && !(flat[u'\r'] & flat[u'\n'] & platform::RealFont::kFlatMarked)) flat = nullptr;
-      flat_known = true;
-    }
-    if (w < 0 && flat != nullptr) w = FlatWidth(flat, text, mMeasures.CellPadding);
-    if (w < 0) {
-      if (!bound_known) {
-        bound = font ? font->WidestUnit() : platform::RealFont::UnitBound{};
-        bound_known = true;
-      }
-      if (CannotWiden(text, bound, columns[i].MaxWidth)) w = 0;
-    }
-    if (w < 0) {
-      if (HasLineBreak(text)) {
-        w = control_.MeasureLineWidth(SingleLineText(text));
-      } else if (font != nullptr && text.size() <= ModelServices::kMaxLineUnits) {
-        w = OneLineWidth(font->Advance(text.empty() ? std::u16string_view(u"", 0) : text));
-      } else {
-        w = control_.MeasureLineWidth(text);
-      }
-      w = PlusMargin(w, mMeasures.CellPadding);
-    }
-    if (columns[i].MaxWidth < w) columns[i].MaxWidth = w;
-    if (current != nullptr) {
+  std::size_t i = 0;
+  if (r.Text == kNone && r.NextCell == kNone) {
+    // A row just made: its text, then a cell for each other column.
+    const std::u16string_view text = texts[0];
+    widen(0, text);
+    r.Text = st.MakeText(text, 0);
+    i = 1;
+  } else {
+    // First the columns the row has a node for (column 0's is the row's own)...
+    for (;;) {
+      const std::u16string_view text = texts[i];
+      widen(i, text);
       StoreText(*current, text, static_cast<std::uint32_t>(i));
-      if (*link != kNone) {
-        Cell& next = st.CellAt(*link);
-        current = &next.Text;
-        link = &next.NextCell;
-      } else {
-        current = nullptr;
-      }
-      ++i;
-      continue;
+      if (++i == end) return true;
+      if (*link == kNone) break;
+      Cell& next = st.CellAt(*link);
+      current = &next.Text;
+      link = &next.NextCell;
     }
+  }
+  // ...then a cell for each of the others; a column whose node cannot be
+  // had is tried four times in all.
+  for (; i < end; ++i) {
+    const std::u16string_view text = texts[i];
+    widen(i, text);
+    const auto lane = static_cast<std::uint32_t>(i);
     Cell* c;
-    const NodeRef cell = st.AllocCell(c, static_cast<std::uint32_t>(i));
-    if (cell == kNone) {
-      if (++tries == 4) return false;
-      continue;  // the same column is measured and tried again
+    NodeRef cell = st.AllocCell(c, lane);
+    for (int tries = 1; cell == kNone; ++tries) {
+      if (tries == 4) return false;
+      cell = st.AllocCell(c, lane);
     }
-    c->Text = st.MakeText(text, static_cast<std::uint32_t>(i));
+    c->Text = st.MakeText(text, lane);
     *link = cell;
     link = &c->NextCell;
-    tries = 0;
-    ++i;
   }
   return true;
 }

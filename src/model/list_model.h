@@ -18,6 +18,7 @@
 #include "model/errors.h"
 #include "model/rowstore.h"
 #include "model/state.h"
+#include "text/cell_widths.h"
 
 namespace gm::platform {
 class RealFont;
@@ -87,13 +88,12 @@ class ListModel : public ControlState {
   // for it (-1: measured here).
   Bool16 AppendItem(std::span<const std::u16string_view> Cols, std::int32_t CheckVal = 0,
                     const std::int32_t* Widths = nullptr);
-  // For measuring cells on other threads ahead of AppendItem: a snapshot of
-  // the font that measures stored cells (nullptr when there is none), and
-  // its version (a later snapshot of a higher version tells more).
-  std::shared_ptr<const platform::LineSnapshot> MeasureSnapshot();
-  std::uint64_t MeasureSnapshotVersion();
-  // The width a stored text widens its column to, as measured through the
-  // snapshot; -1 where the snapshot cannot tell or the text takes the long way.
+  // For measuring cells on other threads ahead of AppendItem: the widths of
+  // stored cells, whose snapshot other threads measure with.
+  platform::CellWidths& Widths() { return control_.Widths(); }
+  // The width a stored text widens its column to (padding included), as
+  // measured through the snapshot; -1 where the snapshot cannot tell or the
+  // text takes the long way.
   static std::int32_t PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
                                        std::int32_t padding = kCellPadding);
   std::int32_t ItemCount() const { return mItemCount; }
@@ -182,8 +182,8 @@ class ListModel : public ControlState {
   std::u16string_view TextView(TextRef block) const { return store_->Text(block); }
   std::u16string ReadTextBlock(TextRef block) const { return std::u16string(store_->Text(block)); }
   // CR LF, then CR, then LF each replaced by one space.
-  static std::u16string SingleLineText(std::u16string_view s);
-  static bool HasLineBreak(std::u16string_view s);  // inline below: it runs once per stored cell
+  static std::u16string SingleLineText(std::u16string_view s) { return platform::OneLineText(s); }
+  static bool HasLineBreak(std::u16string_view s) { return platform::HasLineBreak(s); }
   // Where the last FindRowNode walk started (for tests of the lookup rule).
   enum class WalkFrom : std::uint8_t { kNone, kCursor, kFirst, kLast };
   WalkFrom LastWalkFrom() const { return last_walk_from_; }
@@ -197,16 +197,10 @@ class ListModel : public ControlState {
  private:
   Bool16 AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const std::int32_t* widths = nullptr);
   bool CreateCols(NodeRef row, const StringArray& Cols);
-  // new_row: a node just made, without a text or cells.
-  bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr, bool new_row = false);
-  bool StoreCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths);
-  bool StoreNewRow(NodeRef row, const CellTexts& Cols);
-  platform::RealFont* RowFont(const std::uint16_t*& flat);
-  static std::int32_t FlatWidth(const std::uint16_t* flat, std::u16string_view text, std::int32_t padding);
-  template <class Text>
-  bool StoreNewTexts(NodeRef row, const Text* texts, std::size_t end, const std::uint16_t* flat);
+  bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr);
+  template <bool kMeasuredAhead, class Text>
+  bool StoreCols(NodeRef row, const Text* texts, std::size_t end, const std::int32_t* widths);
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
-  std::int32_t MeasureSingleLine(std::u16string_view text);
   void WidenColumn(std::int32_t col, std::u16string_view text);
   void FreeChainFrom(NodeRef cell);  // a cell and the cells after it
   void FreeRow(NodeRef row);
@@ -233,40 +227,7 @@ class ListModel : public ControlState {
   WalkFrom last_walk_from_ = WalkFrom::kNone;
   std::int32_t find_rows_per_part_ = 65536;
   ChangeSink* changes_ = nullptr;
-  // LineFont and its flat table as RowFont last found them, with the
-  // generation and engine epoch they hold for.
-  struct RowFontCache {
-    bool counter_known = false;
-    const std::uint64_t* counter = nullptr;  // the control's LineFontGeneration
-    platform::RealFont* font = nullptr;      // nullptr: ask again
-    const std::uint16_t* flat = nullptr;
-    std::uint64_t generation = 0, epoch = 0;
-  } row_font_;
+  platform::CellWidths* widths_ = nullptr;  // control_.Widths(), asked for at the first row stored
 };
-
-inline bool ListModel::HasLineBreak(std::u16string_view s) {
-  // Four units at a time: a lane below 14 flags a possible CR or LF, which
-  // ordinary text almost never has, so the exact test rarely runs. The last
-  // four units are read as one word too, overlapping the word before.
-  const char16_t* p = s.data();
-  const std::size_t n = s.size();
-  constexpr std::uint64_t kFourteen = 0x000E000E000E000EULL, kHigh = 0x8000800080008000ULL;
-  auto flagged = [&](const char16_t* q) {
-    std::uint64_t x;
-    std::memcpy(&x, q, 8);
-    return ((x - kFourteen) & ~x & kHigh) != 0;
-  };
-  auto exact = [](const char16_t* q, std::size_t k) {
-    for (std::size_t i = 0; i < k; ++i) {
-      if (q[i] == u'\r' || q[i] == u'\n') return true;
-    }
-    return false;
-  };
-  if (n < 4) return exact(p, n);
-  for (std::size_t i = 0; i + 4 < n; i += 4) {
-    if (flagged(p + i) && exact(p + i, 4)) return true;
-  }
-  return flagged(p + n - 4) && exact(p + n - 4, 4);
-}
 
 }  // namespace gm::model

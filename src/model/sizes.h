@@ -96,8 +96,5 @@ constexpr std::int64_t RowHeightOf(std::int64_t text_height, const Measures& k =
 constexpr std::int32_t CheckBoxRoom(std::int32_t text_height, const Measures& k = Measures{}) {
   return text_height + k.CheckBoxGap;
 }
-// TextWidthU of one line, from the font's advance: the right edge never
-// goes left of 0, and the width adds 1.
-constexpr std::int32_t OneLineWidth(std::int32_t advance) { return std::max<std::int32_t>(advance, 0) + 1; }
 
 }  // namespace gm::model

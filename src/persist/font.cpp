@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/errors.h"
+#include "model/row_height.h"
 #include "model/sizes.h"
 #include "persist/appearance.h"
 #include "platform/measure.h"
@@ -73,7 +74,7 @@ void CopyFontToSurface(platform::Surface& pic, const platform::FontAttrs& f) {
   pic.SetFontUnderline(f.Underline);
 }
 
-std::int32_t SampleHeight(platform::Surface& pic) { return platform::TextHeightU(pic.hDC(), model::kRowHeightSample, false); }
+std::int32_t SampleHeight(platform::Surface& pic) { return model::SampleTextHeight(pic.hDC()); }
 
 void Rescale(model::ListModel& s, std::int32_t h0, std::int32_t h1) {
   // The ratio is kept in single precision, the products are not.

@@ -1,6 +1,7 @@
 // Bitmap resizing and PNG input/output (libpng). PNGs are written as 8-bit
 // RGB; any PNG is read, expanded to 8-bit RGB, alpha dropped.
 #include "platform/bitmap.h"
+#include "platform/simd.h"
 
 #include <png.h>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -66,8 +67,7 @@ __attribute__((target("avx2"))) void CopyNarrowAvx2(Color* dst, std::size_t dst_
 void CopyNarrowRows(Color* dst, std::size_t dst_stride, const Color* src, std::size_t src_stride, std::size_t n,
                     std::size_t rows) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && n >= 8) {
+  if (UseAvx2() && n >= 8) {
     CopyNarrowAvx2(dst, dst_stride, src, src_stride, n, rows);
     return;
   }
@@ -77,8 +77,7 @@ void CopyNarrowRows(Color* dst, std::size_t dst_stride, const Color* src, std::s
 
 void FillNarrowRows(Color* p, std::size_t stride, std::size_t n, std::size_t rows, Color color) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && n >= 8) {
+  if (UseAvx2() && n >= 8) {
     FillNarrowAvx2(p, stride, n, rows, color);
     return;
   }
@@ -88,8 +87,7 @@ void FillNarrowRows(Color* p, std::size_t stride, std::size_t n, std::size_t row
 
 void FillPixels(Color* p, std::size_t n, Color color) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && n >= 16) {
+  if (UseAvx2() && n >= 16) {
     FillAvx2(p, n, color);
     return;
   }

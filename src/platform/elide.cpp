@@ -25,14 +25,27 @@ constexpr char16_t kZwj = u'\u200D';
 // Cluster starts, 0 first and line.size() last; every code point its own
 // cluster when ICU cannot tell.
 std::vector<std::uint32_t> ClusterStarts(std::u16string_view line) {
+  // One iterator a thread, opened once: opening one is far dearer than a line.
+  struct Iterator {
+    UBreakIterator* it = nullptr;
+    ~Iterator() {
+      if (it) ubrk_close(it);
+    }
+  };
+  thread_local Iterator cached;
   std::vector<std::uint32_t> out;
   UErrorCode err = U_ZERO_ERROR;
-  UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(line.data()),
-                                 static_cast<std::int32_t>(line.size()), &err);
-  if (U_SUCCESS(err) && it) {
-    for (std::int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it)) out.push_back(static_cast<std::uint32_t>(b));
+  if (!cached.it) cached.it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &err);
+  if (U_SUCCESS(err) && cached.it) {
+    ubrk_setText(cached.it, reinterpret_cast<const UChar*>(line.data()), static_cast<std::int32_t>(line.size()), &err);
+    if (U_SUCCESS(err)) {
+      for (std::int32_t b = ubrk_first(cached.it); b != UBRK_DONE; b = ubrk_next(cached.it))
+        out.push_back(static_cast<std::uint32_t>(b));
+    }
+    // Not left pointing at the line, which may go away.
+    UErrorCode ignored = U_ZERO_ERROR;
+    ubrk_setText(cached.it, nullptr, 0, &ignored);
   }
-  if (it) ubrk_close(it);
   if (out.empty()) {
     for (std::uint32_t i = 0; i < line.size(); ++i) {
       if (i > 0 && line[i] >= 0xDC00 && line[i] < 0xE000 && line[i - 1] >= 0xD800 && line[i - 1] < 0xDC00) continue;

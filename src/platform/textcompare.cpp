@@ -11,6 +11,7 @@
 // cover (rare). Searching first rules out, eight units at a time, the texts
 // that are all ASCII without a unit that folds to the needle's first one.
 #include "platform/textcompare.h"
+#include "platform/simd.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
@@ -211,10 +212,10 @@ NoCaseMatcher::NoCaseMatcher(std::u16string_view needle)
   folded_ = Fold(table_, needle_, turkic_);
   if (folded_.empty()) return;
   // The ASCII units a match can start at (or that need ICU, none so far);
-  // the filter takes at most two.
+  // the filter takes at most two, and the SSE2 level.
   std::uint16_t first[2] = {0xFFFF, 0xFFFF};
   int count = 0;
-  ascii_filter_ = true;
+  ascii_filter_ = UseSse2();
   for (std::uint16_t u = 0; u < 0x80; ++u) {
     const std::uint16_t f = table_[u];
     if (f != kNeedsIcu && f != folded_[0]) continue;

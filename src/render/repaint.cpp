@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "model/scroll.h"
+#include "model/row_height.h"
 #include "model/sizes.h"
 #include "platform/gdi.h"
 #include "platform/measure.h"
@@ -378,33 +379,39 @@ void Pass::Header() {
   }
 }
 
-// A dotted rectangle (every other pixel, as desktop focus rectangles are)
-// from (x1, y1) to (x2, y2), cut to the list area [0, right] x [0, bottom].
+// A dotted rectangle (every other dot, as desktop focus rectangles are) from
+// (x1, y1) to (x2, y2), its lines and dots `t` pixels wide (the scaled line
+// width), cut to the list area [0, right] x [0, bottom].
 void DrawFocusRect(platform::Surface& pic, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                   std::int32_t right, std::int32_t bottom, std::uint32_t color) {
+                   std::int32_t right, std::int32_t bottom, std::uint32_t color, std::int32_t t) {
   platform::Bitmap& bmp = pic.Pixels();
   const std::int64_t max_x = std::min<std::int64_t>(right, bmp.width - 1);
   const std::int64_t max_y = std::min<std::int64_t>(bottom, bmp.height - 1);
-  if (x1 > x2 || y1 > y2) return;
+  t = std::max(t, 1);
+  if (x2 - x1 < 2 * t - 1 || y2 - y1 < 2 * t - 1) return;
   const platform::Color c = platform::ResolveColor(color);
   auto dot = [&](std::int64_t x, std::int64_t y) {
-    if (x < 0 || y < 0 || x > max_x || y > max_y || ((x + y) & 1) != 0) return;
+    if (x < 0 || y < 0 || x > max_x || y > max_y || ((x / t + y / t) & 1) != 0) return;
     bmp.At(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) = c;
   };
-  for (std::int64_t x = std::max<std::int64_t>(x1, 0); x <= std::min(x2, max_x); ++x) dot(x, y1), dot(x, y2);
-  for (std::int64_t y = std::max<std::int64_t>(y1, 0); y <= std::min(y2, max_y); ++y) dot(x1, y), dot(x2, y);
+  for (std::int32_t k = 0; k < t; ++k) {
+    for (std::int64_t x = std::max<std::int64_t>(x1, 0); x <= std::min(x2, max_x); ++x) dot(x, y1 + k), dot(x, y2 - k);
+    for (std::int64_t y = std::max<std::int64_t>(y1, 0); y <= std::min(y2, max_y); ++y) dot(x1 + k, y), dot(x2 - k, y);
+  }
 }
 
 // With keyboard selection, while the control has the focus: the focus
 // rectangle round the focused row, or round the header column the keys are in.
 void DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGeometry& g) {
   if (m.mKeyboardSelection != kTrue || !m.mHasFocus || m.mTotalColumnsWidth <= 0) return;
+  const std::int32_t t = m.mMeasures.LineWidth;
   if (m.mHeaderFocus >= 0 && m.mHasColumnheader == kTrue) {
     for (ColumnEdges col(m); !col.Done(); col.Next()) {
       if (col.Index() != m.mHeaderFocus) continue;
       const ColumnSpan& c = col.Span();
       if (c.TakesRoom && c.Visible(g.RowsRight))
-        DrawFocusRect(pic, c.Left + 1, 1, c.Right - 2, g.RowsTop - 2, g.RowsRight, g.RowsTop - 2, m.mFontColor);
+        DrawFocusRect(pic, c.Left + t, t, c.Right - 2 * t, g.RowsTop - 2 * t, g.RowsRight, g.RowsTop - 2 * t,
+                      m.mFontColor, t);
       return;
     }
     return;
@@ -415,7 +422,7 @@ void DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGe
   if (f < first) return;
   const std::int64_t top = g.RowsTop + (std::int64_t{f} - first) * m.mRowHeight;
   if (top > g.RowsBottom) return;
-  DrawFocusRect(pic, 0, top, g.RowsRight, top + m.mRowHeight - 1, g.RowsRight, g.RowsBottom, m.mFontColor);
+  DrawFocusRect(pic, 0, top, g.RowsRight, top + m.mRowHeight - 1, g.RowsRight, g.RowsBottom, m.mFontColor, t);
 }
 
 // The mirrored list's texts, over the mirrored picture: each box mirrored,
@@ -495,8 +502,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
   // 3. (the clear itself is done below, by the row pass when it runs)
   pic.SetBackColor(m.mBackColor);
   // 4.-6.
-  m.mRowHeight = static_cast<std::int32_t>(
-      model::RowHeightOf(platform::TextHeightU(pic.hDC(), model::kRowHeightSample, false), m.mMeasures));
+  m.mRowHeight = model::RowHeightFor(pic.hDC(), m.mMeasures);
   const PassGeometry g = LayOutPass(m, RoundPixels(pic.ScaleWidth()), RoundPixels(pic.ScaleHeight()));
   // 7.
   if (g.AvailableWidth <= 0 || g.ListHeight <= 0) {
@@ -543,7 +549,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
   // The keyboard's focus rectangle, under the bars.
   DrawKeyboardFocus(m, pic, g);
   // 15.
-  DrawScrollBars(m, s);
+  DrawScrollBars(m, s, mirrored);
   if (mirrored) {
     platform::MirrorColumns(pic.Pixels());
     DrawMirroredTexts(m, pic, g, texts);

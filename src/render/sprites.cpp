@@ -73,6 +73,17 @@ void LoadFiltered(Surface& pic, const char* stem, int k, std::int32_t width, std
   pic.SetPicture(platform::FilterDown(bmp, width, height));
 }
 
+// Reverses each pixel row of the box (cut to the bitmap) in place: a picture
+// that the mirrored pass's final mirror puts back the right way round.
+void ReverseRows(platform::Bitmap& to, std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height) {
+  const std::int64_t x0 = std::max<std::int64_t>(left, 0), x1 = std::min<std::int64_t>(left + width, to.width);
+  const std::int64_t y1 = std::min<std::int64_t>(top + height, to.height);
+  for (std::int64_t y = std::max<std::int64_t>(top, 0); x0 < x1 && y < y1; ++y) {
+    platform::Color* row = &to.At(0, static_cast<std::int32_t>(y));
+    std::reverse(row + x0, row + x1);
+  }
+}
+
 }  // namespace
 
 bool LoadSprites(Surface& check_box, Surface& scroll_buttons, Surface& prog_butt, Surface& scroll_corner,
@@ -137,12 +148,7 @@ void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, con
   }
   if (mirrored && box.VisibleWidth > 0) {
     // What shows of the box (on the surface), each row reversed in place.
-    const std::int64_t x0 = std::max<std::int64_t>(box.Left, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(box.Left + std::min(box.VisibleWidth, box.Side), to.width);
-    for (std::int64_t y = std::max(box.Top, 0); x0 < x1 && y < std::min<std::int64_t>(std::int64_t{box.Top} + box.Side, to.height); ++y) {
-      platform::Color* row = &to.At(0, static_cast<std::int32_t>(y));
-      std::reverse(row + x0, row + x1);
-    }
+    ReverseRows(to, box.Left, box.Top, std::min(box.VisibleWidth, box.Side), box.Side);
   }
   // Copies of it are copies of what is there now, mirrored or not.
   if (whole && scaled) {
@@ -152,10 +158,17 @@ void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, con
   }
 }
 
-void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s) {
+void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s, bool mirrored) {
   Surface& arrows = s.PicScrollButtons;
   const std::int32_t cell = Half(arrows.Width());
   const std::int32_t thick = m.mMeasures.ScrollBarThickness;
+  platform::Bitmap& to = s.PicMain.Pixels();
+  // Mirrored, the horizontal arrows are mirrored with the bar (each points
+  // away from the track still); the thumbs, the vertical arrows and the
+  // corner keep their pictures as drawn.
+  const auto keep = [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+    if (mirrored) ReverseRows(to, x, y, w, h);
+  };
   int drawn = 0;
   if (m.mHScrollVisible == model::kTrue) {
     const model::ScrollBarLayout& L = m.mHScrollLayout;
@@ -163,9 +176,11 @@ void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s) {
     FillBox(s.PicMain, L.TrackLeft, L.TrackTop, L.TrackRight, L.TrackBottom, kTrackColor);
     Copy(s.PicMain, L.Button1Left, L.Button1Top, L.ButtonSize, thick, arrows, 0, 0, cell, cell);
     Copy(s.PicMain, L.Button2Left, L.Button2Top, L.ButtonSize, thick, arrows, cell, 0, cell, cell);
-    if (L.ThumbSize > 0)
+    if (L.ThumbSize > 0) {
       Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, thick, thick, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
            s.PicProgButt.Height());
+      keep(L.ThumbLeft, L.ThumbTop, thick, thick);
+    }
   }
   if (m.mVScrollVisible == model::kTrue) {
     const model::ScrollBarLayout& L = m.mVScrollLayout;
@@ -173,14 +188,19 @@ void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s) {
     FillBox(s.PicMain, L.TrackLeft, L.TrackTop, L.TrackRight, L.TrackBottom, kTrackColor);
     Copy(s.PicMain, L.Button1Left, L.Button1Top, thick, L.ButtonSize, arrows, 0, cell, cell, cell);
     Copy(s.PicMain, L.Button2Left, L.Button2Top, thick, L.ButtonSize, arrows, cell, cell, cell, cell);
-    if (L.ThumbSize > 0)
+    keep(L.Button1Left, L.Button1Top, thick, L.ButtonSize);
+    keep(L.Button2Left, L.Button2Top, thick, L.ButtonSize);
+    if (L.ThumbSize > 0) {
       Copy(s.PicMain, L.ThumbLeft, L.ThumbTop, thick, thick, s.PicProgButt, 0, 0, s.PicProgButt.Width(),
            s.PicProgButt.Height());
+      keep(L.ThumbLeft, L.ThumbTop, thick, thick);
+    }
   }
   if (drawn > 0) {
     const auto x = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleWidth() - thick));
     const auto y = static_cast<std::int32_t>(std::nearbyint(s.PicMain.ScaleHeight() - thick));
     Copy(s.PicMain, x, y, thick, thick, s.PicScrollCorner, 0, 0, s.PicScrollCorner.Width(), s.PicScrollCorner.Height());
+    keep(x, y, thick, thick);
   }
 }
 

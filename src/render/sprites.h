@@ -45,8 +45,9 @@ void DrawRowCheckBox(const model::ControlState& m, const RepaintSurfaces& s, con
                      bool checked, bool selected, DrawnCheckBoxes* drawn = nullptr, bool mirrored = false);
 
 // Tracks, arrow buttons and thumbs of the shown bars, then the corner picture
-// once when any bar is shown.
-void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s);
+// once when any bar is shown. `mirrored`: as DrawRowCheckBox's, for the
+// thumbs, the vertical bar's arrows and the corner.
+void DrawScrollBars(const model::ControlState& m, const RepaintSurfaces& s, bool mirrored = false);
 
 // "Size too small", centred, in a font as tall as the surface; the font's
 // size is put back afterwards.

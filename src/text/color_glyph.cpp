@@ -3,6 +3,8 @@
 // floating-point sums), and premultiplied blending.
 #include "text/color_glyph.h"
 
+#include "platform/simd.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -186,6 +188,7 @@ void BlendColorGlyph(Bitmap& target, const Rect& clip, const std::uint32_t* pixe
   const std::int64_t x0 = std::max<std::int64_t>(x, c.left), x1 = std::min<std::int64_t>(x + width, c.right);
   const std::int64_t y0 = std::max<std::int64_t>(y, c.top), y1 = std::min<std::int64_t>(y + rows, c.bottom);
   if (x0 >= x1 || y0 >= y1) return;
+  [[maybe_unused]] const bool sse2 = UseSse2();
   for (std::int64_t yy = y0; yy < y1; ++yy) {
     const std::uint32_t* s = pixels + static_cast<std::size_t>(yy - y) * width + (x0 - x);
     Color* d = &target.At(static_cast<std::int32_t>(x0), static_cast<std::int32_t>(yy));
@@ -194,7 +197,7 @@ void BlendColorGlyph(Bitmap& target, const Rect& clip, const std::uint32_t* pixe
 #if defined(__SSE2__)
     // Four pixels at a time; clear ones (the picture's margins) left alone.
     const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0xFFFFFF);
-    for (; i + 4 <= n; i += 4) {
+    for (; sse2 && i + 4 <= n; i += 4) {
       const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero)) == 0xFFFF) continue;
       const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));

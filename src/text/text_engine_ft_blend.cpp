@@ -1,8 +1,8 @@
 // Glyph coverage blended into the target in the text colour, and the
 // underline and strikethrough bands. Blit clips the glyph's bitmap to the
-// target's clip and hands the rows to the widest blend the processor has
-// (AVX2, else SSE2, else one pixel at a time); all three give the same
-// pixels. With AVX2, a glyph drawn onto a plain background keeps its tint
+// target's clip and hands the rows to the widest blend the level allows
+// (platform/simd.h: AVX2, else SSE2, else one pixel at a time); all three
+// give the same pixels (tests/text/cpu_levels_test.cpp). With AVX2, a glyph drawn onto a plain background keeps its tint
 // (its blend onto that background, made once), and eight pixels that still
 // hold the background are copied from it. A colour glyph (emoji) is blended
 // in its own colours instead, premultiplied (color_glyph.h). The copy of a
@@ -19,6 +19,7 @@
 #endif
 #include <cstring>
 
+#include "platform/simd.h"
 #include "text/color_glyph.h"
 #include "text/text_engine_ft_internal.h"
 
@@ -76,25 +77,28 @@ inline __m128i Blend2(__m128i d16, __m128i a16, __m128i s16) {  // two pixels in
 }
 #endif
 
-// Four pixels at a time.
+// Four pixels at a time (at the scalar level, one).
 void BlendSse2(const BlendJob& j) {
   Color* dst = j.dst;
   const std::uint8_t* src = j.src;
+  [[maybe_unused]] const bool sse2 = UseSse2();
   for (std::int32_t r = 0; r < j.rows; ++r, dst += j.dst_stride, src += j.src_stride) {
     std::int32_t i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(j.color)), zero);
-    const std::int32_t vector_end = dst + j.n + 3 < j.end ? j.n + 3 : j.n;
-    for (; i < vector_end - 3; i += 4) {
-      const auto a4 = static_cast<std::uint32_t>(CoverageWord<4>(src, i, j.n));
-      if (a4 == 0) continue;
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-      __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a4)), zero);  // a0 a1 a2 a3
-      a = _mm_unpacklo_epi16(a, a);                                                     // a0 a0 a1 a1 ...
-      const __m128i lo = Blend2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a), s16);
-      const __m128i hi = Blend2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a), s16);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    if (sse2) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(j.color)), zero);
+      const std::int32_t vector_end = dst + j.n + 3 < j.end ? j.n + 3 : j.n;
+      for (; i < vector_end - 3; i += 4) {
+        const auto a4 = static_cast<std::uint32_t>(CoverageWord<4>(src, i, j.n));
+        if (a4 == 0) continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a4)), zero);  // a0 a1 a2 a3
+        a = _mm_unpacklo_epi16(a, a);                                                     // a0 a0 a1 a1 ...
+        const __m128i lo = Blend2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a), s16);
+        const __m128i hi = Blend2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a), s16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+      }
     }
 #endif
     BlendScalar(dst, src, i, j.n, j.color);
@@ -214,8 +218,7 @@ void FtFont::Blit(Bitmap& t, const Rect& c, Face& face, std::uint32_t glyph, std
   job.color = color & 0xFFFFFF;
   job.end = t.pixels.data() + t.pixels.size();
 #if GM_AVX2_BLEND
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
+  if (UseAvx2()) {
     // Text on a plain background: the tint of that background, made the
     // first time by the very blend it stands for.
     const Color back = *job.dst;
@@ -271,8 +274,7 @@ void CopyRows(Color* dst, std::size_t stride, const Color* src, std::size_t w, s
 std::int32_t CopyRowsWhilePlain(Color* dst, std::size_t stride, const Color* src, std::size_t w, std::int32_t rows,
                                 Color back) {
 #if GM_AVX2_BLEND
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return CopyRowsAvx2(dst, stride, src, w, rows, back);
+  if (UseAvx2()) return CopyRowsAvx2(dst, stride, src, w, rows, back);
 #endif
   for (std::int32_t r = 0; r < rows; ++r, dst += stride, src += w) {
     Color differ = 0;

@@ -19,7 +19,7 @@ class Probe : public Control {
  public:
   explicit Probe(Host& host) : Control(host) {}
   static std::shared_ptr<Probe> Make(Host& host) { return CreateAs<Probe>(host); }
-  using Control::MeasureLineWidth;
+  using Control::Widths;
   using Control::MeasureWidth;
 };
 
@@ -68,7 +68,8 @@ void ExpectHooksMatchTextWidthU(Probe& c) {
     const std::int32_t expected = platform::TextWidthU(c.PicMain.hDC(), text, false);
     EXPECT_EQ(c.MeasureWidth(text), expected);
     if (!HasBreak(text)) {
-      EXPECT_EQ(c.MeasureLineWidth(text), expected);
+      c.Widths().Refresh();
+      EXPECT_EQ(c.Widths().Width(text), expected);
     }
   }
 }

@@ -90,6 +90,27 @@ TEST_F(Stored, WritesTenKeysInOrderEachWithItsDefault) {
   EXPECT_TRUE(host.log.empty());
 }
 
+// Scale and RightToLeft are run-time only: the same ten keys, the font in
+// points as the host gave it, and a control read from them at scale 1.
+TEST_F(Stored, TheLooksRunTimePropertiesAreNotStored) {
+  test::MemoryBag plain;
+  c->WriteProperties(plain);
+  c->Scale(2.0f);
+  c->RightToLeft(model::kTrue);
+  test::MemoryBag looks;
+  c->WriteProperties(looks);
+  ASSERT_EQ(looks.writes.size(), 10u);
+  for (std::size_t k = 1; k < 10; ++k) {
+    EXPECT_EQ(looks.writes[k].key, plain.writes[k].key);
+    EXPECT_EQ(looks.writes[k].value.i, plain.writes[k].value.i) << k;
+  }
+  EXPECT_EQ(c->mFont->Attrs().Size, 9 * platform::kSizeScale);
+  std::shared_ptr<Control> other = Control::Create(host);
+  other->ReadProperties(looks);
+  EXPECT_EQ(other->Scale(), 1.0f);
+  EXPECT_EQ(other->RightToLeft(), model::kFalse);
+}
+
 TEST_F(Stored, WriteThenReadGivesBackEveryStoredMember) {
   auto font = platform::Font::CreateDefault();
   font->SetName(u"DejaVu Serif");

@@ -42,8 +42,8 @@ class FontModel : public test::NullControl, public ListModel {
   }
 
  protected:
-  std::int32_t MeasureWidth(std::u16string_view text) override { return MeasureLineWidth(SingleLineText(text)); }
-  std::int32_t MeasureLineWidth(std::u16string_view line) override {
+  std::int32_t MeasureWidth(std::u16string_view text) override { return MeasureLine(SingleLineText(text)); }
+  std::int32_t MeasureLine(std::u16string_view line) override {
     return std::max<std::int32_t>(font_->Advance(line), 0) + 1;
   }
   std::int32_t MeasureHeight(std::u16string_view) override { return 13; }

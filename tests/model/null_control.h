@@ -11,15 +11,18 @@
 
 #include "model/services.h"
 #include "model/list_model.h"
+#include "text/cell_widths.h"
 
 namespace gm::test {
 
-class NullControl : public model::ModelServices {
+class NullControl : public model::ModelServices, public platform::CellWidths::Source {
  public:
   std::int32_t MeasureWidth(std::u16string_view) override { return 0; }
   std::int32_t MeasureHeight(std::u16string_view) override { return 0; }
-  std::int32_t MeasureLineWidth(std::u16string_view line) override { return MeasureWidth(line); }
+  platform::CellWidths& Widths() override { return widths_; }
+  // The cells' widths: without a font, each line measured as MeasureWidth does.
   platform::RealFont* LineFont() override { return nullptr; }
+  std::int32_t MeasureLine(std::u16string_view line) override { return MeasureWidth(line); }
   bool SurfaceFontBold() override { return false; }
   void SetSurfaceFontBold(bool) override {}
   void Repaint() override {}
@@ -27,6 +30,9 @@ class NullControl : public model::ModelServices {
 
  protected:
   ~NullControl() = default;
+
+ private:
+  platform::CellWidths widths_{*this};
 };
 
 }  // namespace gm::test

@@ -4,6 +4,7 @@
 // round(12 s), so TextHeightU("Ay") is 13, 19 and 25 at 1, 1.5 and 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -208,10 +209,22 @@ TEST_F(Looks, ScaleAndMirroredPictures) {
     ASSERT_EQ(M().mHScrollVisible, model::kTrue);
     ASSERT_EQ(M().mVScrollVisible, model::kTrue);
     c->RightToLeft(model::kFalse);
-    platform::Bitmap left_to_right = Picture();
+    platform::Bitmap want = Picture();
+    // The thumbs, the vertical bar's arrows and the corner keep their
+    // pictures the right way round; everything else is mirrored.
+    const std::int32_t t = M().mMeasures.ScrollBarThickness;
+    const model::ScrollBarLayout &H = M().mHScrollLayout, &V = M().mVScrollLayout;
+    const auto keep = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+      for (std::int32_t r = y; r < y + h; ++r) std::reverse(&want.At(x, r), &want.At(x, r) + w);
+    };
+    keep(H.ThumbLeft, H.ThumbTop, t, t);
+    keep(V.Button1Left, V.Button1Top, t, V.ButtonSize);
+    keep(V.Button2Left, V.Button2Top, t, V.ButtonSize);
+    keep(V.ThumbLeft, V.ThumbTop, t, t);
+    keep(W() - t, c->PicMain.Height() - t, t, t);
+    platform::MirrorColumns(want);
     c->RightToLeft(model::kTrue);
-    platform::MirrorColumns(left_to_right);
-    EXPECT_TRUE(Picture().pixels == left_to_right.pixels);
+    EXPECT_TRUE(Picture().pixels == want.pixels);
   }
 }
 
@@ -322,6 +335,14 @@ TEST_F(Looks, MirroredPointerKeysAndDrags) {
   EXPECT_EQ(M().mHScrollValue, 1);
   Press(static_cast<float>(W() - 1 - 3), static_cast<float>(y));
   EXPECT_EQ(M().mHScrollValue, 0);
+  // Held, the left button repeats: one step, then after 500 ms one every 50.
+  c->PicMain.FireMouseDown(1, 0, static_cast<float>(M().mMeasures.ScrollBarThickness + 3), static_cast<float>(y));
+  EXPECT_EQ(M().mHScrollValue, 1);
+  host.clock.Advance(500);
+  host.clock.Advance(50);
+  host.clock.Advance(50);
+  EXPECT_EQ(M().mHScrollValue, 4);
+  c->PicMain.FireMouseUp(1, 0, static_cast<float>(M().mMeasures.ScrollBarThickness + 3), static_cast<float>(y));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 # viewer on a small file and then on a million rows, and pyatspi, the
 # desktop's own client library, as the client (a11y_client.py).
 #
-#   a11y.sh GRIDMANTLE DATA.csv WORKDIR
+#   a11y.sh GRIDMANTLE DATA.csv WORKDIR [--toolkit PROGRAM APP]
+# With --toolkit, a toolkit's example instead (PROGRAM FILE.csv --size WxH
+# --password COL --log-events, its application named APP on the bus), on the
+# small file only.
 # Exit status 77 (skipped) only when the buses or the display cannot start.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -23,6 +26,11 @@ fi
 gm=$(realpath "$1")
 src=$(realpath "$2")
 out=$3
+toolkit="" toolkit_app=""
+if [ "${4:-}" = "--toolkit" ]; then
+  toolkit=$(realpath "$5")
+  toolkit_app=$6
+fi
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -41,41 +49,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-launcher=""
-for p in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
-  [ -x "$p" ] && launcher=$p && break
-done
-[ -n "$launcher" ] || skip "at-spi-bus-launcher is not installed (the at-spi2-core package)"
-
-# Xvfb picks a free display and writes its number to fd 3.
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/deps.sh installs it)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -s display ] && break
-  kill -0 "${pids[0]}" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s display ] || skip "Xvfb cannot start here: $(tail -n 3 xvfb.log | tr '\n' ' ')"
-export DISPLAY=":$(head -n 1 display)"
-
-# The accessibility bus: its launcher starts the bus and the registry.
-"$launcher" --launch-immediately >launcher.log 2>&1 &
-pids+=($!)
-# Wait for it to own its name (asking the bus itself would start another).
-owned=""
-for _ in $(seq 50); do
-  owned=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-          org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | tr -d ' ' || true)
-  [ "$owned" = "booleantrue" ] && break
-  kill -0 "${pids[1]}" 2>/dev/null || break
-  sleep 0.1
-done
-address=""
-[ "$owned" = "booleantrue" ] &&
-  address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-            2>/dev/null | tr -d ' ' || true)
-[ -n "$address" ] || skip "the accessibility bus cannot start here: $(tail -n 3 launcher.log | tr '\n' ' ')"
+# Xvfb and the accessibility bus.
+. "$here/buses.sh"
 
 # The viewer, its events logged; waits until it is on the bus.
 start_view() {
@@ -89,6 +64,18 @@ stop_view() {
   kill "$view_pid" 2>/dev/null || true
   wait "$view_pid" 2>/dev/null || true
 }
+
+# A toolkit's example: its own accessibility, read as the viewer's is.
+if [ -n "$toolkit" ]; then
+  "$toolkit" small.csv --size 480x300 --password 2 --log-events >toolkit.log 2>toolkit.log.err &
+  view_pid=$!
+  pids+=($view_pid)
+  GM_A11Y_APP=$toolkit_app "$py" "$here/a11y_client.py" toolkit "$(realpath toolkit.log)" ||
+    fail "the client's checks on the toolkit's example (above); its errors: $(tail -n 5 toolkit.log.err)"
+  stop_view
+  echo "PASSED"
+  exit 0
+fi
 
 # 1. The small file, its third column masked.
 start_view small.log small.csv --fixed-metrics --size 480x300 --password 2

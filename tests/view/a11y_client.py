@@ -4,8 +4,11 @@ the accessibility bus and reads and works its list as an assistive tool does.
     a11y_client.py small LOG     the small file (ID, Name, City; City masked)
     a11y_client.py multi LOG     the small file in multiple selection
     a11y_client.py million LOG   a million rows: the cost of the visible cells
+    a11y_client.py toolkit LOG   the small file in a toolkit's example (GM_A11Y_APP
+                                 names its application): as `small`, without F5
 
 LOG is the viewer's --log-events output, where the host's events show."""
+import os
 import re
 import subprocess
 import sys
@@ -46,15 +49,34 @@ def logged(log, pattern):
         return any(re.match(pattern, line) for line in f)
 
 
+def first_table(acc, depth=0):
+    """The first table under acc, breadth first (a toolkit's window holds boxes and bars)."""
+    level = [acc]
+    for _ in range(8):
+        below = []
+        for a in level:
+            for i in range(a.childCount):
+                child = a[i]
+                if child is None:
+                    continue
+                if child.getRole() == pyatspi.ROLE_TABLE:
+                    return child
+                below.append(child)
+        level = below
+    return None
+
+
 def find_table():
-    """The viewer's application, frame and table, once it is on the bus."""
+    """The program's application, frame and table, once it is on the bus."""
+    name = os.environ.get("GM_A11Y_APP", "gridmantle")
     for _ in range(200):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
-            if app is not None and app.name == "gridmantle" and app.childCount > 0:
+            if app is not None and app.name == name and app.childCount > 0:
                 frame = app[0]
-                if frame.childCount > 0:
-                    return app, frame, frame[0]
+                table = first_table(frame)
+                if table is not None:
+                    return app, frame, table
         time.sleep(0.05)
     return None, None, None
 
@@ -76,9 +98,9 @@ def do_action(acc, name):
     raise AssertionError("no action " + name)
 
 
-def small(log):
+def small(log, reload=True):
     app, frame, table = find_table()
-    check(table is not None, "the application 'gridmantle' and its table are on the bus")
+    check(table is not None, "the application and its table are on the bus")
     if table is None:
         return
     check(frame.getRole() == pyatspi.ROLE_FRAME, "the application holds a frame (the window)")
@@ -102,6 +124,18 @@ def small(log):
     check(masked.getRole() == pyatspi.ROLE_PASSWORD_TEXT, "a masked cell is password text")
     check(mtext == "*****" and masked.name == "*****", f"a masked cell reads the mask (read '{mtext}', '{masked.name}')")
     check("London" not in mtext + masked.name, "the stored text of a masked cell is not readable")
+
+    # A row's check-box cell is read once: no name (a reader would read it
+    # as the box's label and again as the text), its text as the cell shows it.
+    box0 = ti.getAccessibleAt(0, 0)
+    check(box0.name == "" and box0.queryText().getText(0, -1) == "001",
+          f"the check-box cell has no name and reads '001' (name '{box0.name}')")
+    # Where a cell is, in one question; its column's header.
+    tc = ti.getAccessibleAt(3, 2).queryTableCell()
+    check(tuple(tc.position)[-2:] == (3, 2),
+          f"cell (3, 2) says where it is (read {tc.position})")
+    heads = [h.name for h in ti.getAccessibleAt(3, 1).queryTableCell().get_columnHeaderCells()]
+    check(heads == ["Name"], f"cell (3, 1) names its column's header (read {heads})")
 
     events = []
     listener = lambda e: events.append(e.type)
@@ -146,10 +180,27 @@ def small(log):
     check(wait_for(lambda: logged(log, r"event ItemClick 7 ")), "the host sees ItemClick 7")
     check(ti.isRowSelected(7), "row 7 is selected")
 
-    # Page Down in the window scrolls: the visible rows change.
     wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", r"^small\.csv"], check=True,
                          capture_output=True, text=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+
+    # A move of the focus row: the row's first cell becomes the active
+    # descendant, with the focused state, as the host sees ItemFocus.
+    actives = []
+    on_active = lambda e: actives.append(e.any_data)
+    pyatspi.Registry.registerEventListener(on_active, "object:active-descendant-changed")
+    pump(0.3)
+    subprocess.run(["xdotool", "key", "Down"], check=True)
+    check(wait_for(lambda: logged(log, r"event ItemFocus 8")), "Down from row 7: the host sees ItemFocus 8")
+    check(wait_for(lambda: any(a is not None and ti.getRowAtIndex(a.getIndexInParent()) == 8 for a in actives)),
+          "active-descendant-changed to row 8")
+    check(states(ti.getAccessibleAt(8, 0)).contains(pyatspi.STATE_FOCUSED)
+          and not states(ti.getAccessibleAt(8, 1)).contains(pyatspi.STATE_FOCUSED)
+          and not states(ti.getAccessibleAt(7, 0)).contains(pyatspi.STATE_FOCUSED),
+          "row 8's first cell alone is focused")
+    pyatspi.Registry.deregisterEventListener(on_active, "object:active-descendant-changed")
+
+    # Page Down in the window scrolls: the visible rows change.
     first_before = ti.getRowAtIndex(table.queryComponent().getAccessibleAtPoint(
         x + 2, y + 2, pyatspi.DESKTOP_COORDS).getIndexInParent())
     events.clear()
@@ -158,6 +209,9 @@ def small(log):
     first_after = ti.getRowAtIndex(table.queryComponent().getAccessibleAtPoint(
         x + 2, y + 2, pyatspi.DESKTOP_COORDS).getIndexInParent())
     check(first_after > first_before, f"another row is under the same place ({first_before} -> {first_after})")
+    if not reload:
+        pyatspi.Registry.deregisterEventListener(listener, *kinds)
+        return
     # F5 reloads the file: the rows go and come again.
     events.clear()
     subprocess.run(["xdotool", "key", "F5"], check=True)
@@ -238,7 +292,8 @@ def million(log):
 
 def main():
     mode, log = sys.argv[1], sys.argv[2]
-    {"small": small, "multi": multi, "million": million}[mode](log)
+    {"small": small, "multi": multi, "million": million,
+     "toolkit": lambda log: small(log, reload=False)}[mode](log)
     if failures:
         print(f"{len(failures)} check(s) failed")
         sys.exit(1)

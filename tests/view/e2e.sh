@@ -105,6 +105,10 @@ x mousemove 0 0  # out of the window: no tooltip on the screenshot
 x key Next
 sleep 0.5
 import -window "$wid" shot.png
+# The title is the file and its rows, never the events (a screen reader
+# reads it as the window's name).
+title=$(xdotool getwindowname "$wid")
+[ "$title" = "small.csv - 30 rows" ] || fail "after the clicks and Page Down the title says '$title'"
 # The viewer's own keys, through the host's KeyDown handler. The find bar
 # shows the query as it is typed and then the result, in black; with fixed
 # metrics each character is a block 7 pixels apart, so the black ink of the
@@ -161,6 +165,7 @@ cmp -s small.csv want-saved.csv || fail "Ctrl+S: the saved file is not the list 
 
 # The events, as the automation host prints them.
 for want in "event ItemClick 1 -1" "event ItemClick 2 -1" "event ItemCheck 2 -1" \
+            "event ItemFocus 1" "event ItemFocus 2" \
             "event ColumnResizing 0 " "event ColumnArrange 0 $width0" "event KeyDown 34 0" "event KeyUp 34 0"; do
   grep -q "^$want" events.log || fail "no '$want' in the logged events (events.log):
 $(grep -v MouseMove events.log)"
@@ -203,4 +208,66 @@ if [ "$differ" != "0" ]; then
   cp shot.png view_err.png
   fail "the window differs from the automation host's picture in $differ pixels (view_err.png, expected.png, diff.png in $out)"
 fi
+# At scale 2 in a Hebrew locale the viewer mirrors the list by itself: a
+# click on row 2's check box, now at the row's right end (the box is the
+# square 4..28 from the right edge), toggles it, and the window shows what
+# the automation host draws with Scale 2 and RightToLeft (and, as above,
+# the viewer's keyboard selection with the focus on the clicked row).
+W2=480 H2=320
+box_x=$((W2 - 1 - 16)) box_y=$((37 + 2 * 37 + 4 + 12))
+LANG=he_IL.UTF-8 "$gm" view "$data" --fixed-metrics --size 240x160 --scale 2 --log-events >events-rtl.log 2>view-rtl.err &
+vpid=$!
+pids+=($vpid)
+wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^small\.csv' | head -n 1) ||
+  fail "the mirrored viewer's window did not appear: $(cat view-rtl.err)"
+x windowfocus --sync "$wid"
+x mousemove --window "$wid" $box_x $box_y click 1
+x mousemove 0 0
+sleep 0.5
+import -window "$wid" shot-rtl.png
+xdotool key ctrl+q
+for _ in $(seq 50); do kill -0 $vpid 2>/dev/null || break; sleep 0.1; done
+wait $vpid || fail "the mirrored viewer ended with status $?: $(cat view-rtl.err)"
+# (Row 2 was checked and saved above: the click unchecks it.)
+grep -q "^event ItemCheck 2 0" events-rtl.log || fail "a click on the mirrored check box toggled nothing (events-rtl.log):
+$(grep -v MouseMove events-rtl.log)"
+cat >expected-rtl.gms <<EOF
+new $W2 $H2
+put Scale 2
+put RightToLeft -1
+call LoadCSV "$data" 32768 0
+call SetDefWidthAllCol
+call Refresh
+put KeyboardSelection -1
+gotfocus
+click 1 0 $box_x $box_y
+snapshot expected-rtl.png
+EOF
+"$gm" script --fixed-metrics expected-rtl.gms >expected-rtl.out
+convert shot-rtl.png -crop "${W2}x${H2}+0+0" +repage list-rtl.png
+differ=$(compare -metric AE list-rtl.png expected-rtl.png diff-rtl.png 2>&1 || true)
+[ "$differ" = "0" ] ||
+  fail "the mirrored window differs from the automation host's picture in $differ pixels (shot-rtl.png, expected-rtl.png, diff-rtl.png in $out)"
+
+# With --sort-on-click a header click sorts by its column, a second one the
+# other way; the header's arrow says which (the title, the result).
+cp "$data" sort.csv
+"$gm" view sort.csv --fixed-metrics --size ${W}x${H} --sort-on-click --no-accessibility >/dev/null 2>sort.err &
+spid=$!
+pids+=($spid)
+swid=$(timeout 10 xdotool search --sync --onlyvisible --name '^sort\.csv' | head -n 1) ||
+  fail "the sorting viewer's window did not appear: $(cat sort.err)"
+x windowfocus --sync "$swid"
+name_x=$((width0 + 12))  # column 1's header, clear of the borders
+x mousemove --window "$swid" $name_x $border_y click 1
+title=$(xdotool getwindowname "$swid")
+case $title in *'sorted by Name, rising'*) ;; *) fail "a header click: the title says '$title'" ;; esac
+sleep 0.4  # no double click with the next press
+x click 1
+title=$(xdotool getwindowname "$swid")
+case $title in *'sorted by Name, falling'*) ;; *) fail "a second header click: the title says '$title'" ;; esac
+xdotool key ctrl+q
+for _ in $(seq 50); do kill -0 $spid 2>/dev/null || break; sleep 0.1; done
+wait $spid || fail "the sorting viewer ended with status $?: $(cat sort.err)"
+cmp -s sort.csv "$data" || fail "sorting in the viewer changed its file"
 echo "passed"

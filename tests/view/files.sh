@@ -55,6 +55,18 @@ rows=$(($(wc -l <narrow.csv) - 1))
 
 x() { xdotool "$@"; sleep 0.3; }
 title_of() { xdotool getwindowname "$1"; }
+# Waits until the title matches a glob (a load or a save may take a while,
+# above all in the sanitizer build); false with $title the last one seen.
+title_is() {
+  local _
+  for _ in $(seq 100); do
+    title=$(title_of "$wid")
+    # shellcheck disable=SC2053
+    [[ $title == $1 ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 viewer() {  # viewer FILE LOG ARGS...: starts it, sets $vpid and $wid
   local file=$1 log=$2
   shift 2
@@ -75,7 +87,7 @@ quit() {
 # F5 after the encoding changed.
 cp utf16.csv list.csv
 viewer "$out/list.csv" frames.log --log-frames
-case $(title_of "$wid") in *" - $rows rows"*) ;; *) fail "the UTF-16 file: the title says '$(title_of "$wid")'" ;; esac
+title_is "* - $rows rows*" || fail "the UTF-16 file: the title says '$title'"
 # Rest: only the mouse moves for a second, then a key scrolls the list.
 x mousemove --window "$wid" 100 100
 x mousemove --window "$wid" 120 110
@@ -88,10 +100,10 @@ awk -v w="$worst" 'BEGIN { exit !(w < 500) }' ||
   fail "the frame after a second of rest took $worst ms: the rest was counted (frames.log)"
 cp narrow.csv list.csv
 x key F5
-title=$(title_of "$wid")
-case $title in *" - $rows rows"*"reloaded "*"list.csv: $rows rows, read as narrow code page"*) ;;
-  *) fail "F5 after the file became narrow: the title says '$title'" ;; esac
+title_is "* - $rows rows*reloaded *list.csv: $rows rows, read as narrow code page*" ||
+  fail "F5 after the file became narrow: the title says '$title'"
 x key ctrl+s
+title_is "*saved *" || fail "Ctrl+S after F5: the title says '$title'"
 quit
 cmp -s list.csv narrow.csv || fail "Ctrl+S after F5 did not write the rows in the narrow code page ($(wc -c <list.csv) bytes)"
 
@@ -109,19 +121,16 @@ viewer "$out/big.csv" big.log
 kill $grower
 wait $grower 2>/dev/null || true
 cp big.csv big-before.csv
-title=$(title_of "$wid")
-case $title in *" rows (incomplete)"*"could not be read to its end"*) ;;
-  *) fail "a load that did not read the whole file: the title says '$title'" ;; esac
+title_is "* rows (incomplete)*could not be read to its end*" ||
+  fail "a load that did not read the whole file: the title says '$title'"
 x key ctrl+s
-title=$(title_of "$wid")
-case $title in *"the list is incomplete: Ctrl+S again writes"*) ;; *) fail "the first Ctrl+S: the title says '$title'" ;; esac
+title_is "*the list is incomplete: Ctrl+S again writes*" || fail "the first Ctrl+S: the title says '$title'"
 cmp -s big.csv big-before.csv || fail "the first Ctrl+S wrote the incomplete list over the file"
 x key Down  # any other key: Ctrl+S asks again
 x key ctrl+s
 cmp -s big.csv big-before.csv || fail "Ctrl+S after another key wrote the incomplete list over the file"
 x key ctrl+s
-title=$(title_of "$wid")
-case $title in *"saved "*) ;; *) fail "the second Ctrl+S: the title says '$title'" ;; esac
+title_is "*saved *" || fail "the second Ctrl+S: the title says '$title'"
 case $title in *"(incomplete)"*) fail "after the save the list is still called incomplete: '$title'" ;; esac
 cmp -s big.csv big-before.csv && fail "the second Ctrl+S did not write the list"
 quit

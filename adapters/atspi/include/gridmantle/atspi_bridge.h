@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gridmantle/sdl2.h"
 
@@ -37,6 +38,17 @@ struct AtspiOptions {
   /// Ends the host loop's wait, from the bridge's watch thread, when the bus
   /// has a message (SDL: push an event). Unset: the loop must turn often.
   std::function<void()> wake;
+};
+
+/// A key as a screen reader takes it, in the X window system's terms (as
+/// ATK's key-event listeners are given keys).
+struct AtspiKey {
+  bool press = true;       ///< pressed; false: released
+  unsigned keysym = 0;     ///< the X keysym the key gives with these modifiers
+  unsigned keycode = 0;    ///< the hardware (X) keycode: what readers bind their commands to
+  unsigned modifiers = 0;  ///< X's modifier mask (Shift 1, Lock 2, Control 4, Mod1 8, Mod2 16 ...)
+  std::string text;        ///< the text it types or else the keysym's name ("Down"), UTF-8
+  unsigned time = 0;       ///< the window system's time of the key, in milliseconds
 };
 
 /// The bridge itself, for any loop: the table on the bus.
@@ -62,7 +74,7 @@ class AtspiBridge {
 
   /// Serves what the bus sent and sends the events of the changes heard
   /// since the last turn; never blocks for long (a reader's burst of
-  /// questions is waited for a few milliseconds at most). Call once per
+  /// questions is served for a frame's time, 16 ms, at most). Call once per
   /// turn of the loop.
   void Pump();
   /// How long the loop may wait before the next Pump.
@@ -72,6 +84,13 @@ class AtspiBridge {
   /// Tells that the window gained or lost keyboard focus.
   /// @param focused true when it has it
   void SetFocused(bool focused);
+  /// Hands a key to the screen reader before the control sees it, as a
+  /// toolkit does: the reader's own commands (flat review, where-am-I, ...)
+  /// take their keys, every other key goes on. May serve the bus while the
+  /// reader decides.
+  /// @param key the key
+  /// @return true when the reader took it: the control must not see it
+  bool Key(const AtspiKey& key);
   /// Renames the frame.
   /// @param title the window's title, UTF-8
   void SetWindowTitle(const std::string& title);
@@ -102,10 +121,10 @@ class AtspiWindow : public WindowHook, private LoopService {
   /// @return the view
   accessibility::Table& Table() { return *table_; }
 
-  /// Follows the window's focus.
+  /// Follows the window's focus; keys the screen reader took go no further.
   /// @param window the window
   /// @param event an SDL event for it
-  /// @return false: the event goes on to the control
+  /// @return true for a key (or its text) the reader took
   bool OnSdlEvent(Window& window, const SDL_Event& event) override;
   /// Follows the window's title.
   /// @param window the window
@@ -115,10 +134,23 @@ class AtspiWindow : public WindowHook, private LoopService {
   AtspiWindow(Loop& loop, std::unique_ptr<accessibility::Table> table);
   int Prepare() override;
   void Dispatch() override;
+  // Sees the window system's keys as SDL queues them, to ask the reader first.
+  static int WatchKeys(void* self, SDL_Event* event);
 
   Loop& loop_;
   std::unique_ptr<accessibility::Table> table_;
   std::unique_ptr<AtspiBridge> bridge_;
+  // The reader took the window system's last key: SDL's events made of it
+  // (the key and its text) are dropped when they reach the window.
+  bool reader_took_ = false;
+  struct TakenKey {
+    Uint32 type;
+    Uint32 timestamp;
+    SDL_Scancode scancode;
+  };
+  std::vector<TakenKey> taken_;
+  unsigned long x_window_ = 0;  // the window's X window, when SDL runs on X
+  SDL_Window* sdl_window_ = nullptr;
 };
 
 }  // namespace gm::sdl2
