@@ -106,6 +106,9 @@ xdotool type a
 waitlog '^event KeyPress 97' || fail "typing a: no KeyPress 97"
 xdotool key ctrl+b
 waitlog '^event KeyPress 2$' || fail "Ctrl+B: no KeyPress 2"
+# A dead key and a letter: GTK's input method composes them, one KeyPress.
+xdotool key dead_acute e
+waitlog '^event KeyPress 233$' || fail "dead acute, e: no KeyPress 233 (é)"
 
 # The wheel scrolls back up (the discrete or the smooth event: GTK gives one).
 xdotool mousemove --window "$wid" $x_name $y_row2 click 4 click 4 click 4
