@@ -307,7 +307,7 @@ struct Adapter {
     if (e->type == GDK_KEY_RELEASE) {
       if (key != 0) Pic().FireKeyUp(key, shift);
       const gboolean composing = gtk_im_context_filter_keypress(im, e);
-      return composing || (key != 0 && key != vk::kTab);
+      return composing || (key != 0 && (key != vk::kTab || ((shift & kCtrlMask) && l.control_->KeyboardSelection() == kTrue)));
     }
     if (key != 0) Pic().FireKeyDown(key, shift);
     if (const std::int16_t ch = key ? ControlCharacter(key, shift) : 0) {
@@ -318,8 +318,9 @@ struct Adapter {
       if (gtk_im_context_filter_keypress(im, e)) return TRUE;
       if (const gunichar c = gdk_keyval_to_unicode(e->keyval); c >= 0x20 && c != 0x7F) Pic().FireCharacter(c);
     }
-    // Tab goes on to GTK, which moves the focus on.
-    return key != vk::kTab;
+    // Tab goes on to GTK, which moves the focus on; Ctrl+Tab too, unless
+    // the keys move a focus row (it then takes the keys to the header).
+    return key != vk::kTab || ((shift & kCtrlMask) && l.control_->KeyboardSelection() == kTrue);
   }
   void Focus(bool in) {
     if (in) gtk_im_context_focus_in(im);
