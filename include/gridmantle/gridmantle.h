@@ -443,9 +443,11 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// accessibility view show the rows counted so far. The file is only read.
   /// @param FN the file's name
   /// @param IsUnicode kTrue to read UTF-16, otherwise the narrow code page
+  /// A file under 1 MiB is read whole before the call returns.
   /// @return kFalse, the list untouched, when the file cannot be opened or
-  ///   is empty; otherwise kTrue (a read that stops later is told by
-  ///   RowsCounted's Done and leaves the rows read so far, as LoadCSV does)
+  ///   is empty; for a file read whole before the return, what LoadCSV
+  ///   returns; otherwise kTrue (a read that stops later leaves the rows
+  ///   read so far, as LoadCSV does, and OpenComplete() tells)
   Bool16 OpenCSV(std::u16string_view FN, Bool16 IsUnicode = kFalse);
   /// @return whether OpenCSV's file is still being read
   bool Counting() const;

@@ -15,6 +15,7 @@ constexpr auto kOpenSlice = std::chrono::milliseconds(8);
 // OpenCSV itself waits this long at most for the first rows, so the first
 // repaint has a page to show.
 constexpr auto kOpenFirstPage = std::chrono::milliseconds(50);
+
 }  // namespace
 
 Bool16 Control::SaveCSV(std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
@@ -29,6 +30,7 @@ Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
   Settle();  // a file still being read ends as LoadCSV would have left it
   std::unique_ptr<csv::OpenedFile> f = csv::OpenedFile::Open(model_, FN, IsUnicode);
   if (!f) return model::kFalse;
+  if (f->Bytes() < csv::OpenAtOnceBytes()) f->Pump(std::chrono::nanoseconds(-1));
   // The first page, if it comes soon: until a screenful of rows is in or the time is up.
   const auto until = std::chrono::steady_clock::now() + kOpenFirstPage;
   const std::int32_t page = model_.mRowHeight > 0 ? PicMain.Pixels().height / model_.mRowHeight + 2 : 64;
@@ -38,6 +40,7 @@ Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
   if (f->Done()) {
     open_complete_ = f->Ok();
     Repaint();
+    RaiseRowsCounted(true);
     return model::ToBool16(f->Ok());
   }
   open_complete_ = false;

@@ -57,12 +57,20 @@ class OpenedFile {
   bool Done() const;
   // Once Done: what LoadCSV would have given.
   bool Ok() const;
+  // The file's size when it was opened.
+  std::int64_t Bytes() const;
 
  private:
   OpenedFile();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// A file smaller than this many bytes is read whole before OpenCSV returns:
+// it takes about as long as a page, and the host hears the same events every
+// time. 1 MiB; tests lower it (-1: the default again).
+void SetOpenAtOnce(std::int64_t bytes = -1);
+std::int64_t OpenAtOnceBytes();
 
 // Buff_Size made even, then kept within 128 .. 1048576.
 std::int32_t ChunkSize(std::int32_t Buff_Size);

@@ -970,6 +970,12 @@ void SetLoadThreads(std::int32_t threads, std::int64_t from_bytes, std::int32_t 
   g_batch_units = static_cast<std::size_t>(std::max(batch_units, 2));
 }
 
+namespace {
+std::int64_t g_open_at_once = 1 << 20;
+}
+void SetOpenAtOnce(std::int64_t bytes) { g_open_at_once = bytes < 0 ? 1 << 20 : bytes; }
+std::int64_t OpenAtOnceBytes() { return g_open_at_once; }
+
 std::int32_t ChunkSize(std::int32_t Buff_Size) {
   std::int64_t n = Buff_Size;
   if (n & 1) ++n;
@@ -1033,6 +1039,7 @@ struct OpenedFile::Impl {
   bool done = false;
   bool ok = false;
   int since_lend = 0;
+  std::int64_t bytes = 0;
 
   explicit Impl(model::ListModel& list) : m(list), loader(list) {}
   ~Impl() { Stop(); }
@@ -1063,6 +1070,7 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   }
   Impl& im = *f->impl_;
   im.h = h;
+  im.bytes = size;
   m.CLEAR(model::kFalse);
   const unsigned cores = std::thread::hardware_concurrency();
   unsigned threads = cores > 1 ? std::min(cores - 1, 3u) : 0;
@@ -1147,5 +1155,6 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
 
 bool OpenedFile::Done() const { return impl_->done; }
 bool OpenedFile::Ok() const { return impl_->ok; }
+std::int64_t OpenedFile::Bytes() const { return impl_->bytes; }
 
 }  // namespace gm::csv

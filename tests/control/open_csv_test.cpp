@@ -135,6 +135,7 @@ class OpenCsv : public ::testing::Test {
     fs::create_directories(dir);
   }
   void TearDown() override {
+    csv::SetOpenAtOnce();
     csv::SetLoadThreads();
     platform::SetFixedMetrics(false);
     std::error_code ec;
@@ -151,6 +152,7 @@ class OpenCsv : public ::testing::Test {
 TEST_F(OpenCsv, RandomMembersGiveWhatTheyGiveAfterLoadCsv) {
   std::mt19937 rng(20270105);
   int still_counting = 0;  // rounds whose members met a file not yet all read
+  csv::SetOpenAtOnce(0);
   for (int round = 0; round < 48; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Half the rounds cut the lines on worker threads, in small batches.
@@ -317,6 +319,27 @@ TEST_F(OpenCsv, AFileCutShortOrGrownWhileOpenKeepsWhatWasRead) {
     }
     b.Picture();
   }
+}
+
+TEST_F(OpenCsv, ASmallFileIsReadBeforeTheCallReturns) {
+  const fs::path file = dir / "small.csv";
+  WriteAll(file, "\"A\";\"B\";\r\nx;y;2\r\nz;w;0\r\n");
+  Side b;
+  Make(b, "b.csv");
+  V r;
+  std::vector<V> args = {V::Str(file.u16string())};
+  ASSERT_EQ(InvokeByName(*b.c, "OpenCSV", K::kMethod, args, &r), 0);
+  EXPECT_EQ(r.i, -1);
+  EXPECT_FALSE(b.c->Counting());
+  ASSERT_EQ(b.host.Count(EventId::kRowsCounted), 1);
+  EXPECT_EQ(b.host.events.back().args[0].i, 2);
+  EXPECT_EQ(b.host.events.back().args[1].i, -1);
+  EXPECT_TRUE(b.c->OpenComplete());
+  // By DISPID as by name.
+  std::vector<V> again = {V::Str(file.u16string()), V::Boolean(false)};
+  ASSERT_EQ(InvokeByDispid(*b.c, 0x60040010, K::kMethod, again, &r), 0);
+  EXPECT_EQ(r.i, -1);
+  EXPECT_EQ(b.c->Model().ItemCount(), 2);
 }
 
 }  // namespace
