@@ -5,8 +5,10 @@
 # video driver), replaying one click on the first row, which must raise
 # ItemClick.
 # With WITH_GTK3, the GTK 3 example is built against it both ways too. The
-# API reference is installed beside them.
-# In: BUILD_DIR, SOURCE_DIR, WORKDIR, GENERATOR, CXX, WITH_GTK3.
+# API reference is installed beside them. Where the Qt adapter is built
+# (QT=ON), the Qt example is built against the prefix the same two ways and
+# started once without a display.
+# In: BUILD_DIR, SOURCE_DIR, WORKDIR, GENERATOR, CXX, WITH_GTK3, QT.
 set(prefix ${WORKDIR}/prefix)
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
@@ -29,12 +31,20 @@ foreach(f lib/libgridmantle.a include/gridmantle/gridmantle.h include/gridmantle
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+if(QT)
+  foreach(f lib/libgridmantle-qt.a include/gridmantle/qt.h lib/pkgconfig/gridmantle-qt.pc
+            lib/cmake/Gridmantle/GridmantleQt.cmake)
+    if(NOT EXISTS ${prefix}/${f})
+      message(FATAL_ERROR "not installed: ${f}")
+    endif()
+  endforeach()
+endif()
 # Only the public headers: include/gridmantle/*.h and the adapters', nothing of the layers.
 file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/*)
 foreach(h ${installed_headers})
   if(NOT EXISTS ${SOURCE_DIR}/include/${h} AND NOT h STREQUAL "gridmantle/version.h"
      AND NOT EXISTS ${SOURCE_DIR}/adapters/sdl2/include/${h} AND NOT EXISTS ${SOURCE_DIR}/adapters/atspi/include/${h}
-     AND NOT EXISTS ${SOURCE_DIR}/adapters/gtk3/include/${h})
+     AND NOT EXISTS ${SOURCE_DIR}/adapters/gtk3/include/${h} AND NOT EXISTS ${SOURCE_DIR}/adapters/qt/include/${h})
     message(FATAL_ERROR "installed but not a public header of include/gridmantle: include/${h}")
   endif()
 endforeach()
@@ -92,3 +102,24 @@ foreach(exe ${WORKDIR}/build/embed ${WORKDIR}/embed-pc)
     message(FATAL_ERROR "the click raised no ItemClick on row 0:\n${last_out}")
   endif()
 endforeach()
+
+# The Qt example, against the installed Qt adapter: find_package(Gridmantle
+# COMPONENTS qt) and pkg-config (gridmantle-qt). Without a file it says how
+# to call it (status 2), which shows it starts: Qt, the adapter and the
+# control's library are all there. No display is needed for that.
+if(QT)
+  run("configure the Qt example" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/qt -B ${WORKDIR}/qt-build -G ${GENERATOR}
+      -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
+  run("build the Qt example" ${CMAKE_COMMAND} --build ${WORKDIR}/qt-build)
+  run("pkg-config gridmantle-qt" pkg-config --cflags --libs gridmantle-qt)
+  separate_arguments(qt_flags UNIX_COMMAND "${last_out}")
+  run("build the Qt example with pkg-config" ${CXX} -o ${WORKDIR}/gm-qt-example-pc ${SOURCE_DIR}/examples/qt/main.cpp
+      ${qt_flags})
+  set(ENV{QT_QPA_PLATFORM} offscreen)
+  foreach(exe ${WORKDIR}/qt-build/gm-qt-example ${WORKDIR}/gm-qt-example-pc)
+    execute_process(COMMAND ${exe} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 2 OR NOT err MATCHES "usage: gm-qt-example FILE.csv")
+      message(FATAL_ERROR "${exe} without a file: status ${status}, not 2 with its usage:\n${out}\n${err}")
+    endif()
+  endforeach()
+endif()

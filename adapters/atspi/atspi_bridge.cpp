@@ -122,6 +122,7 @@ struct GmAccCell {
   gint column;
   gboolean defunct;           // the row it stood for moved or went
   gboolean selected;          // its row's selection as last told
+  gboolean showing;           // whether it shows, as last told
 };
 struct GmAccCellClass {
   AtkObjectClass parent_class;
@@ -212,6 +213,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     cell->row = row;
     cell->column = column;
     cell->selected = row >= 0 && table.Selected(row);
+    cell->showing = Shows(row, column);
     live.insert(cell);
     AtkObject* obj = ATK_OBJECT(cell);
     obj->role = row < 0 ? ATK_ROLE_TABLE_COLUMN_HEADER
@@ -238,7 +240,6 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     auto it = cells.find({row, column});
     return it == cells.end() ? nullptr : it->second;
   }
-  // Every kept row cell stood for a row that moved: defunct, and forgotten.
   // The reader's focus was on a cell now defunct (the rows were sorted,
   // the columns changed): it is told of the new one, or it would fall back
   // to the window.
@@ -246,6 +247,7 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     active = {-2, -1};
     focus_moved = true;
   }
+  // Every kept row cell stood for a row that moved: defunct, and forgotten.
   void DropRowCells() {
     for (auto it = cells.begin(); it != cells.end();) {
       if (it->first.first < 0) {
@@ -273,7 +275,11 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       it = cells.erase(it);
     }
   }
-  // Rows that scrolled away: their cells are no longer kept.
+  bool Shows(gint row, gint column) const {
+    return !(row < 0 ? table.HeaderBounds(column) : table.CellBounds(row, column)).Empty();
+  }
+  // Rows that scrolled away: their cells are no longer kept. Kept cells
+  // that came into view or went out of it sideways say so.
   void ForgetHiddenCells() {
     const accessibility::RowRange visible = table.VisibleRows();
     for (auto it = cells.begin(); it != cells.end();) {
@@ -281,9 +287,16 @@ struct AtspiBridge::Impl final : accessibility::Listener {
         atk_object_notify_state_change(ATK_OBJECT(it->second), ATK_STATE_SHOWING, FALSE);
         g_object_unref(it->second);
         it = cells.erase(it);
-      } else {
-        ++it;
+        continue;
       }
+      GmAccCell* cell = it->second;
+      const gboolean now = Shows(it->first.first, it->first.second);
+      if (now != cell->showing) {
+        cell->showing = now;
+        atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_VISIBLE, now);
+        atk_object_notify_state_change(ATK_OBJECT(cell), ATK_STATE_SHOWING, now);
+      }
+      ++it;
     }
   }
 
@@ -357,12 +370,11 @@ struct AtspiBridge::Impl final : accessibility::Listener {
       ViewMoved();
     }
     if (selection) {
-      // Only the first cell of each row whose selection changed, the cell a
-      // reader follows: a reader handles every event, one after another,
-      // and each costs it a millisecond or more. Cells are transient, so no
-      // client keeps their states: the others read true when asked.
+      // Only the cells whose row's selection changed: a reader handles
+      // every event, one after another, and each costs it a millisecond
+      // or more. Clients keep cells' states, kept true by these events.
       for (auto& [key, cell] : cells) {
-        if (key.first < 0 || key.second != 0) continue;
+        if (key.first < 0) continue;
         const gboolean now = table.Selected(key.first);
         if (now == cell->selected) continue;
         cell->selected = now;
@@ -396,12 +408,14 @@ struct AtspiBridge::Impl final : accessibility::Listener {
     return {row >= 0 ? row : -2, row >= 0 ? 0 : -1};
   }
   // Makes a cell the active descendant: a reader follows it and reads it
-  // (the whole row, for a row's cell).
-  // The focus reaching the row last told of by the view's move is told
-  // again: it is news to the reader now.
+  // (the whole row, for a row's cell). The focus reaching the row last told
+  // of by the view's move is told again: it is news to the reader now. A
+  // cell's focused state is told when it truly changes (a row the view
+  // brought never has it).
   void MakeActive(std::pair<gint, gint> key, bool focus) {
     if (key == active && (active_focus || !focus)) return;
-    GmAccCell* was = Kept(active.first, active.second);
+    const std::pair<gint, gint> old = active;
+    GmAccCell* was = active_focus && focused && FocusCell() != old ? Kept(old.first, old.second) : nullptr;
     if (was) g_object_ref(was);
     active = key;
     active_focus = focus;
@@ -811,7 +825,10 @@ AtkStateSet* CellStates(AtkObject* obj) {
   GmAccCell* cell = CellOf(obj);
   if (CellGone(cell)) return AddStates(set, {ATK_STATE_DEFUNCT}), set;
   const AtspiBridge::Impl& b = *cell->bridge;
-  AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_TRANSIENT});
+  // Not transient: clients keep what they read of a cell (its role, name,
+  // states), which the events keep true, and a reader asks a cell a dozen
+  // questions less; a transient cell is asked everything afresh each time.
+  AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
   if (!CellRect(cell).Empty()) AddStates(set, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
   if (b.focused && b.FocusCell() == std::pair<gint, gint>{cell->row, cell->column})
     atk_state_set_add_state(set, ATK_STATE_FOCUSED);
@@ -1200,6 +1217,10 @@ void AtspiBridge::SetFocused(bool focused) {
   g_signal_emit_by_name(b.frame, focused ? "activate" : "deactivate");
   atk_object_notify_state_change(ATK_OBJECT(b.frame), ATK_STATE_ACTIVE, focused);
   atk_object_notify_state_change(ATK_OBJECT(b.tbl), ATK_STATE_FOCUSED, focused);
+  // The focus cell's focused state goes with the window's.
+  if (!focused && b.active_focus)
+    if (GmAccCell* was = b.Kept(b.active.first, b.active.second))
+      atk_object_notify_state_change(ATK_OBJECT(was), ATK_STATE_FOCUSED, FALSE);
   b.active = {-2, -1};
   if (focused) b.FocusMoved();
 }

@@ -21,8 +21,6 @@
 #include <X11/Xutil.h>
 #define GM_X_KEYS 1
 #endif
-// Xlib's event-type macro, which this file does not use, against the hook's member.
-#undef Expose
 
 namespace gm::sdl2 {
 

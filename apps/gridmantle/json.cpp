@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/ascii.h"
+
 namespace gm::app {
 
 namespace {
@@ -267,12 +269,7 @@ bool ParseValue(std::string_view t, std::size_t* p, JsonValue* out, std::string*
   return false;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k]))) return false;
-  return true;
-}
+bool EqualNoCase(std::string_view a, std::string_view b) { return platform::EqualAsciiNoCase(a, b); }
 
 bool IntIn(const JsonValue& v, std::int64_t lo, std::int64_t hi, std::int64_t* out) {
   if (v.kind != JsonValue::Kind::Number || !v.is_int || v.i < lo || v.i > hi) return false;

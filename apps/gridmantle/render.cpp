@@ -7,9 +7,9 @@
 
 #include "apps/gridmantle/commands.h"
 #include "apps/gridmantle/listfile.h"
-#include "model/errors.h"
-#include "platform/bitmap.h"
-#include "text/text_engine.h"
+#include "gridmantle/clock.h"
+#include "gridmantle/error.h"
+#include "gridmantle/text.h"
 
 namespace gm::app {
 
@@ -50,9 +50,9 @@ int RunRender(int argc, char** argv) {
     std::fprintf(stderr, "gridmantle render: %s is missing (render --help)\n", o.file.empty() ? "FILE.csv" : "-o OUT.png");
     return 2;
   }
-  if (o.fixed_metrics) platform::SetFixedMetrics(true);
+  if (o.fixed_metrics) UseFixedMetrics(true);
 
-  platform::VirtualClock clock;
+  VirtualClock clock;
   ProgramHost host(clock);
   try {
     std::shared_ptr<Gridmantle> ctl = Gridmantle::Create(host);
@@ -65,7 +65,7 @@ int RunRender(int argc, char** argv) {
     if (!WriteSurfacePng(ctl->PicMain, out, &why)) return Fail(why);
     std::printf("%s: %d rows, %d columns, read as %s; %dx%d picture written to %s\n", o.file.c_str(),
                 ctl->ItemCount(), ctl->ColumnCount(), loaded.mode.c_str(), o.ScaledWidth(), o.ScaledHeight(), out.c_str());
-  } catch (const RuntimeError& e) {
+  } catch (const Error& e) {
     return Fail(std::string("the control failed: ") + e.what());
   }
   return 0;

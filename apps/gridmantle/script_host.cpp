@@ -3,19 +3,13 @@
 #include "apps/gridmantle/script_host.h"
 
 #include "apps/gridmantle/json.h"
+#include "platform/ascii.h"
 
 namespace gm::app {
 
 namespace {
 
-char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameKey(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (Fold(a[k]) != Fold(b[k])) return false;
-  return true;
-}
+bool SameKey(std::u16string_view a, std::u16string_view b) { return platform::EqualAsciiNoCase(a, b); }
 
 }  // namespace
 

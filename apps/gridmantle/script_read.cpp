@@ -9,6 +9,7 @@
 
 #include "apps/gridmantle/commands.h"
 #include "apps/gridmantle/script_peek.h"
+#include "platform/ascii.h"
 #include "platform/font.h"
 
 namespace gm::app::scripting {
@@ -191,11 +192,7 @@ std::shared_ptr<Command> ParseCommand(std::string verb, std::string_view rest, s
 
 }  // namespace
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string Lower(std::string_view s) { return platform::AsciiLowered(s); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

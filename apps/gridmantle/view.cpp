@@ -51,7 +51,6 @@ int RunView(int, char**) {
 #include "gridmantle/atspi_bridge.h"
 #include "gridmantle/sdl2.h"
 #include "gridmantle/text.h"
-#include "text/text_engine.h"
 
 namespace gm::app {
 
@@ -550,7 +549,7 @@ int RunView(int argc, char** argv) {
     std::fprintf(stderr, "gridmantle view: FILE.csv is missing (see gridmantle view --help)\n");
     return 2;
   }
-  if (o.list.fixed_metrics) platform::SetFixedMetrics(true);
+  if (o.list.fixed_metrics) UseFixedMetrics(true);
   if (RightToLeftLocale()) o.list.rtl = true;
   Viewer viewer(o);
   return viewer.Run();

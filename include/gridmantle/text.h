@@ -40,4 +40,12 @@ std::int32_t TextLineWidth(const FontAttrs& font, std::u16string_view line);
 void DrawTextLine(const PixelView& target, std::int32_t x, std::int32_t top, const FontAttrs& font,
                   std::u16string_view line, Color color);
 
+/// Switches every font of the process, the controls' and these functions',
+/// to the fixed-metrics text engine or back to the real one: lines of
+/// Size × 4 / 3 pixels and every code unit as wide as seven twelfths of
+/// that, drawn as blocks, so that pictures and layouts do not depend on
+/// the fonts installed.
+/// @param on true for fixed metrics, false for the real engine (the default)
+void UseFixedMetrics(bool on);
+
 }  // namespace gm

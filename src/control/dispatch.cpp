@@ -20,6 +20,7 @@
 
 #include "control/control.h"
 #include "model/errors.h"
+#include "platform/ascii.h"
 
 namespace gm {
 
@@ -276,11 +277,7 @@ struct Tables {
   std::unordered_map<std::int32_t, std::vector<int>> by_dispid;
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
+std::string Lower(std::string_view s) { return platform::AsciiLowered(s); }
 
 Tables MakeTables(std::vector<Entry> entries) {
   Tables t;

@@ -216,7 +216,9 @@ void Control::UserControl_Resize() {
   // Events raised while repainting may make the host drop its reference.
   const std::shared_ptr<Control> keep_alive = weak_from_this().lock();
   ++paints_;
-  ++repaint_depth_;
+  // The repaint writes every pixel of the surface, unless the list has no
+  // columns (it then draws nothing).
+  if (repaint_depth_++ == 0) shown_.BeforeRepaint(PicMain.Pixels(), model_.mColumnCount > 0);
   // The host hears of the pixels once, after the outermost repaint, also when
   // it ends in an error (what it drew before stays on the surface).
   auto tell_host = [this] {

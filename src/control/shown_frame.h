@@ -17,6 +17,12 @@ class ShownFrame {
   explicit ShownFrame(PixelFormat format = kSurfacePixelFormat) : format_(format) {}
 
   PixelFormat Format() const { return format_; }
+  // Before a repaint (the outermost) draws into `canvas`. In XBGR8888 the
+  // frame shown is kept without a copy when the repaint writes every pixel
+  // of the surface (`draws_all`): the canvas and the spare buffer trade
+  // places, and the repaint draws over the spare. One that may leave pixels
+  // as they are (a list without columns draws nothing) gets them copied.
+  void BeforeRepaint(platform::Bitmap& canvas, bool draws_all);
   // Takes the drawn bitmap in: the rectangle of the pixels that differ from
   // the frame taken before (the whole surface when the size changed), or
   // nothing when none does or the surface is empty.
@@ -29,8 +35,11 @@ class ShownFrame {
  private:
   PixelFormat format_;
   std::int32_t width_ = -1, height_ = -1;  // -1: nothing taken yet
-  std::vector<std::uint32_t> pixels_;       // the last frame, in format_
-  std::vector<std::uint32_t> row_;          // one row converted to format_
+  // XRGB8888: the frame shown. XBGR8888: the spare between repaints (the
+  // canvas holds the frame shown), the frame shown while one runs.
+  std::vector<std::uint32_t> pixels_;
+  bool traded_ = false;              // XBGR8888: pixels_ holds the frame shown
+  std::vector<std::uint32_t> row_;  // one row converted to format_
 };
 
 }  // namespace gm

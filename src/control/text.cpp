@@ -51,4 +51,6 @@ void DrawTextLine(const PixelView& target, std::int32_t x, std::int32_t top, con
   for (std::int32_t y = y0; y < y1; ++y) std::memcpy(row(y), &band.At(0, y - y0), row_bytes);
 }
 
+void UseFixedMetrics(bool on) { platform::SetFixedMetrics(on); }
+
 }  // namespace gm

@@ -13,6 +13,7 @@
 #include "model/row_height.h"
 #include "model/sizes.h"
 #include "persist/appearance.h"
+#include "platform/ascii.h"
 #include "platform/measure.h"
 
 namespace gm::persist {
@@ -24,14 +25,8 @@ bool FitsInt32(double v) {
          v <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
 }
 
-// ASCII only: the names compared are ASCII, and a non-ASCII unit can match none of them.
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
 bool SameLowered(std::u16string_view name, std::u16string_view lower) {
-  if (name.size() != lower.size()) return false;
-  for (std::size_t k = 0; k < name.size(); ++k)
-    if (LowerAscii(name[k]) != lower[k]) return false;
-  return true;
+  return platform::EqualAsciiNoCase(name, lower);
 }
 
 // Copies the one attribute the notification names; any other name copies nothing.

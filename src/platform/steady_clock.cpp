@@ -4,37 +4,20 @@
 // stall the list does not scroll a burst of catch-up steps.
 #include <algorithm>
 
+#include "platform/clock_timer.h"
 #include "platform/timer.h"
 
 namespace gm {
 
-class SteadyTimer final : public Timer {
+class SteadyTimer final : public platform::ClockTimer<SteadyClock, SteadyClock::TimePoint> {
  public:
-  explicit SteadyTimer(SteadyClock* clock) : clock_(clock) { clock_->timers_.push_back(this); }
+  explicit SteadyTimer(SteadyClock* clock) : ClockTimer(clock) { clock_->timers_.push_back(this); }
   ~SteadyTimer() override {
     if (clock_) std::erase(clock_->timers_, this);
   }
-  void SetInterval(std::int32_t ms) override {
-    interval_ = ms;
-    Restart();
-  }
-  std::int32_t Interval() const override { return interval_; }
-  void SetEnabled(bool on) override {
-    enabled_ = on;
-    Restart();
-  }
-  bool Enabled() const override { return enabled_; }
-  bool Armed() const { return clock_ && enabled_ && interval_ > 0; }
-  void Restart() {
-    if (clock_) due = clock_->now_() + std::chrono::milliseconds(interval_);
-  }
-
-  SteadyClock::TimePoint due{};
-  SteadyClock* clock_;
 
  private:
-  std::int32_t interval_ = 0;
-  bool enabled_ = false;
+  SteadyClock::TimePoint Now() const override { return clock_->now_(); }
 };
 
 SteadyClock::SteadyClock() : SteadyClock([] { return std::chrono::steady_clock::now(); }) {}
@@ -76,7 +59,7 @@ int SteadyClock::DeliverDue() {
     // An earlier handler may have destroyed, disabled or re-armed this one.
     if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
     if (!t->Armed() || t->due > now) continue;
-    t->due = now + std::chrono::milliseconds(t->Interval());
+    t->Ticked(now);
     const std::function<void()> tick = t->OnTick;  // the handler may destroy the timer
     ++delivered;
     if (tick) tick();

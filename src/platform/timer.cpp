@@ -6,39 +6,21 @@
 // pointer.
 #include "platform/timer.h"
 
+#include "platform/clock_timer.h"
+
 #include <algorithm>
 
 namespace gm {
 
-class VirtualTimer final : public Timer {
+class VirtualTimer final : public platform::ClockTimer<VirtualClock, std::int64_t> {
  public:
-  explicit VirtualTimer(VirtualClock* clock) : clock_(clock) { clock_->timers_.push_back(this); }
+  explicit VirtualTimer(VirtualClock* clock) : ClockTimer(clock) { clock_->timers_.push_back(this); }
   ~VirtualTimer() override {
     if (clock_) std::erase(clock_->timers_, this);
   }
 
-  void SetInterval(std::int32_t ms) override {
-    interval_ = ms;
-    Restart();  // a new interval counts from now
-  }
-  std::int32_t Interval() const override { return interval_; }
-  void SetEnabled(bool on) override {
-    enabled_ = on;
-    Restart();
-  }
-  bool Enabled() const override { return enabled_; }
-
-  // An interval of 0 (or less) never ticks.
-  bool Armed() const { return clock_ && enabled_ && interval_ > 0; }
-  std::int64_t due = 0;
-  VirtualClock* clock_;
-
  private:
-  void Restart() {
-    if (clock_) due = clock_->now_ + interval_;
-  }
-  std::int32_t interval_ = 0;
-  bool enabled_ = false;
+  std::int64_t Now() const override { return clock_->now_; }
 };
 
 VirtualClock::~VirtualClock() {
@@ -56,7 +38,7 @@ void VirtualClock::Advance(std::int64_t ms) {
     }
     if (!next) break;
     now_ = std::max(now_, next->due);
-    next->due = now_ + next->Interval();
+    next->Ticked(now_);
     // The handler may destroy the timer: call a copy.
     const std::function<void()> tick = next->OnTick;
     if (tick) tick();

@@ -39,15 +39,17 @@ std::int32_t ThumbLead(const model::ScrollBarLayout& L, std::int32_t min, std::i
 void ComputeScrollBarLayouts(model::ControlState& s, double width, double height) {
   const std::int32_t thickness = s.mMeasures.ScrollBarThickness;
   const double kThickness = thickness;
-  const std::int32_t h17 = Round(height - kThickness), w17 = Round(width - kThickness);
-  const std::int32_t h1 = Round(height - 1.0), w1 = Round(width - 1.0);
+  // Where the horizontal bar's top and the vertical bar's left edge lie, and
+  // the control's last pixel row and column, which the bars end on.
+  const std::int32_t hbar_top = Round(height - kThickness), vbar_left = Round(width - kThickness);
+  const std::int32_t last_row = Round(height - 1.0), last_column = Round(width - 1.0);
 
   model::ScrollBarLayout& H = s.mHScrollLayout;
-  Sizes(H, w17, thickness);
+  Sizes(H, vbar_left, thickness);
   H.Button1Left = 0;
-  H.Button1Top = h17;
+  H.Button1Top = hbar_top;
   H.Button1Right = H.ButtonSize - 1;
-  H.Button1Bottom = h1;
+  H.Button1Bottom = last_row;
   H.TrackLeft = H.Button1Right + 1;
   H.TrackTop = H.Button1Top;
   H.Button2Left = Round(width - kThickness - H.ButtonSize);
@@ -62,10 +64,10 @@ void ComputeScrollBarLayouts(model::ControlState& s, double width, double height
   H.ThumbBottom = H.Button1Bottom;
 
   model::ScrollBarLayout& V = s.mVScrollLayout;
-  Sizes(V, h17, thickness);
-  V.Button1Left = w17;
+  Sizes(V, hbar_top, thickness);
+  V.Button1Left = vbar_left;
   V.Button1Top = 0;
-  V.Button1Right = w1;
+  V.Button1Right = last_column;
   V.Button1Bottom = V.ButtonSize - 1;
   V.TrackLeft = V.Button1Left;
   V.TrackTop = V.Button1Bottom + 1;

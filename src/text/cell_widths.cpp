@@ -43,7 +43,7 @@ void CellWidths::Reload() {
   // The table stands in for the line-break test only where it marks CR and
   // LF (a line break must not be summed as a glyph).
   if (flat_ != nullptr && !(flat_[u'\r'] & flat_[u'\n'] & RealFont::kFlatMarked)) flat_ = nullptr;
-  bound_ = font_ ? font_->WidestUnit() : RealFont::UnitBound{};
+  bound_known_ = false;
   if (generation_ != nullptr) {
     seen_generation_ = *generation_;
     seen_epoch_ = TextEngineEpoch();
@@ -58,7 +58,12 @@ std::int32_t CellWidths::MeasuredWidth(std::u16string_view text) {
   return source_.MeasureLine(text);
 }
 
-bool CellWidths::CannotWiden(std::u16string_view text, std::int32_t width) const {
+bool CellWidths::CannotWiden(std::u16string_view text, std::int32_t width) {
+  if (!bound_known_) {
+    // Asked only now: finding it loads every printable ASCII glyph.
+    bound_ = font_ ? font_->WidestUnit() : RealFont::UnitBound{};
+    bound_known_ = true;
+  }
   // The widest the text can be is its length at the widest unit, plus one.
   if (bound_.advance < 0 || std::int64_t(text.size()) * bound_.advance + 1 > width) return false;
   const char16_t lo_unit = bound_.lo, hi_unit = bound_.hi;

@@ -97,7 +97,7 @@ class CellWidths {
   // Whether the text is sure to be no wider than `width`, known from the
   // font's bound on one unit without measuring; false where the bound does
   // not tell. In the font Refresh last found.
-  bool CannotWiden(std::u16string_view text, std::int32_t width) const;
+  bool CannotWiden(std::u16string_view text, std::int32_t width);
 
   // The quick way for a row's cells: the font's flat table as Refresh
   // found it, held in the caller's registers for the row's loop.
@@ -140,6 +140,7 @@ class CellWidths {
   RealFont* font_ = nullptr;              // nullptr: ask at the next Refresh
   const std::uint16_t* flat_ = nullptr;   // font_'s flat table where it marks CR and LF
   RealFont::UnitBound bound_;             // font_'s; no bound without a font
+  bool bound_known_ = false;              // asked of the font when a text first needs it
   bool generation_known_ = false;
   const std::uint64_t* generation_ = nullptr;
   std::uint64_t seen_generation_ = 0, seen_epoch_ = 0;

@@ -3,9 +3,12 @@
 // picture; and the XRGB8888 surface, the same picture with red and blue swapped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "gridmantle/gridmantle.h"
+#include "control/internal.h"
 #include "text/text_engine.h"  // the fixed-metrics engine, for exact sizes only
 
 namespace {
@@ -174,6 +177,70 @@ TEST(TypedCharacters, ReachKeyPressAsUtf16Units) {
   c->PicMain.FireCharacter(0x110000);     // past the last code point: nothing
   c->PicMain.FireText(u"x\U0001F600");
   EXPECT_EQ(units, (std::vector<std::uint16_t>{0x61, 0xE9, 0x9F8D, 0xD83D, 0xDE00, 0x78, 0xD83D, 0xDE00}));
+}
+
+}  // namespace
+
+// The frame shown is kept without a copy because a repaint writes every
+// pixel of the surface (the spare it draws over holds an older frame): a
+// surface filled with a colour the control never draws has none of it left
+// after a repaint, in every layout.
+namespace {
+
+struct Layout {
+  const char* name;
+  std::function<void(gm::Gridmantle&)> set;
+};
+
+TEST(RepaintCoverage, ARepaintWritesEveryPixelOfTheSurface) {
+  gm::platform::SetFixedMetrics(true);
+  const Layout layouts[] = {
+      {"rows", [](gm::Gridmantle&) {}},
+      {"no header", [](gm::Gridmantle& c) { c.HasColumnheader(gm::kFalse); }},
+      {"no check boxes", [](gm::Gridmantle& c) { c.HasCheckBox(gm::kFalse); }},
+      {"no grid lines", [](gm::Gridmantle& c) { c.HasHorizBorder(gm::kFalse); }},
+      {"empty", [](gm::Gridmantle& c) { c.CLEAR(); }},
+      {"wide columns, scrolled right", [](gm::Gridmantle& c) {
+         c.SetColumnheaderWidth(0, 400);
+         c.SetColumnheaderWidth(1, 500);
+         c.Scroll_Horiz(gm::kTrue, gm::kTrue);
+       }},
+      {"scrolled to the end", [](gm::Gridmantle& c) { c.TrackVisible(c.ItemCount() - 1); }},
+      {"selected and masked", [](gm::Gridmantle& c) {
+         c.Multiselect(gm::kTrue);
+         c.SetAllItemSelectCheckbox(1, 1);
+         c.SetColumnPassword(1, gm::kTrue);
+       }},
+      {"sorted", [](gm::Gridmantle& c) { c.SortByCol(0, gm::kFalse); }},
+      {"right to left", [](gm::Gridmantle& c) { c.RightToLeft(gm::kTrue); }},
+      {"scale 2", [](gm::Gridmantle& c) { c.Scale(2); }},
+      {"focus row", [](gm::Gridmantle& c) {
+         c.KeyboardSelection(gm::kTrue);
+         c.UserControl_GotFocus();
+         c.FocusedItem(2);
+       }},
+      {"tiny", [](gm::Gridmantle& c) { c.SetExtent(3, 2); }},
+      {"tall, few rows", [](gm::Gridmantle& c) {
+         while (c.ItemCount() > 2) c.RemoveItem(0);
+         c.SetExtent(200, 500);
+       }},
+  };
+  constexpr std::uint32_t kNever = 0x7F123456;  // the top byte the control never sets
+  for (const Layout& l : layouts) {
+    Host host;
+    auto c = gm::Gridmantle::Create(host);
+    c->ColumnCount(3);
+    for (int i = 0; i < 40; ++i) c->InsertItem({u"row " + std::u16string(1, char16_t(u'a' + i % 26)), u"x\ny", u"z"});
+    c->SetDefWidthAllCol();
+    c->SetExtent(240, 160);
+    l.set(*c);
+    gm::platform::Bitmap& canvas = gm::Internals(*c).PicMain.Pixels();
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), kNever);
+    c->Refresh();
+    const std::size_t left = static_cast<std::size_t>(std::count(canvas.pixels.begin(), canvas.pixels.end(), kNever));
+    EXPECT_EQ(left, 0u) << l.name << ": pixels the repaint did not write";
+  }
+  gm::platform::SetFixedMetrics(false);
 }
 
 }  // namespace

@@ -116,8 +116,23 @@ differ 2.png 3.png || fail "the wheel changed no pixel"
 # A header press: ColumnClick.
 xdotool mousemove --window "$wid" $x_name $((list_y + 8)) click 1
 waitlog '^event ColumnClick 1' || fail "a header click: no ColumnClick 1"
+
+# The header bar's Save button writes the list back: the same rows, the
+# check mark of the first row shown toggled by a click on its box.
+cp small.csv before.csv
+xdotool mousemove --window "$wid" $(( border + 14 )) $(( list_y + 21 + 10 )) click 1
+waitlog '^event ItemCheck ' || fail "a click on a check box: no ItemCheck"
+xdotool mousemove --window "$wid" $(( WIDTH - border - 150 )) $(( border + 25 )) click 1
+for _ in $(seq 50); do
+  cmp -s small.csv before.csv || break
+  sleep 0.1
+done
+cmp -s small.csv before.csv && fail "the Save button wrote nothing"
+[ "$(wc -l <small.csv)" -eq "$(wc -l <before.csv)" ] || fail "the saved file has another number of lines"
+grep -aq '^"ID";"Name";"City"' small.csv || fail "the saved file has no header line"
 kill "${pids[-1]}"
 wait "${pids[-1]}" 2>/dev/null || true
+cp before.csv small.csv
 
 # At GDK_SCALE=2 the list is drawn in the screen's pixels, twice GTK's:
 # the window is twice as wide, and two clicks 40 screen pixels apart reach

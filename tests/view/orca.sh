@@ -147,7 +147,7 @@ if [ -n "${GM_ORCA_MEASURE:-}" ]; then
   # and the release, asked of the reader too, would delay the press.
   for _ in $(seq "${GM_ORCA_KEYS:-30}"); do
     xdotool keydown --window "$wid" Down
-    sleep 0.06
+    sleep "${GM_ORCA_HOLD:-0.06}"
     xdotool keyup --window "$wid" Down
     sleep 0.4
   done
