@@ -16,6 +16,8 @@
 
 #include "control/control.h"
 #include "control/dispatch.h"
+#include "gridmantle/accessibility.h"
+#include "gridmantle/gridmantle.h"
 #include "control/recording_host.h"
 #include "csv/csv.h"
 #include "text/text_engine.h"
@@ -340,6 +342,32 @@ TEST_F(OpenCsv, ASmallFileIsReadBeforeTheCallReturns) {
   ASSERT_EQ(InvokeByDispid(*b.c, 0x60040010, K::kMethod, again, &r), 0);
   EXPECT_EQ(r.i, -1);
   EXPECT_EQ(b.c->Model().ItemCount(), 2);
+}
+
+TEST_F(OpenCsv, TheAccessibilityViewReadsAnOpenedFileAsALoadedOne) {
+  std::string bytes = "\"A\";\"B\";\r\n";
+  for (int r = 0; r < 300000; ++r) bytes.append("c").append(std::to_string(r)).append(";\"q;").append(std::to_string(r % 7)).append("\";1\r\n");
+  const fs::path file = dir / "a11y.csv";
+  WriteAll(file, bytes);
+  test::RecordingHost ha, hb;
+  std::shared_ptr<Gridmantle> a = Gridmantle::Create(ha), b = Gridmantle::Create(hb);
+  a->SetExtent(320, 200);
+  b->SetExtent(320, 200);
+  ASSERT_EQ(a->LoadCSV(file.u16string(), 32768, model::kFalse), model::kTrue);
+  ASSERT_EQ(b->OpenCSV(file.u16string(), model::kFalse), model::kTrue);
+  std::unique_ptr<accessibility::Table> ta = accessibility::Table::Attach(a), tb = accessibility::Table::Attach(b);
+  // While counting: the rows so far, each read as the loaded list reads it.
+  const std::int32_t so_far = tb->RowCount();
+  EXPECT_GT(so_far, 0);
+  EXPECT_LE(so_far, 300000);
+  for (std::int32_t r = 0; r < so_far; r += 97)
+    for (std::int32_t col = 0; col < 2; ++col) ASSERT_EQ(tb->CellText(r, col), ta->CellText(r, col));
+  EXPECT_EQ(tb->Checked(0), ta->Checked(0));
+  while (b->Counting()) hb.clock.Advance(15);
+  ASSERT_EQ(tb->RowCount(), ta->RowCount());
+  for (std::int32_t r = 0; r < 300000; r += 1009)
+    for (std::int32_t col = 0; col < 2; ++col) ASSERT_EQ(tb->CellText(r, col), ta->CellText(r, col));
+  EXPECT_EQ(tb->CellText(299999, 1), u"q;0");  // 299999 % 7
 }
 
 }  // namespace
