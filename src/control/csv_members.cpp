@@ -74,7 +74,8 @@ void Control::OpenTick() {
     TimerOpen->SetEnabled(false);
   }
   Repaint();
-  RaiseRowsCounted(done);
+  // A host that called a member during the repaint has had the last word (Done) already.
+  if (done || opened_) RaiseRowsCounted(done);
 }
 
 void Control::Settle() {

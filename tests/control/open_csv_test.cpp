@@ -269,6 +269,27 @@ TEST_F(OpenCsv, AMemberWaitsForTheRest) {
   EXPECT_NE(b.host.events.back().args[1].i, 0);
 }
 
+TEST_F(OpenCsv, SavingOntoTheFileWhileCountingSavesEveryRowSafely) {
+  std::string bytes = "\"A\";\"B\";\r\n";
+  for (int r = 0; r < 250000; ++r) bytes.append("s").append(std::to_string(r)).append(";\"x\"\"y\";2\r\n");
+  const fs::path file = dir / "self.csv", copy = dir / "copy.csv";
+  WriteAll(file, bytes);
+  Side a, b;
+  Make(a, "a.csv");
+  Make(b, "b.csv");
+  ASSERT_EQ(a.c->LoadCSV(file.u16string(), 32768, model::kFalse), model::kTrue);
+  ASSERT_EQ(a.c->SaveCSV(copy.u16string(), model::kFalse, model::kFalse), model::kTrue);
+  ASSERT_EQ(b.c->OpenCSV(file.u16string(), model::kFalse), model::kTrue);
+  EXPECT_TRUE(b.c->Counting());
+  V r;
+  std::vector<V> args = {V::Str(file.u16string()), V::Boolean(false), V::Boolean(false)};
+  ASSERT_EQ(InvokeByName(*b.c, "SaveCSV", K::kMethod, args, &r), 0);
+  EXPECT_EQ(r.i, -1);
+  EXPECT_FALSE(b.c->Counting());
+  EXPECT_EQ(ReadAll(file), ReadAll(copy));
+  EXPECT_EQ(b.c->Model().ItemCount(), 250000);
+}
+
 TEST_F(OpenCsv, BadFilesGiveWhatLoadCsvGives) {
   const fs::path empty = dir / "empty.csv", overflow = dir / "overflow.csv";
   WriteAll(empty, "");
