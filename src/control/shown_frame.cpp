@@ -34,6 +34,31 @@ inline std::uint32_t SwapRedBlue(std::uint32_t p) {
 }
 }  // namespace
 
+std::optional<SurfaceRect> ChangedRectangle(const std::uint32_t* now, const std::uint32_t* before, std::int32_t w,
+                                            std::int32_t h) {
+  if (w <= 0 || h <= 0) return std::nullopt;
+  const auto row_bytes = static_cast<std::size_t>(w) * 4;
+  auto at = [w](const std::uint32_t* p, std::int32_t y) { return p + static_cast<std::size_t>(y) * w; };
+  auto differs = [&](std::int32_t y) { return std::memcmp(at(now, y), at(before, y), row_bytes) != 0; };
+  std::int32_t top = 0;
+  while (top < h && !differs(top)) ++top;
+  if (top == h) return std::nullopt;
+  std::int32_t bottom = h - 1;
+  while (bottom > top && !differs(bottom)) --bottom;
+  std::int32_t left = FirstDifference(at(now, top), at(before, top), w);
+  std::int32_t right = LastDifference(at(now, top), at(before, top), w);
+  // A row between can only widen the span, so only what lies outside it is read.
+  for (std::int32_t y = top + 1; y <= bottom && (left > 0 || right < w - 1); ++y) {
+    const std::uint32_t* a = at(now, y);
+    const std::uint32_t* b = at(before, y);
+    if (left > 0 && std::memcmp(a, b, static_cast<std::size_t>(left) * 4) != 0) left = FirstDifference(a, b, left);
+    const std::int32_t from = right + 1, n = w - from;
+    if (n > 0 && std::memcmp(a + from, b + from, static_cast<std::size_t>(n) * 4) != 0)
+      right = from + LastDifference(a + from, b + from, n);
+  }
+  return SurfaceRect{left, top, right - left + 1, bottom - top + 1};
+}
+
 void ShownFrame::BeforeRepaint(platform::Bitmap& canvas, bool draws_all) {
   if (format_ != PixelFormat::kXBGR8888 || canvas.width != width_ || canvas.height != height_ ||
       pixels_.size() != canvas.pixels.size())
@@ -57,6 +82,7 @@ std::optional<SurfaceRect> ShownFrame::Take(const platform::Bitmap& drawn) {
   }
   if (n == 0) return std::nullopt;
   const bool swap = format_ == PixelFormat::kXRGB8888;
+  if (!resized && !swap) return ChangedRectangle(drawn.pixels.data(), pixels_.data(), w, h);
   std::int32_t top = h, bottom = -1, left = w, right = -1;
   if (!resized || swap) {
     for (std::int32_t y = 0; y < h; ++y) {

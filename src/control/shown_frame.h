@@ -12,6 +12,13 @@
 
 namespace gm {
 
+// The smallest rectangle holding every pixel where two frames of w x h
+// pixels differ, or nothing when they are the same. Reads as little as it
+// can: the first and last rows that differ, then for the rows between only
+// the pixels outside the span found so far.
+std::optional<SurfaceRect> ChangedRectangle(const std::uint32_t* now, const std::uint32_t* before, std::int32_t w,
+                                            std::int32_t h);
+
 class ShownFrame {
  public:
   explicit ShownFrame(PixelFormat format = kSurfacePixelFormat) : format_(format) {}

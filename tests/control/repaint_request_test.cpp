@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "gridmantle/gridmantle.h"
 #include "control/internal.h"
+#include "control/shown_frame.h"
 #include "text/text_engine.h"  // the fixed-metrics engine, for exact sizes only
 
 namespace {
@@ -244,3 +247,38 @@ TEST(RepaintCoverage, ARepaintWritesEveryPixelOfTheSurface) {
 }
 
 }  // namespace
+
+// The changed rectangle read the short way against every pixel compared:
+// changes scattered, in one row, at the edges, none, and frames of odd sizes.
+TEST(ChangedRectangle, IsWhatComparingEveryPixelFinds) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 400; ++round) {
+    const std::int32_t w = 1 + static_cast<std::int32_t>(next() % 70), h = 1 + static_cast<std::int32_t>(next() % 40);
+    std::vector<std::uint32_t> before(static_cast<std::size_t>(w) * h);
+    for (auto& p : before) p = next() % 3;
+    std::vector<std::uint32_t> now = before;
+    const int changes = static_cast<int>(next() % 6);  // 0: the same picture
+    for (int k = 0; k < changes; ++k) {
+      const std::int32_t x = static_cast<std::int32_t>(next() % w), y = static_cast<std::int32_t>(next() % h);
+      now[static_cast<std::size_t>(y) * w + x] ^= 1 + next() % 7;
+    }
+    std::int32_t top = h, bottom = -1, left = w, right = -1;
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x)
+        if (now[static_cast<std::size_t>(y) * w + x] != before[static_cast<std::size_t>(y) * w + x]) {
+          top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        }
+    const std::optional<gm::SurfaceRect> got = gm::ChangedRectangle(now.data(), before.data(), w, h);
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", " << w << "x" << h);
+    if (bottom < 0) {
+      EXPECT_FALSE(got.has_value());
+      continue;
+    }
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->x, left);
+    EXPECT_EQ(got->y, top);
+    EXPECT_EQ(got->width, right - left + 1);
+    EXPECT_EQ(got->height, bottom - top + 1);
+  }
+}
