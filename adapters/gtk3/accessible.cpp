@@ -31,7 +31,8 @@ struct AccState {
   // the first visible row after the view moved.
   std::pair<gint, gint> active{-2, -1};
   bool active_focus = false;  // it is the focus cell, not a row the view brought
-  gint announced_first = -1;  // the first visible row last told of
+  bool active_dropped = false;  // it went defunct: the reader is told of the new one
+  gint announced_first = -1;    // the first visible row last told of
 };
 
 }  // namespace
@@ -175,7 +176,10 @@ void Drop(GmListAcc* acc, Pred drop, AtkStateType tell, gboolean value) {
     if (tell == ATK_STATE_DEFUNCT) {
       CellOf(it->second)->defunct = TRUE;
       // The reader's focus was on it: it is told of the new one, or it would fall back to the window.
-      if (it->first == acc->state->active) acc->state->active = {-2, -1};
+      if (it->first == acc->state->active) {
+        acc->state->active = {-2, -1};
+        acc->state->active_dropped = true;
+      }
     }
     atk_object_notify_state_change(it->second, tell, value);
     g_object_unref(it->second);
@@ -289,8 +293,12 @@ void Flush(GmListAcc* acc, Table& t, std::vector<Change> changes, bool focus_mov
   }
   // The focus first: a reader handles the events in order and reads the
   // new focus when it gets there.
-  if (selection || focus_moved) FocusMoved(acc, t);
-  else if (visible) ViewMoved(acc, t);
+  if (selection || focus_moved || acc->state->active_dropped) {
+    acc->state->active_dropped = false;
+    FocusMoved(acc, t);
+  } else if (visible) {
+    ViewMoved(acc, t);
+  }
   if (selection) {
     // Only the first cell of each row whose selection changed, the cell a reader follows.
     for (auto& [key, cell] : acc->state->cells) {

@@ -206,8 +206,24 @@ struct Adapter {
   // The wheel's smooth scrolling, kept until it comes to a whole notch.
   double smooth_y = 0;
   bool pressed = false;
+  // The input method: typed text (composed, from dead keys or an input
+  // method's window) comes as its commits, whole.
+  GtkIMContext* im = gtk_im_multicontext_new();
 
-  explicit Adapter(List& list) : l(list), host(list) {}
+  explicit Adapter(List& list) : l(list), host(list) {
+    g_signal_connect(im, "commit", G_CALLBACK(+[](GtkIMContext*, const gchar* text, gpointer self) {
+                       auto* a = static_cast<Adapter*>(self);
+                       if (a->l.control_) a->Pic().FireText(FromUtf8(text));
+                     }),
+                     this);
+  }
+  ~Adapter() {
+    g_signal_handlers_disconnect_by_data(im, this);
+    gtk_im_context_set_client_window(im, nullptr);
+    g_object_unref(im);
+  }
+  Adapter(const Adapter&) = delete;
+  Adapter& operator=(const Adapter&) = delete;
   static void Destroy(List* list) { delete list; }
 
   Surface& Pic() { return l.control_->PicMain; }
@@ -290,18 +306,25 @@ struct Adapter {
     const std::int16_t shift = ShiftBits(e->state);
     if (e->type == GDK_KEY_RELEASE) {
       if (key != 0) Pic().FireKeyUp(key, shift);
-      return key != 0 && key != vk::kTab;
+      const gboolean composing = gtk_im_context_filter_keypress(im, e);
+      return composing || (key != 0 && (key != vk::kTab || ((shift & kCtrlMask) && l.control_->KeyboardSelection() == kTrue)));
     }
     if (key != 0) Pic().FireKeyDown(key, shift);
     if (const std::int16_t ch = key ? ControlCharacter(key, shift) : 0) {
       Pic().FireKeyPress(ch);
     } else if (!(shift & (kCtrlMask | kAltMask))) {
+      // The input method commits what the key types (FireText); a key it
+      // does not take types its own character, if any.
+      if (gtk_im_context_filter_keypress(im, e)) return TRUE;
       if (const gunichar c = gdk_keyval_to_unicode(e->keyval); c >= 0x20 && c != 0x7F) Pic().FireCharacter(c);
     }
-    // Tab goes on to GTK, which moves the focus on.
-    return key != vk::kTab;
+    // Tab goes on to GTK, which moves the focus on; Ctrl+Tab too, unless
+    // the keys move a focus row (it then takes the keys to the header).
+    return key != vk::kTab || ((shift & kCtrlMask) && l.control_->KeyboardSelection() == kTrue);
   }
   void Focus(bool in) {
+    if (in) gtk_im_context_focus_in(im);
+    else gtk_im_context_focus_out(im);
     if (in) l.control_->UserControl_GotFocus();
     else l.control_->UserControl_LostFocus();
     AccessibleFocus(l.widget_, in);
@@ -429,6 +452,7 @@ void ListSizeAllocate(GtkWidget* w, GtkAllocation* a) {
 void ListRealize(GtkWidget* w) {
   GTK_WIDGET_CLASS(gm_gtk_list_parent_class)->realize(w);
   if (Adapter* ad = A(w)) {
+    gtk_im_context_set_client_window(ad->im, gtk_widget_get_window(w));
     ad->l.Control().UserControl_Show();
     ad->host.PointerChanged(ad->l.Control().PicMain.MousePointer());
   }
@@ -458,6 +482,10 @@ static void gm_gtk_list_class_init(GmGtkListClass* klass) {
   G_OBJECT_CLASS(klass)->dispose = gm_gtk_list_dispose;
   w->size_allocate = ListSizeAllocate;
   w->realize = ListRealize;
+  w->unrealize = [](GtkWidget* wd) {
+    if (Adapter* ad = A(wd)) gtk_im_context_set_client_window(ad->im, nullptr);
+    GTK_WIDGET_CLASS(gm_gtk_list_parent_class)->unrealize(wd);
+  };
   w->draw = [](GtkWidget* wd, cairo_t* cr) -> gboolean { return A(wd) ? A(wd)->Draw(cr) : FALSE; };
   w->button_press_event = [](GtkWidget* wd, GdkEventButton* e) -> gboolean { return A(wd) ? A(wd)->Button(e) : FALSE; };
   w->button_release_event = [](GtkWidget* wd, GdkEventButton* e) -> gboolean {

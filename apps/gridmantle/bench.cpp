@@ -28,6 +28,7 @@ namespace gm::app {
 
 int BenchDrag(const std::string& file, int repeat, bool fixed);  // bench_drag.cpp
 int BenchCsv(const std::string& scenario, const std::string& file, int repeat);  // bench_csv.cpp
+int BenchOpen(const std::string& file, int repeat);  // bench_open.cpp
 
 namespace {
 
@@ -193,7 +194,7 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
 
 void Usage(std::FILE* to = stderr) {
   std::fprintf(to,
-               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag|load|save --file FILE [--repeat K] [--fixed-metrics]\n"
+               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag|load|save|open --file FILE [--repeat K] [--fixed-metrics]\n"
                "       [--load-threads N]\n");
 }
 
@@ -210,13 +211,13 @@ int RunBench(int argc, char** argv) {
     return 0;
   }
   static constexpr std::string_view kScenarios[] = {"insert", "sort", "find", "memory", "walk",
-                                                    "paint", "drag", "load", "save"};
+                                                    "paint", "drag", "load", "save", "open"};
   if (std::find(std::begin(kScenarios), std::end(kScenarios), scenario) == std::end(kScenarios)) {
     std::fprintf(stderr, "gridmantle bench: unknown scenario '%s' (see gridmantle bench --help)\n", scenario.c_str());
     return 2;
   }
   std::string file;
-  int repeat = 3;
+  int repeat = scenario == "open" ? 1 : 3;  // open: one huge file, as the peer's case
   bool fixed = false;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
@@ -241,6 +242,12 @@ int RunBench(int argc, char** argv) {
     }
   }
   if (scenario == "drag" && !file.empty()) return BenchDrag(file, repeat, fixed);
+  if (scenario == "open" && !file.empty()) {
+    if (fixed) platform::SetFixedMetrics(true);
+    const int status = BenchOpen(file, repeat);
+    std::fflush(stdout);
+    std::_Exit(status);
+  }
   if ((scenario == "load" || scenario == "save") && !file.empty()) return BenchCsv(scenario, file, repeat);
   if (file.empty() ||
       (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk" && scenario != "paint")) {

@@ -87,13 +87,29 @@ void Encoding(bool unicode_flag, const unsigned char head[2], std::size_t got, L
 
 // False on a failure; a load that stops early is no failure, but
 // result->complete is false then.
-bool Load(Gridmantle& ctl, const std::string& file, LoadResult* result, std::string* why) {
+bool Load(Gridmantle& ctl, const std::string& file, bool load, LoadResult* result, std::string* why) {
   std::u16string fn;
   if (!Utf8ToUtf16(file, &fn)) {
     *why = file + ": the file name is not UTF-8";
     return false;
   }
   try {
+    if (!load) {
+      // The rows stay to be counted; the first page is in already.
+      if (ctl.OpenCSV(fn, result->unicode ? kTrue : kFalse) != kTrue) {
+        *why = file + ": cannot open it";
+        return false;
+      }
+      result->counting = ctl.Counting();
+      if (result->counting) {
+        result->complete = true;
+        result->incomplete.clear();
+        ctl.FitColumnsSoFar();
+        return true;
+      }
+      FinishOpen(ctl, file, result);
+      return true;
+    }
     result->complete = ctl.LoadCSV(fn, 1 << 20, result->unicode ? kTrue : kFalse) == kTrue;
     result->incomplete.clear();
     if (!result->complete)
@@ -108,8 +124,19 @@ bool Load(Gridmantle& ctl, const std::string& file, LoadResult* result, std::str
 
 }  // namespace
 
+void FinishOpen(Gridmantle& ctl, const std::string& file, LoadResult* result) {
+  ctl.SetDefWidthAllCol(kFalse);  // waits for the rest
+  result->counting = false;
+  result->complete = ctl.OpenComplete();
+  result->incomplete.clear();
+  if (!result->complete)
+    result->incomplete = file + ": could not be read to its end (" + std::to_string(ctl.ItemCount()) + " rows read)";
+}
+
 const char* ListOptionsHelp() {
   return "  --unicode             read the file as UTF-16 (found by itself when it has a byte-order mark)\n"
+         "  --load                copy the whole file in before the first frame (LoadCSV) instead of\n"
+         "                        showing it at once and counting its rows behind (OpenCSV)\n"
          "  --size WxH            size in pixels at scale 1 (render 640x400, view 800x600)\n"
          "  --scale S             draw everything S times bigger, S from 1 to 4 (the picture or window\n"
          "                        too); view follows the screen's scale without it\n"
@@ -150,6 +177,8 @@ bool ParseListOption(int argc, char** argv, int* k, ListOptions* o, std::string*
   std::string_view v;
   if (a == "--unicode") {
     o->unicode = true;
+  } else if (a == "--load") {
+    o->load = true;
   } else if (a == "--fixed-metrics") {
     o->fixed_metrics = true;
   } else if (a == "--multiselect") {
@@ -268,7 +297,10 @@ bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::st
     return false;
   }
 
-  if (!Load(ctl, o.file, result, why)) return false;
+  if (!Load(ctl, o.file, o.load, result, why)) return false;
+  // The options below need every row: they wait for the count.
+  if (result->counting && (!o.password_cols.empty() || !o.select_rows.empty() || o.scroll_row))
+    FinishOpen(ctl, o.file, result);
 
   for (std::int32_t col : o.password_cols) {
     if (col >= ctl.ColumnCount()) {
@@ -300,7 +332,7 @@ bool ReloadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::
   if (!ProbeFile(o.file, head, &got, why)) return false;
   LoadResult now;
   Encoding(o.unicode, head, got, &now);
-  if (!Load(ctl, o.file, &now, why)) return false;
+  if (!Load(ctl, o.file, o.load, &now, why)) return false;
   *result = std::move(now);
   return true;
 }

@@ -42,6 +42,7 @@ class ProgramHost : public Host {
 struct ListOptions {
   std::string file;
   bool unicode = false;  // --unicode: UTF-16 whatever the file starts with
+  bool load = false;     // --load: copied in by LoadCSV before the first frame, not opened (OpenCSV)
   bool fixed_metrics = false;
   std::int32_t width = 640, height = 400;
   std::optional<std::u16string> font_name;
@@ -77,7 +78,15 @@ struct LoadResult {
   // read, and `incomplete` says so in one line.
   bool complete = true;
   std::string incomplete;
+  // Opened (OpenCSV) and still being counted: `complete` is known once
+  // the control's Counting() is false (OpenComplete), and the columns are
+  // sized to the rows so far until then (FinishOpen sizes them for all).
+  bool counting = false;
 };
+
+// After an OpenCSV that was still counting: sizes the columns to every row
+// and sets result->complete, as a load would have.
+void FinishOpen(Gridmantle& ctl, const std::string& file, LoadResult* result);
 
 // Applies the options that must come before the rows (font, colours,
 // switches), loads the file, sizes the columns, then the options that need

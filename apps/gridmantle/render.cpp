@@ -59,6 +59,7 @@ int RunRender(int argc, char** argv) {
     LoadResult loaded;
     std::string why;
     if (!LoadList(*ctl, o, &loaded, &why)) return Fail(why);
+    if (loaded.counting) FinishOpen(*ctl, o.file, &loaded);  // the picture is of every row
     if (!loaded.complete) return Fail(loaded.incomplete);
     ctl->SetExtent(o.ScaledWidth(), o.ScaledHeight());  // the full repaint at this size
     if (!WriteSurfacePng(ctl->PicMain, out, &why)) return Fail(why);

@@ -184,10 +184,10 @@ bool Viewer::Open(std::string* why) {
   ctl_ = &window_->Control();
   window_->OnControlEvent = [this](EventId id, std::span<const Variant> args) { OnEvent(id, args); };
   window_->AddHook(std::make_unique<Bar>(*this));
-  if (!LoadList(*ctl_, o_.list, &loaded_, why)) return false;
   if (!o_.seed_keys) ctl_->KeyboardSelection(kTrue);
-  std::fprintf(stderr, "gridmantle view: %s: %d rows, read as %s\n", o_.list.file.c_str(), ctl_->ItemCount(),
-               loaded_.mode.c_str());
+  if (!LoadList(*ctl_, o_.list, &loaded_, why)) return false;
+  std::fprintf(stderr, "gridmantle view: %s: %d rows%s, read as %s\n", o_.list.file.c_str(), ctl_->CountedRows(),
+               loaded_.counting ? " so far" : "", loaded_.mode.c_str());
   if (!loaded_.complete) Status(loaded_.incomplete + "; the list is incomplete");
   const SDL_Rect area = window_->ControlArea();
   ctl_->SetExtent(area.w, area.h);  // the full repaint, with the rows
@@ -215,6 +215,16 @@ void Viewer::OnEvent(EventId id, std::span<const Variant> args) {
     OnViewerKey(static_cast<std::int16_t>(args[0].i), static_cast<std::int16_t>(args[1].i));
   if (id == EventId::kKeyPress && !args.empty()) OnFindChar(static_cast<std::int16_t>(args[0].i));
   if (id == EventId::kColumnClick && !args.empty() && o_.sort_on_click) SortBy(static_cast<std::int32_t>(args[0].i));
+  // An opened file's count: the columns follow the rows so far, then all of them.
+  if (id == EventId::kRowsCounted && args.size() >= 2 && loaded_.counting) {
+    if (args[1].i != 0) {
+      FinishOpen(*ctl_, o_.list.file, &loaded_);
+      if (!loaded_.complete) Status(loaded_.incomplete + "; the list is incomplete");
+      ctl_->Refresh();
+    } else {
+      ctl_->FitColumnsSoFar();
+    }
+  }
 }
 
 // A click on a header sorts by its column, rising; another click on the
@@ -272,6 +282,7 @@ void Viewer::OnFindChar(std::int16_t ch) {
 // second Ctrl+S.
 void Viewer::Save() {
   const std::string& file = o_.list.file;
+  if (loaded_.counting) FinishOpen(*ctl_, file, &loaded_);  // the save is of every row
   if (!loaded_.complete && !save_armed_) {
     save_armed_ = true;
     Status("the list is incomplete: Ctrl+S again writes its " + std::to_string(ctl_->ItemCount()) +
@@ -345,7 +356,8 @@ void Viewer::Dispatch() {
   in_event_ = false;
   if (!frame_started_) frame_start_ = Steady::now();  // a frame no input caused, if any
   std::string t = std::filesystem::path(o_.list.file).filename().string() + " - " +
-                  std::to_string(ctl_->ItemCount()) + " rows";
+                  std::to_string(ctl_->CountedRows()) + " rows";
+  if (loaded_.counting) t += " (counting)";
   if (!loaded_.complete) t += " (incomplete)";
   if (typing_query_) t += " - find: " + Utf16ToUtf8(query_) + "_";
   else if (!status_.empty()) t += " - " + status_;

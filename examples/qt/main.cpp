@@ -1,9 +1,10 @@
 // The Gridmantle control in a Qt window, on the Qt adapter (gridmantle/qt.h):
 // a CSV file in the list, with Save and Quit buttons below it.
 //
-//   gm-qt-example FILE.csv [--size WxH] [--password COL] [--log-events]
+//   gm-qt-example FILE.csv [--size WxH] [--password COL] [--multiselect] [--log-events]
 //
 // --size gives the list's size in pixels, --password masks a column,
+// --multiselect selects several rows,
 // --log-events prints every event of the control on standard output as
 // `event NAME ARG...`, as `gridmantle view --log-events` does. Save (Ctrl+S)
 // writes the list back into its file, in the encoding it was read in.
@@ -41,7 +42,9 @@ std::string ArgText(const gm::Variant& v) {
 }
 
 int Usage(const char* why) {
-  std::fprintf(stderr, "gm-qt-example: %s\nusage: gm-qt-example FILE.csv [--size WxH] [--password COL] [--log-events]\n",
+  std::fprintf(stderr,
+               "gm-qt-example: %s\nusage: gm-qt-example FILE.csv [--size WxH] [--password COL] [--multiselect] "
+               "[--log-events]\n",
                why);
   return 2;
 }
@@ -53,10 +56,11 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("gm-qt-example");
   std::string file;
   int width = 640, height = 400, password = -1;
-  bool log_events = false;
+  bool log_events = false, multiselect = false;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "--log-events") log_events = true;
+    else if (a == "--multiselect") multiselect = true;
     else if (a == "--size" && k + 1 < argc) {
       if (std::sscanf(argv[++k], "%dx%d", &width, &height) != 2 || width < 1 || height < 1)
         return Usage("--size: expected WxH");
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
   gm::Gridmantle& ctl = list->Control();
   const std::u16string name = gm::FromUtf8(file);
   try {
+    if (multiselect) ctl.Multiselect(gm::kTrue);
     if (ctl.LoadCSV(name, 1 << 20, unicode) != gm::kTrue) {
       std::fprintf(stderr, "gm-qt-example: %s: could not be read\n", file.c_str());
       return 1;

@@ -37,6 +37,7 @@ enum class EventId : std::int32_t {
   kResize = 17,           ///< Resize()
   kTerminate = 18,        ///< Terminate(), the last event of a control's life
   kItemFocus = 19,        ///< ItemFocus(ItemIndex I4): the keyboard focus moved to a row (extension interface)
+  kRowsCounted = 20,      ///< RowsCounted(Count I4, Done Bool): how far OpenCSV has read its file (extension interface)
 };
 
 /// Names an event.
@@ -86,6 +87,8 @@ struct Events {
   std::function<void()> OnTerminate;
   /// With KeyboardSelection on, a key or a click moved the focus row (-1: no row has it).
   std::function<void(std::int32_t ItemIndex)> OnItemFocus;
+  /// OpenCSV's file has Count rows in the list so far; Done: all there are (or the read stopped).
+  std::function<void(std::int32_t Count, Bool16 Done)> OnRowsCounted;
 };
 
 }  // namespace gm

@@ -432,6 +432,38 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   Bool16 LoadCSV(std::u16string_view FN, std::int32_t Buff_Size = 32768, Bool16 IsUnicode = kFalse);
   ///@}
 
+  /// @name Rows where they lie (the extension interface)
+  ///@{
+
+  /// Replaces the list by a file as LoadCSV(FN, 32768, IsUnicode) does,
+  /// but returns once the first page of rows is in: a thread reads the rest
+  /// and the control's timer appends it, raising RowsCounted as it goes.
+  /// Every member, and every key or click, first waits for the rest, so it
+  /// gives what it gives after LoadCSV; only the repaints and the
+  /// accessibility view show the rows counted so far. The file is only read.
+  /// @param FN the file's name
+  /// @param IsUnicode kTrue to read UTF-16, otherwise the narrow code page
+  /// A file under 1 MiB is read whole before the call returns.
+  /// @return kFalse, the list untouched, when the file cannot be opened or
+  ///   is empty; for a file read whole before the return, what LoadCSV
+  ///   returns; otherwise kTrue (a read that stops later leaves the rows
+  ///   read so far, as LoadCSV does, and OpenComplete() tells)
+  Bool16 OpenCSV(std::u16string_view FN, Bool16 IsUnicode = kFalse);
+  /// @return whether OpenCSV's file is still being read
+  bool Counting() const;
+  /// @return once Counting() is false: whether the last OpenCSV read its
+  ///   whole file (what LoadCSV would have returned)
+  bool OpenComplete() const;
+  /// The rows in the list now, without waiting for OpenCSV's rest (a
+  /// viewer's title while it counts); ItemCount waits.
+  /// @return the count of rows so far
+  std::int32_t CountedRows() const;
+  /// SetDefWidthAllCol over the rows so far, without waiting for OpenCSV's
+  /// rest: a viewer sizes its columns to the first page while the rest is
+  /// counted, and calls SetDefWidthAllCol once it is all there.
+  void FitColumnsSoFar();
+  ///@}
+
   /// @name Keyboard selection and copying (the extension interface)
   ///@{
 

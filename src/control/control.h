@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "control/host.h"
+#include "csv/csv.h"
 #include "control/shown_frame.h"
 #include "gridmantle/events.h"
 #include "control/variant.h"
@@ -120,6 +121,17 @@ class Control : protected model::ModelServices,
                                Bool16 IsLarge = model::kFalse, Bool16 AutoRefresh = model::kFalse);
   Bool16 SaveCSV(std::u16string_view FN, Bool16 IsUnicode = model::kFalse, Bool16 IsBOM = model::kFalse);
   Bool16 LoadCSV(std::u16string_view FN, std::int32_t Buff_Size = 32768, Bool16 IsUnicode = model::kFalse);
+  // LoadCSV(FN, 32768, IsUnicode) with the reading done on another thread:
+  // the first rows are in the list at once, the rest follow on TimerOpen's
+  // ticks (RowsCounted tells how far). Every member and every input first
+  // waits for the rest (Settle), so each gives what it gives after LoadCSV.
+  Bool16 OpenCSV(std::u16string_view FN, Bool16 IsUnicode = model::kFalse);
+  // Appends every row OpenCSV still has to come; nothing without one.
+  void Settle();
+  // Whether OpenCSV is still reading.
+  bool Counting() const { return opened_ != nullptr; }
+  // Once it is not: whether the last OpenCSV read its whole file (what LoadCSV would have given).
+  bool OpenComplete() const { return open_complete_; }
   // Keyboard selection and copying (the extension interface; keyboard_members.cpp).
   Bool16 KeyboardSelection();
   void KeyboardSelection(Bool16 value);
@@ -138,6 +150,7 @@ class Control : protected model::ModelServices,
   platform::Surface PicCheckBox, PicScrollButtons, PicProgButt, PicScrollCorner;
   std::unique_ptr<platform::Timer> TimerMouse;
   std::unique_ptr<platform::Timer> TimerTypeAhead;  // ends type-ahead's prefix after a second without a key
+  std::unique_ptr<platform::Timer> TimerOpen;       // appends what OpenCSV's reading thread has read
   std::shared_ptr<platform::Font> mFont;
 
   std::int64_t PaintCount() const { return paints_; }
@@ -214,6 +227,12 @@ class Control : protected model::ModelServices,
   input::Parts InputParts() { return {model_, PicMain, *TimerMouse, *this, press_, keys_, *TimerTypeAhead}; }
 
   input::PressState press_;
+  // OpenCSV's file while rows are still to come; the tick that takes them.
+  std::unique_ptr<csv::OpenedFile> opened_;
+  bool settling_ = false;
+  bool open_complete_ = false;
+  void OpenTick();
+  void RaiseRowsCounted(bool done);
   input::KeyState keys_;
 
   void CallTypedEvent(EventId id, std::span<const Variant> args);

@@ -1,8 +1,22 @@
 // The CSV members: the writer and the reader work on the list model.
+// OpenCSV reads on another thread; its rows reach the list on TimerOpen's
+// ticks, in slices short enough to keep the host's thread answering.
+#include <array>
+#include <chrono>
+
 #include "control/control.h"
 #include "csv/csv.h"
 
 namespace gm {
+namespace {
+constexpr std::int32_t kOpenTickMs = 15;
+// What one tick appends at most, so input and repaints keep flowing.
+constexpr auto kOpenSlice = std::chrono::milliseconds(8);
+// OpenCSV itself waits this long at most for the first rows, so the first
+// repaint has a page to show.
+constexpr auto kOpenFirstPage = std::chrono::milliseconds(50);
+
+}  // namespace
 
 Bool16 Control::SaveCSV(std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
   return csv::SaveCSV(model_, FN, IsUnicode, IsBOM);
@@ -10,6 +24,79 @@ Bool16 Control::SaveCSV(std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) 
 
 Bool16 Control::LoadCSV(std::u16string_view FN, std::int32_t Buff_Size, Bool16 IsUnicode) {
   return csv::LoadCSV(model_, FN, Buff_Size, IsUnicode);
+}
+
+Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
+  Settle();  // a file still being read ends as LoadCSV would have left it
+  std::unique_ptr<csv::OpenedFile> f = csv::OpenedFile::Open(model_, FN, IsUnicode);
+  if (!f) return model::kFalse;
+  if (f->Bytes() < csv::OpenAtOnceBytes()) f->Pump(std::chrono::nanoseconds(-1));
+  // The first page, if it comes soon: until a screenful of rows is in or the time is up.
+  const auto until = std::chrono::steady_clock::now() + kOpenFirstPage;
+  const std::int32_t page = model_.mRowHeight > 0 ? PicMain.Pixels().height / model_.mRowHeight + 2 : 64;
+  while (!f->Pump(std::chrono::milliseconds(2)) && model_.ItemCount() < page &&
+         std::chrono::steady_clock::now() < until) {
+  }
+  if (f->Done()) {
+    open_complete_ = f->Ok();
+    Repaint();
+    RaiseRowsCounted(true);
+    return model::ToBool16(f->Ok());
+  }
+  open_complete_ = false;
+  opened_ = std::move(f);
+  if (!TimerOpen) {
+    TimerOpen = host_.Clock().CreateTimer();
+    TimerOpen->SetEnabled(false);
+    TimerOpen->OnTick = [this] {
+      const std::shared_ptr<Control> keep_alive = weak_from_this().lock();
+      OpenTick();
+    };
+  }
+  TimerOpen->SetInterval(kOpenTickMs);
+  TimerOpen->SetEnabled(true);
+  Repaint();
+  RaiseRowsCounted(false);
+  return model::kTrue;
+}
+
+void Control::OpenTick() {
+  if (!opened_ || settling_) return;
+  bool done;
+  try {
+    done = opened_->Pump(kOpenSlice);
+  } catch (const std::exception&) {
+    done = true;
+  }
+  if (done) {
+    open_complete_ = opened_->Ok();
+    opened_.reset();
+    TimerOpen->SetEnabled(false);
+  }
+  Repaint();
+  // A host that called a member during the repaint has had the last word (Done) already.
+  if (done || opened_) RaiseRowsCounted(done);
+}
+
+void Control::Settle() {
+  if (!opened_ || settling_) return;
+  settling_ = true;
+  try {
+    opened_->Pump(std::chrono::nanoseconds(-1));
+  } catch (const std::exception&) {
+  }
+  open_complete_ = opened_->Done() && opened_->Ok();
+  opened_.reset();
+  if (TimerOpen) TimerOpen->SetEnabled(false);
+  // What the repaints worked out while counting (scroll bars, page size)
+  // is worked out again for the whole list, as one repaint after LoadCSV.
+  Repaint();
+  settling_ = false;
+  RaiseRowsCounted(true);
+}
+
+void Control::RaiseRowsCounted(bool done) {
+  Raise(EventId::kRowsCounted, std::array{Variant::I4(model_.ItemCount()), Variant::Boolean(done)});
 }
 
 }  // namespace gm

@@ -247,6 +247,8 @@ std::vector<Entry> BuildExtensionTable() {
       [](Control& c, Args& a) { return RStr(c.CopySelection(B(a[0]))); });
 
   // -- rows where they lie: 0x60040010 - 0x6004001f
+  add("OpenCSV", K::kMethod, 0x60040010, {Req("FN", T::kString), False("IsUnicode")}, T::kBool,
+      [](Control& c, Args& a) { return RBool(c.OpenCSV(a[0].s, B(a[1]))); });
 
   // -- looks (scale, direction, ellipsis, sort indicator): 0x60040020 - 0x6004002f
   add("Scale", K::kGet, 0x60040020, {}, T::kR4, [](Control& c, Args&) { return Variant::R4(c.Scale()); });
@@ -538,6 +540,7 @@ std::int32_t Invoke(Control& control, const MemberInfo& member, std::vector<Vari
   std::int32_t status = 0;
   Variant out;
   try {
+    control.Settle();  // a member sees the whole of a file OpenCSV is still reading
     out = t.thunks[m.slot - 1](control, values);
   } catch (const RuntimeError& e) {
     status = e.number();
@@ -596,6 +599,7 @@ const std::vector<EventInfo>& EventTable() {
 const std::vector<EventInfo>& ExtensionEventTable() {
   static const std::vector<EventInfo> events = {
       {19, "ItemFocus", {{"ItemIndex", T::kI4}}},
+      {20, "RowsCounted", {{"Count", T::kI4}, {"Done", T::kBool}}},
   };
   return events;
 }

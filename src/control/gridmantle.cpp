@@ -48,6 +48,7 @@ const char* EventName(EventId id) {
     case EventId::kResize: return "Resize";
     case EventId::kTerminate: return "Terminate";
     case EventId::kItemFocus: return "ItemFocus";
+    case EventId::kRowsCounted: return "RowsCounted";
   }
   return "";
 }
@@ -145,6 +146,9 @@ void Control::CreationSequence() {
 }
 
 Control::~Control() {
+  // An OpenCSV still reading stops first: its thread appends to nothing after this.
+  if (TimerOpen) TimerOpen->OnTick = nullptr;
+  opened_.reset();
   if (created_) {
     // A failing step ends the teardown there: no Terminate without Unhook and CLEAR.
     try {
@@ -299,6 +303,7 @@ void Control::CallTypedEvent(EventId id, std::span<const Variant> args) {
     case EventId::kResize: call0(events.OnResize); break;
     case EventId::kTerminate: call0(events.OnTerminate); break;
     case EventId::kItemFocus: if (events.OnItemFocus) events.OnItemFocus(i4(0)); break;
+    case EventId::kRowsCounted: if (events.OnRowsCounted) events.OnRowsCounted(i4(0), static_cast<Bool16>(i2(1))); break;
   }
 }
 

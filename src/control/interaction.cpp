@@ -21,6 +21,7 @@ namespace gm {
 void Control::ConnectInput() {
   auto entry = [this](auto&& fn) {
     const std::shared_ptr<Control> keep_alive = weak_from_this().lock();
+    Settle();  // input works on the whole list, as after LoadCSV
     input::Parts p = InputParts();
     fn(p);
   };

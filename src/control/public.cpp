@@ -11,6 +11,14 @@ namespace gm {
 
 Control& Internals(Gridmantle& control) { return *control.impl_; }
 
+namespace {
+// A member sees the whole of a file OpenCSV is still reading.
+Control& Settled(Control& c) {
+  c.Settle();
+  return c;
+}
+}  // namespace
+
 Gridmantle::Gridmantle(std::shared_ptr<Control> impl)
     : events(impl->events), PicMain(impl->PicMain, impl->Shown()), impl_(std::move(impl)) {}
 
@@ -26,161 +34,166 @@ void Gridmantle::UserControl_Show() { impl_->UserControl_Show(); }
 void Gridmantle::UserControl_Resize() { impl_->UserControl_Resize(); }
 void Gridmantle::UserControl_LostFocus() { impl_->UserControl_LostFocus(); }
 void Gridmantle::UserControl_GotFocus() { impl_->UserControl_GotFocus(); }
-Bool16 Gridmantle::KeyboardSelection() { return impl_->KeyboardSelection(); }
-void Gridmantle::KeyboardSelection(Bool16 value) { impl_->KeyboardSelection(value); }
-std::int32_t Gridmantle::FocusedItem() { return impl_->FocusedItem(); }
-void Gridmantle::FocusedItem(std::int32_t value) { impl_->FocusedItem(value); }
-std::int32_t Gridmantle::TypeAheadColumn() { return impl_->TypeAheadColumn(); }
-void Gridmantle::TypeAheadColumn(std::int32_t value) { impl_->TypeAheadColumn(value); }
-std::u16string Gridmantle::CopySelection(Bool16 WithHeader) { return impl_->CopySelection(WithHeader); }
+Bool16 Gridmantle::KeyboardSelection() { return Settled(*impl_).KeyboardSelection(); }
+void Gridmantle::KeyboardSelection(Bool16 value) { Settled(*impl_).KeyboardSelection(value); }
+std::int32_t Gridmantle::FocusedItem() { return Settled(*impl_).FocusedItem(); }
+void Gridmantle::FocusedItem(std::int32_t value) { Settled(*impl_).FocusedItem(value); }
+std::int32_t Gridmantle::TypeAheadColumn() { return Settled(*impl_).TypeAheadColumn(); }
+void Gridmantle::TypeAheadColumn(std::int32_t value) { Settled(*impl_).TypeAheadColumn(value); }
+std::u16string Gridmantle::CopySelection(Bool16 WithHeader) { return Settled(*impl_).CopySelection(WithHeader); }
 void Gridmantle::SetExtent(std::int32_t width, std::int32_t height) { impl_->SetExtent(width, height); }
-void Gridmantle::ReadProperties(PropertyBag& bag) { impl_->ReadProperties(bag); }
-void Gridmantle::WriteProperties(PropertyBag& bag) { impl_->WriteProperties(bag); }
+void Gridmantle::ReadProperties(PropertyBag& bag) { Settled(*impl_).ReadProperties(bag); }
+void Gridmantle::WriteProperties(PropertyBag& bag) { Settled(*impl_).WriteProperties(bag); }
 
 Bool16 Gridmantle::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
-  return impl_->Model().InsertItem(Cols, RowID, AutoRefresh, CheckVal);
+  return Settled(*impl_).Model().InsertItem(Cols, RowID, AutoRefresh, CheckVal);
 }
 Bool16 Gridmantle::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
-  return impl_->Model().RemoveItem(RowID, AutoRefresh);
+  return Settled(*impl_).Model().RemoveItem(RowID, AutoRefresh);
 }
-void Gridmantle::CLEAR(Bool16 AutoRefresh) { impl_->Model().CLEAR(AutoRefresh); }
-std::int32_t Gridmantle::ItemCount() { return impl_->Model().ItemCount(); }
+void Gridmantle::CLEAR(Bool16 AutoRefresh) { Settled(*impl_).Model().CLEAR(AutoRefresh); }
+std::int32_t Gridmantle::ItemCount() { return Settled(*impl_).Model().ItemCount(); }
 
 Bool16 Gridmantle::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh) {
-  return impl_->Model().EditItem(RowID, Cols, AutoRefresh);
+  return Settled(*impl_).Model().EditItem(RowID, Cols, AutoRefresh);
 }
 Bool16 Gridmantle::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data,
                                Bool16 AutoRefresh) {
-  return impl_->Model().EditItemCol(RowID, ColID, Str_data, AutoRefresh);
+  return Settled(*impl_).Model().EditItemCol(RowID, ColID, Str_data, AutoRefresh);
 }
-Bool16 Gridmantle::GetItem(std::int32_t RowID, StringArray& Cols) { return impl_->Model().GetItem(RowID, Cols); }
+Bool16 Gridmantle::GetItem(std::int32_t RowID, StringArray& Cols) { return Settled(*impl_).Model().GetItem(RowID, Cols); }
 Bool16 Gridmantle::GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string& OutStr) {
-  return impl_->Model().GetItemCol(RowID, ColID, OutStr);
+  return Settled(*impl_).Model().GetItemCol(RowID, ColID, OutStr);
 }
 
 std::int32_t Gridmantle::FindString(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view FindStr,
                                     Bool16 FullCompact, std::int32_t CompMeth) {
-  return impl_->Model().FindString(FromRowID, ColID, FindStr, FullCompact, CompMeth);
+  return Settled(*impl_).Model().FindString(FromRowID, ColID, FindStr, FullCompact, CompMeth);
 }
 void Gridmantle::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
-  impl_->Model().SortByCol(ColID, IsIncrement, AutoRefresh);
+  Settled(*impl_).Model().SortByCol(ColID, IsIncrement, AutoRefresh);
 }
 
-std::int32_t Gridmantle::ColumnCount() { return impl_->Model().ColumnCount(); }
-void Gridmantle::ColumnCount(std::int32_t value) { impl_->Model().ColumnCount(value); }
+std::int32_t Gridmantle::ColumnCount() { return Settled(*impl_).Model().ColumnCount(); }
+void Gridmantle::ColumnCount(std::int32_t value) { Settled(*impl_).Model().ColumnCount(value); }
 Bool16 Gridmantle::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
-  return impl_->Model().RemoveCol(ColID, AutoRefresh);
+  return Settled(*impl_).Model().RemoveCol(ColID, AutoRefresh);
 }
 Bool16 Gridmantle::SetColumnheaderValue(std::int32_t ColumnIndex, std::u16string_view ColumnValue, Bool16 AutoRefresh) {
-  return impl_->Model().SetColumnheaderValue(ColumnIndex, ColumnValue, AutoRefresh);
+  return Settled(*impl_).Model().SetColumnheaderValue(ColumnIndex, ColumnValue, AutoRefresh);
 }
 std::u16string Gridmantle::GetColumnheaderValue(std::int32_t ColumnIndex) {
-  return impl_->Model().GetColumnheaderValue(ColumnIndex);
+  return Settled(*impl_).Model().GetColumnheaderValue(ColumnIndex);
 }
 Bool16 Gridmantle::SetColumnheaderWidth(std::int32_t ColumnIndex, std::int32_t ColumnWidthPX, Bool16 AutoRefresh) {
-  return impl_->Model().SetColumnheaderWidth(ColumnIndex, ColumnWidthPX, AutoRefresh);
+  return Settled(*impl_).Model().SetColumnheaderWidth(ColumnIndex, ColumnWidthPX, AutoRefresh);
 }
 std::int32_t Gridmantle::GetColumnheaderWidth(std::int32_t ColumnIndex) {
-  return impl_->Model().GetColumnheaderWidth(ColumnIndex);
+  return Settled(*impl_).Model().GetColumnheaderWidth(ColumnIndex);
 }
-void Gridmantle::SetDefWidthAllCol(Bool16 AutoRefresh) { impl_->Model().SetDefWidthAllCol(AutoRefresh); }
-void Gridmantle::SetDefaultColsMaxWidth() { impl_->Model().SetDefaultColsMaxWidth(); }
-void Gridmantle::RefreshColumnsMaxWidth() { impl_->Model().RefreshColumnsMaxWidth(); }
+void Gridmantle::SetDefWidthAllCol(Bool16 AutoRefresh) { Settled(*impl_).Model().SetDefWidthAllCol(AutoRefresh); }
+void Gridmantle::SetDefaultColsMaxWidth() { Settled(*impl_).Model().SetDefaultColsMaxWidth(); }
+void Gridmantle::RefreshColumnsMaxWidth() { Settled(*impl_).Model().RefreshColumnsMaxWidth(); }
 Bool16 Gridmantle::SetColumnPassword(std::int32_t ColumnIndex, Bool16 IsPassword, Bool16 AutoRefresh) {
-  return impl_->Model().SetColumnPassword(ColumnIndex, IsPassword, AutoRefresh);
+  return Settled(*impl_).Model().SetColumnPassword(ColumnIndex, IsPassword, AutoRefresh);
 }
-Bool16 Gridmantle::GetColumnPassword(std::int32_t ColumnIndex) { return impl_->Model().GetColumnPassword(ColumnIndex); }
-void Gridmantle::Refresh() { impl_->Model().Refresh(); }
+Bool16 Gridmantle::GetColumnPassword(std::int32_t ColumnIndex) { return Settled(*impl_).Model().GetColumnPassword(ColumnIndex); }
+void Gridmantle::Refresh() { Settled(*impl_).Model().Refresh(); }
 Bool16 Gridmantle::SetColumnEllipsis(std::int32_t ColumnIndex, std::int32_t Mode) {
-  return impl_->Model().SetColumnEllipsis(ColumnIndex, Mode);
+  return Settled(*impl_).Model().SetColumnEllipsis(ColumnIndex, Mode);
 }
-Bool16 Gridmantle::CellToolTips() { return impl_->CellToolTips(); }
-void Gridmantle::CellToolTips(Bool16 value) { impl_->CellToolTips(value); }
+Bool16 Gridmantle::CellToolTips() { return Settled(*impl_).CellToolTips(); }
+void Gridmantle::CellToolTips(Bool16 value) { Settled(*impl_).CellToolTips(value); }
 Bool16 Gridmantle::SetSortIndicator(std::int32_t ColumnIndex, std::int32_t Order) {
-  return impl_->Model().SetSortIndicator(ColumnIndex, Order);
+  return Settled(*impl_).Model().SetSortIndicator(ColumnIndex, Order);
 }
 
-Bool16 Gridmantle::GetItemSelected(std::int32_t RowID) { return impl_->Model().GetItemSelected(RowID); }
+Bool16 Gridmantle::GetItemSelected(std::int32_t RowID) { return Settled(*impl_).Model().GetItemSelected(RowID); }
 Bool16 Gridmantle::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh) {
-  return impl_->Model().SetItemSelected(RowID, IsCheck, AutoRefresh);
+  return Settled(*impl_).Model().SetItemSelected(RowID, IsCheck, AutoRefresh);
 }
-std::int32_t Gridmantle::GetFirstSelectedItemID() { return impl_->Model().GetFirstSelectedItemID(); }
-Bool16 Gridmantle::GetItemCheckbox(std::int32_t RowID) { return impl_->Model().GetItemCheckbox(RowID); }
+std::int32_t Gridmantle::GetFirstSelectedItemID() { return Settled(*impl_).Model().GetFirstSelectedItemID(); }
+Bool16 Gridmantle::GetItemCheckbox(std::int32_t RowID) { return Settled(*impl_).Model().GetItemCheckbox(RowID); }
 Bool16 Gridmantle::SetItemCheckbox(std::int32_t RowID, Bool16 IsCheck, Bool16 AutoRefresh) {
-  return impl_->Model().SetItemCheckbox(RowID, IsCheck, AutoRefresh);
+  return Settled(*impl_).Model().SetItemCheckbox(RowID, IsCheck, AutoRefresh);
 }
 void Gridmantle::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t CheckState, Bool16 AutoRefresh) {
-  impl_->Model().SetAllItemSelectCheckbox(SelectState, CheckState, AutoRefresh);
+  Settled(*impl_).Model().SetAllItemSelectCheckbox(SelectState, CheckState, AutoRefresh);
 }
 Bool16 Gridmantle::TrackVisible(std::int32_t RowID, Bool16 AutoRefresh) {
-  return impl_->Model().TrackVisible(RowID, AutoRefresh);
+  return Settled(*impl_).Model().TrackVisible(RowID, AutoRefresh);
 }
 
 void Gridmantle::Scroll_Horiz(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
-  impl_->Scroll_Horiz(IsIncrement, IsLarge, AutoRefresh);
+  Settled(*impl_).Scroll_Horiz(IsIncrement, IsLarge, AutoRefresh);
 }
 void Gridmantle::Scroll_Vert(Bool16 IsIncrement, Bool16 IsLarge, Bool16 AutoRefresh) {
-  impl_->Scroll_Vert(IsIncrement, IsLarge, AutoRefresh);
+  Settled(*impl_).Scroll_Vert(IsIncrement, IsLarge, AutoRefresh);
 }
-std::int32_t Gridmantle::HSCROLL_VALUE() { return impl_->HSCROLL_VALUE(); }
-std::int32_t Gridmantle::HSCROLL_MAX() { return impl_->HSCROLL_MAX(); }
-std::int32_t Gridmantle::VSCROLL_VALUE() { return impl_->VSCROLL_VALUE(); }
-std::int32_t Gridmantle::VSCROLL_MAX() { return impl_->VSCROLL_MAX(); }
+std::int32_t Gridmantle::HSCROLL_VALUE() { return Settled(*impl_).HSCROLL_VALUE(); }
+std::int32_t Gridmantle::HSCROLL_MAX() { return Settled(*impl_).HSCROLL_MAX(); }
+std::int32_t Gridmantle::VSCROLL_VALUE() { return Settled(*impl_).VSCROLL_VALUE(); }
+std::int32_t Gridmantle::VSCROLL_MAX() { return Settled(*impl_).VSCROLL_MAX(); }
 
 std::int32_t Gridmantle::TextWidthU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine) {
-  return impl_->TextWidthU(hDC, sString, SingleLine);
+  return Settled(*impl_).TextWidthU(hDC, sString, SingleLine);
 }
 std::int32_t Gridmantle::TextHeightU(std::int32_t hDC, std::u16string_view sString, Bool16 SingleLine) {
-  return impl_->TextHeightU(hDC, sString, SingleLine);
+  return Settled(*impl_).TextHeightU(hDC, sString, SingleLine);
 }
 
-std::u16string Gridmantle::version() { return impl_->version(); }
-std::int16_t Gridmantle::Major() { return impl_->Major(); }
-std::int16_t Gridmantle::Minor() { return impl_->Minor(); }
-std::int16_t Gridmantle::Revision() { return impl_->Revision(); }
-std::u16string Gridmantle::Creator() { return impl_->Creator(); }
-std::u16string Gridmantle::Email() { return impl_->Email(); }
-std::u16string Gridmantle::WebPage() { return impl_->WebPage(); }
+std::u16string Gridmantle::version() { return Settled(*impl_).version(); }
+std::int16_t Gridmantle::Major() { return Settled(*impl_).Major(); }
+std::int16_t Gridmantle::Minor() { return Settled(*impl_).Minor(); }
+std::int16_t Gridmantle::Revision() { return Settled(*impl_).Revision(); }
+std::u16string Gridmantle::Creator() { return Settled(*impl_).Creator(); }
+std::u16string Gridmantle::Email() { return Settled(*impl_).Email(); }
+std::u16string Gridmantle::WebPage() { return Settled(*impl_).WebPage(); }
 
-Color Gridmantle::HeaderBckColor() { return impl_->HeaderBckColor(); }
-void Gridmantle::HeaderBckColor(Color value) { impl_->HeaderBckColor(value); }
-Color Gridmantle::BorderColor() { return impl_->BorderColor(); }
-void Gridmantle::BorderColor(Color value) { impl_->BorderColor(value); }
-Color Gridmantle::FontColor() { return impl_->FontColor(); }
-void Gridmantle::FontColor(Color value) { impl_->FontColor(value); }
-Color Gridmantle::BackColor() { return impl_->BackColor(); }
-void Gridmantle::BackColor(Color value) { impl_->BackColor(value); }
-float Gridmantle::Scale() { return impl_->Scale(); }
-void Gridmantle::Scale(float value) { impl_->Scale(value); }
-Bool16 Gridmantle::RightToLeft() { return impl_->RightToLeft(); }
-void Gridmantle::RightToLeft(Bool16 value) { impl_->RightToLeft(value); }
-Bool16 Gridmantle::Multiselect() { return impl_->Multiselect(); }
-void Gridmantle::Multiselect(Bool16 value) { impl_->Multiselect(value); }
-Bool16 Gridmantle::HasColumnheader() { return impl_->HasColumnheader(); }
-void Gridmantle::HasColumnheader(Bool16 value) { impl_->HasColumnheader(value); }
-Bool16 Gridmantle::HasCheckBox() { return impl_->HasCheckBox(); }
-void Gridmantle::HasCheckBox(Bool16 value) { impl_->HasCheckBox(value); }
-Bool16 Gridmantle::HasHorizBorder() { return impl_->HasHorizBorder(); }
-void Gridmantle::HasHorizBorder(Bool16 value) { impl_->HasHorizBorder(value); }
-std::shared_ptr<Font> Gridmantle::font() { return impl_->font(); }
-void Gridmantle::font(const std::shared_ptr<Font>& value) { impl_->font(value); }
+Color Gridmantle::HeaderBckColor() { return Settled(*impl_).HeaderBckColor(); }
+void Gridmantle::HeaderBckColor(Color value) { Settled(*impl_).HeaderBckColor(value); }
+Color Gridmantle::BorderColor() { return Settled(*impl_).BorderColor(); }
+void Gridmantle::BorderColor(Color value) { Settled(*impl_).BorderColor(value); }
+Color Gridmantle::FontColor() { return Settled(*impl_).FontColor(); }
+void Gridmantle::FontColor(Color value) { Settled(*impl_).FontColor(value); }
+Color Gridmantle::BackColor() { return Settled(*impl_).BackColor(); }
+void Gridmantle::BackColor(Color value) { Settled(*impl_).BackColor(value); }
+float Gridmantle::Scale() { return Settled(*impl_).Scale(); }
+void Gridmantle::Scale(float value) { Settled(*impl_).Scale(value); }
+Bool16 Gridmantle::RightToLeft() { return Settled(*impl_).RightToLeft(); }
+void Gridmantle::RightToLeft(Bool16 value) { Settled(*impl_).RightToLeft(value); }
+Bool16 Gridmantle::Multiselect() { return Settled(*impl_).Multiselect(); }
+void Gridmantle::Multiselect(Bool16 value) { Settled(*impl_).Multiselect(value); }
+Bool16 Gridmantle::HasColumnheader() { return Settled(*impl_).HasColumnheader(); }
+void Gridmantle::HasColumnheader(Bool16 value) { Settled(*impl_).HasColumnheader(value); }
+Bool16 Gridmantle::HasCheckBox() { return Settled(*impl_).HasCheckBox(); }
+void Gridmantle::HasCheckBox(Bool16 value) { Settled(*impl_).HasCheckBox(value); }
+Bool16 Gridmantle::HasHorizBorder() { return Settled(*impl_).HasHorizBorder(); }
+void Gridmantle::HasHorizBorder(Bool16 value) { Settled(*impl_).HasHorizBorder(value); }
+std::shared_ptr<Font> Gridmantle::font() { return Settled(*impl_).font(); }
+void Gridmantle::font(const std::shared_ptr<Font>& value) { Settled(*impl_).font(value); }
 
-std::int32_t Gridmantle::Hwnd() { return impl_->Hwnd(); }
-std::int32_t Gridmantle::hDC() { return impl_->hDC(); }
-std::int32_t Gridmantle::OrigWndproc() { return impl_->OrigWndproc(); }
-void Gridmantle::Unhook() { impl_->Unhook(); }
+std::int32_t Gridmantle::Hwnd() { return Settled(*impl_).Hwnd(); }
+std::int32_t Gridmantle::hDC() { return Settled(*impl_).hDC(); }
+std::int32_t Gridmantle::OrigWndproc() { return Settled(*impl_).OrigWndproc(); }
+void Gridmantle::Unhook() { Settled(*impl_).Unhook(); }
 std::int32_t Gridmantle::WheelWindowProc(std::int32_t Hwnd, std::int32_t uMsg, std::int32_t wParam, std::int32_t lParam,
                                          Bool16 IsLarge, Bool16 AutoRefresh) {
-  return impl_->WheelWindowProc(Hwnd, uMsg, wParam, lParam, IsLarge, AutoRefresh);
+  return Settled(*impl_).WheelWindowProc(Hwnd, uMsg, wParam, lParam, IsLarge, AutoRefresh);
 }
 
 Bool16 Gridmantle::SaveCSV(std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
-  return impl_->SaveCSV(FN, IsUnicode, IsBOM);
+  return Settled(*impl_).SaveCSV(FN, IsUnicode, IsBOM);
 }
 Bool16 Gridmantle::LoadCSV(std::u16string_view FN, std::int32_t Buff_Size, Bool16 IsUnicode) {
-  return impl_->LoadCSV(FN, Buff_Size, IsUnicode);
+  return Settled(*impl_).LoadCSV(FN, Buff_Size, IsUnicode);
 }
 
+Bool16 Gridmantle::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) { return impl_->OpenCSV(FN, IsUnicode); }
+bool Gridmantle::Counting() const { return impl_->Counting(); }
+bool Gridmantle::OpenComplete() const { return impl_->OpenComplete(); }
+std::int32_t Gridmantle::CountedRows() const { return impl_->Model().ItemCount(); }
+void Gridmantle::FitColumnsSoFar() { impl_->Model().SetDefWidthAllCol(kFalse); }
 std::int64_t Gridmantle::PaintCount() const { return impl_->PaintCount(); }
 
 std::int32_t Invoke(Gridmantle& control, const MemberInfo& member, std::vector<Variant>& args, Variant* result) {

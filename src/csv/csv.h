@@ -6,7 +6,9 @@
 // quote or ";"), then the row's flags in decimal. Narrow code page, or
 // UTF-16 little-endian with an optional byte-order mark.
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +39,39 @@ Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Si
 // `from_bytes` and more, in batches of about `batch_units` code units. For
 // tests and benchmarks; the rows, widths and result are the same either way.
 void SetLoadThreads(std::int32_t threads = -1, std::int64_t from_bytes = 4 << 20, std::int32_t batch_units = 256 * 1024);
+// A file being read into the list while the host goes on (OpenCSV): a
+// thread reads and cuts it by exactly LoadCSV(FN, 32768, IsUnicode)'s rules
+// and code, and Pump appends what it made on the caller's thread, so the
+// list ends as that LoadCSV leaves it. The file is only read.
+class OpenedFile {
+ public:
+  // Opens FN and clears the list, as LoadCSV does; nullptr, and the list
+  // untouched, where LoadCSV would give False before clearing it.
+  static std::unique_ptr<OpenedFile> Open(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode);
+  ~OpenedFile();  // stops the reading; the rows appended so far stay
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  // Appends the rows read so far for about `budget` (negative: all, waiting
+  // for the reading to end). True once nothing is left to append.
+  bool Pump(std::chrono::nanoseconds budget);
+  bool Done() const;
+  // Once Done: what LoadCSV would have given.
+  bool Ok() const;
+  // The file's size when it was opened.
+  std::int64_t Bytes() const;
+
+ private:
+  OpenedFile();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A file smaller than this many bytes is read whole before OpenCSV returns:
+// it takes about as long as a page, and the host hears the same events every
+// time. 1 MiB; tests lower it (-1: the default again).
+void SetOpenAtOnce(std::int64_t bytes = -1);
+std::int64_t OpenAtOnceBytes();
+
 // Buff_Size made even, then kept within 128 .. 1048576.
 std::int32_t ChunkSize(std::int32_t Buff_Size);
 // Splits one line into fields; the count of fields. 0, and Fields untouched,

@@ -492,7 +492,23 @@ class Loader {
 
   bool HeaderRead() const { return line_counter_ >= 0; }
   std::size_t Columns() const { return static_cast<std::size_t>(m_.mColumnCount); }
-  model::ListModel& Model() { return m_; }
+  std::int32_t Padding() const { return m_.mMeasures.CellPadding; }
+  std::int32_t RowsTaken() const { return line_counter_ < 0 ? 0 : line_counter_; }
+
+  // The measuring font's snapshot, made again when it has learnt more
+  // (at most every few batches: a copy costs about as much as cutting
+  // a few thousand lines).
+  std::shared_ptr<const platform::LineSnapshot> Snapshot() {
+    model::ListModel& m = m_;
+    if (!snapshot_made_ || (++since_snapshot_ >= 4 && m.Widths().SnapshotVersion() != snapshot_version_)) {
+      snapshot_made_ = true;
+      since_snapshot_ = 0;
+      snapshot_version_ = m.Widths().SnapshotVersion();
+      snapshot_ = m.Widths().Snapshot();
+    }
+    return snapshot_;
+  }
+
 
   // The rows a worker cut, appended in order as Lines would have.
   void Append(Batch& b) {
@@ -579,13 +595,20 @@ class Loader {
   StringArray fields_;
   std::vector<std::u16string_view> views_;
   std::int32_t line_counter_ = -1;
+  std::shared_ptr<const platform::LineSnapshot> snapshot_;
+  std::uint64_t snapshot_version_ = 0;
+  bool snapshot_made_ = false;
+  int since_snapshot_ = 0;
 };
 
 // Decoded text not yet cut into lines, with the chunk being read at its end.
+// L takes the lines: the Loader itself, or an OpenCSV producer's queue of
+// them, which the Loader then replays on the host's thread.
+template <class L>
 class Reader {
  public:
   // threads: how many workers may cut lines once the header is read (0: none).
-  Reader(platform::FileHandle h, std::int32_t chunk, bool unicode, Loader& loader, unsigned threads)
+  Reader(platform::FileHandle h, std::int32_t chunk, bool unicode, L& loader, unsigned threads)
       : h_(h), chunk_(static_cast<std::uint32_t>(chunk)), unicode_(unicode), loader_(loader), threads_(threads) {}
 
   // The whole file; the count of bytes read.
@@ -751,8 +774,8 @@ class Reader {
     if (text_.size() < len_) text_.resize(len_);
     if (len_ > 0) std::memcpy(text_.data(), b->text.data() + cut, len_ * sizeof(char16_t));
     searched_ = len_;  // the rest holds no CR LF
-    b->snapshot = Snapshot();
-    b->padding = loader_.Model().mMeasures.CellPadding;
+    b->snapshot = loader_.Snapshot();
+    b->padding = loader_.Padding();
     workers_->Push(std::move(b));
     AppendDone(false);
     while (workers_->InFlight() >= kMaxInFlight) AppendDone(true);
@@ -764,20 +787,6 @@ class Reader {
       loader_.Append(*b);
       workers_->GiveBack(std::move(b));
     }
-  }
-
-  // The measuring font's snapshot, made again when it has learnt more
-  // (at most every few batches: a copy costs about as much as cutting
-  // a few thousand lines).
-  std::shared_ptr<const platform::LineSnapshot> Snapshot() {
-    model::ListModel& m = loader_.Model();
-    if (!snapshot_made_ || (++since_snapshot_ >= 4 && m.Widths().SnapshotVersion() != snapshot_version_)) {
-      snapshot_made_ = true;
-      since_snapshot_ = 0;
-      snapshot_version_ = m.Widths().SnapshotVersion();
-      snapshot_ = m.Widths().Snapshot();
-    }
-    return snapshot_;
   }
 
   // Room for n more units after the text.
@@ -793,7 +802,7 @@ class Reader {
   platform::FileHandle h_;
   std::uint32_t chunk_;
   bool unicode_;
-  Loader& loader_;
+  L& loader_;
   std::u16string text_;  // the text is text_[0, len_); the rest is room
   std::size_t len_ = 0;
   std::u16string decoded_;  // one chunk in the narrow code page
@@ -807,10 +816,151 @@ class Reader {
   unsigned threads_;
   std::unique_ptr<Workers> workers_;
   std::size_t searched_ = 0;  // text_[0, searched_) holds no CR LF
+};
+
+
+// OpenCSV's reading: a thread reads and cuts the file as LoadCSV does, and
+// hands what it made, in file order, to the host's thread, which replays it
+// on a Loader there. The list is only ever changed on the host's thread.
+struct Cancelled {};
+
+struct Step {
+  enum Kind : std::uint8_t { kLine, kLines, kBatch, kEnd } kind = kEnd;
+  std::u16string text;           // kLine: one line without CR LF; kLines: whole lines with theirs
+  std::unique_ptr<Batch> batch;  // kBatch
+  bool ok = false;               // kEnd: whether every byte of the file was read
+};
+
+// The steps between the two threads, and the measuring snapshot the host's
+// thread lends the workers.
+class Channel {
+ public:
+  // Waits while too much is queued; throws Cancelled once the host stopped.
+  void Push(Step s) {
+    std::unique_lock<std::mutex> lock(mu_);
+    room_.wait(lock, [&] { return cancel_ || queued_ < kMaxQueued; });
+    if (cancel_) throw Cancelled{};
+    ++queued_;
+    steps_.push_back(std::move(s));
+    ready_.notify_one();
+  }
+  void End(bool ok) {
+    std::lock_guard<std::mutex> lock(mu_);
+    Step s;
+    s.ok = ok;
+    steps_.push_back(std::move(s));
+    ready_.notify_one();
+  }
+  bool Pop(Step& s, bool wait) {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (steps_.empty()) {
+      if (!wait) return false;
+      ready_.wait(lock, [&] { return !steps_.empty(); });
+    }
+    s = std::move(steps_.front());
+    steps_.pop_front();
+    if (s.kind != Step::kEnd) --queued_;
+    room_.notify_one();
+    return true;
+  }
+  void Cancel() {
+    std::lock_guard<std::mutex> lock(mu_);
+    cancel_ = true;
+    room_.notify_all();
+  }
+  bool Cancelling() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return cancel_;
+  }
+  void Lend(std::shared_ptr<const platform::LineSnapshot> snapshot) {
+    std::lock_guard<std::mutex> lock(mu_);
+    snapshot_ = std::move(snapshot);
+  }
+  std::shared_ptr<const platform::LineSnapshot> Borrow() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return snapshot_;
+  }
+
+ private:
+  static constexpr std::size_t kMaxQueued = 32;
+  std::mutex mu_;
+  std::condition_variable ready_, room_;
+  std::deque<Step> steps_;
+  std::size_t queued_ = 0;
+  bool cancel_ = false;
   std::shared_ptr<const platform::LineSnapshot> snapshot_;
-  std::uint64_t snapshot_version_ = 0;
-  bool snapshot_made_ = false;
-  int since_snapshot_ = 0;
+};
+
+// The Reader's loader on the reading thread: it queues what the Loader
+// would be given. It finds the header (the first non-empty line) itself,
+// only to know how many columns the workers cut for.
+class Producer {
+ public:
+  Producer(Channel& ch, std::int32_t padding) : ch_(ch), padding_(padding) {}
+
+  void Line(std::u16string_view line, std::size_t) {
+    Note(line);
+    Step s;
+    s.kind = Step::kLine;
+    s.text.assign(line);
+    ch_.Push(std::move(s));
+  }
+  // Takes every line that ends in CR LF, as Loader::Lines does.
+  std::size_t Lines(const char16_t* p, std::size_t avail) {
+    std::size_t take = 0;
+    for (std::size_t i = avail; i >= 2; --i) {
+      if (p[i - 1] == u'\n' && p[i - 2] == u'\r') {
+        take = i;
+        break;
+      }
+    }
+    if (take == 0) return 0;
+    for (std::size_t at = 0; !header_ && at < take;) {
+      const std::size_t e = FindLineEnd(p + at, take - at);
+      Note(std::u16string_view(p + at, e));
+      at += e + 2;
+    }
+    Step s;
+    s.kind = Step::kLines;
+    s.text.assign(p, take);
+    ch_.Push(std::move(s));
+    return take;
+  }
+  bool HeaderRead() const { return header_; }
+  std::size_t Columns() const { return columns_; }
+  std::shared_ptr<const platform::LineSnapshot> Snapshot() { return ch_.Borrow(); }
+  std::int32_t Padding() const { return padding_; }
+  // The batch is taken over (the Reader keeps an empty one); its fields
+  // that point into its text are moved with the text.
+  void Append(Batch& b) {
+    const auto old = reinterpret_cast<std::uintptr_t>(b.text.data());
+    const std::uintptr_t old_end = old + b.text.size() * sizeof(char16_t);
+    Step s;
+    s.kind = Step::kBatch;
+    s.batch = std::make_unique<Batch>(std::move(b));
+    const char16_t* now = s.batch->text.data();
+    if (reinterpret_cast<std::uintptr_t>(now) != old) {
+      for (std::u16string_view& f : s.batch->fields) {
+        const auto at = reinterpret_cast<std::uintptr_t>(f.data());
+        if (at >= old && at < old_end) f = std::u16string_view(now + (at - old) / sizeof(char16_t), f.size());
+      }
+    }
+    b = Batch{};
+    ch_.Push(std::move(s));
+  }
+
+ private:
+  void Note(std::u16string_view line) {
+    if (header_ || line.empty()) return;
+    header_ = true;
+    std::vector<std::u16string> items;
+    columns_ = Split(line, items, u";", kMaxColumns + 1);
+  }
+
+  Channel& ch_;
+  std::int32_t padding_;
+  bool header_ = false;
+  std::size_t columns_ = 0;
 };
 
 }  // namespace
@@ -820,6 +970,12 @@ void SetLoadThreads(std::int32_t threads, std::int64_t from_bytes, std::int32_t 
   g_threads_from = from_bytes;
   g_batch_units = static_cast<std::size_t>(std::max(batch_units, 2));
 }
+
+namespace {
+std::int64_t g_open_at_once = 1 << 20;
+}
+void SetOpenAtOnce(std::int64_t bytes) { g_open_at_once = bytes < 0 ? 1 << 20 : bytes; }
+std::int64_t OpenAtOnceBytes() { return g_open_at_once; }
 
 std::int32_t ChunkSize(std::int32_t Buff_Size) {
   std::int64_t n = Buff_Size;
@@ -858,7 +1014,7 @@ Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Si
   bool ok;
   try {
     Loader loader(m);
-    Reader reader(h, chunk, IsUnicode == model::kTrue, loader, threads);
+    Reader<Loader> reader(h, chunk, IsUnicode == model::kTrue, loader, threads);
     ok = reader.Run() == size;
   } catch (const RuntimeError&) {
     ok = false;  // stopped where it was; the rows so far stay
@@ -870,5 +1026,136 @@ Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Si
   platform::CloseHandle(h);
   return model::ToBool16(ok);
 }
+
+}  // namespace gm::csv
+
+namespace gm::csv {
+
+struct OpenedFile::Impl {
+  model::ListModel& m;
+  platform::FileHandle h = platform::INVALID_HANDLE_VALUE;
+  Channel ch;
+  Loader loader;
+  std::thread reading;
+  bool done = false;
+  bool ok = false;
+  int since_lend = 0;
+  std::int64_t bytes = 0;
+
+  explicit Impl(model::ListModel& list) : m(list), loader(list) {}
+  ~Impl() { Stop(); }
+
+  void Stop() {
+    ch.Cancel();
+    if (reading.joinable()) reading.join();
+    if (h != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(h);
+    h = platform::INVALID_HANDLE_VALUE;
+  }
+};
+
+std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode) {
+  const platform::FileHandle h =
+      platform::OpenFileHandle(FN, model::kTrue, model::kFalse, model::kTrue, model::kTrue, platform::OPEN_EXISTING);
+  if (h == platform::INVALID_HANDLE_VALUE) return nullptr;
+  const std::int64_t size = platform::QueryFileSize(h);
+  if (size <= 0) {
+    platform::CloseHandle(h);
+    return nullptr;
+  }
+  std::unique_ptr<OpenedFile> f(new OpenedFile);
+  try {
+    f->impl_ = std::make_unique<Impl>(m);
+  } catch (const std::bad_alloc&) {
+    platform::CloseHandle(h);
+    throw;
+  }
+  Impl& im = *f->impl_;
+  im.h = h;
+  im.bytes = size;
+  m.CLEAR(model::kFalse);
+  const unsigned cores = std::thread::hardware_concurrency();
+  unsigned threads = cores > 1 ? std::min(cores - 1, 3u) : 0;
+  if (g_threads >= 0) threads = static_cast<unsigned>(g_threads);
+  if (size < g_threads_from) threads = 0;
+  const bool unicode = IsUnicode == model::kTrue;
+  const std::int32_t padding = m.mMeasures.CellPadding;
+  Channel* ch = &im.ch;
+  try {
+    im.reading = std::thread([ch, h, size, unicode, threads, padding] {
+      bool ok = false;
+      try {
+        Producer producer(*ch, padding);
+        Reader<Producer> reader(h, ChunkSize(32768), unicode, producer, threads);
+        ok = reader.Run() == size;
+      } catch (const Cancelled&) {
+        return;
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      ch->End(ok);
+    });
+  } catch (const std::system_error&) {
+    // No thread: the file is read here, at once.
+    bool ok = false;
+    try {
+      Reader<Loader> reader(h, ChunkSize(32768), unicode, im.loader, 0);
+      ok = reader.Run() == size;
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    im.Stop();
+    im.done = true;
+    im.ok = ok;
+  }
+  return f;
+}
+
+OpenedFile::OpenedFile() = default;
+OpenedFile::~OpenedFile() = default;
+
+bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
+  Impl& im = *impl_;
+  if (im.done) return true;
+  const bool all = budget.count() < 0;
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  for (;;) {
+    Step s;
+    if (!im.ch.Pop(s, all)) return false;
+    try {
+      switch (s.kind) {
+        case Step::kLine: im.loader.Line(s.text, s.text.size()); break;
+        case Step::kLines: im.loader.Lines(s.text.data(), s.text.size()); break;
+        case Step::kBatch: im.loader.Append(*s.batch); break;
+        case Step::kEnd:
+          im.ok = s.ok;
+          im.done = true;
+          break;
+      }
+    } catch (const RuntimeError&) {
+      im.done = true;  // stopped where it was; the rows so far stay
+    } catch (const std::bad_alloc&) {
+      im.done = true;
+    } catch (const std::length_error&) {
+      im.done = true;
+    }
+    if (im.done) {
+      im.Stop();
+      return true;
+    }
+    // The workers measure ahead with what the list's font has learnt.
+    if (im.loader.HeaderRead() && ++im.since_lend >= 4) {
+      im.since_lend = 0;
+      try {
+        im.ch.Lend(im.loader.Snapshot());
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    if (!all && std::chrono::steady_clock::now() >= deadline) return false;
+  }
+}
+
+bool OpenedFile::Done() const { return impl_->done; }
+bool OpenedFile::Ok() const { return impl_->ok; }
+std::int64_t OpenedFile::Bytes() const { return impl_->bytes; }
 
 }  // namespace gm::csv

@@ -106,12 +106,33 @@ xdotool type a
 waitlog '^event KeyPress 97' || fail "typing a: no KeyPress 97"
 xdotool key ctrl+b
 waitlog '^event KeyPress 2$' || fail "Ctrl+B: no KeyPress 2"
+# A dead key and a letter: GTK's input method composes them, one KeyPress.
+xdotool key dead_acute e
+waitlog '^event KeyPress 233$' || fail "dead acute, e: no KeyPress 233 (é)"
 
 # The wheel scrolls back up (the discrete or the smooth event: GTK gives one).
 xdotool mousemove --window "$wid" $x_name $y_row2 click 4 click 4 click 4
 sleep 0.3
 shot 3.png
 differ 2.png 3.png || fail "the wheel changed no pixel"
+
+# The pointer: another shape (GTK's col-resize) somewhere along the header
+# where a column border is, the usual one over a cell.
+pointer() { python3 "$(dirname "$(realpath "$0")")/../view/pointer.py" || fail "cannot read the pointer"; }
+xdotool mousemove --window "$wid" $x_name $y_row2
+sleep 0.2
+over_cell=$(pointer)
+sizing=""
+for bx in $(seq $((border + 30)) 2 $((border + 70))); do
+  xdotool mousemove --window "$wid" $bx $((list_y + 8))
+  sleep 0.05
+  p=$(pointer)
+  [ "$p" != "$over_cell" ] && sizing=$p && break
+done
+[ -n "$sizing" ] || fail "the pointer never changed along the header (over a column border)"
+xdotool mousemove --window "$wid" $x_name $y_row2
+sleep 0.2
+[ "$(pointer)" = "$over_cell" ] || fail "the pointer did not come back over a cell"
 
 # A header press: ColumnClick.
 xdotool mousemove --window "$wid" $x_name $((list_y + 8)) click 1

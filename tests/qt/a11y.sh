@@ -111,7 +111,12 @@ start_example small.log small.csv --size 480x300 --password 2
 stop_example
 grep -q '^event Terminate' small.log || fail "the example did not end normally: $(tail -n 3 small.log.err)"
 
-# 2. A million rows: what reading the visible cells costs (reported, not asserted).
+# 2. The small file in multiple selection.
+start_example multi.log small.csv --size 480x300 --multiselect
+"$py" "$here/a11y_client.py" multi "$(realpath multi.log)" || fail "the client's checks in multiple selection (above)"
+stop_example
+
+# 3. A million rows: what reading the visible cells costs (reported, not asserted).
 "$py" - <<'EOF2'
 with open("million.csv", "w", encoding="cp1252", newline="\r\n") as f:
     f.write('"ID";"Name";"City"\n')

@@ -3,6 +3,7 @@ on the accessibility bus, where Qt's own bridge put it, and reads and works
 its list as tests/view/a11y_client.py does the viewer's.
 
     a11y_client.py small LOG     the small file (ID, Name, City; City masked)
+    a11y_client.py multi LOG     the small file in multiple selection
     a11y_client.py million LOG   a million rows: the cost of the visible cells
 
 LOG is the example's --log-events output, where the host's events show."""
@@ -194,6 +195,36 @@ def small(log):
     pyatspi.Registry.deregisterEventListener(listener, *kinds)
 
 
+def count_logged(log, pattern):
+    with open(log, encoding="utf-8") as f:
+        return sum(1 for line in f if re.match(pattern, line))
+
+
+def multi(log):
+    app, frame, table = find_table()
+    check(table is not None, "the example in multiple selection is on the bus")
+    if table is None:
+        return
+    check(states(table).contains(pyatspi.STATE_MULTISELECTABLE), "the table is multiselectable")
+    ti = table.queryTable()
+    ti.addRowSelection(2)
+    check(wait_for(lambda: logged(log, r"event ItemClick 2 ")), "addRowSelection(2): the host sees ItemClick 2")
+    ti.addRowSelection(4)
+    check(wait_for(lambda: logged(log, r"event ItemClick 4 ")), "addRowSelection(4): the host sees ItemClick 4")
+    ti.addRowSelection(4)  # already selected: no click, which would unselect it
+    pump(0.3)
+    check(count_logged(log, r"event ItemClick 4 ") == 1, "selecting a selected row clicks nothing")
+    rows = sorted(ti.getSelectedRows())
+    check(rows == [2, 4] and ti.nSelectedRows == 2, f"rows 2 and 4 are selected (read {rows})")
+    ti.removeRowSelection(2)
+    check(wait_for(lambda: not ti.isRowSelected(2)), "removeRowSelection(2) unselects it")
+    check(count_logged(log, r"event ItemClick 2 ") == 2, "by a second click (ItemClick 2 twice)")
+    do_action(ti.getAccessibleAt(6, 0), "toggle")
+    check(wait_for(lambda: logged(log, r"event ItemCheck 6 ")), "the 'toggle' action: ItemCheck 6")
+    check(not ti.isRowSelected(6) and not logged(log, r"event ItemClick 6 "),
+          "in multiple selection the check box only checks")
+
+
 def read_visible(ti, table):
     """Every cell of the rows on the screen, as a reader finds them: the
     first under the top of the list, then row by row while they show."""
@@ -232,7 +263,7 @@ def million(log):
 
 def main():
     mode, log = sys.argv[1], sys.argv[2]
-    {"small": small, "million": million}[mode](log)
+    {"small": small, "multi": multi, "million": million}[mode](log)
     if failures:
         print(f"{len(failures)} check(s) failed")
         sys.exit(1)

@@ -5,7 +5,10 @@
 # and Orca's debug file, which records every utterance ("SPEECH OUTPUT");
 # keys typed with xdotool, and what Orca said read back from the file.
 #
-#   orca.sh GRIDMANTLE DATA.csv WORKDIR
+#   orca.sh GRIDMANTLE DATA.csv WORKDIR [--toolkit PROGRAM]
+# With --toolkit, a toolkit's example in place of the viewer (PROGRAM
+# FILE.csv --size WxH [--password COL] --log-events, with keyboard
+# selection on), its own accessibility read by Orca: the first part only.
 # GM_ORCA_EXPLORE=COMMANDS runs those commands (with key, mark, said_since)
 # in place of the checks once Orca reads the list, to see what it says.
 # Exit status 77 (skipped) only when the buses, the display or Orca cannot start.
@@ -25,6 +28,8 @@ fi
 gm=$(realpath "$1")
 src=$(realpath "$2")
 out=$3
+toolkit=""
+[ "${4:-}" = "--toolkit" ] && toolkit=$(realpath "$5")
 rm -rf "$out"
 mkdir -p "$out/home"
 cd "$out"
@@ -78,7 +83,11 @@ py=/usr/bin/python3
 start_view() {
   local file=$1
   shift
-  "$gm" view "$file" --fixed-metrics --size 640x400 "$@" --log-events >view.log 2>view.err &
+  if [ -n "$toolkit" ]; then
+    "$toolkit" "$file" --size 640x400 "$@" --log-events >view.log 2>view.err &
+  else
+    "$gm" view "$file" --fixed-metrics --size 640x400 "$@" --log-events >view.log 2>view.err &
+  fi
   view_pid=$!
   pids+=($view_pid)
   wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$view_pid" | head -n 1) ||
@@ -219,7 +228,8 @@ m=$(key KP_Enter)
 expect_said "$m" "row 30 of 30" "after Ctrl+Plus where-am-I still finds the focus"
 stop_view
 
-# 2. The keys that only scroll: the rows the view brings are read.
+# 2. The keys that only scroll: the rows the view brings are read (the viewer's option).
+if [ -z "$toolkit" ]; then
 start_view small.csv --password 2 --seed-keys
 xdotool windowfocus --sync "$wid"
 sleep 1
@@ -228,11 +238,14 @@ expect_said "$m" "002\. \| Grace\." "with the keys that only scroll, Down reads 
 m=$(key Next)
 expect_said "$m" "011\. \| Tony\." "Page Down reads the new first row"
 stop_view
+fi
 
 # Orca heard every key, through the viewer.
 keys=$(grep -c "^vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT" orca.debug || true)
-if [ "$keys" -ge 15 ]; then echo "ok   Orca received the keys ($keys presses)"; else
-  echo "FAIL Orca received $keys key presses, 15 were typed"; failures=$((failures + 1)); fi
+typed=15
+[ -n "$toolkit" ] && typed=12
+if [ "$keys" -ge $typed ]; then echo "ok   Orca received the keys ($keys presses)"; else
+  echo "FAIL Orca received $keys key presses, $typed were typed"; failures=$((failures + 1)); fi
 # No masked text in anything Orca read (its whole debug file: every name,
 # text and utterance it got).
 leaked=$("$py" - small.csv orca.debug <<'PY'

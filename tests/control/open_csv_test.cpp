@@ -1,0 +1,395 @@
+// OpenCSV against LoadCSV: two controls, one loaded (and shown: OpenCSV
+// shows its first page itself) and one opened from the same file, take the same random member calls (some while the opened one
+// is still reading) and must give the same results, in/out values, events,
+// saved bytes and pixels. Also: files cut short and grown while open, and
+// the RowsCounted events.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "control/dispatch.h"
+#include "gridmantle/accessibility.h"
+#include "gridmantle/gridmantle.h"
+#include "control/recording_host.h"
+#include "csv/csv.h"
+#include "text/text_engine.h"
+
+namespace gm {
+namespace {
+
+using V = Variant;
+using K = MemberKind;
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+void WriteAll(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A file's text: header, then rows with quotes, separators in quotes,
+// short and long rows, blank lines, flags fields of every kind, leading
+// spaces, lone CRs, a last line without CR LF.
+std::u16string MakeText(std::mt19937& rng, int rows) {
+  const std::u16string pieces[] = {u"a",  u"bc",      u" lead", u"x\"q\"y", u"\"in;side\"", u"\"dq\"\"x\"", u"",
+                                   u"é",  u"日本",    u"\r",    u"long text of a cell that goes on", u"\"open",
+                                   u"7",  u"-3.5",    u"2e1",   u"  12"};
+  std::u16string t;
+  const int cols = 1 + static_cast<int>(rng() % 4);
+  if (rng() % 3 == 0) t += u"\r\n";  // blank lines before the header
+  for (int c = 0; c < cols; ++c) {
+    t += u"\"H";
+    t += char16_t(u'0' + c);
+    t += u"\";";
+  }
+  t += u"\r\n";
+  for (int r = 0; r < rows; ++r) {
+    if (rng() % 11 == 0) {
+      t += u"\r\n";
+      continue;
+    }
+    const int fields = static_cast<int>(rng() % (cols + 3));
+    for (int f = 0; f < fields; ++f) {
+      t += pieces[rng() % std::size(pieces)];
+      if (f + 1 < fields) t += u';';
+    }
+    if (rng() % 2) {
+      t += u';';
+      t += char16_t(u'0' + rng() % 4);
+    }
+    t += u"\r\n";
+  }
+  if (rng() % 2) t += u"tail;no;end";
+  return t;
+}
+
+std::string Encode(const std::u16string& t, bool unicode, int bom) {
+  std::string out;
+  if (unicode) {
+    if (bom == 1) out += "\xFF\xFE";
+    if (bom == 2) out += "\xFE\xFF";
+    for (char16_t u : t) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      if (bom == 2) {
+        out += hi;
+        out += lo;
+      } else {
+        out += lo;
+        out += hi;
+      }
+    }
+  } else {
+    for (char16_t u : t) out += u < 0x80 ? static_cast<char>(u) : static_cast<char>(0xE9);  // a high byte
+  }
+  return out;
+}
+
+std::string Describe(const V& v) {
+  std::string s = std::to_string(static_cast<int>(v.type)) + ":" + std::to_string(v.i) + ":" + std::to_string(v.d) +
+                  ":" + ToUtf8(v.s);
+  for (const auto& x : v.arr.Items) s.append("|").append(ToUtf8(x));
+  return s;
+}
+
+// A call's status and result, without its arguments.
+std::string Outcome(const std::string& call) {
+  const std::size_t from = call.find("->");
+  return call.substr(from, call.find(" [") - from);
+}
+
+struct Side {
+  test::RecordingHost host;
+  std::shared_ptr<Control> c;
+  fs::path saved;
+
+  std::string Call(const char* name, K kind, std::vector<V> args) {
+    V result;
+    const std::size_t before = host.events.size();
+    const std::int32_t status = InvokeByName(*c, name, kind, args, &result);
+    std::string out = std::string(name) + " -> " + std::to_string(status) + " " + Describe(result);
+    for (const V& a : args) out.append(" [").append(Describe(a)).append("]");
+    for (std::size_t k = before; k < host.events.size(); ++k)
+      if (host.events[k].id != EventId::kRowsCounted) out += std::string(" event ") + EventName(host.events[k].id);
+    return out;
+  }
+  std::vector<std::uint32_t> Picture() {
+    Call("Refresh", K::kMethod, {});  // a member: it waits for the rest first
+    return c->PicMain.Pixels().pixels;
+  }
+};
+
+class OpenCsv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetFixedMetrics(true);
+    dir = fs::temp_directory_path() / ("gm_open_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    csv::SetOpenAtOnce();
+    csv::SetLoadThreads();
+    platform::SetFixedMetrics(false);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void Make(Side& s, const char* name) {
+    s.c = Control::Create(s.host);
+    s.c->SetExtent(320, 200);
+    s.saved = dir / name;
+  }
+  fs::path dir;
+};
+
+TEST_F(OpenCsv, RandomMembersGiveWhatTheyGiveAfterLoadCsv) {
+  std::mt19937 rng(20270105);
+  int still_counting = 0;  // rounds whose members met a file not yet all read
+  csv::SetOpenAtOnce(0);
+  for (int round = 0; round < 48; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Half the rounds cut the lines on worker threads, in small batches.
+    if (round % 2) csv::SetLoadThreads(2, 0, 64);
+    else csv::SetLoadThreads(0);
+    const bool unicode = round % 4 >= 2;
+    const int bom = unicode ? static_cast<int>(rng() % 3) : 0;
+    const fs::path file = dir / ("in" + std::to_string(round) + ".csv");
+    WriteAll(file, Encode(MakeText(rng, 20 + static_cast<int>(rng() % 400)), unicode, bom));
+    Side a, b;
+    Make(a, "a.csv");
+    Make(b, "b.csv");
+    const V fn = V::Str(file.u16string());
+    const std::string la = a.Call("LoadCSV", K::kMethod, {fn, V::I4(32768), V::Boolean(unicode)});
+    a.Call("Refresh", K::kMethod, {});  // as a host shows what it loaded; OpenCSV shows it itself
+    const std::string lb = b.Call("OpenCSV", K::kMethod, {fn, V::Boolean(unicode)});
+    EXPECT_EQ(Outcome(la), Outcome(lb));
+    still_counting += b.c->Counting();
+    for (int step = 0; step < 40; ++step) {
+      if (rng() % 4 == 0) b.host.clock.Advance(15);  // part of the rest read in between
+      const std::int32_t count = a.c->Model().ItemCount();
+      const auto row = [&] { return V::I4(static_cast<std::int32_t>(rng() % (count + 3)) - 1); };
+      const auto col = [&] { return V::I4(static_cast<std::int32_t>(rng() % 5) - 1); };
+      const auto flag = [&] { return V::Boolean(rng() % 2 == 0); };
+      std::string ra, rb;
+      auto both = [&](const char* name, K kind, std::vector<V> args) {
+        ra = a.Call(name, kind, args);
+        rb = b.Call(name, kind, args);
+      };
+      switch (rng() % 14) {
+        case 0: both("ItemCount", K::kGet, {}); break;
+        case 1: both("GetItem", K::kMethod, {row(), V::Array({})}); break;
+        case 2: both("GetItemCol", K::kMethod, {row(), col(), V::Str(u"")}); break;
+        case 3: both("EditItemCol", K::kMethod, {row(), col(), V::Str(u"edited")}); break;
+        case 4: both("InsertItem", K::kMethod, {V::Array({u"new", u"n;ew"}), row(), flag(), V::I4(2)}); break;
+        case 5: both("RemoveItem", K::kMethod, {row()}); break;
+        case 6: both("SetItemSelected", K::kMethod, {row(), flag()}); break;
+        case 7: both("SetItemCheckbox", K::kMethod, {row(), flag()}); break;
+        case 8: both("FindString", K::kMethod, {row(), col(), V::Str(u"bc"), flag(), V::I4(rng() % 2)}); break;
+        case 9: both("SortByCol", K::kMethod, {col(), flag()}); break;
+        case 10: both("GetColumnheaderWidth", K::kMethod, {col()}); break;
+        case 11: both("Scroll_Vert", K::kMethod, {flag(), flag()}); break;
+        case 12: {
+          ra = a.Call("SaveCSV", K::kMethod, {V::Str(a.saved.u16string()), V::Boolean(unicode), V::Boolean(bom != 0)});
+          rb = b.Call("SaveCSV", K::kMethod, {V::Str(b.saved.u16string()), V::Boolean(unicode), V::Boolean(bom != 0)});
+          ra = Outcome(ra);
+          rb = Outcome(rb);
+          EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
+          break;
+        }
+        default: EXPECT_EQ(a.Picture(), b.Picture()) << "step " << step; break;
+      }
+      ASSERT_EQ(ra, rb) << "step " << step;
+    }
+    EXPECT_EQ(a.Picture(), b.Picture());
+    EXPECT_FALSE(b.c->Counting());
+  }
+  EXPECT_GE(still_counting, 8);
+}
+
+TEST_F(OpenCsv, CountsInTheBackgroundAndTellsTheHost) {
+  // Enough rows that the first page comes before the rest.
+  std::string bytes = "\"A\";\"B\";\r\n";
+  for (int r = 0; r < 300000; ++r) bytes.append("row ").append(std::to_string(r)).append(";").append(std::to_string(r % 97)).append(";0\r\n");
+  const fs::path file = dir / "big.csv";
+  WriteAll(file, bytes);
+  Side a, b;
+  Make(a, "a.csv");
+  Make(b, "b.csv");
+  ASSERT_EQ(a.c->LoadCSV(file.u16string(), 32768, model::kFalse), model::kTrue);
+  ASSERT_EQ(b.c->OpenCSV(file.u16string(), model::kFalse), model::kTrue);
+  // The first page is in and on the screen while counting goes on.
+  EXPECT_GT(b.c->Model().ItemCount(), 0);
+  std::int32_t last = 0;
+  bool done = false;
+  for (int tick = 0; tick < 100000 && !done; ++tick) {
+    b.host.clock.Advance(15);
+    for (const auto& e : b.host.events) {
+      if (e.id != EventId::kRowsCounted) continue;
+      EXPECT_GE(e.args[0].i, last);
+      last = static_cast<std::int32_t>(e.args[0].i);
+      done = e.args[1].i != 0;
+    }
+    b.host.events.clear();
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(last, 300000);
+  EXPECT_FALSE(b.c->Counting());
+  EXPECT_EQ(a.Picture(), b.Picture());
+  // SaveCSV onto the opened file's own name: safe-saved, the rows unchanged.
+  ASSERT_EQ(b.c->SaveCSV(file.u16string(), model::kFalse, model::kFalse), model::kTrue);
+  ASSERT_EQ(a.c->SaveCSV(a.saved.u16string(), model::kFalse, model::kFalse), model::kTrue);
+  EXPECT_EQ(ReadAll(file), ReadAll(a.saved));
+}
+
+TEST_F(OpenCsv, AMemberWaitsForTheRest) {
+  std::string bytes = "\"A\";\r\n";
+  for (int r = 0; r < 200000; ++r) bytes.append(std::to_string(r)).append(";1\r\n");
+  const fs::path file = dir / "wait.csv";
+  WriteAll(file, bytes);
+  Side b;
+  Make(b, "b.csv");
+  ASSERT_EQ(b.c->OpenCSV(file.u16string(), model::kFalse),
+            model::kTrue);
+  V r;
+  std::vector<V> none;
+  ASSERT_EQ(InvokeByName(*b.c, "ItemCount", K::kGet, none, &r), 0);
+  EXPECT_EQ(r.i, 200000);
+  ASSERT_FALSE(b.host.events.empty());
+  EXPECT_EQ(b.host.events.back().id, EventId::kRowsCounted);
+  EXPECT_EQ(b.host.events.back().args[0].i, 200000);
+  EXPECT_NE(b.host.events.back().args[1].i, 0);
+}
+
+TEST_F(OpenCsv, SavingOntoTheFileWhileCountingSavesEveryRowSafely) {
+  std::string bytes = "\"A\";\"B\";\r\n";
+  for (int r = 0; r < 250000; ++r) bytes.append("s").append(std::to_string(r)).append(";\"x\"\"y\";2\r\n");
+  const fs::path file = dir / "self.csv", copy = dir / "copy.csv";
+  WriteAll(file, bytes);
+  Side a, b;
+  Make(a, "a.csv");
+  Make(b, "b.csv");
+  ASSERT_EQ(a.c->LoadCSV(file.u16string(), 32768, model::kFalse), model::kTrue);
+  ASSERT_EQ(a.c->SaveCSV(copy.u16string(), model::kFalse, model::kFalse), model::kTrue);
+  ASSERT_EQ(b.c->OpenCSV(file.u16string(), model::kFalse), model::kTrue);
+  EXPECT_TRUE(b.c->Counting());
+  V r;
+  std::vector<V> args = {V::Str(file.u16string()), V::Boolean(false), V::Boolean(false)};
+  ASSERT_EQ(InvokeByName(*b.c, "SaveCSV", K::kMethod, args, &r), 0);
+  EXPECT_EQ(r.i, -1);
+  EXPECT_FALSE(b.c->Counting());
+  EXPECT_EQ(ReadAll(file), ReadAll(copy));
+  EXPECT_EQ(b.c->Model().ItemCount(), 250000);
+}
+
+TEST_F(OpenCsv, BadFilesGiveWhatLoadCsvGives) {
+  const fs::path empty = dir / "empty.csv", overflow = dir / "overflow.csv";
+  WriteAll(empty, "");
+  WriteAll(overflow, "\"A\";\r\nx;1\r\ny;99999999999\r\nz;1\r\n");
+  for (const fs::path& f : {dir / "missing.csv", empty, overflow}) {
+    SCOPED_TRACE(f.string());
+    Side a, b;
+    Make(a, "a.csv");
+    Make(b, "b.csv");
+    for (Side* s : {&a, &b}) ASSERT_EQ(s->c->Model().InsertItem(model::StringArray({u"kept"})), model::kTrue);
+    const Bool16 la = a.c->LoadCSV(f.u16string(), 32768, model::kFalse);
+    const Bool16 lb = b.c->OpenCSV(f.u16string(), model::kFalse);
+    b.c->Settle();
+    if (la == model::kFalse && b.c->Model().ItemCount() == 1) {
+      EXPECT_EQ(lb, model::kFalse);
+    }
+    EXPECT_EQ(a.c->Model().ItemCount(), b.c->Model().ItemCount());
+    EXPECT_EQ(a.Picture(), b.Picture());
+  }
+}
+
+TEST_F(OpenCsv, AFileCutShortOrGrownWhileOpenKeepsWhatWasRead) {
+  std::string bytes = "\"A\";\"B\";\r\n";
+  for (int r = 0; r < 400000; ++r) bytes.append("r").append(std::to_string(r)).append(";x;0\r\n");
+  for (int change = 0; change < 3; ++change) {
+    SCOPED_TRACE(change);
+    const fs::path file = dir / ("changing" + std::to_string(change) + ".csv");
+    WriteAll(file, bytes);
+    Side b;
+    Make(b, "b.csv");
+    ASSERT_EQ(b.c->OpenCSV(file.u16string(), model::kFalse), model::kTrue);
+    if (change == 0) fs::resize_file(file, bytes.size() / 3);
+    if (change == 1) {
+      std::ofstream grow(file, std::ios::binary | std::ios::app);
+      grow << "more;y;0\r\n";
+    }
+    if (change == 2) {  // replaced by another file under the same name
+      WriteAll(dir / "other.csv", "\"Z\";\r\nz;0\r\n");
+      fs::rename(dir / "other.csv", file);
+    }
+    for (int tick = 0; tick < 100000 && b.c->Counting(); ++tick) b.host.clock.Advance(15);
+    const std::int32_t n = b.c->Model().ItemCount();
+    EXPECT_GT(n, 0);
+    EXPECT_LE(n, 400001);
+    std::u16string text;
+    EXPECT_EQ(b.c->Model().GetItemCol(0, 0, text), model::kTrue);
+    EXPECT_EQ(text, u"r0");
+    if (change == 2) {
+      EXPECT_EQ(n, 400000);  // the open file is the old one
+    }
+    b.Picture();
+  }
+}
+
+TEST_F(OpenCsv, ASmallFileIsReadBeforeTheCallReturns) {
+  const fs::path file = dir / "small.csv";
+  WriteAll(file, "\"A\";\"B\";\r\nx;y;2\r\nz;w;0\r\n");
+  Side b;
+  Make(b, "b.csv");
+  V r;
+  std::vector<V> args = {V::Str(file.u16string())};
+  ASSERT_EQ(InvokeByName(*b.c, "OpenCSV", K::kMethod, args, &r), 0);
+  EXPECT_EQ(r.i, -1);
+  EXPECT_FALSE(b.c->Counting());
+  ASSERT_EQ(b.host.Count(EventId::kRowsCounted), 1);
+  EXPECT_EQ(b.host.events.back().args[0].i, 2);
+  EXPECT_EQ(b.host.events.back().args[1].i, -1);
+  EXPECT_TRUE(b.c->OpenComplete());
+  // By DISPID as by name.
+  std::vector<V> again = {V::Str(file.u16string()), V::Boolean(false)};
+  ASSERT_EQ(InvokeByDispid(*b.c, 0x60040010, K::kMethod, again, &r), 0);
+  EXPECT_EQ(r.i, -1);
+  EXPECT_EQ(b.c->Model().ItemCount(), 2);
+}
+
+TEST_F(OpenCsv, TheAccessibilityViewReadsAnOpenedFileAsALoadedOne) {
+  std::string bytes = "\"A\";\"B\";\r\n";
+  for (int r = 0; r < 300000; ++r) bytes.append("c").append(std::to_string(r)).append(";\"q;").append(std::to_string(r % 7)).append("\";1\r\n");
+  const fs::path file = dir / "a11y.csv";
+  WriteAll(file, bytes);
+  test::RecordingHost ha, hb;
+  std::shared_ptr<Gridmantle> a = Gridmantle::Create(ha), b = Gridmantle::Create(hb);
+  a->SetExtent(320, 200);
+  b->SetExtent(320, 200);
+  ASSERT_EQ(a->LoadCSV(file.u16string(), 32768, model::kFalse), model::kTrue);
+  ASSERT_EQ(b->OpenCSV(file.u16string(), model::kFalse), model::kTrue);
+  std::unique_ptr<accessibility::Table> ta = accessibility::Table::Attach(a), tb = accessibility::Table::Attach(b);
+  // While counting: the rows so far, each read as the loaded list reads it.
+  const std::int32_t so_far = tb->RowCount();
+  EXPECT_GT(so_far, 0);
+  EXPECT_LE(so_far, 300000);
+  for (std::int32_t r = 0; r < so_far; r += 97)
+    for (std::int32_t col = 0; col < 2; ++col) ASSERT_EQ(tb->CellText(r, col), ta->CellText(r, col));
+  EXPECT_EQ(tb->Checked(0), ta->Checked(0));
+  while (b->Counting()) hb.clock.Advance(15);
+  ASSERT_EQ(tb->RowCount(), ta->RowCount());
+  for (std::int32_t r = 0; r < 300000; r += 1009)
+    for (std::int32_t col = 0; col < 2; ++col) ASSERT_EQ(tb->CellText(r, col), ta->CellText(r, col));
+  EXPECT_EQ(tb->CellText(299999, 1), u"q;0");  // 299999 % 7
+}
+
+}  // namespace
+}  // namespace gm
