@@ -275,7 +275,12 @@ def million(log):
     if table is None:
         return
     ti = table.queryTable()
-    check(ti.nRows == 1000000, f"a million rows (read {ti.nRows})")
+    # The viewer shows the first page at once and counts the rest behind it:
+    # the table has rows from the start and all of them once counted.
+    check(ti.nRows > 0, f"rows from the first frame on (read {ti.nRows})")
+    check(wait_for(lambda: table.queryTable().nRows == 1000000, 30.0),
+          f"a million rows once counted (read {table.queryTable().nRows})")
+    ti = table.queryTable()
     do_action(ti.getAccessibleAt(500000, 1), "click")  # scrolls it into view
     check(wait_for(lambda: logged(log, r"event ItemClick 500000 ")), "row 500000 clicked through its action")
     times = []
