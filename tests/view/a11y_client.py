@@ -275,6 +275,9 @@ def million(log):
     if table is None:
         return
     ti = table.queryTable()
+    # The viewer shows the file at once and counts its rows behind (OpenCSV):
+    # on a busy machine the count may still be going when the table is found.
+    wait_for(lambda: ti.nRows == 1000000, 60.0)
     check(ti.nRows == 1000000, f"a million rows (read {ti.nRows})")
     do_action(ti.getAccessibleAt(500000, 1), "click")  # scrolls it into view
     check(wait_for(lambda: logged(log, r"event ItemClick 500000 ")), "row 500000 clicked through its action")
