@@ -27,7 +27,6 @@
 #include <thread>
 
 #include "csv/csv.h"
-#include "platform/background.h"
 #include "platform/simd.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
@@ -379,9 +378,11 @@ class Workers {
  public:
   Workers(std::size_t columns, unsigned threads) : columns_(columns) {
     for (unsigned k = 0; k < threads; ++k) {
-      platform::BackgroundJob job = platform::StartInBackground([this] { Run(); });
-      if (!job.Started()) break;
-      threads_.push_back(std::move(job));
+      try {
+        threads_.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        break;
+      }
     }
   }
   ~Workers() {
@@ -390,7 +391,7 @@ class Workers {
       quit_ = true;
     }
     work_.notify_all();
-    for (platform::BackgroundJob& t : threads_) t.Wait();
+    for (std::thread& t : threads_) t.join();
   }
   bool Running() const { return !threads_.empty(); }
   std::size_t InFlight() const { return flight_.size(); }
@@ -449,7 +450,7 @@ class Workers {
   }
 
   const std::size_t columns_;
-  std::vector<platform::BackgroundJob> threads_;
+  std::vector<std::thread> threads_;
   std::deque<std::unique_ptr<Batch>> flight_;  // the caller's thread only
   std::vector<std::unique_ptr<Batch>> spare_;  // the caller's thread only
   std::mutex mu_;
