@@ -14,7 +14,7 @@ constexpr std::int32_t kOpenTickMs = 15;
 constexpr auto kOpenSlice = std::chrono::milliseconds(8);
 // OpenCSV itself waits this long at most for the first rows, so the first
 // repaint has a page to show.
-constexpr auto kOpenFirstPage = std::chrono::milliseconds(50);
+constexpr auto kOpenFirstPage = std::chrono::milliseconds(200);
 
 }  // namespace
 
