@@ -34,7 +34,8 @@ Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
   // The first page, if it comes soon: until a screenful of rows is in or the time is up.
   const auto until = std::chrono::steady_clock::now() + kOpenFirstPage;
   const std::int32_t page = model_.mRowHeight > 0 ? PicMain.Pixels().height / model_.mRowHeight + 2 : 64;
-  while (!f->Pump(std::chrono::milliseconds(2)) && model_.ItemCount() < page &&
+  // One step at a time: the rest is left to the timer once the page is in.
+  while (!f->Pump(std::chrono::nanoseconds(0)) && model_.ItemCount() < page &&
          std::chrono::steady_clock::now() < until) {
   }
   if (f->Done()) {

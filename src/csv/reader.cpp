@@ -1031,12 +1031,36 @@ Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Si
 
 namespace gm::csv {
 
+namespace {
+// The channels of OpenCSV reads still running: at the process's exit (a
+// host that never destroyed its control) they are cancelled, so the
+// background queue's join does not wait on a reader that waits for room.
+std::mutex g_open_mu;
+std::vector<Channel*> g_open;
+void Track(Channel* ch) {
+  static const bool registered = [] {
+    platform::AtBackgroundExit([] {
+      std::lock_guard<std::mutex> lock(g_open_mu);
+      for (Channel* c : g_open) c->Cancel();
+    });
+    return true;
+  }();
+  (void)registered;
+  std::lock_guard<std::mutex> lock(g_open_mu);
+  g_open.push_back(ch);
+}
+void Untrack(Channel* ch) {
+  std::lock_guard<std::mutex> lock(g_open_mu);
+  g_open.erase(std::remove(g_open.begin(), g_open.end(), ch), g_open.end());
+}
+}  // namespace
+
 struct OpenedFile::Impl {
   model::ListModel& m;
   platform::FileHandle h = platform::INVALID_HANDLE_VALUE;
   Channel ch;
   Loader loader;
-  std::thread reading;
+  platform::BackgroundJob reading;
   bool done = false;
   bool ok = false;
   int since_lend = 0;
@@ -1047,7 +1071,9 @@ struct OpenedFile::Impl {
 
   void Stop() {
     ch.Cancel();
-    if (reading.joinable()) reading.join();
+    reading.Wait();
+    Untrack(&ch);
+    reading = platform::BackgroundJob();
     if (h != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(h);
     h = platform::INVALID_HANDLE_VALUE;
   }
@@ -1080,8 +1106,9 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   const bool unicode = IsUnicode == model::kTrue;
   const std::int32_t padding = m.mMeasures.CellPadding;
   Channel* ch = &im.ch;
-  try {
-    im.reading = std::thread([ch, h, size, unicode, threads, padding] {
+  Track(ch);
+  {
+    im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
       bool ok = false;
       try {
         Producer producer(*ch, padding);
@@ -1094,7 +1121,8 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
       }
       ch->End(ok);
     });
-  } catch (const std::system_error&) {
+  }
+  if (!im.reading.Started()) {
     // No thread: the file is read here, at once.
     bool ok = false;
     try {
