@@ -920,10 +920,19 @@ class Producer {
       Note(std::u16string_view(p + at, e));
       at += e + 2;
     }
-    Step s;
-    s.kind = Step::kLines;
-    s.text.assign(p, take);
-    ch_.Push(std::move(s));
+    // The first lines go on their own, so the first page is in before the
+    // rest of the first chunk is cut and measured.
+    std::size_t first = 0;
+    if (!pushed_) {
+      pushed_ = true;
+      for (int lines = 0; lines < kFirstLines && first < take; ++lines) first += FindLineEnd(p + first, take - first) + 2;
+      if (first < take) {
+        Push(p, first);
+      } else {
+        first = 0;  // all of it is the first lines
+      }
+    }
+    Push(p + first, take - first);
     return take;
   }
   bool HeaderRead() const { return header_; }
@@ -950,6 +959,13 @@ class Producer {
   }
 
  private:
+  static constexpr int kFirstLines = 64;
+  void Push(const char16_t* p, std::size_t n) {
+    Step s;
+    s.kind = Step::kLines;
+    s.text.assign(p, n);
+    ch_.Push(std::move(s));
+  }
   void Note(std::u16string_view line) {
     if (header_ || line.empty()) return;
     header_ = true;
@@ -960,6 +976,7 @@ class Producer {
   Channel& ch_;
   std::int32_t padding_;
   bool header_ = false;
+  bool pushed_ = false;
   std::size_t columns_ = 0;
 };
 
