@@ -379,9 +379,11 @@ class Workers {
  public:
   Workers(std::size_t columns, unsigned threads) : columns_(columns) {
     for (unsigned k = 0; k < threads; ++k) {
-      platform::BackgroundJob job = platform::StartInBackground([this] { Run(); });
-      if (!job.Started()) break;
-      threads_.push_back(std::move(job));
+      try {
+        threads_.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        break;
+      }
     }
   }
   ~Workers() {
@@ -390,7 +392,7 @@ class Workers {
       quit_ = true;
     }
     work_.notify_all();
-    for (platform::BackgroundJob& t : threads_) t.Wait();
+    for (std::thread& t : threads_) t.join();
   }
   bool Running() const { return !threads_.empty(); }
   std::size_t InFlight() const { return flight_.size(); }
@@ -449,7 +451,7 @@ class Workers {
   }
 
   const std::size_t columns_;
-  std::vector<platform::BackgroundJob> threads_;
+  std::vector<std::thread> threads_;
   std::deque<std::unique_ptr<Batch>> flight_;  // the caller's thread only
   std::vector<std::unique_ptr<Batch>> spare_;  // the caller's thread only
   std::mutex mu_;

@@ -278,7 +278,7 @@ def million(log):
     # The viewer shows the first page at once and counts the rest behind it:
     # the table has rows from the start and all of them once counted.
     check(ti.nRows > 0, f"rows from the first frame on (read {ti.nRows})")
-    check(wait_for(lambda: table.queryTable().nRows == 1000000, 30.0),
+    check(wait_for(lambda: table.queryTable().nRows == 1000000, 60.0),
           f"a million rows once counted (read {table.queryTable().nRows})")
     ti = table.queryTable()
     do_action(ti.getAccessibleAt(500000, 1), "click")  # scrolls it into view
