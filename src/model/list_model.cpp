@@ -579,10 +579,14 @@ void ListModel::AutoWidth(std::int32_t col) {
   const std::int32_t w = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   control_.SetSurfaceFontBold(bold);
   if (info.MaxWidth < w) info.MaxWidth = w;
+  // A sort arrow takes the end of the header's text box: the header asks
+  // for that much more, which the cells' widest text (MaxWidth) does not keep.
+  std::int32_t widest = info.MaxWidth;
+  if (info.SortOrder != kSortNone) widest = std::max(widest, PlusMargin(w, mMeasures.SortArrowWidth + mMeasures.SortArrowGap));
   if (col == 0 && mHasCheckBox == kTrue) {
-    info.Width = info.MaxWidth + CheckBoxRoom(control_.MeasureHeight(kRowHeightSample), mMeasures);
+    info.Width = widest + CheckBoxRoom(control_.MeasureHeight(kRowHeightSample), mMeasures);
   } else {
-    info.Width = info.MaxWidth;
+    info.Width = widest;
   }
   if (info.Width > mMeasures.MaxColumnWidth) info.Width = mMeasures.MaxColumnWidth;
 }

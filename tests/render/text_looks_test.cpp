@@ -128,6 +128,52 @@ TEST_F(TextLooks, TheSortArrowPointsTheWayOfTheSortAndTakesTheTextsRoom) {
   EXPECT_EQ(Row(7, 22, 28, kHeaderBack), "######");
 }
 
+// The automatic width (SetDefWidthAllCol, as the border's double click and
+// Ctrl+Plus give) leaves a header with an arrow the room for both: the
+// header's text drawn whole, as without the arrow, at scale 1 and 2, in
+// column 0 (beside the check box's room) too; a wider cell already gives it.
+TEST_F(TextLooks, TheAutomaticWidthMakesRoomForTheSortArrow) {
+  for (const float scale : {2.0f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    c = Control::Create(host);
+    c->Scale(scale);
+    Columns({20, 60}, 400, 100);
+    c->Model().SetColumnheaderValue(0, u"Populous");
+    c->Model().SetColumnheaderValue(1, u"Population");
+    c->Model().InsertItem(StringArray{u"a", u"ab"});
+    const model::Measures& k = c->Model().mMeasures;
+    for (const std::int32_t col : {0, 1}) {
+      SCOPED_TRACE(col);
+      c->Model().SetSortIndicator(col, 0);
+      c->Model().SetDefWidthAllCol(model::kTrue);
+      const std::int32_t plain = c->Model().mColumns[col].Width;
+      const int left = (col == 0 ? 0 : c->Model().mColumns[0].Width) + k.TextInset;
+      const int text_y = k.TextInset + 5 * k.LineWidth;
+      const std::string whole = Row(text_y, left, left + plain - k.CellPadding, kHeaderBack);
+      ASSERT_NE(whole.find('#'), std::string::npos);
+      c->Model().SetSortIndicator(col, 1);
+      c->Model().SetDefWidthAllCol(model::kTrue);
+      EXPECT_EQ(c->Model().mColumns[col].Width, plain + k.SortArrowWidth + k.SortArrowGap);
+      EXPECT_EQ(Row(text_y, left, left + plain - k.CellPadding, kHeaderBack), whole);
+      // By a header's border too (a double click's width).
+      c->Model().SetColumnheaderWidth(col, 30, model::kFalse);
+      c->Model().SetColumnheaderWidth(col, -1, model::kTrue);
+      EXPECT_EQ(c->Model().mColumns[col].Width, plain + k.SortArrowWidth + k.SortArrowGap);
+      // Without the arrow again: the width as before it.
+      c->Model().SetSortIndicator(col, 0);
+      c->Model().SetDefWidthAllCol(model::kTrue);
+      EXPECT_EQ(c->Model().mColumns[col].Width, plain);
+    }
+  }
+  // A cell wider than the header and its arrow sets the width alone.
+  c->Model().InsertItem(StringArray{u"", u"abcdefghijklmnopq"});
+  c->Model().SetDefWidthAllCol(model::kTrue);
+  const std::int32_t by_cell = c->Model().mColumns[1].Width;
+  c->Model().SetSortIndicator(1, 2);
+  c->Model().SetDefWidthAllCol(model::kTrue);
+  EXPECT_EQ(c->Model().mColumns[1].Width, by_cell);
+}
+
 TEST_F(TextLooks, OneColumnAtATimeShowsTheArrow) {
   Columns({40, 40, 40}, 200, 100);
   auto orders = [&] {
