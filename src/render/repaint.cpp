@@ -390,13 +390,20 @@ void DrawFocusRect(platform::Surface& pic, std::int64_t x1, std::int64_t y1, std
   t = std::max(t, 1);
   if (x2 - x1 < 2 * t - 1 || y2 - y1 < 2 * t - 1) return;
   const platform::Color c = platform::ResolveColor(color);
-  auto dot = [&](std::int64_t x, std::int64_t y) {
-    if (x < 0 || y < 0 || x > max_x || y > max_y || ((x / t + y / t) & 1) != 0) return;
+  // A dot is a t x t square: its place along a line is counted in steps of
+  // t and across it by the line's first pixel row (column), so that every
+  // pixel of a t-wide line agrees, wherever the line starts.
+  auto dot = [&](std::int64_t x, std::int64_t y, std::int64_t along, std::int64_t across) {
+    if (x < 0 || y < 0 || x > max_x || y > max_y || ((along / t + across / t) & 1) != 0) return;
     bmp.At(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) = c;
   };
+  const std::int64_t bottom_line = y2 - t + 1, right_line = x2 - t + 1;
   for (std::int32_t k = 0; k < t; ++k) {
-    for (std::int64_t x = std::max<std::int64_t>(x1, 0); x <= std::min(x2, max_x); ++x) dot(x, y1 + k), dot(x, y2 - k);
-    for (std::int64_t y = std::max<std::int64_t>(y1, 0); y <= std::min(y2, max_y); ++y) dot(x1 + k, y), dot(x2 - k, y);
+    for (std::int64_t x = std::max<std::int64_t>(x1, 0); x <= std::min(x2, max_x); ++x)
+      dot(x, y1 + k, x, y1), dot(x, bottom_line + k, x, bottom_line);
+    // The corners are the horizontal lines' (at t 1 both would agree).
+    for (std::int64_t y = std::max<std::int64_t>(y1 + t, 0); y <= std::min(y2 - t, max_y); ++y)
+      dot(x1 + k, y, y, x1), dot(right_line + k, y, y, right_line);
   }
 }
 

@@ -140,6 +140,63 @@ TEST_F(Looks, ScaleKeepsTheListsProportionsAndRefusesOtherValues) {
   EXPECT_EQ(M().mMeasures.ScrollBarThickness, 68);
 }
 
+// The keyboard focus rectangle is dotted in squares of the line width:
+// each of its four lines is that many pixels thick, every pixel row (or
+// column) of a line dotted alike, wherever the line starts, and the dots
+// and gaps along it that long (the ends may be cut). Around a row, at 1,
+// 1.5 and 2.
+TEST_F(Looks, TheFocusRectangleIsDottedInTheLineWidth) {
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    c = Control::Create(host);
+    c->Scale(scale);
+    List(300, 220);
+    c->KeyboardSelection(model::kTrue);
+    c->UserControl_GotFocus();
+    const std::int32_t t = M().mMeasures.LineWidth;
+    ASSERT_EQ(t, scale == 1.0f ? 1 : 2);
+    auto ink = [&](int x, int y) { return Pixel(x, y) == test::kInk ? '#' : '.'; };
+    auto horizontal = [&](int y, int x0, int x1) {
+      std::string s;
+      for (int x = x0; x <= x1; ++x) s += ink(x, y);
+      return s;
+    };
+    auto vertical = [&](int x, int y0, int y1) {
+      std::string s;
+      for (int y = y0; y <= y1; ++y) s += ink(x, y);
+      return s;
+    };
+    // Runs of ink and of paper t long, but for the first and the last.
+    auto dotted = [&](const std::string& line) {
+      std::vector<std::size_t> runs;
+      for (std::size_t i = 0, j = 0; i < line.size(); i = j) {
+        for (j = i; j < line.size() && line[j] == line[i]; ++j) {}
+        runs.push_back(j - i);
+      }
+      if (runs.size() < 4) return false;
+      for (std::size_t r = 1; r + 1 < runs.size(); ++r)
+        if (runs[r] != static_cast<std::size_t>(t)) return false;
+      return true;
+    };
+    struct Rect { int x1, y1, x2, y2; };
+    const int rows_top = M().mRowHeight;
+    for (const std::int32_t row : {2, 3}) {  // rows starting at an odd and an even pixel at every scale
+      c->FocusedItem(row);
+      const int top = rows_top + row * M().mRowHeight;
+      const Rect r{0, top, 299 - M().mMeasures.ScrollBarThickness, top + M().mRowHeight - 1};
+      for (const auto& [name, lines] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+               {"top", {horizontal(r.y1, r.x1, r.x2), horizontal(r.y1 + t - 1, r.x1, r.x2)}},
+               {"bottom", {horizontal(r.y2 - t + 1, r.x1, r.x2), horizontal(r.y2, r.x1, r.x2)}},
+               {"left", {vertical(r.x1, r.y1 + t, r.y2 - t), vertical(r.x1 + t - 1, r.y1 + t, r.y2 - t)}},
+               {"right", {vertical(r.x2 - t + 1, r.y1 + t, r.y2 - t), vertical(r.x2, r.y1 + t, r.y2 - t)}}}) {
+        SCOPED_TRACE(std::string(name) + " of row " + std::to_string(row));
+        EXPECT_EQ(lines[0], lines[1]);
+        EXPECT_TRUE(dotted(lines[0])) << lines[0];
+      }
+    }
+  }
+}
+
 TEST_F(Looks, BorderGrabFollowsTheScale) {
   c->Scale(2.0f);
   List(400, 240);
