@@ -43,6 +43,7 @@ int RunView(int, char**) {
 #else
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -116,7 +117,11 @@ class Viewer : private sdl2::LoopService {
   sdl2::Loop loop_;
   std::unique_ptr<sdl2::Window> window_;
   Gridmantle* ctl_ = nullptr;
-  const FontAttrs bar_font_;  // the default font
+  // The find bar's measures, at the scale its strip was made for when the
+  // window opened (the adapter's strip keeps its height): the default font
+  // at that scale's pixel size, the padding and the line above the bar.
+  FontAttrs bar_font_;
+  int bar_padding_ = kBarPadding, bar_line_ = 1;
   LoadResult loaded_;
   std::string status_, title_;
   // Find: Ctrl+F starts typing a query (shown in the bar), Enter looks, F3 looks again.
@@ -172,7 +177,16 @@ bool Viewer::Open(std::string* why) {
   wo.title = std::filesystem::path(o_.list.file).filename().string();
   wo.width = o_.list.width;
   wo.height = o_.list.height;
-  wo.strip_height = TextLineHeight(bar_font_) + 2 * kBarPadding + 1;
+  // Without --scale the screen's scale is known only once the window is
+  // open: the strip is made for scale 1 then.
+  const double bar_scale = std::clamp(o_.list.scale.value_or(1.0f), 1.0f, 4.0f);
+  if (bar_scale != 1.0) {
+    const auto scaled = [bar_scale](double v) { return std::max(1, static_cast<int>(std::lround(v * bar_scale))); };
+    bar_font_.Size = std::llround(static_cast<double>(bar_font_.Size) * bar_scale);
+    bar_padding_ = scaled(kBarPadding);
+    bar_line_ = scaled(1);
+  }
+  wo.strip_height = TextLineHeight(bar_font_) + 2 * bar_padding_ + bar_line_;
   wo.wheel_large = o_.wheel_large;
   wo.scale = o_.list.scale.value_or(0.0f);  // without --scale, the screen's
   wo.tooltip = o_.tooltip;
@@ -368,13 +382,13 @@ void Viewer::Dispatch() {
 }
 
 // The find bar, in the strip below the list: what is being typed or the last
-// result on the left, the keys that apply on the right when there is room.
+// result on the left, the keys that apply on the right when there is room;
+// the other way round while the list is laid out right to left.
 void Viewer::DrawBar(SDL_Surface* out) {
   const SDL_Rect area = window_->ControlArea();
   const int w = out->w, h = out->h - area.h;
   if (w <= 0 || h <= 0) return;
   std::vector<std::uint32_t> bar(static_cast<std::size_t>(w) * h, kBarBack);
-  std::fill_n(bar.begin(), w, kBarLine);
   std::u16string words;
   // The keys that apply, the longest form that fits beside the words.
   std::vector<std::u16string_view> keys;
@@ -386,13 +400,19 @@ void Viewer::DrawBar(SDL_Surface* out) {
     keys = {u"F1 keys   Ctrl+F find   F3 again   F5 reload   Ctrl+S save   Ctrl+Q quit",
             u"Ctrl+F find   F3 again   F5 reload   Ctrl+S save   Ctrl+Q quit"};
   }
-  const PixelView below_line{bar.data() + w, w, h - 1, w * 4};
-  const int words_right = words.empty() ? 0 : kBarPadding + TextLineWidth(bar_font_, words);
-  if (!words.empty()) DrawTextLine(below_line, kBarPadding, kBarPadding, bar_font_, words, kBarText);
+  const int line = std::min(bar_line_, h);
+  std::fill_n(bar.begin(), static_cast<std::size_t>(w) * line, kBarLine);
+  const PixelView below_line{bar.data() + static_cast<std::size_t>(w) * line, w, h - line, w * 4};
+  const int pad = bar_padding_;
+  const bool rtl = ctl_ && ctl_->RightToLeft() == kTrue;
+  const int words_w = words.empty() ? 0 : TextLineWidth(bar_font_, words);
+  // The words' far edge from the side they start at (0 without words).
+  const int words_end = words.empty() ? 0 : pad + words_w;
+  if (!words.empty()) DrawTextLine(below_line, rtl ? w - pad - words_w : pad, pad, bar_font_, words, kBarText);
   for (std::u16string_view k : keys) {
-    const int keys_x = w - kBarPadding - TextLineWidth(bar_font_, k);
-    if (keys_x < words_right + 3 * kBarPadding) continue;
-    DrawTextLine(below_line, keys_x, kBarPadding, bar_font_, k, kBarKeys);
+    const int keys_w = TextLineWidth(bar_font_, k);
+    if (w - pad - keys_w < words_end + 3 * pad) continue;
+    DrawTextLine(below_line, rtl ? pad : w - pad - keys_w, pad, bar_font_, k, kBarKeys);
     break;
   }
   auto* dst = static_cast<Uint8*>(out->pixels) + area.h * out->pitch;

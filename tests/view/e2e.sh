@@ -225,6 +225,28 @@ x mousemove --window "$wid" $box_x $box_y click 1
 x mousemove 0 0
 sleep 0.5
 import -window "$wid" shot-rtl.png
+# The find bar follows the scale and the mirroring: its text 24 pixels
+# high (each character a block 14 apart), its padding 8, its top line 2;
+# the query against the right end, the keys that fit at the left.
+x key ctrl+f
+x type a
+import -window "$wid" bar-rtl.png
+x key Escape
+strip=$(( $(identify -format %h bar-rtl.png) - H2 ))
+[ "$strip" = $((24 + 2 * 8 + 2)) ] || fail "at scale 2 the find bar is $strip pixels high, not 42 (bar-rtl.png)"
+count_of() {  # pixels of colour $1 in the crop $2 of bar-rtl.png
+  convert bar-rtl.png -crop "$2" +repage -fill black +opaque "$1" -fill white -opaque "$1" -format "%[fx:round(mean*w*h)]" info:
+}
+[ "$(count_of "#A0A0A0" "${W2}x2+0+$H2")" = $((2 * W2)) ] && [ "$(count_of "#A0A0A0" "${W2}x1+0+$((H2 + 2))")" = 0 ] ||
+  fail "at scale 2 the find bar's top line is not 2 pixels (bar-rtl.png)"
+words_box=$(convert bar-rtl.png -crop "${W2}x60+0+$H2" +repage -fill white +opaque black -format %@ info:)
+keys_box=$(convert bar-rtl.png -crop "${W2}x60+0+$H2" +repage -fill white +opaque "#707070" -fill black -opaque "#707070" \
+  -format %@ info:)
+words="Find: a_" keys="Enter find   Esc cancel"
+[ "$words_box" = "$(( ${#words} * 14 - 1 ))x22+$(( W2 - 8 - ${#words} * 14 ))+11" ] ||
+  fail "mirrored at scale 2 the find bar's query is at $words_box, not against its right end (bar-rtl.png)"
+[ "$keys_box" = "$(( ${#keys} * 14 - 1 ))x22+8+11" ] ||
+  fail "mirrored at scale 2 the find bar's keys are at $keys_box, not at its left (bar-rtl.png)"
 xdotool key ctrl+q
 for _ in $(seq 50); do kill -0 $vpid 2>/dev/null || break; sleep 0.1; done
 wait $vpid || fail "the mirrored viewer ended with status $?: $(cat view-rtl.err)"
