@@ -139,32 +139,6 @@ Walked WalkRows(const RowStore& st, NodeRef row, std::int64_t count, std::int32_
   return w;
 }
 
-// The two walks of ScanBothEnds share the rows left in one word: rows
-// [0, on) are taken by the way on, [back, total) by the way back, `back` in
-// the high half and `on` in the low half. Each takes its next batch of up to
-// kBothEndsBatch rows from its end: [to, back) or [on, to). False: none left.
-constexpr std::uint64_t kBothEndsBatch = 256;
-
-inline bool TakeFromBack(std::atomic<std::uint64_t>& taken, std::uint64_t& to) {
-  std::uint64_t t = taken.load(std::memory_order_relaxed);
-  do {
-    const std::uint64_t back = t >> 32, on = t & 0xFFFFFFFFu;
-    to = back - std::min(kBothEndsBatch, back - on);
-  } while ((t >> 32) != to &&
-           !taken.compare_exchange_weak(t, (to << 32) | (t & 0xFFFFFFFFu), std::memory_order_relaxed));
-  return (t >> 32) != to;
-}
-
-inline bool TakeFromFront(std::atomic<std::uint64_t>& taken, std::uint64_t& to) {
-  std::uint64_t t = taken.load(std::memory_order_relaxed);
-  do {
-    const std::uint64_t back = t >> 32, on = t & 0xFFFFFFFFu;
-    to = on + std::min(kBothEndsBatch, back - on);
-  } while ((t & 0xFFFFFFFFu) != to &&
-           !taken.compare_exchange_weak(t, (t & ~std::uint64_t(0xFFFFFFFFu)) | to, std::memory_order_relaxed));
-  return (t & 0xFFFFFFFFu) != to;
-}
-
 // The walk from `row` (index i) to the end, or to the first match; the
 // cursor follows the rows examined.
 template <class Match>
@@ -187,7 +161,10 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int64_t i, std::int3
 template <class Match>
 std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeRef last, std::int64_t last_i,
                           std::int32_t col, const Match& match, NodeRef& cursor_node, std::int32_t& cursor_index) {
+  constexpr std::uint64_t kBatch = 256;
   const std::uint64_t total = static_cast<std::uint64_t>(last_i - i + 1);
+  // Rows [0, on) are taken by the way on, [back, total) by the way back:
+  // `back` in the high half, `on` in the low half.
   std::atomic<std::uint64_t> taken{total << 32};
   std::atomic<bool> found_on{false};
   std::int64_t back_found = -1;  // offset from i
@@ -198,8 +175,13 @@ std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeR
       NodeRef at = last;
       std::uint64_t pos = total;  // rows [pos, total) examined
       for (;;) {
-        std::uint64_t to;
-        if (!TakeFromBack(taken, to)) return;
+        std::uint64_t t = taken.load(std::memory_order_relaxed), to;
+        do {
+          const std::uint64_t back = t >> 32, on = t & 0xFFFFFFFFu;
+          to = back - std::min(kBatch, back - on);
+        } while ((t >> 32) != to && !taken.compare_exchange_weak(t, (to << 32) | (t & 0xFFFFFFFFu),
+                                                                 std::memory_order_relaxed));
+        if ((t >> 32) == to) return;
         for (; pos > to; --pos) {
           if (found_on.load(std::memory_order_relaxed)) return;
           const Node& r = st.At(at);
@@ -222,8 +204,13 @@ std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeR
     NodeRef at = row;
     std::uint64_t pos = 0;  // rows [0, pos) examined
     for (;;) {
-      std::uint64_t to;
-      if (!TakeFromFront(taken, to)) break;
+      std::uint64_t t = taken.load(std::memory_order_relaxed), to;
+      do {
+        const std::uint64_t back_at = t >> 32, on = t & 0xFFFFFFFFu;
+        to = on + std::min(kBatch, back_at - on);
+      } while ((t & 0xFFFFFFFFu) != to &&
+               !taken.compare_exchange_weak(t, (t & ~std::uint64_t(0xFFFFFFFFu)) | to, std::memory_order_relaxed));
+      if ((t & 0xFFFFFFFFu) == to) break;
       const Walked w = WalkRows(st, at, static_cast<std::int64_t>(to - pos), col, match, [] { return true; });
       if (w.found >= 0) {
         on_found = static_cast<std::int64_t>(pos) + w.found;
