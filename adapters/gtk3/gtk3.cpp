@@ -33,7 +33,7 @@ class GLibTimer final : public Timer {
   bool Enabled() const override { return enabled_; }
 
  private:
-  // A timer with interval 0 does not tick, as on the home platform.
+  // Interval 0 means a stopped timer, whatever Enabled says.
   void Start() {
     Stop();
     if (enabled_ && interval_ > 0) source_ = g_timeout_add(static_cast<guint>(interval_), Tick, this);

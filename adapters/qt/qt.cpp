@@ -394,7 +394,7 @@ void Widget::keyPressEvent(QKeyEvent* e) {
 
 void Widget::keyReleaseEvent(QKeyEvent* e) {
   const std::int16_t key = VirtualKey(e->key(), e->modifiers());
-  // A held key repeats its press alone, as on the control's home platform.
+  // A held key repeats its press alone: the control sees one KeyUp, at the release.
   if (key == 0 || e->isAutoRepeat()) return e->ignore();
   Deliver([&] { control_->PicMain.FireKeyUp(key, ShiftBits(e->modifiers())); });
   AfterInput();

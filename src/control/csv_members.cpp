@@ -30,11 +30,16 @@ Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
   Settle();  // a file still being read ends as LoadCSV would have left it
   std::unique_ptr<csv::OpenedFile> f = csv::OpenedFile::Open(model_, FN, IsUnicode);
   if (!f) return model::kFalse;
+  // While the reading thread starts: the measuring font is made ready (a
+  // first measure opens the face), as the first rows will need it.
+  cell_widths_.Refresh();
+  MeasureFont();
   if (f->Bytes() < csv::OpenAtOnceBytes()) f->Pump(std::chrono::nanoseconds(-1));
   // The first page, if it comes soon: until a screenful of rows is in or the time is up.
   const auto until = std::chrono::steady_clock::now() + kOpenFirstPage;
   const std::int32_t page = model_.mRowHeight > 0 ? PicMain.Pixels().height / model_.mRowHeight + 2 : 64;
-  while (!f->Pump(std::chrono::milliseconds(2)) && model_.ItemCount() < page &&
+  // One step at a time: the rest is left to the timer once the page is in.
+  while (!f->Pump(std::chrono::nanoseconds(0)) && model_.ItemCount() < page &&
          std::chrono::steady_clock::now() < until) {
   }
   if (f->Done()) {

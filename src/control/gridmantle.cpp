@@ -67,9 +67,10 @@ std::shared_ptr<Control> Control::Create(Host& host, PixelFormat format) {
 }
 
 void Control::CreationSequence() {
-  // 1. Tooltip.
+  // Every member gets its first value here; the order matters where a step
+  // reads an earlier one's result (the row height reads PicMain's font).
   PicMain.SetToolTipText(u"");
-  // 2. Sprite surfaces: pixels, never shown, each holding its picture.
+  // Sprite surfaces: pixels, never shown, each holding its picture.
   for (platform::Surface* pic : {&PicCheckBox, &PicScrollButtons, &PicProgButt, &PicScrollCorner}) {
     pic->ScaleMode = 3;
     pic->Visible = false;
@@ -80,22 +81,19 @@ void Control::CreationSequence() {
   PicMain.on.Resize = [this] { PicMain_Resize(); };
   PicMain.on.PointerChanged = [this](std::int16_t shape) { host_.PointerChanged(shape); };
   PicMain.on.ToolTipChanged = [this](const std::u16string& text) { host_.ToolTipChanged(text); };
-  // 3. The control's own surface.
   UserControl.ScaleMode = 3;
   UserControl.KeyPreview = true;
   UserControl.AutoRedraw = true;
   UserControl.Appearance = 1;
   UserControl.BorderStyle = 1;
-  // 4. PicMain.
   PicMain.ScaleMode = 3;
   PicMain.AutoRedraw = true;
   PicMain.AutoSize = false;
   PicMain.Appearance = 0;
   PicMain.BorderStyle = 0;
   PicMain.Visible = true;
-  // 5. Row list and columns.
   model_.InitRowsAndColumns();
-  // 6. Font: a new default object, followed by PicMain's font attribute by attribute.
+  // Font: a new default object, followed by PicMain's font attribute by attribute.
   persist::HoldFont(props_, platform::Font::CreateDefault());
   const platform::FontAttrs& f = mFont->Attrs();
   PicMain.SetFontName(f.Name);
@@ -106,9 +104,7 @@ void Control::CreationSequence() {
   PicMain.SetFontSize(f.Size);
   PicMain.SetFontStrikethrough(f.Strikethrough);
   PicMain.SetFontUnderline(f.Underline);
-  // 7. Row height from PicMain's font.
   model_.mRowHeight = model::RowHeightFor(PicMain.hDC());
-  // 8. Colours.
   model_.mBackColor = kInitBackColor;
   model_.mFontColor = kInitFontColor;
   model_.mBorderColor = kInitBorderColor;
@@ -116,11 +112,9 @@ void Control::CreationSequence() {
   model_.mSelectionColor = platform::ContrastColor(kInitBackColor, kInitFontColor);
   PicMain.SetBackColor(model_.mBackColor);
   PicMain.SetForeColor(model_.mFontColor);
-  // 9. Switches.
   model_.mHasHorizBorder = model::kTrue;
   model_.mHasCheckBox = model::kTrue;
   model_.mHasColumnheader = model::kTrue;
-  // 10. Scrolling.
   model_.mHScrollSmallChange = 1;
   model_.mVScrollSmallChange = 1;
   model_.mHScrollMin = model_.mHScrollMax = model_.mHScrollValue = 0;
@@ -128,18 +122,17 @@ void Control::CreationSequence() {
   model_.mHScrollLargeChange = 10;
   model_.mVScrollLargeChange = 10;
   model_.mMouseAction = 0;
-  // 11. TimerMouse: disabled first, so setting the interval starts nothing.
+  // TimerMouse: disabled first, so setting the interval starts nothing.
   TimerMouse = host_.Clock().CreateTimer();
   TimerMouse->SetEnabled(false);
   TimerMouse->SetInterval(kMouseTimerInterval);
   // The keyboard's own timer, which only keyboard selection's type-ahead starts.
   TimerTypeAhead = host_.Clock().CreateTimer();
   TimerTypeAhead->SetEnabled(false);
-  // 12. Selection.
   model_.mMultiselect = model::kFalse;
   model_.mSelectedIndex = -1;
   model_.mSelectedNode = model::kNone;
-  // 13. The window procedure Unhook will put back.
+  // The window procedure Unhook will put back.
   model_.mOrigWndproc = platform::GetWindowLongA(PicMain.hWnd(), platform::GWL_WNDPROC);
   // The surface's input and the timer's ticks reach the interaction code.
   ConnectInput();

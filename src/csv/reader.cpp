@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "csv/csv.h"
+#include "platform/background.h"
 #include "platform/simd.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
@@ -921,10 +922,19 @@ class Producer {
       Note(std::u16string_view(p + at, e));
       at += e + 2;
     }
-    Step s;
-    s.kind = Step::kLines;
-    s.text.assign(p, take);
-    ch_.Push(std::move(s));
+    // The first lines go on their own, so the first page is in before the
+    // rest of the first chunk is cut and measured.
+    std::size_t first = 0;
+    if (!pushed_) {
+      pushed_ = true;
+      for (int lines = 0; lines < kFirstLines && first < take; ++lines) first += FindLineEnd(p + first, take - first) + 2;
+      if (first < take) {
+        Push(p, first);
+      } else {
+        first = 0;  // all of it is the first lines
+      }
+    }
+    Push(p + first, take - first);
     return take;
   }
   bool HeaderRead() const { return header_; }
@@ -951,6 +961,13 @@ class Producer {
   }
 
  private:
+  static constexpr int kFirstLines = 64;
+  void Push(const char16_t* p, std::size_t n) {
+    Step s;
+    s.kind = Step::kLines;
+    s.text.assign(p, n);
+    ch_.Push(std::move(s));
+  }
   void Note(std::u16string_view line) {
     if (header_ || line.empty()) return;
     header_ = true;
@@ -961,6 +978,7 @@ class Producer {
   Channel& ch_;
   std::int32_t padding_;
   bool header_ = false;
+  bool pushed_ = false;
   std::size_t columns_ = 0;
 };
 
@@ -1032,12 +1050,36 @@ Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Si
 
 namespace gm::csv {
 
+namespace {
+// The channels of OpenCSV reads still running: at the process's exit (a
+// host that never destroyed its control) they are cancelled, so the
+// background queue's join does not wait on a reader that waits for room.
+std::mutex g_open_mu;
+std::vector<Channel*> g_open;
+void Track(Channel* ch) {
+  static const bool registered = [] {
+    platform::AtBackgroundExit([] {
+      std::lock_guard<std::mutex> lock(g_open_mu);
+      for (Channel* c : g_open) c->Cancel();
+    });
+    return true;
+  }();
+  (void)registered;
+  std::lock_guard<std::mutex> lock(g_open_mu);
+  g_open.push_back(ch);
+}
+void Untrack(Channel* ch) {
+  std::lock_guard<std::mutex> lock(g_open_mu);
+  g_open.erase(std::remove(g_open.begin(), g_open.end(), ch), g_open.end());
+}
+}  // namespace
+
 struct OpenedFile::Impl {
   model::ListModel& m;
   platform::FileHandle h = platform::INVALID_HANDLE_VALUE;
   Channel ch;
   Loader loader;
-  std::thread reading;
+  platform::BackgroundJob reading;
   bool done = false;
   bool ok = false;
   int since_lend = 0;
@@ -1048,7 +1090,9 @@ struct OpenedFile::Impl {
 
   void Stop() {
     ch.Cancel();
-    if (reading.joinable()) reading.join();
+    reading.Wait();
+    Untrack(&ch);
+    reading = platform::BackgroundJob();
     if (h != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(h);
     h = platform::INVALID_HANDLE_VALUE;
   }
@@ -1081,8 +1125,9 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   const bool unicode = IsUnicode == model::kTrue;
   const std::int32_t padding = m.mMeasures.CellPadding;
   Channel* ch = &im.ch;
-  try {
-    im.reading = std::thread([ch, h, size, unicode, threads, padding] {
+  Track(ch);
+  {
+    im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
       bool ok = false;
       try {
         Producer producer(*ch, padding);
@@ -1095,7 +1140,8 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
       }
       ch->End(ok);
     });
-  } catch (const std::system_error&) {
+  }
+  if (!im.reading.Started()) {
     // No thread: the file is read here, at once.
     bool ok = false;
     try {

@@ -20,7 +20,8 @@ class Queue {
     return queue;
   }
 
-  bool Start(std::function<void()> work) {
+  // `then` runs after the work, once the thread is idle again.
+  bool Start(std::function<void()> work, std::function<void()> then) {
     std::unique_lock lock(mu_);
     if (quit_) return false;
     if (!idle_.empty()) {
@@ -28,6 +29,7 @@ class Queue {
       Worker* w = idle_.back();
       idle_.pop_back();
       w->work = std::move(work);
+      w->then = std::move(then);
       lock.unlock();
       w->cv.notify_one();
       return true;
@@ -35,6 +37,7 @@ class Queue {
     try {
       auto w = std::make_unique<Worker>();
       w->work = std::move(work);
+      w->then = std::move(then);
       Worker* raw = w.get();
       // Room for every thread among the idle ones now: a thread that
       // finishes its work never allocates (the caller may already be
@@ -81,6 +84,7 @@ class Queue {
     std::thread thread;
     std::condition_variable cv;
     std::function<void()> work;  // empty while idle
+    std::function<void()> then;  // after the work, once idle
   };
 
   Queue() {
@@ -107,12 +111,20 @@ class Queue {
       w.cv.wait(lock, [&] { return quit_ || w.work != nullptr; });
       if (w.work == nullptr) return;  // quitting, with nothing to do
       std::function<void()> work = std::move(w.work);
+      std::function<void()> then = std::move(w.then);
       w.work = nullptr;
+      w.then = nullptr;
       lock.unlock();
       work();
       work = nullptr;  // what it holds goes before the thread counts as idle
       lock.lock();
       idle_.push_back(&w);
+      // The waiter hears of the end only now, so work it starts next finds
+      // this thread idle instead of starting another.
+      lock.unlock();
+      if (then) then();
+      then = nullptr;
+      lock.lock();
     }
   }
 
@@ -135,9 +147,7 @@ BackgroundJob StartInBackground(std::function<void()> work) {
   BackgroundJob job;
   try {
     auto done = std::make_shared<BackgroundJob::Done>();
-    const bool taken = Queue::Get().Start([done, work = std::move(work)]() mutable {
-      work();
-      work = nullptr;
+    const bool taken = Queue::Get().Start(std::move(work), [done] {
       {
         std::lock_guard lock(done->mu);
         done->done = true;

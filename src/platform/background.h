@@ -1,11 +1,12 @@
-// The library's own threads, all held by one background queue: work handed
-// to it starts at once on a thread of the queue, an idle one or a new one,
-// so no work ever waits behind other work (a sort's parts, a load's
-// workers, a save's writer and its syncs, a find's second walk, the chunk
-// pool's helper can all be running). Threads are kept for the next work
-// when theirs is done, and joined when the process exits: services that
-// run until then (the chunk pool's helper) are told to stop first. A child
-// made by fork starts with an empty queue.
+// The background queue, which runs the work done in parts (a sort's and a
+// long search's parts, a find's second walk, the case-folding table): work
+// handed to it starts at once on a thread of the queue, an idle one or a
+// new one, so no work ever waits behind other work. Threads are kept for
+// the next work when theirs is done, and joined when the process exits;
+// work that would run until then is told to stop first (AtBackgroundExit).
+// A child made by fork starts with an empty queue. The CSV reader's and
+// writer's threads, the safe save's and the chunk pool's helper are
+// threads of their own (docs/design.md says why).
 #pragma once
 #include <condition_variable>
 #include <functional>

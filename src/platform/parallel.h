@@ -14,8 +14,8 @@ namespace gm::platform {
 inline constexpr std::size_t kMaxParts = 8;
 
 // Runs f(0) .. f(parts - 1), parts at most kMaxParts, and returns when all
-// are done: part 0 on this thread, the others on threads of their own, or
-// here too where a thread cannot be had.
+// are done: part 0 on this thread, the others on threads of the background
+// queue, or here too where a thread cannot be had.
 template <class F>
 void RunParts(std::size_t parts, F&& f) {
   BackgroundJob jobs[kMaxParts];

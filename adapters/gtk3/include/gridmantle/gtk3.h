@@ -3,7 +3,7 @@
 /// host would otherwise write itself. The widget's size is the control's
 /// (in device pixels: the widget's size times gtk_widget_get_scale_factor);
 /// GDK's pointer, scroll (smooth and discrete), key and focus events reach
-/// the control as on its home platform (typed text through GTK's input
+/// the control as the surface's Fire calls take them (typed text through GTK's input
 /// method); its timer runs on GLib's main
 /// loop; its pixels are drawn through cairo as they are (XRGB8888, no
 /// copy); it repaints when the control asks; the pointer shape and the

@@ -2,7 +2,7 @@
 /// The Qt adapter: the control as a QWidget (Qt 5 or Qt 6), with everything
 /// a Qt host would otherwise write itself. The widget creates the control and
 /// is its host; Qt's mouse, double-click, wheel, key, focus and resize events
-/// reach the control as on its home platform; the control's timer runs on
+/// reach the control through the surface's Fire calls; the control's timer runs on
 /// QTimer in the Qt event loop; each repaint is shown through a QImage that
 /// wraps the surface's pixels; the surface follows the widget's
 /// devicePixelRatioF(); the pointer shape and the tooltip the control asks

@@ -3,7 +3,7 @@
 /// would otherwise write itself. The window's pixels are the control's
 /// surface and its size the control's; mouse, double clicks, keys (as
 /// virtual-key codes), typed text, the wheel (through WheelWindowProc) and
-/// the control's timer reach the control as on its home platform; the
+/// the control's timer reach the control through the surface's Fire calls; the
 /// pointer shape and the tooltip the control asks for are shown.
 ///
 ///     gm::sdl2::Loop loop;
@@ -249,7 +249,7 @@ std::int16_t VirtualKey(SDL_Keycode key);
 /// The virtual-key code of an SDL key with the modifiers held: with NumLock
 /// off the keypad's digit and point keys are the navigation keys (keypad 8
 /// Up, 2 Down, 4 Left, 6 Right, 7 Home, 1 End, 9 Page Up, 3 Page Down,
-/// 0 Insert, . Delete, 5 Clear (12)), as the home platform sends them.
+/// 0 Insert, . Delete, 5 Clear (12)), as a PC keyboard's keypad gives them.
 /// @param key the SDL key
 /// @param mod SDL's modifiers (KMOD_...), of which KMOD_NUM is read
 /// @return its code (gm::vk); 0 for a key that has none
