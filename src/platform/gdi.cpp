@@ -294,6 +294,31 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
   return rect ? DrawTextW(hdc, text, length, rect, format, *rect) : 0;
 }
 
+namespace {
+
+// DrawTextW's DT_CALCRECT: the rectangle grows to the widest line and the
+// lines' height, and nothing is drawn.
+int CalcTextRect(RealFont& font, std::u16string_view all, bool single, bool prefix, Rect* rect) {
+  const std::int32_t lh = font.Metrics().height;
+  std::int64_t widest = 0, lines = 0;
+  ForEachLine(all, single, [&](std::u16string_view line) {
+    std::int64_t w;
+    if (prefix) {
+      const PrefixedLine shown(line, true, nullptr);
+      w = font.Advance(shown.text());
+    } else {
+      w = font.Advance(line);  // the measuring helpers' path: no copy at all
+    }
+    widest = std::max(widest, w);
+    ++lines;
+  });
+  rect->right = ClampI32(rect->left + widest);
+  rect->bottom = ClampI32(rect->top + lines * lh);
+  return ClampI32(lines * lh);
+}
+
+}  // namespace
+
 int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32_t format, const Rect& clip_to) {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || !rect) return 0;
@@ -311,23 +336,7 @@ int DrawTextW(HDC hdc, const char16_t* text, int length, Rect* rect, std::uint32
   const bool prefix = (format & DT_NOPREFIX) == 0;
   const bool single = (format & DT_SINGLELINE) != 0;
 
-  if (format & DT_CALCRECT) {
-    std::int64_t widest = 0, lines = 0;
-    ForEachLine(all, single, [&](std::u16string_view line) {
-      std::int64_t w;
-      if (prefix) {
-        const PrefixedLine shown(line, true, nullptr);
-        w = font->Advance(shown.text());
-      } else {
-        w = font->Advance(line);  // the measuring helpers' path: no copy at all
-      }
-      widest = std::max(widest, w);
-      ++lines;
-    });
-    rect->right = ClampI32(rect->left + widest);
-    rect->bottom = ClampI32(rect->top + lines * lh);
-    return ClampI32(lines * lh);
-  }
+  if (format & DT_CALCRECT) return CalcTextRect(*font, all, single, prefix, rect);
 
   std::int64_t lines = 0;
   ForEachLine(all, single, [&](std::u16string_view) { ++lines; });

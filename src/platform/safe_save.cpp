@@ -328,6 +328,32 @@ FileHandle LockedInPlace(FileHandle h) {
   return h;
 }
 
+// The save's lock: on the target, or on the folder of a new one. -1 (errno
+// set) when it cannot be opened.
+int OpenSaveLock(const std::string& final_path, bool exists) {
+  if (!exists) {
+    const std::size_t slash = final_path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : final_path.substr(0, slash + 1);
+    return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  int fd = ::open(final_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == EACCES)  // a file its owner may write but not read
+    fd = ::open(final_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  return fd;
+}
+
+// Still the plan's file once its lock is held? The save that held the lock
+// may have replaced the target, made it, or the links may lead elsewhere
+// now. `now` gets the target's state as it is now.
+bool StillPlanned(const std::string& path, const std::string& final_path, bool exists, const struct stat& locked,
+                  struct stat* now) {
+  std::string now_path;
+  const bool now_exists = FollowLinks(path, &now_path) && now_path == final_path && ::lstat(final_path.c_str(), now) == 0;
+  return now_path == final_path &&
+         (exists ? now_exists && S_ISREG(now->st_mode) && now->st_dev == locked.st_dev && now->st_ino == locked.st_ino
+                 : !now_exists && errno == ENOENT);
+}
+
 FileHandle ReplacePlanned(const std::string& final_path, bool exists, const struct stat& old, std::uint32_t share,
                           int lock_fd);
 
@@ -361,18 +387,9 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
       t_last_error = ErrorFromErrno(errno);
       return INVALID_HANDLE_VALUE;
     }
-    // The lock: on the target, or on the folder of a new one.
     const std::size_t slash = final_path.rfind('/');
     const std::string name = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-    const std::string dir = slash == std::string::npos ? std::string(".") : final_path.substr(0, slash + 1);
-    int lock_fd = -1;
-    if (exists) {
-      lock_fd = ::open(final_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-      if (lock_fd < 0 && errno == EACCES)  // a file its owner may write but not read
-        lock_fd = ::open(final_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-    } else {
-      lock_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
+    int lock_fd = OpenSaveLock(final_path, exists);
     struct stat locked;
     if (lock_fd < 0 || ::fstat(lock_fd, &locked) != 0) {
       // The file went or changed meanwhile: planned again, unless the folder is gone.
@@ -402,15 +419,8 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
       t_last_error = ERROR_SHARING_VIOLATION;
       return INVALID_HANDLE_VALUE;
     }
-    // Still the plan's file? The save that held the lock may have replaced
-    // the target, made it, or the links may lead elsewhere now.
-    std::string now_path;
     struct stat now;
-    const bool now_exists = FollowLinks(path, &now_path) && now_path == final_path && ::lstat(final_path.c_str(), &now) == 0;
-    const bool same = now_path == final_path &&
-                      (exists ? now_exists && S_ISREG(now.st_mode) && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino
-                              : !now_exists && errno == ENOENT);
-    if (!same) {
+    if (!StillPlanned(path, final_path, exists, locked, &now)) {
       CloseFd(lock_fd);
       if (LockClock::now() < deadline) continue;
       t_last_error = ERROR_SHARING_VIOLATION;
@@ -419,6 +429,84 @@ FileHandle ReplaceByPath(const std::string& path, std::uint32_t share) {
     if (exists) old = now;  // the link count and owner as they are now
     return ReplacePlanned(final_path, exists, old, share, lock_fd);
   }
+}
+
+// A path whose side names would be too long is opened as a plain open would,
+// keeping the save's lock (lock_fd, owned from here on) until it closes.
+FileHandle OpenPlainLocked(const std::string& final_path, std::uint32_t access, std::uint32_t share, int lock_fd) {
+  struct stat st;
+  const int fd = OpenPath(final_path, access, share, CREATE_ALWAYS, &st);
+  if (fd < 0) {
+    const std::uint32_t error = t_last_error;
+    CloseFd(lock_fd);
+    t_last_error = error;
+    return INVALID_HANDLE_VALUE;
+  }
+  Entry plain;
+  plain.fd = fd, plain.access = access, plain.share = share, plain.dev = st.st_dev, plain.ino = st.st_ino;
+  plain.lock_fd = lock_fd;
+  const FileHandle h = AddEntry(std::move(plain));
+  if (h == INVALID_HANDLE_VALUE) {
+    ::close(fd);
+    CloseFd(lock_fd);
+  }
+  t_last_error = h == INVALID_HANDLE_VALUE ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
+  return h;
+}
+
+// The side files in the user's temporary folder, named after the target's
+// device and node so that two targets of one name do not meet there. False
+// (errno set) when the folder cannot be opened.
+bool SideInTempFolder(Entry& e, const struct stat& old) {
+  e.side_fd = ::open(TempFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (e.side_fd < 0) return false;
+  char id[48];
+  std::snprintf(id, sizeof id, ".%llx-%llx", static_cast<unsigned long long>(old.st_dev),
+                static_cast<unsigned long long>(old.st_ino));
+  e.new_name = e.name + id + ".gm-new";
+  e.copy_name = e.name + id + ".gm-copy";
+  e.fd = CreateContentFile(e.side_fd, e.new_name, &e.unnamed);
+  return true;
+}
+
+// The target, opened for a save in place: 0, or the error (EAGAIN: the
+// target changed under us).
+int OpenTargetInPlace(Entry& e, const std::string& final_path, const struct stat& old) {
+  e.target_fd = ::open(final_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (e.target_fd < 0) return errno;
+  struct stat now;
+  if (::fstat(e.target_fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino) return EAGAIN;
+  return 0;
+}
+
+// The new file of a rename takes the old one's owner, group and mode; where
+// it cannot, the target is written in place and keeps them.
+void KeepOwnerAndMode(Entry& e, const struct stat& old) {
+  if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(e.fd, old.st_uid, old.st_gid) != 0)
+    e.save = Save::InPlace;
+  else
+    ::fchmod(e.fd, old.st_mode & 07777);
+}
+
+// The planned save's entry in the table; on failure its files are closed
+// and the content file made for it is removed.
+FileHandle AddReplacing(Entry&& e) {
+  const int fd = e.fd, side = e.side_fd, dirfd = e.dir_fd, target = e.target_fd, held = e.lock_fd;
+  const bool named = !e.unnamed;
+  const std::string new_name = e.new_name;
+  const FileHandle h = AddEntry(std::move(e));
+  if (h == INVALID_HANDLE_VALUE) {
+    ::close(fd);
+    if (named) ::unlinkat(side, new_name.c_str(), 0);
+    if (side != dirfd) ::close(side);
+    ::close(dirfd);
+    if (target >= 0) ::close(target);
+    if (held >= 0) ::close(held);
+    t_last_error = ERROR_GEN_FAILURE;
+  } else {
+    t_last_error = ERROR_SUCCESS;
+  }
+  return h;
 }
 
 // The rest of a replacing open once the plan holds its lock (lock_fd, which
@@ -467,64 +555,26 @@ FileHandle ReplacePlanned(const std::string& final_path, bool exists, const stru
   if (e.copy_name.size() > NAME_MAX) {
     // No room in the name for the side names: written in place, as a plain open would.
     CloseFd(e.dir_fd);
-    struct stat st;
-    const int fd = OpenPath(final_path, access, share, CREATE_ALWAYS, &st);
-    if (fd < 0) {
-      const std::uint32_t error = t_last_error;
-      CloseFd(e.lock_fd);
-      t_last_error = error;
-      return INVALID_HANDLE_VALUE;
-    }
-    Entry plain;
-    plain.fd = fd, plain.access = access, plain.share = share, plain.dev = st.st_dev, plain.ino = st.st_ino;
-    plain.lock_fd = e.lock_fd;
-    const FileHandle h = AddEntry(std::move(plain));
-    if (h == INVALID_HANDLE_VALUE) {
-      ::close(fd);
-      CloseFd(e.lock_fd);
-    }
-    t_last_error = h == INVALID_HANDLE_VALUE ? ERROR_GEN_FAILURE : ERROR_SUCCESS;
-    return h;
+    return OpenPlainLocked(final_path, access, share, e.lock_fd);
   }
   e.fd = CreateContentFile(e.side_fd, e.new_name, &e.unnamed);
   if (e.fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
     // The folder takes no new file, but the target may be written: the side
     // copy goes to the user's temporary folder and the target is written in place.
     e.save = Save::InPlace;
-    e.side_fd = ::open(TempFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (e.side_fd < 0) return fail(errno);
-    char id[48];
-    std::snprintf(id, sizeof id, ".%llx-%llx", static_cast<unsigned long long>(old.st_dev),
-                  static_cast<unsigned long long>(old.st_ino));
-    e.new_name = e.name + id + ".gm-new";
-    e.copy_name = e.name + id + ".gm-copy";
-    e.fd = CreateContentFile(e.side_fd, e.new_name, &e.unnamed);
+    if (!SideInTempFolder(e, old)) return fail(errno);
   }
   if (e.fd < 0) return fail(errno);
   // The content file may become the target: a save that finds it there
   // waits until this one has synced the last of it.
   while (::flock(e.fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
   }
-  if (e.save == Save::Rename) {
-    // The new file takes the old one's owner, group and mode; where it cannot,
-    // the target is written in place and keeps them.
-    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(e.fd, old.st_uid, old.st_gid) != 0)
-      e.save = Save::InPlace;
-    else
-      ::fchmod(e.fd, old.st_mode & 07777);
-  }
+  if (e.save == Save::Rename) KeepOwnerAndMode(e, old);
   if (e.save == Save::InPlace) {
     ::fchmod(e.fd, 0600);  // a copy of the user's data: for the user's eyes only
-    e.target_fd = ::open(final_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-    struct stat now;
-    if (e.target_fd < 0) {
-      const int error = errno;
+    if (const int error = OpenTargetInPlace(e, final_path, old); error != 0) {
       if (!e.unnamed) ::unlinkat(e.side_fd, e.new_name.c_str(), 0);
       return fail(error);
-    }
-    if (::fstat(e.target_fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
-      if (!e.unnamed) ::unlinkat(e.side_fd, e.new_name.c_str(), 0);
-      return fail(EAGAIN);  // the target changed under us
     }
   }
   e.access = access;
@@ -534,22 +584,7 @@ FileHandle ReplacePlanned(const std::string& final_path, bool exists, const stru
   // Share checks look at the target: the file others have open is the old one.
   e.dev = exists ? old.st_dev : st.st_dev;
   e.ino = exists ? old.st_ino : st.st_ino;
-  const int fd = e.fd, side = e.side_fd, dirfd = e.dir_fd, target = e.target_fd, held = e.lock_fd;
-  const bool named = !e.unnamed;
-  const std::string new_name = e.new_name;
-  const FileHandle h = AddEntry(std::move(e));
-  if (h == INVALID_HANDLE_VALUE) {
-    ::close(fd);
-    if (named) ::unlinkat(side, new_name.c_str(), 0);
-    if (side != dirfd) ::close(side);
-    ::close(dirfd);
-    if (target >= 0) ::close(target);
-    if (held >= 0) ::close(held);
-    t_last_error = ERROR_GEN_FAILURE;
-  } else {
-    t_last_error = ERROR_SUCCESS;
-  }
-  return h;
+  return AddReplacing(std::move(e));
 }
 
 // Lets go of the file a rename has just replaced. Giving back its blocks

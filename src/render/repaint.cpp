@@ -113,6 +113,7 @@ class Pass {
       : m_(m), s_(s), steps_(steps), g_(g), mirrored_(mirrored) {}
 
   void Rows(RowPress& press);
+  void RowCells(const model::Node& node, const RowSpan& span, bool selected);
   // The header's texts, with the column separators above the first row;
   // the row pass draws the separators' rest, band by band.
   void Header();
@@ -240,6 +241,39 @@ class Pass {
   std::vector<std::int32_t> separators_;
 };
 
+// One row's cells, column by column.
+inline void Pass::RowCells(const model::Node& node, const RowSpan& span, bool selected) {
+  model::RowStore& store = m_.Store();
+  const model::Measures& k = m_.mMeasures;
+  ColumnEdges col(m_);
+  // Column 0: the row node's own text, after the check box.
+  if (!col.Done()) {
+    const ColumnSpan& c = col.Span();
+    if (c.TakesRoom && col.Width() - k.CellPadding > 0 && c.Visible(g_.RowsRight)) {
+      std::int64_t box_right = c.Left + k.TextInset;
+      if (m_.mHasCheckBox == kTrue) {
+        const CheckBoxSquare box = RowCheckBox(m_, span.Top);
+        DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_,
+                        mirrored_ != nullptr);
+        box_right = box.Left + std::max(box.Side, 0);
+      }
+      const TextBox text = CellTextBox(m_, 0, c, col.Width(), g_.TextHeight);
+      if (text.Width > 0) Cell(m_.mColumns[0], node.Text, text.Left, span, text.Width, text.Left >= box_right);
+    }
+    col.Next();
+  }
+  // Columns 1 on: the cell chain, in step with the columns; past its end the text is empty.
+  NodeRef cell = node.NextCell;
+  for (; !col.Done(); col.Next()) {
+    const ColumnSpan& c = col.Span();
+    if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - k.CellPadding > 0) {
+      Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + k.TextInset, span,
+           col.Width() - k.CellPadding);
+    }
+    if (cell != kNone) cell = store.CellAt(cell).NextCell;
+  }
+}
+
 void Pass::Rows(RowPress& press) {
   model::RowStore& store = m_.Store();
   std::int32_t index = m_.mVScrollValue;
@@ -284,33 +318,7 @@ void Pass::Rows(RowPress& press) {
     const bool selected = multi ? (node.Flags & model::RowFlagSelected) != 0 : row == m_.mSelectedNode;
     if (selected) FillBox(s_.PicMain, 0, span.Top, g_.RowsRight, span.Bottom, m_.mSelectionColor);
 
-    ColumnEdges col(m_);
-    // Column 0: the row node's own text, after the check box.
-    if (!col.Done()) {
-      const ColumnSpan& c = col.Span();
-      if (c.TakesRoom && col.Width() - k.CellPadding > 0 && c.Visible(g_.RowsRight)) {
-        std::int64_t box_right = c.Left + k.TextInset;
-        if (m_.mHasCheckBox == kTrue) {
-          const CheckBoxSquare box = RowCheckBox(m_, span.Top);
-          DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_,
-                          mirrored_ != nullptr);
-          box_right = box.Left + std::max(box.Side, 0);
-        }
-        const TextBox text = CellTextBox(m_, 0, c, col.Width(), g_.TextHeight);
-        if (text.Width > 0) Cell(m_.mColumns[0], node.Text, text.Left, span, text.Width, text.Left >= box_right);
-      }
-      col.Next();
-    }
-    // Columns 1 on: the cell chain, in step with the columns; past its end the text is empty.
-    NodeRef cell = node.NextCell;
-    for (; !col.Done(); col.Next()) {
-      const ColumnSpan& c = col.Span();
-      if (c.TakesRoom && c.Visible(g_.RowsRight) && col.Width() - k.CellPadding > 0) {
-        Cell(m_.mColumns[col.Index()], cell != kNone ? store.CellAt(cell).Text : kNone, c.Left + k.TextInset, span,
-             col.Width() - k.CellPadding);
-      }
-      if (cell != kNone) cell = store.CellAt(cell).NextCell;
-    }
+    RowCells(node, span, selected);
     if (m_.mHasHorizBorder == kTrue) {
       DrawBorderRow(s_.PicMain, span.Bottom, g_.RowsRight, m_.mBorderColor, m_.mBackColor, !selected && back_is_clear,
                     k.LineWidth);

@@ -84,7 +84,7 @@ bool CellWidths::CannotWiden(std::u16string_view text, std::int32_t width) {
     for (std::size_t i = 0; i + 8 < n; i += 8) {
       if (!in_range(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return false;
     }
-    return in_range(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 8)));
+    return in_range(LastWord<__m128i>(p, n * sizeof(char16_t)));
   }
   if (n >= 4) {
     std::uint64_t a, b;

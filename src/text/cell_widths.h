@@ -18,22 +18,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/simd.h"
 #include "text/text_engine.h"
 
 namespace gm::platform {
 
 // Whether a text holds CR or LF. Four units at a time: a lane below 14 flags
 // a possible CR or LF, which ordinary text almost never has, so the exact
-// test rarely runs. The last four units are read as one word too,
-// overlapping the word before.
+// test rarely runs. The last four units are read as one word too
+// (LastWord), overlapping the word before.
 inline bool HasLineBreak(std::u16string_view s) {
   const char16_t* p = s.data();
   const std::size_t n = s.size();
   constexpr std::uint64_t kFourteen = 0x000E000E000E000EULL, kHigh = 0x8000800080008000ULL;
-  auto flagged = [&](const char16_t* q) {
+  auto flagged = [&](std::uint64_t x) { return ((x - kFourteen) & ~x & kHigh) != 0; };
+  auto word_at = [](const char16_t* q) {
     std::uint64_t x;
     std::memcpy(&x, q, 8);
-    return ((x - kFourteen) & ~x & kHigh) != 0;
+    return x;
   };
   auto exact = [](const char16_t* q, std::size_t k) {
     for (std::size_t i = 0; i < k; ++i) {
@@ -43,9 +45,9 @@ inline bool HasLineBreak(std::u16string_view s) {
   };
   if (n < 4) return exact(p, n);
   for (std::size_t i = 0; i + 4 < n; i += 4) {
-    if (flagged(p + i) && exact(p + i, 4)) return true;
+    if (flagged(word_at(p + i)) && exact(p + i, 4)) return true;
   }
-  return flagged(p + n - 4) && exact(p + n - 4, 4);
+  return flagged(LastWord<std::uint64_t>(p, n * sizeof(char16_t))) && exact(p + n - 4, 4);
 }
 
 // CR LF, then CR, then LF each replaced by one space.

@@ -247,21 +247,29 @@ bool IsolateControl(UCharDirection d) {
          d == U_POP_DIRECTIONAL_ISOLATE;
 }
 
-}  // namespace
-
-template <typename Cps>
-void CorrectLevelsOf(Cps& cps) {
-  const std::size_t n = cps.size();
-  std::vector<UCharDirection> dir(n);
-  bool overrides = false, isolates = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    dir[k] = u_charDirection(static_cast<UChar32>(cps[k].c));
-    overrides |= dir[k] == U_LEFT_TO_RIGHT_OVERRIDE || dir[k] == U_RIGHT_TO_LEFT_OVERRIDE;
-    isolates |= IsolateControl(dir[k]);
+// Whether the first strong character after the isolate initiator at k, up
+// to its matching PDI, is right-to-left (rule P2 within the isolate).
+bool FirstStrongIsRightToLeft(const std::vector<UCharDirection>& dir, std::size_t k) {
+  int depth = 0;
+  for (std::size_t j = k + 1; j < dir.size(); ++j) {
+    const UCharDirection dj = dir[j];
+    if (dj == U_RIGHT_TO_LEFT_ISOLATE || dj == U_LEFT_TO_RIGHT_ISOLATE || dj == U_FIRST_STRONG_ISOLATE) {
+      ++depth;
+    } else if (dj == U_POP_DIRECTIONAL_ISOLATE) {
+      if (depth-- == 0) break;
+    } else if (depth == 0 && (dj == U_LEFT_TO_RIGHT || dj == U_RIGHT_TO_LEFT || dj == U_RIGHT_TO_LEFT_ARABIC)) {
+      return dj != U_LEFT_TO_RIGHT;
+    }
   }
-  // 1. Nonspacing marks after a paired bracket resolve with the bracket
-  //    (rule N0's last paragraph); ICU leaves those ending the paragraph
-  //    at its level.
+  return false;
+}
+
+// Nonspacing marks after a paired bracket resolve with the bracket
+// (rule N0's last paragraph); ICU leaves those ending the paragraph
+// at its level.
+template <typename Cps>
+void MarksTakeBracketLevels(Cps& cps, const std::vector<UCharDirection>& dir) {
+  const std::size_t n = cps.size();
   for (std::size_t k = 0; k < n; ++k) {
     if (dir[k] != U_DIR_NON_SPACING_MARK) continue;
     std::size_t j = k;
@@ -270,92 +278,87 @@ void CorrectLevelsOf(Cps& cps) {
     const auto bpt = u_getIntPropertyValue(static_cast<UChar32>(cps[j - 1].c), UCHAR_BIDI_PAIRED_BRACKET_TYPE);
     if (bpt != U_BPT_NONE) cps[k].level = cps[j - 1].level;
   }
-  // 2. An isolate initiator or its PDI inside a directional override takes
-  //    the override's direction (rules X5a-X5c, X6a); ICU resolves it as a
-  //    neutral. The explicit levels are followed as rules X1-X8 do.
-  if (overrides && isolates) {
-    struct Entry {
-      int level;
-      int override;  // 0 none, 1 left-to-right, 2 right-to-left
-      bool isolate;
-    };
-    std::vector<Entry> stack{{0, 0, false}};
-    int overflow_isolates = 0, overflow_embeddings = 0, valid_isolates = 0;
-    std::size_t last_strong = n;  // past the last character that rule L1 does not reset
-    for (std::size_t k = n; k-- > 0;) {
-      const UCharDirection d = dir[k];
-      if (d != U_WHITE_SPACE_NEUTRAL && !IsolateControl(d) && !Removed(d)) {
-        last_strong = k;
-        break;
-      }
-    }
-    auto with_override = [&](std::size_t k, const Entry& e) {
-      if (e.override == 0 || last_strong == n || k > last_strong) return;
-      const bool odd = (e.level & 1) != 0;
-      cps[k].level = static_cast<std::uint8_t>(e.override == 1 ? (odd ? e.level + 1 : e.level) : (odd ? e.level : e.level + 1));
-    };
-    for (std::size_t k = 0; k < n; ++k) {
-      const UCharDirection d = dir[k];
-      const Entry top = stack.back();
-      if (d == U_RIGHT_TO_LEFT_EMBEDDING || d == U_LEFT_TO_RIGHT_EMBEDDING || d == U_RIGHT_TO_LEFT_OVERRIDE ||
-          d == U_LEFT_TO_RIGHT_OVERRIDE) {
-        const bool rtl = d == U_RIGHT_TO_LEFT_EMBEDDING || d == U_RIGHT_TO_LEFT_OVERRIDE;
-        const int level = rtl ? (top.level + 1) | 1 : (top.level + 2) & ~1;
-        if (level <= 125 && overflow_isolates == 0 && overflow_embeddings == 0) {
-          stack.push_back({level, d == U_LEFT_TO_RIGHT_OVERRIDE ? 1 : d == U_RIGHT_TO_LEFT_OVERRIDE ? 2 : 0, false});
-        } else if (overflow_isolates == 0) {
-          ++overflow_embeddings;
-        }
-      } else if (d == U_RIGHT_TO_LEFT_ISOLATE || d == U_LEFT_TO_RIGHT_ISOLATE || d == U_FIRST_STRONG_ISOLATE) {
-        with_override(k, top);
-        bool rtl = d == U_RIGHT_TO_LEFT_ISOLATE;
-        if (d == U_FIRST_STRONG_ISOLATE) {  // the first strong character up to the matching PDI
-          int depth = 0;
-          for (std::size_t j = k + 1; j < n; ++j) {
-            const UCharDirection dj = dir[j];
-            if (dj == U_RIGHT_TO_LEFT_ISOLATE || dj == U_LEFT_TO_RIGHT_ISOLATE || dj == U_FIRST_STRONG_ISOLATE) {
-              ++depth;
-            } else if (dj == U_POP_DIRECTIONAL_ISOLATE) {
-              if (depth-- == 0) break;
-            } else if (depth == 0 && (dj == U_LEFT_TO_RIGHT || dj == U_RIGHT_TO_LEFT || dj == U_RIGHT_TO_LEFT_ARABIC)) {
-              rtl = dj != U_LEFT_TO_RIGHT;
-              break;
-            }
-          }
-        }
-        const int level = rtl ? (top.level + 1) | 1 : (top.level + 2) & ~1;
-        if (level <= 125 && overflow_isolates == 0 && overflow_embeddings == 0) {
-          ++valid_isolates;
-          stack.push_back({level, 0, true});
-        } else {
-          ++overflow_isolates;
-        }
-      } else if (d == U_POP_DIRECTIONAL_ISOLATE) {
-        if (overflow_isolates > 0) {
-          --overflow_isolates;
-        } else if (valid_isolates > 0) {
-          overflow_embeddings = 0;
-          while (!stack.back().isolate) stack.pop_back();
-          stack.pop_back();
-          --valid_isolates;
-        }
-        with_override(k, stack.back());
-      } else if (d == U_POP_DIRECTIONAL_FORMAT) {
-        if (overflow_isolates > 0) {
-        } else if (overflow_embeddings > 0) {
-          --overflow_embeddings;
-        } else if (!top.isolate && stack.size() >= 2) {
-          stack.pop_back();
-        }
-      } else if (d == U_BLOCK_SEPARATOR) {
-        stack.assign(1, {0, 0, false});
-        overflow_isolates = overflow_embeddings = valid_isolates = 0;
-      }
+}
+
+// An isolate initiator or its PDI inside a directional override takes
+// the override's direction (rules X5a-X5c, X6a); ICU resolves it as a
+// neutral. The explicit levels are followed as rules X1-X8 do.
+template <typename Cps>
+void IsolatesTakeOverrides(Cps& cps, const std::vector<UCharDirection>& dir) {
+  const std::size_t n = cps.size();
+  struct Entry {
+    int level;
+    int override;  // 0 none, 1 left-to-right, 2 right-to-left
+    bool isolate;
+  };
+  std::vector<Entry> stack{{0, 0, false}};
+  int overflow_isolates = 0, overflow_embeddings = 0, valid_isolates = 0;
+  std::size_t last_strong = n;  // past the last character that rule L1 does not reset
+  for (std::size_t k = n; k-- > 0;) {
+    const UCharDirection d = dir[k];
+    if (d != U_WHITE_SPACE_NEUTRAL && !IsolateControl(d) && !Removed(d)) {
+      last_strong = k;
+      break;
     }
   }
-  // 3. Characters rule X9 removes draw nothing; they take the level of the
-  //    character before them (the first ones: after them), so that they
-  //    never cut a run or reverse one of their own.
+  auto with_override = [&](std::size_t k, const Entry& e) {
+    if (e.override == 0 || last_strong == n || k > last_strong) return;
+    const bool odd = (e.level & 1) != 0;
+    cps[k].level = static_cast<std::uint8_t>(e.override == 1 ? (odd ? e.level + 1 : e.level) : (odd ? e.level : e.level + 1));
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    const UCharDirection d = dir[k];
+    const Entry top = stack.back();
+    if (d == U_RIGHT_TO_LEFT_EMBEDDING || d == U_LEFT_TO_RIGHT_EMBEDDING || d == U_RIGHT_TO_LEFT_OVERRIDE ||
+        d == U_LEFT_TO_RIGHT_OVERRIDE) {
+      const bool rtl = d == U_RIGHT_TO_LEFT_EMBEDDING || d == U_RIGHT_TO_LEFT_OVERRIDE;
+      const int level = rtl ? (top.level + 1) | 1 : (top.level + 2) & ~1;
+      if (level <= 125 && overflow_isolates == 0 && overflow_embeddings == 0) {
+        stack.push_back({level, d == U_LEFT_TO_RIGHT_OVERRIDE ? 1 : d == U_RIGHT_TO_LEFT_OVERRIDE ? 2 : 0, false});
+      } else if (overflow_isolates == 0) {
+        ++overflow_embeddings;
+      }
+    } else if (d == U_RIGHT_TO_LEFT_ISOLATE || d == U_LEFT_TO_RIGHT_ISOLATE || d == U_FIRST_STRONG_ISOLATE) {
+      with_override(k, top);
+      bool rtl = d == U_RIGHT_TO_LEFT_ISOLATE;
+      if (d == U_FIRST_STRONG_ISOLATE) rtl = FirstStrongIsRightToLeft(dir, k);
+      const int level = rtl ? (top.level + 1) | 1 : (top.level + 2) & ~1;
+      if (level <= 125 && overflow_isolates == 0 && overflow_embeddings == 0) {
+        ++valid_isolates;
+        stack.push_back({level, 0, true});
+      } else {
+        ++overflow_isolates;
+      }
+    } else if (d == U_POP_DIRECTIONAL_ISOLATE) {
+      if (overflow_isolates > 0) {
+        --overflow_isolates;
+      } else if (valid_isolates > 0) {
+        overflow_embeddings = 0;
+        while (!stack.back().isolate) stack.pop_back();
+        stack.pop_back();
+        --valid_isolates;
+      }
+      with_override(k, stack.back());
+    } else if (d == U_POP_DIRECTIONAL_FORMAT) {
+      if (overflow_isolates > 0) {
+      } else if (overflow_embeddings > 0) {
+        --overflow_embeddings;
+      } else if (!top.isolate && stack.size() >= 2) {
+        stack.pop_back();
+      }
+    } else if (d == U_BLOCK_SEPARATOR) {
+      stack.assign(1, {0, 0, false});
+      overflow_isolates = overflow_embeddings = valid_isolates = 0;
+    }
+  }
+}
+
+// Characters rule X9 removes draw nothing; they take the level of the
+// character before them (the first ones: after them), so that they
+// never cut a run or reverse one of their own.
+template <typename Cps>
+void RemovedTakeNeighbourLevels(Cps& cps, const std::vector<UCharDirection>& dir) {
+  const std::size_t n = cps.size();
   std::size_t first_kept = 0;
   while (first_kept < n && Removed(dir[first_kept])) ++first_kept;
   for (std::size_t k = 0; k < n; ++k) {
@@ -366,6 +369,24 @@ void CorrectLevelsOf(Cps& cps) {
       cps[k].level = cps[k - 1].level;
     }
   }
+}
+
+}  // namespace
+
+// The levels ICU resolved, corrected where it departs from the algorithm.
+template <typename Cps>
+void CorrectLevelsOf(Cps& cps) {
+  const std::size_t n = cps.size();
+  std::vector<UCharDirection> dir(n);
+  bool overrides = false, isolates = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    dir[k] = u_charDirection(static_cast<UChar32>(cps[k].c));
+    overrides |= dir[k] == U_LEFT_TO_RIGHT_OVERRIDE || dir[k] == U_RIGHT_TO_LEFT_OVERRIDE;
+    isolates |= IsolateControl(dir[k]);
+  }
+  MarksTakeBracketLevels(cps, dir);
+  if (overrides && isolates) IsolatesTakeOverrides(cps, dir);
+  RemovedTakeNeighbourLevels(cps, dir);
 }
 
 void FtFont::CorrectLevels(std::vector<Cp>& cps) { CorrectLevelsOf(cps); }
