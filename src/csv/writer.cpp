@@ -7,17 +7,17 @@
 // save: False, and the old file stays.
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "csv/csv.h"
+#include "platform/background.h"
 #include "platform/simd.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
@@ -141,7 +141,7 @@ char16_t* PutFlags(char16_t* o, std::int32_t flags) {
 }
 
 // The file's bytes in two blocks: the caller's thread fills one while a
-// second thread writes the other to the file. A save that fills no block
+// thread of the background queue writes the other to the file. A save that fills no block
 // writes on the caller's thread and starts none. A failed write is seen at
 // the next block: the save then stops with the same False.
 class Output {
@@ -153,13 +153,13 @@ class Output {
     block_ = blocks_[0].get();
   }
   ~Output() {
-    if (thread_.joinable()) {
+    if (writer_.Started()) {
       {
         std::lock_guard<std::mutex> lock(mu_);
         quit_ = true;
       }
       cv_.notify_all();
-      thread_.join();
+      writer_.Wait();
     }
   }
 
@@ -184,7 +184,7 @@ class Output {
 
   // Writes what is left and waits for every write; false when one failed.
   bool Finish() {
-    if (!thread_.joinable()) return used_ == 0 || WriteBlock(block_, used_);
+    if (!writer_.Started()) return used_ == 0 || WriteBlock(block_, used_);
     if (used_ > 0 && !Hand()) return false;
     std::unique_lock<std::mutex> lock(mu_);
     cv_.wait(lock, [&] { return pending_ == nullptr; });
@@ -194,15 +194,15 @@ class Output {
  private:
   // Hands the full block over and takes the other one.
   bool Next() {
-    if (!thread_.joinable()) {
-      try {
-        thread_ = std::thread([this] { Run(); });
-      } catch (const std::system_error&) {
-        // no second thread: each block is written here
-        const bool ok = WriteBlock(block_, used_);
-        used_ = 0;
-        return ok;
-      }
+    if (!writer_.Started() && !tried_) {
+      tried_ = true;
+      writer_ = platform::StartInBackground([this] { Run(); });
+    }
+    if (!writer_.Started()) {
+      // no second thread: each block is written here
+      const bool ok = WriteBlock(block_, used_);
+      used_ = 0;
+      return ok;
     }
     return Hand();
   }
@@ -235,7 +235,9 @@ class Output {
   void Run() {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-      cv_.wait(lock, [&] { return quit_ || pending_ != nullptr; });
+      // Woken now and then to see whether the process is ending mid-save.
+      while (!cv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return quit_ || pending_ != nullptr; }))
+        if (platform::BackgroundExiting()) return;
       if (pending_ == nullptr) return;  // quit, nothing left
       const char* p = pending_;
       const std::size_t n = pending_bytes_;
@@ -267,7 +269,8 @@ class Output {
   std::unique_ptr<char[]> blocks_[2];
   char* block_;
   std::size_t used_ = 0;
-  std::thread thread_;
+  platform::BackgroundJob writer_;
+  bool tried_ = false;  // once no thread could be had, none is asked for again
   std::mutex mu_;
   std::condition_variable cv_;
   const char* pending_ = nullptr;  // the block the thread writes, or none

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <new>
 #include <thread>
 #include <vector>
@@ -12,6 +13,8 @@
 namespace gm::platform {
 
 namespace {
+
+std::atomic<bool> g_exiting{false};
 
 class Queue {
  public:
@@ -74,6 +77,7 @@ class Queue {
       quit_ = true;
       stops.swap(stops_);
     }
+    g_exiting.store(true, std::memory_order_release);
     for (auto& stop : stops) stop();
     for (auto& w : workers_) w->cv.notify_one();
     for (auto& w : workers_) w->thread.join();
@@ -162,6 +166,8 @@ BackgroundJob StartInBackground(std::function<void()> work) {
 }
 
 void AtBackgroundExit(std::function<void()> stop) { Queue::Get().AtExit(std::move(stop)); }
+
+bool BackgroundExiting() { return g_exiting.load(std::memory_order_acquire); }
 
 std::size_t BackgroundThreads() { return Queue::Get().Threads(); }
 

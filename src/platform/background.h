@@ -4,9 +4,10 @@
 // new one, so no work ever waits behind other work. Threads are kept for
 // the next work when theirs is done, and joined when the process exits;
 // work that would run until then is told to stop first (AtBackgroundExit).
-// A child made by fork starts with an empty queue. The CSV reader's and
-// writer's threads, the safe save's and the chunk pool's helper are
-// threads of their own (docs/design.md says why).
+// A child made by fork starts with an empty queue. The save's threads (the
+// writer's, the early sync, the close of a replaced file) run here too; the
+// CSV reader's workers and the chunk pool's helper are threads of their own
+// (docs/design.md says why).
 #pragma once
 #include <condition_variable>
 #include <functional>
@@ -40,6 +41,10 @@ BackgroundJob StartInBackground(std::function<void()> work);
 // Called before the queue's threads are joined at exit, to end work that
 // would run until then.
 void AtBackgroundExit(std::function<void()> stop);
+// True once the queue's threads are being joined at exit. Work that waits
+// for its owner (the save's writer and early sync) looks at it now and then,
+// so a process that ends in the middle of a save still ends.
+bool BackgroundExiting();
 // Threads the queue holds (running work or idle), for tests.
 std::size_t BackgroundThreads();
 

@@ -44,16 +44,17 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <thread>  // this_thread::sleep_for
 #include <vector>
 
+#include "platform/background.h"
 #include "platform/file.h"
 #include "platform/file_table.h"
 
 namespace gm::platform::files {
 
 // A large save's content is synced while the rest is still being written:
-// a thread of its own syncs the file again whenever more has gone to it.
+// a thread of the background queue syncs the file again whenever more has gone to it.
 // Much of a sync is the device flushing its cache, which on virtual disks
 // costs as much as the transfer; done this way it overlaps the building of
 // the rest, and the sync at commit has only the last stretch left. An error
@@ -61,8 +62,9 @@ namespace gm::platform::files {
 // writeback is reported only once per open file.
 class EarlySync {
  public:
-  // The thread may not be had (std::system_error): then there is none.
-  explicit EarlySync(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  explicit EarlySync(int fd) : fd_(fd) { job_ = StartInBackground([this] { Run(); }); }
+  // False when no thread could be had: then nothing is synced early.
+  bool Started() const { return job_.Started(); }
   EarlySync(const EarlySync&) = delete;
   EarlySync& operator=(const EarlySync&) = delete;
   ~EarlySync() { Stop(); }
@@ -80,7 +82,7 @@ class EarlySync {
       stop_ = true;
     }
     cv_.notify_one();
-    if (thread_.joinable()) thread_.join();
+    job_.Wait();
     return error_;
   }
 
@@ -92,7 +94,9 @@ class EarlySync {
     for (;;) {
       // Content asked to be synced is, even once stopping: the commit's
       // sync would have to do it all the same.
-      cv_.wait(lock, [this] { return stop_ || more_ != seen_; });
+      // Woken now and then to see whether the process is ending mid-save.
+      while (!cv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_ || more_ != seen_; }))
+        if (BackgroundExiting()) return;
       if (more_ == seen_) return;
       seen_ = more_;
       lock.unlock();
@@ -109,7 +113,7 @@ class EarlySync {
   std::uint64_t more_ = 0, seen_ = 0;
   bool stop_ = false;
   int error_ = 0;
-  std::thread thread_;  // last: it starts once the rest is set
+  BackgroundJob job_;
 };
 
 namespace {
@@ -595,10 +599,10 @@ FileHandle ReplacePlanned(const std::string& final_path, bool exists, const stru
 void ReleaseReplaced(int fd) {
   if (fd < 0) return;
   try {
-    std::thread([fd] { ::close(fd); }).detach();
+    if (StartInBackground([fd] { ::close(fd); }).Started()) return;
   } catch (...) {
-    ::close(fd);  // no thread to be had: here, then
   }
+  ::close(fd);  // no thread to be had: here, then
 }
 
 // Closes what a replacing entry holds, besides its content file; the lock
@@ -691,6 +695,7 @@ void KickWriteback(FileHandle h, std::uint32_t bytes) {
       if (!e->early) {
         try {
           e->early = std::make_shared<EarlySync>(fd);
+          if (!e->early->Started()) e->early.reset();
         } catch (...) {
           // no thread: all of it is synced at commit
         }
