@@ -379,11 +379,9 @@ class Workers {
  public:
   Workers(std::size_t columns, unsigned threads) : columns_(columns) {
     for (unsigned k = 0; k < threads; ++k) {
-      try {
-        threads_.emplace_back([this] { Run(); });
-      } catch (const std::system_error&) {
-        break;
-      }
+      platform::BackgroundJob job = platform::StartInBackground([this] { Run(); });
+      if (!job.Started()) break;
+      threads_.push_back(std::move(job));
     }
   }
   ~Workers() {
@@ -392,7 +390,7 @@ class Workers {
       quit_ = true;
     }
     work_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (platform::BackgroundJob& t : threads_) t.Wait();
   }
   bool Running() const { return !threads_.empty(); }
   std::size_t InFlight() const { return flight_.size(); }
@@ -451,7 +449,7 @@ class Workers {
   }
 
   const std::size_t columns_;
-  std::vector<std::thread> threads_;
+  std::vector<platform::BackgroundJob> threads_;  // on the background queue
   std::deque<std::unique_ptr<Batch>> flight_;  // the caller's thread only
   std::vector<std::unique_ptr<Batch>> spare_;  // the caller's thread only
   std::mutex mu_;

@@ -4,10 +4,10 @@
 // new one, so no work ever waits behind other work. Threads are kept for
 // the next work when theirs is done, and joined when the process exits;
 // work that would run until then is told to stop first (AtBackgroundExit).
-// A child made by fork starts with an empty queue. The save's threads (the
-// writer's, the early sync, the close of a replaced file) run here too; the
-// CSV reader's workers and the chunk pool's helper are threads of their own
-// (docs/design.md says why).
+// A child made by fork starts with an empty queue. The CSV reader's workers
+// and OpenCSV's reading, and the save's threads (the writer's, the early
+// sync, the close of a replaced file) run here too; only the chunk pool's
+// helper is a thread of its own (docs/design.md says why).
 #pragma once
 #include <condition_variable>
 #include <functional>
