@@ -122,6 +122,18 @@ Entry* Find(FileHandle h) {  // under g_mutex
   return e.used ? &e : nullptr;
 }
 
+// The descriptor behind `h`, or -1 with the last error set when `h` is not
+// open or was not opened with `access` (0: any).
+int OpenFd(FileHandle h, std::uint32_t access) {
+  std::lock_guard lock(g_mutex);
+  Entry* e = Find(h);
+  if (!e || (e->access & access) != access) {
+    t_last_error = e ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
+    return -1;
+  }
+  return e->fd;
+}
+
 // open(2) with the Win32 access, share and disposition; the descriptor, or
 // -1 with the last error set. Under g_mutex. *st receives the file's status.
 int OpenPath(const std::string& path, std::uint32_t access, std::uint32_t share, std::int32_t disposition,
@@ -226,16 +238,8 @@ FileHandle CreateFileA(std::string_view name, std::uint32_t access, std::uint32_
 }
 
 std::uint32_t SetFilePointer(FileHandle h, std::int32_t distance, std::int32_t* distance_high, std::int32_t method) {
-  int fd;
-  {
-    std::lock_guard lock(g_mutex);
-    Entry* e = Find(h);
-    if (!e) {
-      t_last_error = ERROR_INVALID_HANDLE;
-      return INVALID_FILE_SIZE;
-    }
-    fd = e->fd;
-  }
+  const int fd = OpenFd(h, 0);
+  if (fd < 0) return INVALID_FILE_SIZE;
   const std::int64_t offset = distance_high
                                   ? static_cast<std::int64_t>((std::uint64_t(std::uint32_t(*distance_high)) << 32) |
                                                               std::uint32_t(distance))
@@ -256,16 +260,8 @@ std::uint32_t SetFilePointer(FileHandle h, std::int32_t distance, std::int32_t* 
 }
 
 std::uint32_t GetFileSize(FileHandle h, std::uint32_t* high) {
-  int fd;
-  {
-    std::lock_guard lock(g_mutex);
-    Entry* e = Find(h);
-    if (!e) {
-      t_last_error = ERROR_INVALID_HANDLE;
-      return INVALID_FILE_SIZE;
-    }
-    fd = e->fd;
-  }
+  const int fd = OpenFd(h, 0);
+  if (fd < 0) return INVALID_FILE_SIZE;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     t_last_error = ErrorFromErrno(errno);
@@ -312,16 +308,8 @@ bool ReadFile(FileHandle h, void* buffer, std::uint32_t n, std::uint32_t* read) 
 
 bool WriteFile(FileHandle h, const void* data, std::uint32_t n, std::uint32_t* written) {
   *written = 0;
-  int fd;
-  {
-    std::lock_guard lock(g_mutex);
-    Entry* e = Find(h);
-    if (!e || !(e->access & GENERIC_WRITE)) {
-      t_last_error = e ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
-      return false;
-    }
-    fd = e->fd;
-  }
+  const int fd = OpenFd(h, GENERIC_WRITE);
+  if (fd < 0) return false;
   const char* p = static_cast<const char*>(data);
   std::uint32_t done = 0;
   int error = 0;
