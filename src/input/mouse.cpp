@@ -28,6 +28,7 @@
 
 #include "input/round.h"
 #include "render/geometry.h"
+#include "render/primitives.h"
 #include "platform/gdi.h"
 #include "render/scrollbar_layout.h"
 
@@ -91,17 +92,8 @@ std::u16string CutTextUnder(Parts& p, float x, float y) {
     if (!e.TakesRoom || double(x) < double(e.Left) || double(x) > double(e.Right)) continue;
     const model::ColumnInfo& info = m.mColumns[static_cast<std::size_t>(c.Index())];
     if (double(y) < double(rows_top)) {
-      // The header, bold as drawn; the font is put back as it was.
-      struct RestoreBold {
-        platform::Surface& pic;
-        bool bold;
-        std::int16_t weight;
-        ~RestoreBold() {
-          pic.SetFontWeight(weight);
-          if (pic.FontAttributes().Bold != bold) pic.SetFontBold(bold);
-        }
-      } restore{p.pic, p.pic.FontAttributes().Bold, p.pic.FontAttributes().Weight};
-      p.pic.SetFontBold(true);
+      // The header, bold as drawn.
+      const render::BoldHeaderFont bold(p.pic);
       const render::HeaderBoxes box = render::HeaderTextBoxes(m, c.Index(), e, c.Width());
       if (box.Text.Width <= 0 || !WiderThan(p.pic, info.HeaderValue, box.Text.Width)) return {};
       return info.HeaderValue;

@@ -21,6 +21,28 @@ enum class TextEnd : std::uint32_t {
   MiddleEllipsis = platform::DT_MIDDLE_ELLIPSIS,
 };
 
+// Header texts are bold whatever the font says: makes the surface's font bold
+// for this object's life, then puts it back as it was (Bold and the Weight
+// that goes with it), whatever happens in between.
+class BoldHeaderFont {
+ public:
+  explicit BoldHeaderFont(platform::Surface& pic)
+      : pic_(pic), bold_(pic.FontAttributes().Bold), weight_(pic.FontAttributes().Weight) {
+    pic_.SetFontBold(true);
+  }
+  ~BoldHeaderFont() {
+    pic_.SetFontWeight(weight_);
+    if (pic_.FontAttributes().Bold != bold_) pic_.SetFontBold(bold_);
+  }
+  BoldHeaderFont(const BoldHeaderFont&) = delete;
+  BoldHeaderFont& operator=(const BoldHeaderFont&) = delete;
+
+ private:
+  platform::Surface& pic_;
+  bool bold_;
+  std::int16_t weight_;
+};
+
 // Draws text clipped to the box (left, top, width, height), glyphs only (the
 // background stays). An ampersand underlines the next character. A colour
 // with the top bit set (a system colour) keeps the surface's current text

@@ -335,18 +335,7 @@ void Pass::Rows(RowPress& press) {
 
 void Pass::Header() {
   platform::Surface& pic = s_.PicMain;
-  // Header texts are bold whatever the font says; the font is put back as it
-  // was (Bold and the Weight that goes with it), whatever happens in between.
-  struct RestoreBold {
-    platform::Surface& pic;
-    bool bold;
-    std::int16_t weight;
-    ~RestoreBold() {
-      pic.SetFontWeight(weight);
-      if (pic.FontAttributes().Bold != bold) pic.SetFontBold(bold);
-    }
-  } restore{pic, pic.FontAttributes().Bold, pic.FontAttributes().Weight};
-  pic.SetFontBold(true);
+  const BoldHeaderFont bold(pic);
   const std::int32_t lines_end = std::min(g_.RowsTop, g_.RowsBottom);
   const model::Measures& k = m_.mMeasures;
   // A separator is LineWidth of the border colour left of LineWidth of the
