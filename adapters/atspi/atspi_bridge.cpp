@@ -61,6 +61,8 @@ void AtspiBridge::SetWindowTitle(const std::string&) {}
 #include <utility>
 #include <vector>
 
+#include "atk_text.h"
+
 namespace gm::sdl2 {
 
 using accessibility::Change;
@@ -848,29 +850,14 @@ void CellFinalize(GObject* obj) {
 }
 
 // AtkText, in characters of the UTF-8 text.
-gchar* TextSlice(const std::string& s, gint start, gint end) {
-  const glong n = g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size()));
-  if (end < 0 || end > n) end = static_cast<gint>(n);
-  start = std::clamp<gint>(start, 0, end);
-  const gchar* a = g_utf8_offset_to_pointer(s.c_str(), start);
-  const gchar* z = g_utf8_offset_to_pointer(s.c_str(), end);
-  return g_strndup(a, static_cast<gsize>(z - a));
-}
-gchar* CellText(AtkText* t, gint start, gint end) { return TextSlice(CellString(CellOf(t)), start, end); }
-gint CellCharacterCount(AtkText* t) {
-  const std::string s = CellString(CellOf(t));
-  return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
-}
-gunichar CellCharacterAt(AtkText* t, gint offset) {
-  const std::string s = CellString(CellOf(t));
-  if (offset < 0 || offset >= g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size()))) return 0;
-  return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
-}
+gchar* CellText(AtkText* t, gint start, gint end) { return atk_text::Slice(CellString(CellOf(t)), start, end); }
+gint CellCharacterCount(AtkText* t) { return atk_text::CharacterCount(CellString(CellOf(t))); }
+gunichar CellCharacterAt(AtkText* t, gint offset) { return atk_text::CharacterAt(CellString(CellOf(t)), offset); }
 gint CellCaret(AtkText*) { return -1; }
 // A cell is one line; its words and characters as the boundary asks.
 gchar* CellTextAt(AtkText* t, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
   const std::string s = CellString(CellOf(t));
-  const gint n = static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
+  const gint n = atk_text::CharacterCount(s);
   gint a = 0, z = n;
   if (boundary == ATK_TEXT_BOUNDARY_CHAR) {
     a = std::clamp<gint>(offset, 0, n);
@@ -887,7 +874,7 @@ gchar* CellTextAt(AtkText* t, gint offset, AtkTextBoundary boundary, gint* start
   }
   if (start) *start = a;
   if (end) *end = z;
-  return TextSlice(s, a, z);
+  return atk_text::Slice(s, a, z);
 }
 gchar* CellStringAt(AtkText* t, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
   AtkTextBoundary b = ATK_TEXT_BOUNDARY_LINE_START;

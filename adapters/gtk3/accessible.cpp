@@ -11,6 +11,7 @@
 
 #include <gtk/gtk-a11y.h>
 
+#include "atk_text.h"
 #include "internal.h"
 
 namespace gm::gtk3 {
@@ -534,29 +535,14 @@ void CellFinalize(GObject* obj) {
   G_OBJECT_CLASS(gm_list_cell_parent_class)->finalize(obj);
 }
 
-gchar* TextSlice(const std::string& s, gint start, gint end) {
-  const glong n = g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size()));
-  if (end < 0 || end > n) end = static_cast<gint>(n);
-  start = std::clamp<gint>(start, 0, end);
-  const gchar* a = g_utf8_offset_to_pointer(s.c_str(), start);
-  const gchar* z = g_utf8_offset_to_pointer(s.c_str(), end);
-  return g_strndup(a, static_cast<gsize>(z - a));
-}
-gchar* CellText(AtkText* tx, gint start, gint end) { return TextSlice(CellString(CellOf(tx)), start, end); }
-gint CellCharacterCount(AtkText* tx) {
-  const std::string s = CellString(CellOf(tx));
-  return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
-}
-gunichar CellCharacterAt(AtkText* tx, gint offset) {
-  const std::string s = CellString(CellOf(tx));
-  if (offset < 0 || offset >= g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size()))) return 0;
-  return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
-}
+gchar* CellText(AtkText* tx, gint start, gint end) { return atk_text::Slice(CellString(CellOf(tx)), start, end); }
+gint CellCharacterCount(AtkText* tx) { return atk_text::CharacterCount(CellString(CellOf(tx))); }
+gunichar CellCharacterAt(AtkText* tx, gint offset) { return atk_text::CharacterAt(CellString(CellOf(tx)), offset); }
 gint CellCaret(AtkText*) { return -1; }
 // A cell is one line; its words and characters as the granularity asks.
 gchar* CellStringAt(AtkText* tx, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
   const std::string s = CellString(CellOf(tx));
-  const gint n = static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
+  const gint n = atk_text::CharacterCount(s);
   gint a = 0, z = n;
   if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
     a = std::clamp<gint>(offset, 0, n);
@@ -571,7 +557,7 @@ gchar* CellStringAt(AtkText* tx, gint offset, AtkTextGranularity granularity, gi
   }
   if (start) *start = a;
   if (end) *end = z;
-  return TextSlice(s, a, z);
+  return atk_text::Slice(s, a, z);
 }
 gchar* CellTextAt(AtkText* tx, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
   const AtkTextGranularity g = boundary == ATK_TEXT_BOUNDARY_CHAR ? ATK_TEXT_GRANULARITY_CHAR
