@@ -61,7 +61,7 @@ void AtspiBridge::SetWindowTitle(const std::string&) {}
 #include <utility>
 #include <vector>
 
-#include "atk_text.h"
+#include "atk_cells.h"
 
 namespace gm::sdl2 {
 
@@ -831,16 +831,8 @@ AtkStateSet* CellStates(AtkObject* obj) {
   // states), which the events keep true, and a reader asks a cell a dozen
   // questions less; a transient cell is asked everything afresh each time.
   AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
-  if (!CellRect(cell).Empty()) AddStates(set, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
-  if (b.focused && b.FocusCell() == std::pair<gint, gint>{cell->row, cell->column})
-    atk_state_set_add_state(set, ATK_STATE_FOCUSED);
-  if (cell->row < 0) return b.table.KeyboardSelection() ? AddStates(set, {ATK_STATE_FOCUSABLE}), set : set;
-  AddStates(set, {ATK_STATE_SELECTABLE, ATK_STATE_FOCUSABLE});
-  if (b.table.Selected(cell->row)) atk_state_set_add_state(set, ATK_STATE_SELECTED);
-  if (cell->column == 0 && b.table.HasCheckBoxes()) {
-    atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
-    if (b.table.Checked(cell->row)) atk_state_set_add_state(set, ATK_STATE_CHECKED);
-  }
+  atk_cells::AddStates(set, b.table, cell->row, cell->column, !CellRect(cell).Empty(),
+                       b.focused && b.FocusCell() == std::pair<gint, gint>{cell->row, cell->column});
   return set;
 }
 void CellFinalize(GObject* obj) {
@@ -850,14 +842,14 @@ void CellFinalize(GObject* obj) {
 }
 
 // AtkText, in characters of the UTF-8 text.
-gchar* CellText(AtkText* t, gint start, gint end) { return atk_text::Slice(CellString(CellOf(t)), start, end); }
-gint CellCharacterCount(AtkText* t) { return atk_text::CharacterCount(CellString(CellOf(t))); }
-gunichar CellCharacterAt(AtkText* t, gint offset) { return atk_text::CharacterAt(CellString(CellOf(t)), offset); }
+gchar* CellText(AtkText* t, gint start, gint end) { return atk_cells::Slice(CellString(CellOf(t)), start, end); }
+gint CellCharacterCount(AtkText* t) { return atk_cells::CharacterCount(CellString(CellOf(t))); }
+gunichar CellCharacterAt(AtkText* t, gint offset) { return atk_cells::CharacterAt(CellString(CellOf(t)), offset); }
 gint CellCaret(AtkText*) { return -1; }
 // A cell is one line; its words and characters as the boundary asks.
 gchar* CellTextAt(AtkText* t, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
   const std::string s = CellString(CellOf(t));
-  const gint n = atk_text::CharacterCount(s);
+  const gint n = atk_cells::CharacterCount(s);
   gint a = 0, z = n;
   if (boundary == ATK_TEXT_BOUNDARY_CHAR) {
     a = std::clamp<gint>(offset, 0, n);
@@ -874,7 +866,7 @@ gchar* CellTextAt(AtkText* t, gint offset, AtkTextBoundary boundary, gint* start
   }
   if (start) *start = a;
   if (end) *end = z;
-  return atk_text::Slice(s, a, z);
+  return atk_cells::Slice(s, a, z);
 }
 gchar* CellStringAt(AtkText* t, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
   AtkTextBoundary b = ATK_TEXT_BOUNDARY_LINE_START;

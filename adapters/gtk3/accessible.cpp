@@ -11,7 +11,7 @@
 
 #include <gtk/gtk-a11y.h>
 
-#include "atk_text.h"
+#include "atk_cells.h"
 #include "internal.h"
 
 namespace gm::gtk3 {
@@ -517,16 +517,8 @@ AtkStateSet* CellStates(AtkObject* obj) {
   Table* t = CellTable(cell);
   if (!t) return AddStates(set, {ATK_STATE_DEFUNCT}), set;
   AddStates(set, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_TRANSIENT});
-  if (!CellRect(cell).Empty()) AddStates(set, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
-  if (Focused(cell->table) && FocusCell(*t) == std::pair<gint, gint>{cell->row, cell->column})
-    atk_state_set_add_state(set, ATK_STATE_FOCUSED);
-  if (cell->row < 0) return t->KeyboardSelection() ? AddStates(set, {ATK_STATE_FOCUSABLE}), set : set;
-  AddStates(set, {ATK_STATE_SELECTABLE, ATK_STATE_FOCUSABLE});
-  if (t->Selected(cell->row)) atk_state_set_add_state(set, ATK_STATE_SELECTED);
-  if (cell->column == 0 && t->HasCheckBoxes()) {
-    atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
-    if (t->Checked(cell->row)) atk_state_set_add_state(set, ATK_STATE_CHECKED);
-  }
+  atk_cells::AddStates(set, *t, cell->row, cell->column, !CellRect(cell).Empty(),
+                       Focused(cell->table) && FocusCell(*t) == std::pair<gint, gint>{cell->row, cell->column});
   return set;
 }
 void CellFinalize(GObject* obj) {
@@ -535,14 +527,14 @@ void CellFinalize(GObject* obj) {
   G_OBJECT_CLASS(gm_list_cell_parent_class)->finalize(obj);
 }
 
-gchar* CellText(AtkText* tx, gint start, gint end) { return atk_text::Slice(CellString(CellOf(tx)), start, end); }
-gint CellCharacterCount(AtkText* tx) { return atk_text::CharacterCount(CellString(CellOf(tx))); }
-gunichar CellCharacterAt(AtkText* tx, gint offset) { return atk_text::CharacterAt(CellString(CellOf(tx)), offset); }
+gchar* CellText(AtkText* tx, gint start, gint end) { return atk_cells::Slice(CellString(CellOf(tx)), start, end); }
+gint CellCharacterCount(AtkText* tx) { return atk_cells::CharacterCount(CellString(CellOf(tx))); }
+gunichar CellCharacterAt(AtkText* tx, gint offset) { return atk_cells::CharacterAt(CellString(CellOf(tx)), offset); }
 gint CellCaret(AtkText*) { return -1; }
 // A cell is one line; its words and characters as the granularity asks.
 gchar* CellStringAt(AtkText* tx, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
   const std::string s = CellString(CellOf(tx));
-  const gint n = atk_text::CharacterCount(s);
+  const gint n = atk_cells::CharacterCount(s);
   gint a = 0, z = n;
   if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
     a = std::clamp<gint>(offset, 0, n);
@@ -557,7 +549,7 @@ gchar* CellStringAt(AtkText* tx, gint offset, AtkTextGranularity granularity, gi
   }
   if (start) *start = a;
   if (end) *end = z;
-  return atk_text::Slice(s, a, z);
+  return atk_cells::Slice(s, a, z);
 }
 gchar* CellTextAt(AtkText* tx, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
   const AtkTextGranularity g = boundary == ATK_TEXT_BOUNDARY_CHAR ? ATK_TEXT_GRANULARITY_CHAR
