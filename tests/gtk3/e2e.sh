@@ -7,6 +7,7 @@
 # ADAPTER-TEST, the adapter's own tests, runs first on the same display.
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; [ -f ex.log.err ] && tail -n 5 ex.log.err; exit 1; }
 
@@ -22,7 +23,6 @@ cp "$src" small.csv
 for tool in xdotool import compare; do
   command -v $tool >/dev/null || fail "$tool is missing: run scripts/deps.sh"
 done
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/deps.sh installs it)"
 
 pids=()
 cleanup() {
@@ -31,15 +31,8 @@ cleanup() {
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -s display ] && break
-  kill -0 "${pids[0]}" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s display ] || skip "Xvfb cannot start here: $(tail -n 3 xvfb.log | tr '\n' ' ')"
-export DISPLAY=":$(head -n 1 display)"
+. "$here/../view/buses.sh"
+start_xvfb 800x600x24
 
 if [ -n "$unit" ]; then
   "$unit" >unit.log 2>&1 || { cat unit.log; fail "the adapter's tests (above)"; }
@@ -118,7 +111,7 @@ differ 2.png 3.png || fail "the wheel changed no pixel"
 
 # The pointer: another shape (GTK's col-resize) somewhere along the header
 # where a column border is, the usual one over a cell.
-pointer() { python3 "$(dirname "$(realpath "$0")")/../view/pointer.py" || fail "cannot read the pointer"; }
+pointer() { python3 "$here/../view/pointer.py" || fail "cannot read the pointer"; }
 xdotool mousemove --window "$wid" $x_name $y_row2
 sleep 0.2
 over_cell=$(pointer)

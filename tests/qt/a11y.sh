@@ -42,41 +42,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-launcher=""
-for p in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
-  [ -x "$p" ] && launcher=$p && break
-done
-[ -n "$launcher" ] || skip "at-spi-bus-launcher is not installed (the at-spi2-core package)"
-
-# Xvfb picks a free display and writes its number to fd 3.
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/deps.sh installs it)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>display >xvfb.log 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -s display ] && break
-  kill -0 "${pids[0]}" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s display ] || skip "Xvfb cannot start here: $(tail -n 3 xvfb.log | tr '\n' ' ')"
-export DISPLAY=":$(head -n 1 display)"
-
-# The accessibility bus: its launcher starts the bus and the registry.
-"$launcher" --launch-immediately >launcher.log 2>&1 &
-pids+=($!)
-# Wait for it to own its name (asking the bus itself would start another).
-owned=""
-for _ in $(seq 50); do
-  owned=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-          org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | tr -d ' ' || true)
-  [ "$owned" = "booleantrue" ] && break
-  kill -0 "${pids[1]}" 2>/dev/null || break
-  sleep 0.1
-done
-address=""
-[ "$owned" = "booleantrue" ] &&
-  address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-            2>/dev/null | tr -d ' ' || true)
-[ -n "$address" ] || skip "the accessibility bus cannot start here: $(tail -n 3 launcher.log | tr '\n' ' ')"
+# Xvfb and the accessibility bus.
+. "$here/../view/buses.sh"
+start_buses -noreset
 
 # Qt's bridge starts where the display names the accessibility bus (the
 # root window's AT_SPI_BUS, as the bus launcher sets it on an X desktop) or

@@ -7,45 +7,18 @@ its list as tests/view/a11y_client.py does the viewer's.
     a11y_client.py million LOG   a million rows: the cost of the visible cells
 
 LOG is the example's --log-events output, where the host's events show."""
-import re
+import os
 import subprocess
 import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "view"))
+from a11y_common import check, count_logged, do_action, failures, logged, pump, screen_rect, states, wait_for  # noqa: E402
 
 APP = "gm-qt-example"
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        failures.append(what)
-
-
-def pump(seconds):
-    """Serves pyatspi's events for a while."""
-    ctx = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if not ctx.iteration(False):
-            time.sleep(0.005)
-
-
-def wait_for(predicate, seconds=5.0):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        pump(0.02)
-    return predicate()
-
-
-def logged(log, pattern):
-    with open(log, encoding="utf-8") as f:
-        return any(re.match(pattern, line) for line in f)
 
 
 def find_role(acc, role, depth=0):
@@ -76,23 +49,6 @@ def find_table():
                     return app, frame, table
         time.sleep(0.05)
     return None, None, None
-
-
-def states(acc):
-    return acc.getState()
-
-
-def screen_rect(acc):
-    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return e.x, e.y, e.width, e.height
-
-
-def do_action(acc, name):
-    action = acc.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) == name:
-            return action.doAction(i)
-    raise AssertionError("no action " + name)
 
 
 def row_at(table, ti, x, y):
@@ -193,11 +149,6 @@ def small(log):
           f"another row is under the same place after Page Down ({first_before} -> {row_at(table, ti, x + 2, y + 2)})")
     check(not states(ti.getAccessibleAt(0, 1)).contains(pyatspi.STATE_SHOWING), "row 0 no longer shows after Page Down")
     pyatspi.Registry.deregisterEventListener(listener, *kinds)
-
-
-def count_logged(log, pattern):
-    with open(log, encoding="utf-8") as f:
-        return sum(1 for line in f if re.match(pattern, line))
 
 
 def multi(log):

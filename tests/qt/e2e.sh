@@ -11,6 +11,7 @@
 #   e2e.sh GM-QT-EXAMPLE GRIDMANTLE DATA.csv WORKDIR
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 example=$(realpath "$1")
 gm=$(realpath "$2")
 src=$(realpath "$3")
@@ -38,15 +39,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -s display ] && break
-  kill -0 "${pids[0]}" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s display ] || skip "Xvfb cannot start here: $(tail -n 3 xvfb.log | tr '\n' ' ')"
-export DISPLAY=":$(head -n 1 display)"
+. "$here/../view/buses.sh"
+start_xvfb 800x600x24
 export XDG_RUNTIME_DIR=$out/runtime QT_ACCESSIBILITY=0
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 

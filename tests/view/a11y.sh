@@ -51,6 +51,7 @@ trap cleanup EXIT
 
 # Xvfb and the accessibility bus.
 . "$here/buses.sh"
+start_buses
 
 # The viewer, its events logged; waits until it is on the bus.
 start_view() {

@@ -9,44 +9,14 @@ the accessibility bus and reads and works its list as an assistive tool does.
 
 LOG is the viewer's --log-events output, where the host's events show."""
 import os
-import re
 import subprocess
 import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
 
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        failures.append(what)
-
-
-def pump(seconds):
-    """Serves pyatspi's events for a while."""
-    ctx = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if not ctx.iteration(False):
-            time.sleep(0.005)
-
-
-def wait_for(predicate, seconds=5.0):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        pump(0.02)
-    return predicate()
-
-
-def logged(log, pattern):
-    with open(log, encoding="utf-8") as f:
-        return any(re.match(pattern, line) for line in f)
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from a11y_common import check, count_logged, do_action, failures, logged, pump, screen_rect, states, wait_for  # noqa: E402
 
 
 def first_table(acc, depth=0):
@@ -79,23 +49,6 @@ def find_table():
                     return app, frame, table
         time.sleep(0.05)
     return None, None, None
-
-
-def states(acc):
-    return acc.getState()
-
-
-def screen_rect(acc):
-    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return e.x, e.y, e.width, e.height
-
-
-def do_action(acc, name):
-    action = acc.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) == name:
-            return action.doAction(i)
-    raise AssertionError("no action " + name)
 
 
 def small(log, reload=True):
@@ -219,11 +172,6 @@ def small(log, reload=True):
           "F5 (reload): row-deleted and row-inserted came")
     check(ti.nRows == 30, "30 rows again")
     pyatspi.Registry.deregisterEventListener(listener, *kinds)
-
-
-def count_logged(log, pattern):
-    with open(log, encoding="utf-8") as f:
-        return sum(1 for line in f if re.match(pattern, line))
 
 
 def multi(log):

@@ -38,16 +38,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -s display ] && break
-  kill -0 "${pids[0]}" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s display ] || skip "Xvfb cannot start here: $(tail -n 3 xvfb.log | tr '\n' ' ')"
-export DISPLAY=":$(head -n 1 display)"
+. "$here/buses.sh"
+start_xvfb 800x600x24
 
 # Where things are with fixed metrics: rows are 19 pixels high, the header is
 # the first row; a row's check box is the square 2..14 from its top-left.

@@ -12,6 +12,7 @@
 #   files.sh GRIDMANTLE DATA.csv WORKDIR
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 gm=$1
 src=$(realpath "$2")
 out=$3
@@ -33,15 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -s display ] && break
-  kill -0 "${pids[0]}" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s display ] || skip "Xvfb cannot start here: $(tail -n 3 xvfb.log | tr '\n' ' ')"
-export DISPLAY=":$(head -n 1 display)"
+. "$here/buses.sh"
+start_xvfb 800x600x24
 
 # The same rows in UTF-16 with a byte-order mark and in the narrow code page.
 cat >make.gms <<EOF

@@ -48,6 +48,7 @@ cleanup() {
 trap cleanup EXIT
 
 . "$here/buses.sh"
+start_buses
 
 # Orca's own home: its settings (the silent speech server, no braille, no
 # sound) and nothing of the user's.
