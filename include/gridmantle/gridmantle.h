@@ -27,6 +27,7 @@
 #include "gridmantle/events.h"
 #include "gridmantle/font.h"
 #include "gridmantle/host.h"
+#include "gridmantle/row_source.h"
 #include "gridmantle/surface.h"
 #include "gridmantle/types.h"
 #include "gridmantle/variant.h"
