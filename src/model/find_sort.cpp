@@ -324,6 +324,7 @@ std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, st
 std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view FindStr,
                                    Bool16 FullCompact, std::int32_t CompMeth) {
   if (ColID >= mColumnCount) return -1;
+  ReadAllRows();
   bool whole = FullCompact == kTrue;
   bool text_compare = CompMeth == 1;
   if (FindStr.empty()) whole = true, text_compare = false;
@@ -757,6 +758,7 @@ class KeySorter {
 }  // namespace
 
 void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
+  ReadAllRows();
   WatchReordered();
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);

@@ -16,6 +16,7 @@
 #include "model/changes.h"
 #include "model/services.h"
 #include "model/errors.h"
+#include "model/row_backing.h"
 #include "model/rowstore.h"
 #include "model/state.h"
 #include "text/cell_widths.h"
@@ -171,6 +172,30 @@ class ListModel : public ControlState {
   // comparison (as FindString's CompMeth 1); -1 for none.
   std::int32_t FindPrefix(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view Prefix);
 
+  // Rows that stay where they lie (see row_backing.h). AttachBacking takes
+  // the backing the runs appended next read from (the list should be empty;
+  // CLEAR drops it). AppendBackedRows appends its rows [first, first+count)
+  // at the end as one run, as that many AppendItem calls would (serials,
+  // scroll range, RowsInserted), without reading them; False when no node
+  // can be had or the count would overflow. WidenColumns widens the columns
+  // as storing those texts would (widths: per text its PremeasuredWidth, or
+  // nullptr), for the backing's rows as they are counted.
+  void AttachBacking(std::shared_ptr<RowBacking> backing);
+  Bool16 AppendBackedRows(std::int64_t first, std::int32_t count);
+  void WidenColumns(const std::u16string_view* texts, std::size_t n, const std::int32_t* widths);
+  // Reads every row still in a run into a row of its own (for walks that
+  // need every row's texts and flags in memory).
+  void ReadAllRows();
+  bool HasRuns() const { return live_runs_ > 0; }
+  // Whether a node stands for a run of rows not read yet.
+  bool IsRun(NodeRef node) const { return node != kNone && store_->At(node).Serial < 0; }
+  // The row after `row` (kNone at the end), read from its run if it is the
+  // first row of one: for walks over a few rows, as the repaint's.
+  NodeRef NextRowNode(NodeRef row);
+  // FindRowNode's row, leaving the cursor where it was (for readers such as
+  // the accessibility view, which must not change what the lookups do).
+  NodeRef PeekRowNode(std::int32_t index);
+
   // The row list and column steps of the creation sequence.
   void InitRowsAndColumns();
 
@@ -198,8 +223,29 @@ class ListModel : public ControlState {
   Bool16 AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const std::int32_t* widths = nullptr);
   bool CreateCols(NodeRef row, const StringArray& Cols);
   bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr);
-  template <bool kMeasuredAhead, class Text>
+  template <bool kMeasuredAhead, bool kWiden, class Text>
   bool StoreCols(NodeRef row, const Text* texts, std::size_t end, const std::int32_t* widths);
+  // A run: backing rows [first, first + count), serials from `serial`, and
+  // the flags every one of them has had applied since: (flags & keep) ^ flip.
+  struct Run {
+    std::int64_t first = 0;
+    std::int32_t count = 0;
+    std::int32_t serial = 0;
+    std::int32_t keep = -1;
+    std::int32_t flip = 0;
+  };
+  Run& RunOf(NodeRef node) { return runs_[static_cast<std::size_t>(-1 - store_->At(node).Serial)]; }
+  std::int32_t RowsIn(NodeRef node) const {
+    const Node& n = store_->At(node);
+    return n.Serial >= 0 ? 1 : runs_[static_cast<std::size_t>(-1 - n.Serial)].count;
+  }
+  NodeRef NewRun(const Run& run);  // an unlinked run node; kNone when none can be had
+  void FreeRun(NodeRef node);
+  // The row node of backing row run.first + k, unlinked; kNone when no node can be had.
+  NodeRef ReadBackedRow(const Run& run, std::int32_t k);
+  // Splits the run `node` around its k-th row, which becomes a row node (returned).
+  NodeRef SplitRun(NodeRef node, std::int32_t k);
+  bool Editable() const { return backing_ == nullptr || backing_->Editable(); }
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
   void WidenColumn(std::int32_t col, std::u16string_view text);
   void FreeChainFrom(NodeRef cell);  // a cell and the cells after it
@@ -228,6 +274,11 @@ class ListModel : public ControlState {
   std::int32_t find_rows_per_part_ = 65536;
   ChangeSink* changes_ = nullptr;
   platform::CellWidths* widths_ = nullptr;  // control_.Widths(), asked for at the first row stored
+  std::shared_ptr<RowBacking> backing_;
+  std::vector<Run> runs_;
+  std::vector<std::uint32_t> free_runs_;
+  std::size_t live_runs_ = 0;
+  BackedRow read_;  // the row being read
 };
 
 }  // namespace gm::model
