@@ -12,8 +12,12 @@
 // text and split into views in one pass (ScanRow) and stored by AppendItem;
 // the header, a line with a quote and a line carried over a chunk take the
 // long way (Line: SplitPlain, else the full rules of Split, and InsertItem).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -865,10 +869,24 @@ class Reader {
 // on a Loader there. The list is only ever changed on the host's thread.
 struct Cancelled {};
 
+// What an OpenCSV count found in a stretch of the file: its rows (backing
+// rows first .. first + rows - 1), where each row whose number is a whole
+// number of blocks starts (in units of the file's text), and the widths
+// their cells widen the columns to: the widest measured per column, and the
+// texts the measuring snapshot could not tell, with their column.
+struct Counted {
+  std::int64_t first = 0;
+  std::int32_t rows = 0;
+  std::vector<std::int64_t> starts;
+  std::vector<std::int32_t> widest;
+  std::vector<std::pair<std::uint32_t, std::u16string>> unmeasured;
+};
+
 struct Step {
-  enum Kind : std::uint8_t { kLine, kLines, kBatch, kEnd } kind = kEnd;
+  enum Kind : std::uint8_t { kLine, kLines, kBatch, kCounted, kEnd } kind = kEnd;
   std::u16string text;           // kLine: one line without CR LF; kLines: whole lines with theirs
   std::unique_ptr<Batch> batch;  // kBatch
+  std::unique_ptr<Counted> counted;  // kCounted
   bool ok = false;               // kEnd: whether every byte of the file was read
 };
 
@@ -1021,6 +1039,328 @@ class Producer {
   std::size_t columns_ = 0;
 };
 
+// A row of the file whose number is a multiple of this is in the index of
+// an opened file: a row is found again by reading at most this many lines.
+constexpr std::int64_t kBlockRows = 1024;
+
+// OpenCSV's count, the Reader's loader on the reading thread: the rows are
+// cut (on the workers where there are some) and measured exactly as
+// LoadCSV's, but not stored: what the host's thread is sent is only how
+// many there are, where the blocks start and how wide they are (Counted).
+// The header goes to the host's thread as a line, as the Producer sends it.
+class Counter {
+ public:
+  Counter(Channel& ch, std::int32_t padding) : ch_(ch), padding_(padding) {}
+
+  void SetBase(std::int64_t at) { base_ = at; }
+  void Line(std::u16string_view line, std::size_t) {
+    if (line.empty()) return;
+    if (!header_) {
+      header_ = true;
+      std::vector<std::u16string> items;
+      columns_ = Split(line, items, u";", kMaxColumns + 1);
+      Step s;
+      s.kind = Step::kLine;
+      s.text.assign(line);
+      ch_.Push(std::move(s));
+      return;
+    }
+    // A row line on its own (a line carried over a chunk, the last line):
+    // cut as the lines of a batch are.
+    Batch& b = Scratch(base_);
+    b.text.assign(line);
+    b.text += u"\r\n";
+    b.len = b.text.size();
+    b.Cut(columns_);
+    Take(b);
+    Send();
+  }
+  // Every line that ends in CR LF, as Loader::Lines takes them.
+  std::size_t Lines(const char16_t* p, std::size_t avail) {
+    std::size_t take = 0;
+    for (std::size_t i = avail; i >= 2; --i) {
+      if (p[i - 1] == u'\n' && p[i - 2] == u'\r') {
+        take = i;
+        break;
+      }
+    }
+    if (take == 0) return 0;
+    const std::int64_t base = base_;
+    std::size_t at = 0;
+    while (!header_ && at < take) {
+      const std::size_t e = FindLineEnd(p + at, take - at);
+      Line(std::u16string_view(p + at, e), take - at);
+      at += e + 2;
+    }
+    if (at < take) {
+      Batch& b = Scratch(base + static_cast<std::int64_t>(at));
+      b.text.assign(p + at, take - at);
+      b.len = take - at;
+      b.Cut(columns_);
+      Take(b);
+      Send();
+    }
+    base_ = base;
+    return take;
+  }
+  bool HeaderRead() const { return header_; }
+  std::size_t Columns() const { return columns_; }
+  std::shared_ptr<const platform::LineSnapshot> Snapshot() { return ch_.Borrow(); }
+  std::int32_t Padding() const { return padding_; }
+  void Append(Batch& b) {
+    Take(b);
+    // The first rows go at once, so the first page is drawn; then in large
+    // steps, so the host's thread has few to take.
+    if (!pending_ || pending_->rows >= kStepRows || sent_ == 0) Send();
+  }
+  // What is left, at the end.
+  void Finish() { Send(true); }
+
+ private:
+  static constexpr std::int32_t kStepRows = 1 << 16;
+
+  Batch& Scratch(std::int64_t base) {
+    scratch_.Reset();
+    scratch_.base = base;
+    scratch_.snapshot = ch_.Borrow();
+    scratch_.padding = padding_;
+    return scratch_;
+  }
+  void Take(Batch& b) {
+    if (b.failed) {
+      // Not cut for want of memory: once more here, or the count stops.
+      b.rows.clear();
+      b.fields.clear();
+      b.widths.clear();
+      b.owned.clear();
+      b.failed = b.stop = false;
+      b.Cut(columns_);
+      if (b.failed) throw std::bad_alloc();
+    }
+    if (!pending_) {
+      pending_ = std::make_unique<Counted>();
+      pending_->first = rows_;
+      pending_->widest.assign(columns_, -1);
+    }
+    Counted& c = *pending_;
+    for (const Batch::Row& r : b.rows) {
+      if (rows_ % kBlockRows == 0) c.starts.push_back(b.base + r.at);
+      ++rows_;
+      ++c.rows;
+      const std::size_t n = std::min<std::size_t>(r.count, columns_);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t w = b.widths[r.first + i];
+        if (w < 0) {
+          c.unmeasured.emplace_back(static_cast<std::uint32_t>(i), b.fields[r.first + i]);
+        } else if (w > c.widest[i]) {
+          c.widest[i] = w;
+        }
+      }
+    }
+    if (b.stop) {
+      // A flags field that does not fit ends the count after the rows before it.
+      Send(true);
+      throw RuntimeError(kErrOverflow);
+    }
+  }
+  void Send(bool all = false) {
+    if (!pending_ || (pending_->rows == 0 && !all)) return;
+    Step s;
+    s.kind = Step::kCounted;
+    s.counted = std::move(pending_);
+    ++sent_;
+    ch_.Push(std::move(s));
+  }
+
+  Channel& ch_;
+  std::int32_t padding_;
+  bool header_ = false;
+  std::size_t columns_ = 0;
+  std::int64_t base_ = 0;
+  std::int64_t rows_ = 0;
+  std::int64_t sent_ = 0;
+  std::unique_ptr<Counted> pending_;
+  Batch scratch_;
+};
+
+// Whether the narrow code page gives one unit for every byte, whatever
+// comes before it: then a line of an opened file can be decoded alone.
+bool SingleByteCodePage() {
+  for (unsigned b = 1; b < 256; ++b) {
+    platform::NarrowDecoder d;
+    std::u16string out;
+    const char c = static_cast<char>(b);
+    d.Decode(std::string_view(&c, 1), &out);
+    if (out.size() != 1) return false;
+  }
+  return true;
+}
+
+// The rows of a file OpenCSV opened, read again where they lie, by ranges
+// (never mapped: a file cut short would fault): the index of where every
+// kBlockRows-th row starts, and the last few blocks read, decoded, with
+// where their rows' lines are. Only the host's thread reads it.
+class FileRows final : public model::RowBacking {
+ public:
+  FileRows(int fd, std::int64_t size, bool unicode) : h_(fd), size_(size), unicode_(unicode) {
+    if (unicode_) {
+      // The byte-order mark as the Reader takes it: FF FE or FE FF is one,
+      // anything else is the first unit (little-endian).
+      std::uint8_t mark[2] = {0, 0};
+      if (::pread(h_, mark, 2, 0) == 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
+        first_byte_ = 2;
+        swapped_ = (mark[0] == 0xFE) == (std::endian::native == std::endian::little);
+      } else {
+        swapped_ = std::endian::native != std::endian::little;
+      }
+    }
+  }
+  ~FileRows() override { ::close(h_); }
+  FileRows(const FileRows&) = delete;
+  FileRows& operator=(const FileRows&) = delete;
+
+  void SetColumns(std::size_t columns) { columns_ = columns; }
+  void AddStarts(const std::vector<std::int64_t>& units) { starts_.insert(starts_.end(), units.begin(), units.end()); }
+  // Whether a read found the file other than it was when opened (once true, stays).
+  bool Changed() const { return changed_; }
+
+  bool ReadRow(std::int64_t row, model::BackedRow& out) override {
+    const std::int64_t number = row / kBlockRows;
+    if (row < 0 || number >= static_cast<std::int64_t>(starts_.size())) return false;
+    const Block* b = BlockAt(number);
+    if (b == nullptr) return false;
+    const auto k = static_cast<std::size_t>(row - number * kBlockRows);
+    if (k >= b->at.size()) return false;
+    const std::size_t at = b->at[k];
+    const std::u16string_view line(b->text.data() + at, b->len[k]);
+    std::int32_t check = 0;
+    bool quoted;
+    try {
+      const std::size_t count = ParseRow(line, b->text.size() - at, columns_, out.fields, out.owned, &check, &quoted);
+      out.fields.resize(count);
+    } catch (const RuntimeError&) {
+      // Only a file changed since it was counted gets here.
+      out.fields.clear();
+      check = 0;
+    }
+    out.flags = check;
+    return true;
+  }
+
+ private:
+  struct Block {
+    std::int64_t number = -1;
+    std::u16string text;
+    std::vector<std::uint32_t> at, len;  // per row of the block, where its line is in text
+    std::uint64_t used = 0;
+  };
+  static constexpr std::size_t kBlocks = 4;
+  static constexpr std::size_t kReadBytes = 64 * 1024;
+
+  const Block* BlockAt(std::int64_t number) {
+    Block* spare = &blocks_[0];
+    for (Block& b : blocks_) {
+      if (b.number == number) {
+        b.used = ++clock_;
+        return &b;
+      }
+      if (b.used < spare->used) spare = &b;
+    }
+    try {
+      if (!Read(number, *spare)) return nullptr;
+    } catch (const std::bad_alloc&) {
+      spare->number = -1;
+      return nullptr;
+    }
+    spare->used = ++clock_;
+    return spare;
+  }
+
+  // Reads block `number` from where its first row starts: up to kBlockRows
+  // rows, or to the file's end as it was when opened.
+  bool Read(std::int64_t number, Block& b) {
+    b.number = -1;
+    b.text.clear();
+    b.at.clear();
+    b.len.clear();
+    const std::int64_t unit = starts_[static_cast<std::size_t>(number)];
+    std::int64_t pos = unicode_ ? first_byte_ + 2 * unit : unit;
+    struct stat st;
+    if (::fstat(h_, &st) != 0 || st.st_size != size_) changed_ = true;
+    std::size_t scan = 0;  // lines before here are taken
+    bool end = false;
+    while (b.at.size() < static_cast<std::size_t>(kBlockRows)) {
+      // The lines read so far.
+      const std::size_t n = b.text.size();
+      const char16_t* p = b.text.data();
+      std::size_t e;
+      while (b.at.size() < static_cast<std::size_t>(kBlockRows) && (e = FindLineEnd(p + scan, n - scan)) != kIncomplete) {
+        if (e > 0) Take(b, scan, e);
+        scan += e + 2;
+      }
+      if (b.at.size() == static_cast<std::size_t>(kBlockRows)) break;
+      if (end) {
+        if (scan < n) Take(b, scan, n - scan);  // the last line, without CR LF
+        break;
+      }
+      end = !More(b, pos);
+    }
+    b.number = number;
+    return true;
+  }
+  void Take(Block& b, std::size_t at, std::size_t len) {
+    b.at.push_back(static_cast<std::uint32_t>(at));
+    b.len.push_back(static_cast<std::uint32_t>(len));
+  }
+  // Reads on from byte `pos` onto the block's text; false at the end.
+  bool More(Block& b, std::int64_t& pos) {
+    const std::int64_t left = size_ - pos;
+    if (left <= 0) return false;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, kReadBytes));
+    raw_.resize(want);
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t r = ::pread(h_, raw_.data() + got, want - got, pos + static_cast<std::int64_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    if (got < want) changed_ = true;  // cut short since it was opened
+    pos += static_cast<std::int64_t>(got);
+    const bool at_end = got < want || pos >= size_;
+    if (unicode_) {
+      const std::size_t whole = got & ~std::size_t(1);
+      const std::size_t units = b.text.size();
+      b.text.resize(units + whole / 2);
+      if (whole > 0) std::memcpy(b.text.data() + units, raw_.data(), whole);
+      if (swapped_) platform::SwapBytePairs({reinterpret_cast<std::uint8_t*>(b.text.data() + units), whole});
+      if (got & 1) {
+        if (at_end && got == want) {
+          b.text.push_back(u'\uFFFD');  // the file's odd last byte, as the Reader reads it
+        } else {
+          pos -= 1;  // read again with its partner
+        }
+      }
+    } else {
+      decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &b.text);
+    }
+    return !at_end;
+  }
+
+  int h_;  // a descriptor of its own
+  std::int64_t size_;
+  bool unicode_;
+  bool swapped_ = false;
+  std::int64_t first_byte_ = 0;
+  std::size_t columns_ = 1;
+  bool changed_ = false;
+  std::vector<std::int64_t> starts_;
+  Block blocks_[kBlocks];
+  std::uint64_t clock_ = 0;
+  std::vector<std::uint8_t> raw_;
+  platform::NarrowDecoder decoder_;
+};
+
 }  // namespace
 
 void SetLoadThreads(std::int32_t threads, std::int64_t from_bytes, std::int32_t batch_units) {
@@ -1123,8 +1463,20 @@ struct OpenedFile::Impl {
   bool ok = false;
   int since_lend = 0;
   std::int64_t bytes = 0;
+  std::shared_ptr<FileRows> rows;  // the rows stay in the file: the count's results go to the list as runs
 
   explicit Impl(model::ListModel& list) : m(list), loader(list) {}
+
+  // Counted rows join the list as a run; the columns widen as LoadCSV's storing would.
+  void Counted(const struct Counted& c) {
+    rows->AddStarts(c.starts);
+    if (m.AppendBackedRows(c.first, c.rows) != model::kTrue) throw std::bad_alloc();
+    const std::size_t n = std::min<std::size_t>(c.widest.size(), m.mColumns.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (m.mColumns[i].MaxWidth < c.widest[i]) m.mColumns[i].MaxWidth = c.widest[i];
+    for (const auto& [col, text] : c.unmeasured)
+      if (col < m.mColumns.size()) m.WidenColumn(static_cast<std::int32_t>(col), text);
+  }
   ~Impl() { Stop(); }
 
   void Stop() {
@@ -1165,7 +1517,45 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   const std::int32_t padding = m.mMeasures.CellPadding;
   Channel* ch = &im.ch;
   Track(ch);
-  {
+  // The rows stay where they lie when a line can be found again and
+  // decoded alone: UTF-16, or a code page of one byte per character.
+  if (unicode || SingleByteCodePage()) {
+    const int own = platform::DuplicateForReading(h);
+    if (own >= 0) {
+      try {
+        im.rows = std::make_shared<FileRows>(own, size, unicode);
+      } catch (const std::bad_alloc&) {
+        ::close(own);
+      }
+    }
+  }
+  if (im.rows) {
+    m.AttachBacking(im.rows);
+    // The workers measure with what the list's font knows from the start.
+    try {
+      im.ch.Lend(m.Widths().Snapshot());
+    } catch (const std::bad_alloc&) {
+    }
+    im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
+      bool ok = false;
+      Counter counter(*ch, padding);
+      try {
+        Reader<Counter> reader(h, ChunkSize(32768), unicode, counter, threads);
+        ok = reader.Run() == size;
+        counter.Finish();
+      } catch (const Cancelled&) {
+        return;
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      ch->End(ok);
+    });
+    if (!im.reading.Started()) {
+      im.rows.reset();
+      m.AttachBacking(nullptr);
+    }
+  }
+  if (!im.rows) {
     im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
       bool ok = false;
       try {
@@ -1209,9 +1599,13 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
     if (!im.ch.Pop(s, all)) return false;
     try {
       switch (s.kind) {
-        case Step::kLine: im.loader.Line(s.text, s.text.size()); break;
+        case Step::kLine:
+          im.loader.Line(s.text, s.text.size());
+          if (im.rows) im.rows->SetColumns(static_cast<std::size_t>(im.m.mColumnCount));
+          break;
         case Step::kLines: im.loader.Lines(s.text.data(), s.text.size()); break;
         case Step::kBatch: im.loader.Append(*s.batch); break;
+        case Step::kCounted: im.Counted(*s.counted); break;
         case Step::kEnd:
           im.ok = s.ok;
           im.done = true;
