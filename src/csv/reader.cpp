@@ -1463,6 +1463,7 @@ struct OpenedFile::Impl {
   bool ok = false;
   int since_lend = 0;
   std::int64_t bytes = 0;
+  std::uint64_t lent_version = ~std::uint64_t(0);
   std::shared_ptr<FileRows> rows;  // the rows stay in the file: the count's results go to the list as runs
 
   explicit Impl(model::ListModel& list) : m(list), loader(list) {}
@@ -1622,8 +1623,18 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
       im.Stop();
       return true;
     }
-    // The workers measure ahead with what the list's font has learnt.
-    if (im.loader.HeaderRead() && ++im.since_lend >= 4) {
+    // The workers measure ahead with what the list's font has learnt (a
+    // count's steps are few and large: after each one that taught it more).
+    if (im.rows && s.kind == Step::kCounted) {
+      const std::uint64_t version = im.m.Widths().SnapshotVersion();
+      if (version != im.lent_version) {
+        im.lent_version = version;
+        try {
+          im.ch.Lend(im.m.Widths().Snapshot());
+        } catch (const std::bad_alloc&) {
+        }
+      }
+    } else if (im.loader.HeaderRead() && ++im.since_lend >= 4) {
       im.since_lend = 0;
       try {
         im.ch.Lend(im.loader.Snapshot());
