@@ -1221,8 +1221,17 @@ class FileRows final : public model::RowBacking {
 
   void SetColumns(std::size_t columns) { columns_ = columns; }
   void AddStarts(const std::vector<std::int64_t>& units) { starts_.insert(starts_.end(), units.begin(), units.end()); }
-  // Whether a read found the file other than it was when opened (once true, stays).
-  bool Changed() const { return changed_; }
+  // True once, after a read found the file other than it was when opened.
+  bool TakeChanged() {
+    if (!changed_ || told_) return false;
+    told_ = true;
+    return true;
+  }
+  // The count ended: the file's size is looked at once more.
+  void CheckSize() {
+    struct stat st;
+    if (::fstat(h_, &st) != 0 || st.st_size != size_) changed_ = true;
+  }
 
   bool ReadRow(std::int64_t row, model::BackedRow& out) override {
     const std::int64_t number = row / kBlockRows;
@@ -1312,11 +1321,10 @@ class FileRows final : public model::RowBacking {
     b.at.push_back(static_cast<std::uint32_t>(at));
     b.len.push_back(static_cast<std::uint32_t>(len));
   }
-  // Reads on from byte `pos` onto the block's text; false at the end.
+  // Reads on from byte `pos` onto the block's text; false at the file's end
+  // (as it is now: one that grew is read on, one cut short ends sooner).
   bool More(Block& b, std::int64_t& pos) {
-    const std::int64_t left = size_ - pos;
-    if (left <= 0) return false;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, kReadBytes));
+    const std::size_t want = kReadBytes;
     raw_.resize(want);
     std::size_t got = 0;
     while (got < want) {
@@ -1325,9 +1333,8 @@ class FileRows final : public model::RowBacking {
       if (r <= 0) break;
       got += static_cast<std::size_t>(r);
     }
-    if (got < want) changed_ = true;  // cut short since it was opened
     pos += static_cast<std::int64_t>(got);
-    const bool at_end = got < want || pos >= size_;
+    const bool at_end = got < want;
     if (unicode_) {
       const std::size_t whole = got & ~std::size_t(1);
       const std::size_t units = b.text.size();
@@ -1335,7 +1342,7 @@ class FileRows final : public model::RowBacking {
       if (whole > 0) std::memcpy(b.text.data() + units, raw_.data(), whole);
       if (swapped_) platform::SwapBytePairs({reinterpret_cast<std::uint8_t*>(b.text.data() + units), whole});
       if (got & 1) {
-        if (at_end && got == want) {
+        if (at_end) {
           b.text.push_back(u'\uFFFD');  // the file's odd last byte, as the Reader reads it
         } else {
           pos -= 1;  // read again with its partner
@@ -1353,7 +1360,7 @@ class FileRows final : public model::RowBacking {
   bool swapped_ = false;
   std::int64_t first_byte_ = 0;
   std::size_t columns_ = 1;
-  bool changed_ = false;
+  bool changed_ = false, told_ = false;
   std::vector<std::int64_t> starts_;
   Block blocks_[kBlocks];
   std::uint64_t clock_ = 0;
@@ -1608,6 +1615,7 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
         case Step::kBatch: im.loader.Append(*s.batch); break;
         case Step::kCounted: im.Counted(*s.counted); break;
         case Step::kEnd:
+          if (im.rows) im.rows->CheckSize();
           im.ok = s.ok;
           im.done = true;
           break;
@@ -1643,6 +1651,11 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
     }
     if (!all && std::chrono::steady_clock::now() >= deadline) return false;
   }
+}
+
+bool TakeFileChanged(model::ListModel& m) {
+  auto* rows = dynamic_cast<FileRows*>(m.Backing());
+  return rows != nullptr && rows->TakeChanged();
 }
 
 bool OpenedFile::Done() const { return impl_->done; }

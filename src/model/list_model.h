@@ -189,6 +189,7 @@ class ListModel : public ControlState {
   // Widens column `col` to a text as storing it would.
   void WidenColumn(std::int32_t col, std::u16string_view text);
   bool HasRuns() const { return live_runs_ > 0; }
+  RowBacking* Backing() const { return backing_.get(); }
   // Whether a node stands for a run of rows not read yet.
   bool IsRun(NodeRef node) const { return node != kNone && store_->At(node).Serial < 0; }
   // The row after `row` (kNone at the end), read from its run if it is the
