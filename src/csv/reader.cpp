@@ -1236,122 +1236,150 @@ class FileRows final : public model::RowBacking {
   bool ReadRow(std::int64_t row, model::BackedRow& out) override {
     const std::int64_t number = row / kBlockRows;
     if (row < 0 || number >= static_cast<std::int64_t>(starts_.size())) return false;
-    const Block* b = BlockAt(number);
-    if (b == nullptr) return false;
-    const auto k = static_cast<std::size_t>(row - number * kBlockRows);
-    if (k >= b->at.size()) return false;
-    const std::size_t at = b->at[k];
-    const std::u16string_view line(b->text.data() + at, b->len[k]);
-    std::int32_t check = 0;
-    bool quoted;
     try {
-      const std::size_t count = ParseRow(line, b->text.size() - at, columns_, out.fields, out.owned, &check, &quoted);
-      out.fields.resize(count);
-    } catch (const RuntimeError&) {
-      // Only a file changed since it was counted gets here.
-      out.fields.clear();
-      check = 0;
+      Block& b = BlockAt(number);
+      const auto k = static_cast<std::size_t>(row - number * kBlockRows);
+      while (b.rows.size() <= k)
+        if (!NextRow(b)) return false;
+      std::size_t len;
+      const std::size_t at = LineAt(b.rows[k], &len);
+      if (at == kNoLine) return false;
+      const std::u16string_view line(window_.data() + at, len);
+      std::int32_t check = 0;
+      bool quoted;
+      try {
+        const std::size_t count = ParseRow(line, window_.size() - at, columns_, out.fields, out.owned, &check, &quoted);
+        out.fields.resize(count);
+      } catch (const RuntimeError&) {
+        out.fields.clear();  // only a file changed since it was counted gets here
+        check = 0;
+      }
+      out.flags = check;
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-    out.flags = check;
-    return true;
   }
 
  private:
+  // Where the rows of one block start (bytes), as far as they were looked for.
   struct Block {
     std::int64_t number = -1;
-    std::u16string text;
-    std::vector<std::uint32_t> at, len;  // per row of the block, where its line is in text
+    std::vector<std::int64_t> rows;
     std::uint64_t used = 0;
   };
-  static constexpr std::size_t kBlocks = 4;
+  static constexpr std::size_t kBlocks = 16;
   static constexpr std::size_t kReadBytes = 64 * 1024;
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-  const Block* BlockAt(std::int64_t number) {
+  std::int64_t Bytes(std::size_t units) const { return unicode_ ? 2 * static_cast<std::int64_t>(units) : static_cast<std::int64_t>(units); }
+
+  Block& BlockAt(std::int64_t number) {
     Block* spare = &blocks_[0];
     for (Block& b : blocks_) {
       if (b.number == number) {
         b.used = ++clock_;
-        return &b;
+        return b;
       }
       if (b.used < spare->used) spare = &b;
     }
-    try {
-      if (!Read(number, *spare)) return nullptr;
-    } catch (const std::bad_alloc&) {
-      spare->number = -1;
-      return nullptr;
-    }
+    spare->number = number;
+    spare->rows.assign(1, unicode_ ? first_byte_ + 2 * starts_[static_cast<std::size_t>(number)]
+                                   : starts_[static_cast<std::size_t>(number)]);
     spare->used = ++clock_;
-    return spare;
-  }
-
-  // Reads block `number` from where its first row starts: up to kBlockRows
-  // rows, or to the file's end as it was when opened.
-  bool Read(std::int64_t number, Block& b) {
-    b.number = -1;
-    b.text.clear();
-    b.at.clear();
-    b.len.clear();
-    const std::int64_t unit = starts_[static_cast<std::size_t>(number)];
-    std::int64_t pos = unicode_ ? first_byte_ + 2 * unit : unit;
     struct stat st;
     if (::fstat(h_, &st) != 0 || st.st_size != size_) changed_ = true;
-    std::size_t scan = 0;  // lines before here are taken
-    bool end = false;
-    while (b.at.size() < static_cast<std::size_t>(kBlockRows)) {
-      // The lines read so far.
-      const std::size_t n = b.text.size();
-      const char16_t* p = b.text.data();
-      std::size_t e;
-      while (b.at.size() < static_cast<std::size_t>(kBlockRows) && (e = FindLineEnd(p + scan, n - scan)) != kIncomplete) {
-        if (e > 0) Take(b, scan, e);
-        scan += e + 2;
+    return *spare;
+  }
+
+  // The line that starts at byte `from`: where it is in window_ (kNoLine for
+  // none: the file ends before it) and its length without CR LF; at the
+  // file's end a last line without them.
+  std::size_t LineAt(std::int64_t from, std::size_t* len) {
+    Window(from, 2);
+    const std::size_t at = static_cast<std::size_t>((from - window_byte_) / (unicode_ ? 2 : 1));
+    if (at >= window_.size()) return kNoLine;
+    std::size_t searched = at;
+    for (;;) {
+      const std::size_t e = FindLineEnd(window_.data() + searched, window_.size() - searched);
+      if (e != kIncomplete) {
+        *len = searched + e - at;
+        return at;
       }
-      if (b.at.size() == static_cast<std::size_t>(kBlockRows)) break;
-      if (end) {
-        if (scan < n) Take(b, scan, n - scan);  // the last line, without CR LF
-        break;
+      if (window_end_) {
+        *len = window_.size() - at;
+        return at;
       }
-      end = !More(b, pos);
+      // A CR at the end may be followed by its LF in what comes next.
+      searched = window_.size() > at + 1 ? window_.size() - 1 : at;
+      const std::size_t have = window_.size() - at;
+      Window(from, have + kReadBytes);
     }
-    b.number = number;
+  }
+
+  // Finds where the row after the block's last one found starts: past the
+  // line's CR LF and any empty lines after it. False when there is none.
+  bool NextRow(Block& b) {
+    std::size_t len;
+    const std::int64_t from = b.rows.back();
+    const std::size_t at = LineAt(from, &len);
+    if (at == kNoLine) return false;
+    std::int64_t next = from + Bytes(len + 2);
+    for (;;) {
+      Window(next, 2);
+      const auto o = static_cast<std::size_t>((next - window_byte_) / (unicode_ ? 2 : 1));
+      if (o >= window_.size()) return false;
+      if (o + 1 < window_.size() && window_[o] == u'\r' && window_[o + 1] == u'\n') {
+        next += Bytes(2);  // an empty line makes no row
+        continue;
+      }
+      break;
+    }
+    b.rows.push_back(next);
     return true;
   }
-  void Take(Block& b, std::size_t at, std::size_t len) {
-    b.at.push_back(static_cast<std::uint32_t>(at));
-    b.len.push_back(static_cast<std::uint32_t>(len));
+
+  // Makes window_ hold the text from byte `from` on, at least `units` units
+  // of it or up to the file's end (as the file is now: one that grew is read
+  // on, one cut short ends sooner). What the window holds from there is kept.
+  void Window(std::int64_t from, std::size_t units) {
+    const std::int64_t end = window_byte_ + Bytes(window_.size());
+    if (from < window_byte_ || from > end) {
+      window_.clear();
+      window_byte_ = from;
+      window_end_ = false;
+    } else if (from - window_byte_ > static_cast<std::int64_t>(4 * kReadBytes)) {
+      const auto drop = static_cast<std::size_t>((from - window_byte_) / (unicode_ ? 2 : 1));
+      window_.erase(0, drop);
+      window_byte_ = from;
+    }
+    const auto at = static_cast<std::size_t>((from - window_byte_) / (unicode_ ? 2 : 1));
+    while (!window_end_ && window_.size() - at < units) More();
   }
-  // Reads on from byte `pos` onto the block's text; false at the file's end
-  // (as it is now: one that grew is read on, one cut short ends sooner).
-  bool More(Block& b, std::int64_t& pos) {
-    const std::size_t want = kReadBytes;
-    raw_.resize(want);
+
+  // Reads on at the window's end.
+  void More() {
+    const std::int64_t pos = window_byte_ + Bytes(window_.size());
+    raw_.resize(kReadBytes);
     std::size_t got = 0;
-    while (got < want) {
-      const ssize_t r = ::pread(h_, raw_.data() + got, want - got, pos + static_cast<std::int64_t>(got));
+    while (got < kReadBytes) {
+      const ssize_t r = ::pread(h_, raw_.data() + got, kReadBytes - got, pos + static_cast<std::int64_t>(got));
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
       got += static_cast<std::size_t>(r);
     }
-    pos += static_cast<std::int64_t>(got);
-    const bool at_end = got < want;
+    window_end_ = got < kReadBytes;
     if (unicode_) {
       const std::size_t whole = got & ~std::size_t(1);
-      const std::size_t units = b.text.size();
-      b.text.resize(units + whole / 2);
-      if (whole > 0) std::memcpy(b.text.data() + units, raw_.data(), whole);
-      if (swapped_) platform::SwapBytePairs({reinterpret_cast<std::uint8_t*>(b.text.data() + units), whole});
-      if (got & 1) {
-        if (at_end) {
-          b.text.push_back(u'\uFFFD');  // the file's odd last byte, as the Reader reads it
-        } else {
-          pos -= 1;  // read again with its partner
-        }
-      }
+      const std::size_t units = window_.size();
+      window_.resize(units + whole / 2);
+      if (whole > 0) std::memcpy(window_.data() + units, raw_.data(), whole);
+      if (swapped_) platform::SwapBytePairs({reinterpret_cast<std::uint8_t*>(window_.data() + units), whole});
+      // The file's odd last byte, as the Reader reads it (one mid-way is read again with its partner).
+      if ((got & 1) && window_end_) window_.push_back(u'\uFFFD');
     } else {
-      decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &b.text);
+      decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &window_);
     }
-    return !at_end;
   }
 
   int h_;  // a descriptor of its own
@@ -1364,6 +1392,9 @@ class FileRows final : public model::RowBacking {
   std::vector<std::int64_t> starts_;
   Block blocks_[kBlocks];
   std::uint64_t clock_ = 0;
+  std::u16string window_;  // the file's text from byte window_byte_ on
+  std::int64_t window_byte_ = 0;
+  bool window_end_ = false;  // window_ reaches the file's end
   std::vector<std::uint8_t> raw_;
   platform::NarrowDecoder decoder_;
 };
