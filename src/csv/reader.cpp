@@ -1249,7 +1249,7 @@ class FileRows final : public model::RowBacking {
       bool quoted;
       try {
         const std::size_t count = ParseRow(line, window_.size() - at, columns_, out.fields, out.owned, &check, &quoted);
-        out.fields.resize(count);
+        out.fields.resize(std::min(count, columns_));  // the flags field is no cell
       } catch (const RuntimeError&) {
         out.fields.clear();  // only a file changed since it was counted gets here
         check = 0;
