@@ -283,15 +283,19 @@ NodeRef ListModel::ReadBackedRow(const Run& run, std::int32_t k) {
     read_.fields.clear();
     read_.flags = 0;
   }
+  return MakeBackedRow(run, k, read_);
+}
+
+NodeRef ListModel::MakeBackedRow(const Run& run, std::int32_t k, const BackedRow& read) {
   Node* nd;
   const NodeRef node = store_->AllocNode(nd);
   if (node == kNone) return kNone;
   nd->Serial = run.serial + k;
-  nd->Flags = (read_.flags & run.keep) ^ run.flip;
-  const std::size_t end = std::min<std::size_t>(read_.fields.size(), static_cast<std::size_t>(mColumnCount));
+  nd->Flags = (read.flags & run.keep) ^ run.flip;
+  const std::size_t end = std::min<std::size_t>(read.fields.size(), static_cast<std::size_t>(mColumnCount));
   if (end > 0) {
     try {
-      StoreCols<false, false>(node, read_.fields.data(), end, nullptr);
+      StoreCols<false, false>(node, read.fields.data(), end, nullptr);
     } catch (const RuntimeError&) {
     }
   }
@@ -364,10 +368,47 @@ void ListModel::ReadAllRows() {
       node = st.At(node).Next;
       continue;
     }
-    // Row by row from the front: each split leaves the rest as the run.
-    const NodeRef row = SplitRun(node, 0);
-    if (row == kNone) throw RuntimeError(kErrOutOfMemory);
-    node = st.At(row).Next;
+    // The run's rows in order, each a row node where the run was.
+    const Run run = RunOf(node);
+    NodeRef prev = st.At(node).Prev;
+    const NodeRef next = st.At(node).Next;
+    auto link = [&](NodeRef row) {
+      st.At(row).Prev = prev;
+      if (prev == kNone) mFirstNode = row; else st.At(prev).Next = row;
+      prev = row;
+    };
+    std::int32_t k = 0;
+    bool failed = false;
+    auto take = [&](const BackedRow& read) {
+      if (failed) return;
+      const NodeRef row = MakeBackedRow(run, k, read);
+      if (row == kNone) {
+        failed = true;
+        return;
+      }
+      link(row);
+      ++k;
+    };
+    if (backing_) {
+      backing_->ReadRows(run.first, run.count, take);
+    } else {
+      const BackedRow none;
+      for (std::int32_t i = 0; i < run.count; ++i) take(none);
+    }
+    if (failed) {
+      // No memory: the rows not read stay a run, after those that were.
+      Run& rest = RunOf(node);
+      rest.first += k;
+      rest.count -= k;
+      rest.serial += k;
+      link(node);
+      st.At(node).Next = next;
+      throw RuntimeError(kErrOutOfMemory);
+    }
+    if (prev == kNone) mFirstNode = next; else st.At(prev).Next = next;
+    if (next == kNone) mLastNode = prev; else st.At(next).Prev = prev;
+    FreeRun(node);
+    node = next;
   }
 }
 
