@@ -415,6 +415,9 @@ TEST_F(OpenCsv, RowsNotReadYetOfAFileChangedAfterTheCountAreReadAsItIsNow) {
 // quarter of it, the rest a flags field, NULs but for their starts) makes
 // it fast to write and to count.
 TEST_F(OpenCsv, AFileOfFourAndAHalfGigabytesOpensUnderAOneGigabyteAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit";
+#endif
   constexpr std::int64_t kRow = 1 << 20, kRows = 4300, kCell = kRow / 4;
   const std::string header = "\"A\";\r\n";
   const std::int64_t size = static_cast<std::int64_t>(header.size()) + kRow * kRows;
