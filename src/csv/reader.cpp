@@ -1249,7 +1249,7 @@ class FileRows final : public model::RowBacking {
   }
 
   // In order, each row's line found from the one before.
-  void ReadRows(std::int64_t first, std::int64_t count, const std::function<void(model::BackedRow&)>& take) override {
+  void ReadRows(std::int64_t first, std::int64_t count, const std::function<bool(model::BackedRow&)>& take) override {
     model::BackedRow& out = bulk_;
     std::int64_t from = -1;
     try {
@@ -1269,7 +1269,7 @@ class FileRows final : public model::RowBacking {
         out.flags = 0;
         at = kNoLine;
       }
-      take(out);  // before the window moves on: the fields are views of it
+      if (!take(out)) return;  // before the window moves on: the fields are views of it
       try {
         if (at == kNoLine || !After(from, len, &from)) from = -1;
       } catch (const std::bad_alloc&) {

@@ -380,20 +380,21 @@ void ListModel::ReadAllRows() {
     std::int32_t k = 0;
     bool failed = false;
     auto take = [&](const BackedRow& read) {
-      if (failed) return;
       const NodeRef row = MakeBackedRow(run, k, read);
       if (row == kNone) {
         failed = true;
-        return;
+        return false;
       }
       link(row);
       ++k;
+      return true;
     };
     if (backing_) {
       backing_->ReadRows(run.first, run.count, take);
     } else {
       const BackedRow none;
-      for (std::int32_t i = 0; i < run.count; ++i) take(none);
+      for (std::int32_t i = 0; i < run.count && take(none); ++i) {
+      }
     }
     if (failed) {
       // No memory: the rows not read stay a run, after those that were.
@@ -1007,10 +1008,37 @@ Bool16 ListModel::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
 std::int32_t ListModel::GetFirstSelectedItemID() {
   if (!MultiSelect()) return mSelectedIndex;
   if (mSelectedIndex >= 0) return mSelectedIndex;
-  ReadAllRows();
   const RowStore& st = *store_;
   std::int32_t i = 0;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next, ++i) {
+    if (IsRun(row)) {
+      // The first selected row of a run, read from the backing's flags
+      // unless all its rows have the same selection.
+      const Run run = RunOf(row);
+      std::int32_t k = -1;
+      if ((run.keep & RowFlagSelected) == 0) {
+        if (run.flip & RowFlagSelected) k = 0;
+      } else if (backing_) {
+        std::int32_t at = 0;
+        backing_->ReadRows(run.first, run.count, [&](const BackedRow& r) {
+          if (((r.flags & run.keep) ^ run.flip) & RowFlagSelected) {
+            k = at;
+            return false;
+          }
+          ++at;
+          return true;
+        });
+      }
+      if (k < 0) {
+        i += run.count - 1;
+        continue;
+      }
+      row = SplitRun(row, k);
+      if (row == kNone) throw RuntimeError(kErrOutOfMemory);
+      mSelectedIndex = i + k;
+      mSelectedNode = row;
+      return mSelectedIndex;
+    }
     if (st.At(row).Flags & RowFlagSelected) {
       mSelectedIndex = i;
       mSelectedNode = row;
@@ -1059,12 +1087,39 @@ void ListModel::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t 
     }
   } tell{changes_, true, CheckState != 0};
   if (SelectState == 0 && CheckState == 0) return;
-  ReadAllRows();
   mSelectedNode = kNone;
   mSelectedIndex = -1;
   RowStore& st = *store_;
+  // The change as (flags & keep) ^ flip, for the rows of runs.
+  std::int32_t keep = -1, flip = 0;
+  auto then = [&](std::int32_t a, std::int32_t x) {
+    keep &= a;
+    flip = (flip & a) ^ x;
+  };
+  if (SelectState == 1) then(~RowFlagSelected, RowFlagSelected);
+  if (SelectState == 2) then(0x00FFFFFE, 0);
+  if (SelectState == 3) then(-1, RowFlagSelected);
+  if (CheckState == 1) then(~RowFlagChecked, RowFlagChecked);
+  if (CheckState == 2) then(0x00FFFFFD, 0);
+  if (CheckState == 3) then(-1, RowFlagChecked);
   std::int32_t i = 0;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next, ++i) {
+    if (IsRun(row)) {
+      // A run changes as a whole, unless its first row may be the first
+      // selected one: that row is read into a row of its own first.
+      Run& run = RunOf(row);
+      const bool may_select = mSelectedNode == kNone && (SelectState == 1 || SelectState == 3) &&
+                              ((run.keep & RowFlagSelected) != 0 || ((run.flip ^ flip) & RowFlagSelected) != 0 ||
+                               SelectState == 1);
+      if (!may_select) {
+        run.keep &= keep;
+        run.flip = (run.flip & keep) ^ flip;
+        i += run.count - 1;
+        continue;
+      }
+      row = SplitRun(row, 0);
+      if (row == kNone) throw RuntimeError(kErrOutOfMemory);
+    }
     std::int32_t flags = st.At(row).Flags;
     switch (SelectState) {
       case 1:

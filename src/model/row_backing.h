@@ -35,16 +35,16 @@ class RowBacking {
   // the row with no texts and flags 0.
   virtual bool ReadRow(std::int64_t row, BackedRow& out) = 0;
   // Reads rows [first, first + count) in order, giving each to `take` (one
-  // that cannot be read with no fields and flags 0), for walks that read
-  // every row. The default reads them one at a time.
-  virtual void ReadRows(std::int64_t first, std::int64_t count, const std::function<void(BackedRow&)>& take) {
+  // that cannot be read with no fields and flags 0) until it returns false,
+  // for walks that read every row. The default reads them one at a time.
+  virtual void ReadRows(std::int64_t first, std::int64_t count, const std::function<bool(BackedRow&)>& take) {
     BackedRow row;
     for (std::int64_t i = 0; i < count; ++i) {
       if (!ReadRow(first + i, row)) {
         row.fields.clear();
         row.flags = 0;
       }
-      take(row);
+      if (!take(row)) return;
     }
   }
   // Whether EditItem, EditItemCol, InsertItem and RemoveItem may change the
