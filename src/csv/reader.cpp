@@ -1236,6 +1236,19 @@ class FileRows final : public model::RowBacking {
       } else {
         swapped_ = std::endian::native != std::endian::little;
       }
+    } else {
+      // A code page of one byte per character decodes by a table.
+      for (unsigned b = 0; b < 256; ++b) {
+        platform::NarrowDecoder d;
+        std::u16string out;
+        const char c = static_cast<char>(b);
+        d.Decode(std::string_view(&c, 1), &out);
+        if (out.size() != 1) {
+          by_table_ = false;
+          break;
+        }
+        table_[b] = out[0];
+      }
     }
   }
   ~FileRows() override { ::close(h_); }
@@ -1442,6 +1455,11 @@ class FileRows final : public model::RowBacking {
       if (swapped_) platform::SwapBytePairs({reinterpret_cast<std::uint8_t*>(window_.data() + units), whole});
       // The file's odd last byte, as the Reader reads it (one mid-way is read again with its partner).
       if ((got & 1) && window_end_) window_.push_back(u'\uFFFD');
+    } else if (by_table_) {
+      const std::size_t units = window_.size();
+      window_.resize(units + got);
+      char16_t* out = window_.data() + units;
+      for (std::size_t k = 0; k < got; ++k) out[k] = table_[raw_[k]];
     } else {
       decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &window_);
     }
@@ -1462,6 +1480,8 @@ class FileRows final : public model::RowBacking {
   bool window_end_ = false;  // window_ reaches the file's end
   std::vector<std::uint8_t> raw_;
   platform::NarrowDecoder decoder_;
+  bool by_table_ = true;
+  char16_t table_[256] = {};
   model::BackedRow bulk_;
 };
 
