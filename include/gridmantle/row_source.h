@@ -54,7 +54,7 @@ class RowSource {
   /// @param col the column, 0 or more
   /// @param out the text (left empty for a column the row does not have)
   virtual void CellText(std::int32_t row, std::int32_t col, std::u16string& out) = 0;
-  /// A row's flags as InsertItem's CheckVal gives them (1 checked).
+  /// A row's flags as InsertItem's CheckVal gives them (1 selected, 2 checked).
   /// @param row the source row
   /// @return the flags; 0 by default
   virtual std::int32_t RowFlags(std::int32_t row) {

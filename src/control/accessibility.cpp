@@ -437,6 +437,7 @@ std::u16string Table::CellText(std::int32_t row, std::int32_t column) const {
   if (node == kNone) return {};
   if (ColumnMasked(column)) return std::u16string(kMaskText);
   const model::ListModel& m = *impl_->M();
+  m.ReadRow(node);
   const model::RowStore& st = m.Store();
   const model::TextRef* field = st.TextField(node, column);
   if (field == nullptr) return {};

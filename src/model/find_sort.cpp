@@ -20,6 +20,7 @@
 #include <thread>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "model/list_model.h"
 #include "platform/background.h"
@@ -327,6 +328,25 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
   bool whole = FullCompact == kTrue;
   bool text_compare = CompMeth == 1;
   if (FindStr.empty()) whole = true, text_compare = false;
+  if (FromRowID < 0 || FromRowID >= mItemCount) return -1;
+  if (source_ != nullptr) {
+    // The source's own find, with the list's comparison deciding; where it
+    // does not find, the list reads every row and finds by itself.
+    std::int32_t found = -1;
+    bool done;
+    if (!text_compare) {
+      done = whole ? SourceFind(FromRowID, ColID, FindStr, true, false, BinaryEqual{FindStr}, found)
+                   : SourceFind(FromRowID, ColID, FindStr, false, false, BinaryContains{FindStr}, found);
+    } else {
+      const auto matcher = std::make_shared<const platform::NoCaseMatcher>(FindStr);
+      RowSource::CellMatch match;
+      if (whole) match = [matcher](std::u16string_view s) { return matcher->Equal(s); };
+      else match = [matcher](std::u16string_view s) { return matcher->Contains(s); };
+      done = SourceFind(FromRowID, ColID, FindStr, whole, true, match, found);
+    }
+    if (done) return found;
+    ReadAllRows();
+  }
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
@@ -763,7 +783,15 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
     const Order order = IsIncrement == kTrue    ? Order::Ascending
                         : IsIncrement == kFalse ? Order::Descending
                                                 : Order::Grouped;
-    if (n > 1 && order != Order::Grouped) {
+    const bool by_source = source_ != nullptr && n > 1 && order != Order::Grouped &&
+                           SourceSort(ColID, order == Order::Ascending);
+    if (source_ != nullptr) {
+      source_order_ = false;
+      if (!by_source) ReadAllRows();
+    }
+    if (by_source) {
+      // Relinked in the source's order.
+    } else if (n > 1 && order != Order::Grouped) {
       if (!KeySort(ColID, order == Order::Descending)) SortFallback(ColID, IsIncrement);
     } else if (n > 1) {
       std::uint64_t* entries = store_->AllocScratch(n);

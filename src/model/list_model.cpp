@@ -36,7 +36,10 @@ constexpr std::size_t kMaxColumnBytes = std::size_t(256) << 20;
 
 ListModel::ListModel(ModelServices& control) : control_(control), store_(new RowStore) {}
 
-ListModel::~ListModel() { delete store_; }
+ListModel::~ListModel() {
+  if (source_ != nullptr) source_->SetListener(nullptr);
+  delete store_;
+}
 
 void ListModel::InitRowsAndColumns() {
   mFirstNode = kNone;
@@ -127,6 +130,7 @@ NodeRef ListModel::FindRowNode(std::int32_t index) {
   if (mCursorIndex < n && mCursorNode != kNone) {
     if (mCursorIndex == index) {
       last_walk_from_ = WalkFrom::kCursor;
+      ReadRow(mCursorNode);
       return mCursorNode;
     }
     const std::int32_t d = mCursorIndex > index ? mCursorIndex - index : index - mCursorIndex;
@@ -155,6 +159,7 @@ NodeRef ListModel::FindRowNode(std::int32_t index) {
   if (node == kNone) return kNone;
   mCursorNode = node;
   mCursorIndex = index;
+  ReadRow(node);
   return node;
 }
 
@@ -209,6 +214,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const 
 }
 
 Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
+  if (source_ != nullptr) return kFalse;  // a source's rows are read-only
   Bool16 result;
   if (mItemCount == 0 || RowID >= mItemCount || RowID < 0) {
     result = AppendRow(CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound}, CheckVal);
@@ -272,6 +278,7 @@ void ListModel::FreeRow(NodeRef row) {
 }
 
 Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
+  if (source_ != nullptr) return kFalse;
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   mCursorNode = kNone;
@@ -314,6 +321,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
 }
 
 void ListModel::CLEAR(Bool16 AutoRefresh) {
+  DetachSource();
   // Every node and block belongs to some row, so freeing them all at once is
   // freeing each row's chain.
   const std::int32_t had = mItemCount;
@@ -445,6 +453,7 @@ bool ListModel::StoreCols(NodeRef row, const Text* texts, std::size_t end, const
 }
 
 Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh) {
+  if (source_ != nullptr) return kFalse;
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
@@ -454,6 +463,7 @@ Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 A
 }
 
 Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data, Bool16 AutoRefresh) {
+  if (source_ != nullptr) return kFalse;
   if (ColID < 0 || ColID >= mColumnCount) return kFalse;
   NodeRef node = FindRowNode(RowID);
   if (node == kNone) return kFalse;
@@ -518,6 +528,7 @@ void ListModel::ColumnCount(std::int32_t value) {
   if (value == mColumnCount) return;
   const std::int32_t old = mColumnCount;
   ResizeColumns(value, ColumnInfo{});
+  if (source_ != nullptr) ForgetSourceTexts();  // read again with the columns there are now
   if (value < old) TrimRowCells();
   if (changes_) changes_->ColumnsChanged();
   Refresh();
@@ -553,6 +564,7 @@ void ListModel::TrimRowCells() {
 }
 
 Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
+  if (source_ != nullptr) return kFalse;
   if (ColID <= 0 || ColID >= mColumnCount) return kFalse;
   RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
@@ -573,6 +585,7 @@ Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
 }
 
 void ListModel::AutoWidth(std::int32_t col) {
+  if (source_ != nullptr) SourceWidths();
   ColumnInfo& info = mColumns[static_cast<std::size_t>(col)];
   const bool bold = control_.SurfaceFontBold();
   control_.SetSurfaceFontBold(true);
@@ -636,6 +649,11 @@ void ListModel::SetDefaultColsMaxWidth() {
 void ListModel::RefreshColumnsMaxWidth() {
   if (mColumnCount < 1) return;
   for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
+  if (source_ != nullptr) {
+    source_widths_ = true;
+    SourceWidths();
+    return;
+  }
   const RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     std::size_t k = 0;
@@ -828,6 +846,7 @@ std::int32_t ListModel::FindPrefix(std::int32_t FromRowID, std::int32_t ColID, s
   const RowStore& st = *store_;
   NodeRef row = FindRowNode(from);
   for (std::int32_t k = 0, i = from; k < n; ++k) {
+    ReadRow(row);
     const TextRef* field = st.TextField(row, ColID);
     if (matcher.StartsWith(field ? st.Text(*field) : std::u16string_view())) return i;
     row = st.At(row).Next;
@@ -887,7 +906,10 @@ std::u16string ListModel::CopySelection(Bool16 WithHeader) {
     }
     out.push_back(u'\n');
   }
-  for (NodeRef r : rows) append_row(r);
+  for (NodeRef r : rows) {
+    ReadRow(r);
+    append_row(r);
+  }
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gridmantle/row_source.h"
 #include "gridmantle/types.h"
 #include "model/changes.h"
 #include "model/services.h"
@@ -174,6 +175,23 @@ class ListModel : public ControlState {
   // The row list and column steps of the creation sequence.
   void InitRowsAndColumns();
 
+  // A host's own rows (source_rows.cpp): the list is replaced by a row node
+  // per source row, in the source's order, with the source's flags; a row's
+  // texts are read from the source the first time the list touches the row
+  // (FindRowNode, the repaint's rows, the accessibility view's cells) and
+  // kept. The list is read-only meanwhile: InsertItem, RemoveItem, EditItem,
+  // EditItemCol and RemoveCol give kFalse; CLEAR, LoadCSV and OpenCSV take
+  // the source off. nullptr takes it off and leaves the list empty.
+  void SetRowSource(RowSource* source);
+  RowSource* Source() const { return source_; }
+  // The row's texts from the source, where they are not in yet.
+  void ReadRow(NodeRef row) const {
+    if (source_ != nullptr) [[unlikely]] ReadSourceRow(row);
+  }
+  // Every row's texts (a member that needs them all: SaveCSV, a find or a
+  // sort the source does not do).
+  void ReadAllRows() const;
+
   // For the repaint, the writer and the tests.
   NodeRef FindRowNode(std::int32_t index);
   RowStore& Store() { return *store_; }
@@ -216,6 +234,17 @@ class ListModel : public ControlState {
   void WatchReordered();
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
+  // A source's rows: reading them, forgetting what was read, its sort and
+  // find, its columns' widths, its notifications.
+  class SourceListener;
+  void ReadSourceRow(NodeRef row) const;
+  void ForgetSourceTexts();
+  void BuildSourceRows();
+  void DetachSource();
+  bool SourceSort(std::int32_t col, bool ascending);
+  bool SourceFind(std::int32_t from, std::int32_t col, std::u16string_view text, bool whole, bool text_compare,
+                  const RowSource::CellMatch& match, std::int32_t& found);
+  void SourceWidths();
 
   ModelServices& control_;
   RowStore* store_;  // owned
@@ -228,6 +257,25 @@ class ListModel : public ControlState {
   std::int32_t find_rows_per_part_ = 65536;
   ChangeSink* changes_ = nullptr;
   platform::CellWidths* widths_ = nullptr;  // control_.Widths(), asked for at the first row stored
+  RowSource* source_ = nullptr;
+  std::unique_ptr<SourceListener> source_listener_;
+  std::vector<NodeRef> source_nodes_;                // per source row, its node (whose Serial is the row)
+  mutable std::vector<std::uint64_t> source_read_;   // per source row, a bit: its texts are in
+  bool source_order_ = true;     // the rows are in the source's order, so the source's find applies
+  bool source_widths_ = false;   // the columns' MaxWidth are yet to be measured over the source's rows
+};
+
+// Tells the list of a source's changes.
+class ListModel::SourceListener final : public RowSource::Listener {
+ public:
+  explicit SourceListener(ListModel& m) : m_(m) {}
+  void RowsInserted(std::int32_t at, std::int32_t count) override;
+  void RowsRemoved(std::int32_t at, std::int32_t count) override;
+  void RowsChanged(std::int32_t at, std::int32_t count) override;
+  void RowsReset() override;
+
+ private:
+  ListModel& m_;
 };
 
 }  // namespace gm::model

@@ -314,6 +314,7 @@ void Pass::Rows(RowPress& press) {
     // selected, is not written again.
     ClearThrough(span.Bottom, std::int64_t{span.Bottom} - 1, line);
     steps_.ResolveRowPress(m_, g_, press, index, row, span.Top);
+    m_.ReadRow(row);  // a source's row: its texts, the first time it is drawn
     const model::Node& node = store.At(row);
     const bool selected = multi ? (node.Flags & model::RowFlagSelected) != 0 : row == m_.mSelectedNode;
     if (selected) FillBox(s_.PicMain, 0, span.Top, g_.RowsRight, span.Bottom, m_.mSelectionColor);
