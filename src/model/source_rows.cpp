@@ -81,11 +81,6 @@ void ListModel::BuildSourceRows() {
     else store_->At(mLastNode).Next = ref;
     mLastNode = ref;
     source_nodes_[static_cast<std::size_t>(r)] = ref;
-    // The first row selected among the source's flags is the selected one.
-    if ((node->Flags & RowFlagSelected) != 0 && mSelectedNode == kNone) {
-      mSelectedNode = ref;
-      mSelectedIndex = r;
-    }
   }
   SetDefaultColsMaxWidth();
   source_widths_ = true;
