@@ -287,6 +287,31 @@ std::int32_t RowFlags(std::u16string_view f) {
   return f.size() == 1 && f[0] >= u'0' && f[0] <= u'9' ? f[0] - u'0' : LeadingNumber(f);
 }
 
+// One row line (without its CR LF) cut into fields by the rules of a row of
+// a list of `columns` columns: a line without a double quote into views of
+// it (SplitPlain, reading up to `readable` units from its start), any
+// other by Split into `items` (and views of them). The count of fields in
+// views[0, count) (0: the line makes no row); *check: the row's flags;
+// *quoted: the fields are views of `items`. LeadingNumber's overflow is
+// thrown.
+std::size_t ParseRow(std::u16string_view line, std::size_t readable, std::size_t columns,
+                     std::vector<std::u16string_view>& views, std::vector<std::u16string>& items, std::int32_t* check,
+                     bool* quoted) {
+  if (views.size() < columns + 1) views.resize(columns + 1);
+  *check = 0;
+  *quoted = false;
+  const std::size_t fast = SplitPlain(line, readable, views.data(), columns + 1);
+  if (fast != kHasQuote) {
+    if (fast > columns) *check = RowFlags(views[columns]);
+    return fast;
+  }
+  const std::size_t count = Split(line, items, u";", columns + 1);
+  if (count > columns) *check = LeadingNumber(items[columns]);
+  for (std::size_t k = 0; k < count; ++k) views[k] = items[k];
+  *quoted = true;
+  return count;
+}
+
 // Complete lines of a large file, cut apart by a worker thread into the
 // rows the caller's thread then appends in file order.
 struct Batch {
@@ -294,11 +319,13 @@ struct Batch {
   std::size_t len = 0;
   std::shared_ptr<const platform::LineSnapshot> snapshot;  // measures cells ahead, if set
   std::int32_t padding = model::kCellPadding;             // the cells' padding at the list's scale
+  std::int64_t base = 0;  // where text[0] lies in the file's text (in units)
   // What the worker made: per row, its fields (views into text or owned)
   // and their widths (PremeasuredWidth; -1: measured when stored).
   struct Row {
     std::uint32_t first, count;
     std::int32_t check;
+    std::uint32_t at;  // where its line starts in text
   };
   std::vector<Row> rows;
   std::vector<std::u16string_view> fields;
@@ -316,14 +343,17 @@ struct Batch {
     widths.clear();
     owned.clear();
     stop = failed = done = false;
+    base = 0;
+    line_at = 0;
   }
+  std::uint32_t line_at = 0;  // the line being cut
 
   void Record(const std::u16string_view* f, std::size_t count, std::int32_t check, std::size_t columns) {
     const auto first = static_cast<std::uint32_t>(fields.size());
     fields.insert(fields.end(), f, f + count);
     for (std::size_t i = 0; i < count; ++i)
       widths.push_back(snapshot && i < columns ? model::ListModel::PremeasuredWidth(*snapshot, f[i], padding) : -1);
-    rows.push_back({first, static_cast<std::uint32_t>(count), check});
+    rows.push_back({first, static_cast<std::uint32_t>(count), check, line_at});
   }
 
   // The rows of the lines, as Loader::Lines and Loader::Line make them once
@@ -338,6 +368,7 @@ struct Batch {
         const char16_t* q = p + at;
         const std::size_t rest = len - at;
         std::size_t n = 0;
+        line_at = static_cast<std::uint32_t>(at);
         const std::size_t fast = ScanRow(q, rest, views.data(), columns + 1, &n);
         if (fast == kIncomplete) throw std::bad_alloc();  // cannot be: every line ends in CR LF
         if (fast == kHasQuote) {
@@ -358,17 +389,15 @@ struct Batch {
 
   void Quoted(std::u16string_view line, std::size_t readable, std::size_t columns,
               std::vector<std::u16string_view>& views, std::vector<std::u16string>& items) {
-    const std::size_t fast = SplitPlain(line, readable, views.data(), columns + 1);
-    if (fast != kHasQuote) {
-      if (fast > 0) Record(views.data(), fast, fast > columns ? RowFlags(views[columns]) : 0, columns);
-      return;
-    }
-    const std::size_t count = Split(line, items, u";", columns + 1);
+    std::int32_t check;
+    bool quoted;
+    const std::size_t count = ParseRow(line, readable, columns, views, items, &check, &quoted);
     if (count == 0) return;
-    const std::int32_t check = count > columns ? LeadingNumber(items[columns]) : 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      owned.push_back(items[k]);
-      views[k] = owned.back();
+    if (quoted) {
+      for (std::size_t k = 0; k < count; ++k) {
+        owned.push_back(items[k]);
+        views[k] = owned.back();
+      }
     }
     Record(views.data(), count, check, columns);
   }
@@ -473,16 +502,14 @@ class Loader {
     }
     const auto columns = static_cast<std::size_t>(m_.mColumnCount);
     // Most lines hold no double quote: their fields are views into the line.
-    if (views_.size() < columns + 1) views_.resize(columns + 1);
-    const std::size_t fast = SplitPlain(line, readable, views_.data(), columns + 1);
-    if (fast != kHasQuote) {
-      if (fast > 0) Row(fast, columns);
+    std::int32_t check;
+    bool quoted;
+    const std::size_t count = ParseRow(line, readable, columns, views_, fields_.Items, &check, &quoted);
+    if (count == 0) return;
+    if (!quoted) {
+      Row(count, columns);
       return;
     }
-    const std::size_t count = Split(line, fields_.Items, u";", columns + 1);
-    if (count == 0) return;
-    std::int32_t check = 0;
-    if (count > columns) check = LeadingNumber(fields_.Items[columns]);
     // InsertItem reads as many elements as the array has.
     fields_.Items.resize(count);
     const std::size_t texts = NonEmpty(fields_.Items.data(), std::min(count, columns));
@@ -660,7 +687,10 @@ class Reader {
       Dispatch(true);
       AppendDone(true);
     }
-    if (len_ > 0) loader_.Line(std::u16string_view(text_.data(), len_), len_);
+    if (len_ > 0) {
+      Base(0);
+      loader_.Line(std::u16string_view(text_.data(), len_), len_);
+    }
     return total_;
   }
 
@@ -722,11 +752,14 @@ class Reader {
         scan_from_ = n - 1;
         return;
       }
+      Base(0);
       loader_.Line(std::u16string_view(p, scan_from_ + e), n);
       start = scan_from_ + e + 2;
     }
+    Base(start);
     start += loader_.Lines(p + start, n - start);
     if (start > 0) {
+      base_ += static_cast<std::int64_t>(start);
       len_ -= start;
       std::memmove(text_.data(), text_.data() + start, len_ * sizeof(char16_t));
     }
@@ -770,6 +803,8 @@ class Reader {
     std::unique_ptr<Batch> b = workers_->Fresh();
     std::swap(b->text, text_);
     b->len = cut;
+    b->base = base_;
+    base_ += static_cast<std::int64_t>(cut);
     len_ -= cut;
     if (text_.size() < len_) text_.resize(len_);
     if (len_ > 0) std::memcpy(text_.data(), b->text.data() + cut, len_ * sizeof(char16_t));
@@ -799,10 +834,16 @@ class Reader {
     len_ += units.size();
   }
 
+  // Tells a loader that wants it where the lines it is given next start in the file's text.
+  void Base(std::size_t at) {
+    if constexpr (requires(L& l) { l.SetBase(std::int64_t{}); }) loader_.SetBase(base_ + static_cast<std::int64_t>(at));
+  }
+
   platform::FileHandle h_;
   std::uint32_t chunk_;
   bool unicode_;
   L& loader_;
+  std::int64_t base_ = 0;  // where text_[0] lies in the file's text (units)
   std::u16string text_;  // the text is text_[0, len_); the rest is room
   std::size_t len_ = 0;
   std::u16string decoded_;  // one chunk in the narrow code page

@@ -461,7 +461,6 @@ bool WriteAll(const model::ListModel& m, platform::FileHandle h, bool unicode, b
 
 bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Fields) {
   if (row == model::kNone) return false;
-  m.ReadRow(row);
   Fields.LBound = 0;
   Fields.Items.assign(static_cast<std::size_t>(std::max<std::int32_t>(m.mColumnCount, 0)), std::u16string());
   std::size_t k = 0;
@@ -470,7 +469,12 @@ bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Field
 }
 
 Bool16 SaveCSV(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
-  m.ReadAllRows();  // a source's rows are written as the list holds them
+  // Every row's texts are read before the file is replaced: it may be the one they lie in.
+  try {
+    m.ReadAllRows();
+  } catch (const std::exception&) {
+    return model::kFalse;
+  }
   const platform::FileHandle h = platform::OpenFileForReplace(FN, model::kTrue, model::kFalse);
   if (h == platform::INVALID_HANDLE_VALUE) return model::kFalse;
   bool ok;

@@ -345,8 +345,8 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
       done = SourceFind(FromRowID, ColID, FindStr, whole, true, match, found);
     }
     if (done) return found;
-    ReadAllRows();
   }
+  ReadAllRows();
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
@@ -777,20 +777,21 @@ class KeySorter {
 }  // namespace
 
 void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
-  WatchReordered();
+  // A source's own order lays its rows out again, the focus and anchor on their rows.
+  const bool by_source = source_ != nullptr && ColID >= 0 && ColID < mColumnCount && mItemCount > 1 &&
+                         (IsIncrement == kTrue || IsIncrement == kFalse) && SourceSort(ColID, IsIncrement == kTrue);
+  if (!by_source) {
+    ReadAllRows();
+    WatchReordered();
+  }
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);
     const Order order = IsIncrement == kTrue    ? Order::Ascending
                         : IsIncrement == kFalse ? Order::Descending
                                                 : Order::Grouped;
-    const bool by_source = source_ != nullptr && n > 1 && order != Order::Grouped &&
-                           SourceSort(ColID, order == Order::Ascending);
-    if (source_ != nullptr) {
-      source_order_ = false;
-      if (!by_source) ReadAllRows();
-    }
+    source_order_ = false;
     if (by_source) {
-      // Relinked in the source's order.
+      // Laid out in the source's order.
     } else if (n > 1 && order != Order::Grouped) {
       if (!KeySort(ColID, order == Order::Descending)) SortFallback(ColID, IsIncrement);
     } else if (n > 1) {

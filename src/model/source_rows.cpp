@@ -1,42 +1,63 @@
-// A host's own rows (RowSource): one row node per source row, its Serial the
-// source's row number, its texts read from the source when the list first
-// touches it and kept. Nodes cost 24 bytes a row and a bit says which rows
-// are read, so a list over a large source holds what it has shown and the
-// rows' order, selection and check marks, never the rest of the source.
+// A host's own rows (RowSource), read through the list's backing: the
+// source's rows are runs of rows not read yet (one node for many), read when
+// the list first touches a row, as the rows of an opened file are.
 //
-// The source sorts by an order of its own (the list relinks the nodes) and
-// finds while the rows are in its order; what it leaves to the list (a
-// sort or find it does not do, a find after a sort, SaveCSV) reads every
-// row first and then takes the list's own way.
+// The source sorts by an order of its own: the rows are laid out again as
+// runs in that order (consecutive source rows share a run), each with the
+// flags it had, the focus and anchor on their rows. It finds while the rows
+// are in its order. What it leaves to the list (a sort or find it does not
+// do, a find after a sort, SaveCSV) reads every row first, as for a file.
 #include <algorithm>
 #include <limits>
 #include <new>
 
 #include "model/list_model.h"
 #include "model/scroll.h"
-#include "text/cell_widths.h"
 
 namespace gm::model {
 
-namespace {
-bool Bit(const std::vector<std::uint64_t>& bits, std::int32_t i) {
-  return (bits[static_cast<std::size_t>(i) >> 6] >> (i & 63)) & 1;
-}
-}  // namespace
+// The source's rows as the backing reads them: every column the list has.
+class ListModel::SourceBacking final : public RowBacking {
+ public:
+  SourceBacking(RowSource& source, const std::int32_t& columns) : source_(source), columns_(columns) {}
+  bool ReadRow(std::int64_t row, BackedRow& out) override {
+    const auto r = static_cast<std::int32_t>(row);
+    const auto n = static_cast<std::size_t>(std::max(columns_, 0));
+    out.owned.resize(n);
+    out.fields.resize(n);
+    for (std::size_t c = 0; c < n; ++c) {
+      source_.CellText(r, static_cast<std::int32_t>(c), out.owned[c]);
+      out.fields[c] = out.owned[c];
+    }
+    out.flags = Flags(r);
+    return true;
+  }
+  bool Editable() const override { return false; }
+  // A row's flags before the list changed them.
+  std::int32_t Flags(std::int32_t r) {
+    return flags.empty() ? source_.RowFlags(r) : flags[static_cast<std::size_t>(r)];
+  }
+  // Each row's flags as the list had them when it laid the rows out again
+  // (empty: the source's).
+  std::vector<std::int32_t> flags;
+
+ private:
+  RowSource& source_;
+  const std::int32_t& columns_;
+};
 
 void ListModel::DetachSource() {
   if (source_ == nullptr) return;
   source_->SetListener(nullptr);
   source_ = nullptr;
   source_listener_.reset();
-  std::vector<NodeRef>().swap(source_nodes_);
-  std::vector<std::uint64_t>().swap(source_read_);
+  source_backing_.reset();
+  std::vector<std::int32_t>().swap(source_rows_);
   source_order_ = true;
   source_widths_ = false;
 }
 
 void ListModel::SetRowSource(RowSource* source) {
-  DetachSource();
   CLEAR(kFalse);
   if (source == nullptr) {
     control_.Repaint();
@@ -44,10 +65,10 @@ void ListModel::SetRowSource(RowSource* source) {
   }
   source_ = source;
   source_listener_ = std::make_unique<SourceListener>(*this);
+  source_backing_ = std::make_shared<SourceBacking>(*source, mColumnCount);
   try {
-    BuildSourceRows();
+    LayOutSourceRows({}, {}, true);
   } catch (...) {
-    DetachSource();
     CLEAR(kFalse);
     throw;
   }
@@ -55,10 +76,15 @@ void ListModel::SetRowSource(RowSource* source) {
   control_.Repaint();
 }
 
-// The source's rows as unread nodes in its order, replacing any there are.
-void ListModel::BuildSourceRows() {
+// The rows again, in `order` (empty: the source's), with `flags` per source
+// row (empty: the source's); new_rows: the texts may have changed, so the
+// columns' widths are measured again when asked for.
+void ListModel::LayOutSourceRows(std::vector<std::int32_t> order, std::vector<std::int32_t> flags, bool new_rows) {
   const std::int32_t had = mItemCount;
   store_->Reset();
+  runs_.clear();
+  free_runs_.clear();
+  live_runs_ = 0;
   WatchCleared();
   mFirstNode = mLastNode = kNone;
   mLastRowSerial = -1;
@@ -67,127 +93,90 @@ void ListModel::BuildSourceRows() {
   mCursorIndex = -1;
   mSelectedIndex = -1;
   mSelectedNode = kNone;
-  source_order_ = true;
-  const std::int32_t n = std::max(0, source_->RowCount());
-  source_nodes_.assign(static_cast<std::size_t>(n), kNone);
-  source_read_.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
-  for (std::int32_t r = 0; r < n; ++r) {
-    Node* node;
-    const NodeRef ref = NewRowNode(source_->RowFlags(r), node);
-    if (ref == kNone) throw std::bad_alloc();
-    node->Serial = r;
-    node->Prev = mLastNode;
-    if (mLastNode == kNone) mFirstNode = ref;
-    else store_->At(mLastNode).Next = ref;
-    mLastNode = ref;
-    source_nodes_[static_cast<std::size_t>(r)] = ref;
-  }
-  SetDefaultColsMaxWidth();
-  source_widths_ = true;
-  UpdateListHeight();
-  mVScrollMax = mItemCount > 0 ? mItemCount - 1 : mVScrollMin;
-  mVScrollValue = CutToMax(mVScrollValue, mVScrollMax);
-  if (mVScrollValue < mVScrollMin) mVScrollValue = mVScrollMin;
-  if (changes_) {
-    changes_->RowsCleared(had);
-    if (n > 0) changes_->RowsInserted(0, n);
-  }
-}
-
-void ListModel::ReadSourceRow(NodeRef row) const {
-  if (row == kNone) return;
-  Node& node = store_->At(row);
-  const std::int32_t r = node.Serial;
-  if (r < 0 || static_cast<std::size_t>(r) >= source_nodes_.size() || Bit(source_read_, r)) return;
-  source_read_[static_cast<std::size_t>(r) >> 6] |= std::uint64_t{1} << (r & 63);
-  // Stored as the list stores a row, without widening the columns: their
-  // widths come from every source row at once (SourceWidths).
-  std::u16string text;
-  auto make = [&](std::uint32_t lane) {
-    const TextRef t = store_->MakeText(text, lane);
-    if (t == kNone && !text.empty()) throw std::bad_alloc();
-    return t;
-  };
-  source_->CellText(r, 0, text);
-  node.Text = make(0);
-  NodeRef* link = &node.NextCell;
-  for (std::int32_t c = 1; c < mColumnCount; ++c) {
-    source_->CellText(r, c, text);
-    Cell* cell;
-    const NodeRef ref = store_->AllocCell(cell, static_cast<std::uint32_t>(c));
-    if (ref == kNone) throw std::bad_alloc();
-    *link = ref;
-    cell->Text = make(static_cast<std::uint32_t>(c));
-    link = &cell->NextCell;
-  }
-}
-
-void ListModel::ReadAllRows() const {
-  if (source_ == nullptr) return;
-  // In the source's order, which is the order it reads fastest in.
-  for (NodeRef row : source_nodes_) ReadSourceRow(row);
-}
-
-// Rows read are unread again (the columns changed, or the source's rows did).
-void ListModel::ForgetSourceTexts() {
-  for (std::size_t r = 0; r < source_nodes_.size(); ++r) {
-    if (!Bit(source_read_, static_cast<std::int32_t>(r))) continue;
-    Node& node = store_->At(source_nodes_[r]);
-    FreeChainFrom(node.NextCell);
-    node.NextCell = kNone;
-    store_->FreeText(node.Text);
-    node.Text = kNone;
-  }
-  std::fill(source_read_.begin(), source_read_.end(), 0);
-  SetDefaultColsMaxWidth();
-  source_widths_ = true;
-}
-
-// The columns' MaxWidth over every source row, as storing each would have
-// widened them; the rows are not kept.
-void ListModel::SourceWidths() {
-  if (!source_widths_) return;
-  source_widths_ = false;
-  platform::CellWidths& cell_widths = control_.Widths();
-  cell_widths.Refresh();
-  const std::int32_t padding = mMeasures.CellPadding;
-  const platform::CellWidths::Row measure = cell_widths.ForRow(padding);
-  std::u16string text;
-  const auto n = static_cast<std::int32_t>(source_nodes_.size());
-  for (std::int32_t r = 0; r < n; ++r) {
-    for (std::int32_t c = 0; c < mColumnCount; ++c) {
-      source_->CellText(r, c, text);
-      ColumnInfo& info = mColumns[static_cast<std::size_t>(c)];
-      std::int32_t w = measure.PaddedWidth(text);
-      if (w < 0 && !cell_widths.CannotWiden(text, info.MaxWidth - padding)) {
-        const std::int32_t width = cell_widths.Width(text);
-        w = width > std::numeric_limits<std::int32_t>::max() - padding ? std::numeric_limits<std::int32_t>::max()
-                                                                         : width + padding;
-      }
-      if (info.MaxWidth < w) info.MaxWidth = w;
+  backing_ = source_backing_;
+  source_backing_->flags = std::move(flags);
+  const std::int32_t n = order.empty() ? std::max(0, source_->RowCount()) : static_cast<std::int32_t>(order.size());
+  // The sink hears of the rows once, not run by run.
+  ChangeSink* const sink = changes_;
+  changes_ = nullptr;
+  struct Restore {
+    ListModel& m;
+    ChangeSink* sink;
+    ~Restore() { m.changes_ = sink; }
+  } restore{*this, sink};
+  if (order.empty()) {
+    if (AppendBackedRows(0, n) != kTrue) throw std::bad_alloc();
+  } else {
+    for (std::size_t i = 0; i < order.size();) {
+      std::size_t j = i + 1;
+      while (j < order.size() && order[j] == order[j - 1] + 1) ++j;
+      if (AppendBackedRows(order[i], static_cast<std::int32_t>(j - i)) != kTrue) throw std::bad_alloc();
+      i = j;
     }
   }
+  source_rows_ = std::move(order);
+  source_order_ = source_rows_.empty();
+  if (new_rows) {
+    SetDefaultColsMaxWidth();
+    source_widths_ = true;
+  }
+  if (n == 0) mVScrollMax = mVScrollMin;
+  mVScrollValue = CutToMax(mVScrollValue, mVScrollMax);
+  if (mVScrollValue < mVScrollMin) mVScrollValue = mVScrollMin;
+  if (sink) {
+    sink->RowsCleared(had);
+    if (n > 0) sink->RowsInserted(0, n);
+  }
+}
+
+std::int32_t ListModel::SourceRowOf(NodeRef row) const {
+  const std::int32_t serial = store_->At(row).Serial;
+  return source_rows_.empty() ? serial : source_rows_[static_cast<std::size_t>(serial)];
+}
+
+// Every source row's flags as the list has them now (read rows and runs alike).
+std::vector<std::int32_t> ListModel::SourceFlags() {
+  std::vector<std::int32_t> flags(static_cast<std::size_t>(mItemCount));
+  const RowStore& st = *store_;
+  for (NodeRef node = mFirstNode; node != kNone; node = st.At(node).Next) {
+    if (IsRun(node)) {
+      const Run& run = RunOf(node);
+      for (std::int32_t k = 0; k < run.count; ++k) {
+        const auto r = static_cast<std::int32_t>(run.first + k);
+        flags[static_cast<std::size_t>(r)] = (source_backing_->Flags(r) & run.keep) ^ run.flip;
+      }
+    } else {
+      flags[static_cast<std::size_t>(SourceRowOf(node))] = st.At(node).Flags;
+    }
+  }
+  return flags;
 }
 
 bool ListModel::SourceSort(std::int32_t col, bool ascending) {
   std::vector<std::int32_t> order;
-  if (!source_->Sort(col, ascending, order) || order.size() != source_nodes_.size()) return false;
+  if (!source_->Sort(col, ascending, order) || order.size() != static_cast<std::size_t>(mItemCount)) return false;
   // Every row once, or the list sorts by itself.
   std::vector<bool> seen(order.size());
   for (std::int32_t r : order) {
     if (r < 0 || static_cast<std::size_t>(r) >= order.size() || seen[static_cast<std::size_t>(r)]) return false;
     seen[static_cast<std::size_t>(r)] = true;
   }
-  const std::size_t n = order.size();
-  RowStore& st = *store_;
-  for (std::size_t i = 0; i < n; ++i) {
-    Node& node = st.At(source_nodes_[static_cast<std::size_t>(order[i])]);
-    node.Prev = i > 0 ? source_nodes_[static_cast<std::size_t>(order[i - 1])] : kNone;
-    node.Next = i + 1 < n ? source_nodes_[static_cast<std::size_t>(order[i + 1])] : kNone;
+  const std::int32_t focus = focus_.Row() != kNone ? SourceRowOf(focus_.Row()) : -1;
+  const std::int32_t anchor = anchor_.Row() != kNone ? SourceRowOf(anchor_.Row()) : -1;
+  std::vector<std::int32_t> flags = SourceFlags();
+  std::vector<std::int32_t> position;
+  if (focus >= 0 || anchor >= 0) {
+    position.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) position[static_cast<std::size_t>(order[i])] = static_cast<std::int32_t>(i);
   }
-  if (n > 0) {
-    mFirstNode = source_nodes_[static_cast<std::size_t>(order.front())];
-    mLastNode = source_nodes_[static_cast<std::size_t>(order.back())];
+  LayOutSourceRows(std::move(order), std::move(flags), false);
+  if (focus >= 0) {
+    const std::int32_t at = position[static_cast<std::size_t>(focus)];
+    focus_.Reset(FindRowNode(at), at);
+  }
+  if (anchor >= 0) {
+    const std::int32_t at = position[static_cast<std::size_t>(anchor)];
+    anchor_.Reset(FindRowNode(at), at);
   }
   return true;
 }
@@ -208,38 +197,38 @@ bool ListModel::SourceFind(std::int32_t from, std::int32_t col, std::u16string_v
   return true;
 }
 
-void ListModel::SourceListener::RowsInserted(std::int32_t, std::int32_t) { RowsReset(); }
-void ListModel::SourceListener::RowsRemoved(std::int32_t, std::int32_t) { RowsReset(); }
-
-void ListModel::SourceListener::RowsChanged(std::int32_t at, std::int32_t count) {
-  ListModel& m = m_;
-  const auto n = static_cast<std::int64_t>(m.source_nodes_.size());
-  const std::int64_t end = std::min<std::int64_t>(n, std::int64_t{at} + std::max(count, 0));
-  for (std::int64_t r = std::max<std::int64_t>(at, 0); r < end; ++r) {
-    const auto i = static_cast<std::int32_t>(r);
-    if (!Bit(m.source_read_, i)) continue;
-    Node& node = m.store_->At(m.source_nodes_[static_cast<std::size_t>(r)]);
-    m.FreeChainFrom(node.NextCell);
-    node.NextCell = kNone;
-    m.store_->FreeText(node.Text);
-    node.Text = kNone;
-    m.source_read_[static_cast<std::size_t>(r) >> 6] &= ~(std::uint64_t{1} << (r & 63));
-  }
-  if (m.changes_) {
-    if (m.source_order_ && end - at <= 256) {
-      for (std::int64_t r = std::max<std::int64_t>(at, 0); r < end; ++r) m.changes_->TextChanged(static_cast<std::int32_t>(r), -1);
-    } else {
-      m.changes_->RowsCleared(m.mItemCount);
-      m.changes_->RowsInserted(0, m.mItemCount);
+// The columns' MaxWidth over every source row, as storing each would have
+// widened them; no row is kept.
+void ListModel::SourceWidths() {
+  if (!source_widths_) return;
+  source_widths_ = false;
+  const auto columns = static_cast<std::size_t>(std::max(mColumnCount, 0));
+  std::vector<std::u16string> texts(columns);
+  std::vector<std::u16string_view> views(columns);
+  for (std::int32_t r = 0; r < mItemCount; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      source_->CellText(r, static_cast<std::int32_t>(c), texts[c]);
+      views[c] = texts[c];
     }
+    WidenColumns(views.data(), columns, nullptr);
   }
-  m.control_.Repaint();
 }
 
-// An insert or a removal reads the whole source again, as a reset does:
-// the list's order, selection and check marks start again from the source.
+// An insert, a removal or a reset: the source's rows anew, as SetRowSource
+// gives them (the order, selection and check marks start again from it).
+void ListModel::SourceListener::RowsInserted(std::int32_t, std::int32_t) { RowsReset(); }
+void ListModel::SourceListener::RowsRemoved(std::int32_t, std::int32_t) { RowsReset(); }
 void ListModel::SourceListener::RowsReset() {
-  m_.BuildSourceRows();
+  m_.LayOutSourceRows({}, {}, true);
+  m_.control_.Repaint();
+}
+
+// Changed rows: every row is read again when next touched; the order and
+// flags stay.
+void ListModel::SourceListener::RowsChanged(std::int32_t, std::int32_t) {
+  const std::int32_t focus = m_.focus_.Row() != kNone ? m_.focus_.Index() : -1;
+  m_.LayOutSourceRows(m_.source_rows_, m_.SourceFlags(), true);
+  if (focus >= 0) m_.focus_.Reset(m_.FindRowNode(focus), focus);
   m_.control_.Repaint();
 }
 

@@ -296,7 +296,7 @@ void Pass::Rows(RowPress& press) {
   std::int32_t index = m_.mVScrollValue;
   NodeRef row = m_.FindRowNode(index);
   if (row == kNone) {
-    row = m_.mFirstNode;
+    row = m_.FindRowNode(0);
     index = 0;
   }
   const bool multi = m_.mMultiselect == kTrue;
@@ -331,7 +331,6 @@ void Pass::Rows(RowPress& press) {
     // selected, is not written again.
     ClearThrough(span.Bottom, std::int64_t{span.Bottom} - 1, line);
     steps_.ResolveRowPress(m_, g_, press, index, row, span.Top);
-    m_.ReadRow(row);  // a source's row: its texts, the first time it is drawn
     const model::Node& node = store.At(row);
     const bool selected = multi ? (node.Flags & model::RowFlagSelected) != 0 : row == m_.mSelectedNode;
     if (selected) FillBox(s_.PicMain, 0, span.Top, g_.RowsRight, span.Bottom, m_.mSelectionColor);
@@ -345,7 +344,7 @@ void Pass::Rows(RowPress& press) {
     y = std::int64_t(span.Bottom) + 1;
     if (y - lined_ >= kSeparatorBand) SeparatorsThrough(y);
     ++index;
-    row = store.At(row).Next;
+    row = y <= g_.RowsBottom ? m_.NextRowNode(row) : kNone;
   }
   ClearThrough(kMaxRow - 1);
   SeparatorsThrough(g_.RowsBottom);

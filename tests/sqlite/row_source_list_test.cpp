@@ -287,6 +287,8 @@ TEST_F(RowSourceList, AMillionRowSqliteTable) {
   EXPECT_EQ(cell(999999, 1), "name-1000000");
   EXPECT_EQ(cell(999999, 2), "city-" + std::to_string((1000000LL * 7919) % 1000));
   b.Picture();
+  // In the source's order the list holds one run and the rows it read.
+  EXPECT_LT(StatusKb("RssAnon") - anon_before, 16 * 1024) << "kB of private memory for a million rows";
   // Finds through the database, while the rows are in its order.
   EXPECT_EQ(m.FindString(0, 1, u"name-777777", model::kTrue, 0), 777776);
   EXPECT_EQ(m.FindString(0, 1, u"NAME-77777", model::kTrue, 1), 77776);
@@ -303,10 +305,10 @@ TEST_F(RowSourceList, AMillionRowSqliteTable) {
   EXPECT_EQ(cell(999999, 2), "city-999");
   m.SortByCol(2, model::kFalse);
   EXPECT_EQ(cell(0, 2), "city-999");
-  // Nearly nothing was copied into the list: a node per row and what was read.
-  const long anon_after = StatusKb("RssAnon");
+  // Sorted, the rows are runs in the source's order (most of one row):
+  // still no texts but those read.
   EXPECT_LT(m.Store().LiveTexts(), 20000u);
-  EXPECT_LT(anon_after - anon_before, 64 * 1024) << "kB of private memory for a million rows";
+  EXPECT_LT(StatusKb("RssAnon") - anon_before, 100 * 1024) << "kB of private memory for a million sorted rows";
   // The widths need every row once; nothing is kept of them.
   m.SetDefWidthAllCol();
   EXPECT_GT(m.GetColumnheaderWidth(1), 0);
