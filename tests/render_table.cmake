@@ -2,7 +2,8 @@
 # the same rows written as a CSV file: a database made by the sqlite3 shell,
 # its rows exported by the same shell (UTF-16 with a byte-order mark, so
 # every text reads back as it is), both drawn, the pictures' bytes compared.
-# Also the table's bad arguments. In: GM, SQLITE3, WORKDIR.
+# Also the table's bad arguments, and `view` on it (VIEW: the viewer is built).
+# In: GM, SQLITE3, WORKDIR, VIEW.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 set(db ${WORKDIR}/cities.sqlite)
@@ -74,6 +75,16 @@ foreach(c ${cases})
     string(APPEND failures "${name}: status ${status} (want ${want_status}), stderr: ${err}\n")
   endif()
 endforeach()
+
+# The viewer on the table, under SDL's dummy video driver: the first frames, then it ends.
+if(VIEW)
+  set(ENV{SDL_VIDEODRIVER} dummy)
+  execute_process(COMMAND ${GM} view ${db} --table cities --frames 1 --no-accessibility
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT status EQUAL 0 OR NOT err MATCHES "cities.sqlite: 398 rows, read as SQLite table cities")
+    string(APPEND failures "view of the table: status ${status}, stderr: ${err}\n")
+  endif()
+endif()
 
 if(failures)
   message(FATAL_ERROR "${failures}")
