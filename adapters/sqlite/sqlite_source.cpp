@@ -180,6 +180,7 @@ struct SqliteSource::Impl {
   std::vector<Page> pages;
   std::uint64_t clock = 0;
   std::int64_t pages_read = 0;
+  std::int32_t last_row = -1;  // the row read last
 
   ~Impl() {
     range = Stmt();
@@ -232,17 +233,26 @@ struct SqliteSource::Impl {
       rowids.resize(static_cast<std::size_t>(count));
     }
     pages.clear();
+    last_row = -1;
     return true;
   }
 
+  // The page holding `row`: a cached one, or one read now. Rows read in
+  // turn (a frame, a walk in the table's order) come a page at a time; a row
+  // far from the last one read (a sorted list's rows) comes alone, so that
+  // reading rows in another order costs one row each, not a page each.
   const Page* PageOf(std::int32_t row) {
-    const std::int32_t first = row - row % kPageRows;
     for (Page& p : pages) {
-      if (p.first == first) {
+      if (row >= p.first && row < p.first + p.rows) {
         p.used = ++clock;
+        last_row = row;
         return &p;
       }
     }
+    const bool in_turn = last_row >= 0 && row >= last_row - 1 && row <= last_row + 1;
+    const bool first_page = pages_read == 0;
+    last_row = row;
+    const std::int32_t first = in_turn || first_page ? row - row % kPageRows : row;
     Page* p = nullptr;
     if (pages.size() < kCachedPages) {
       p = &pages.emplace_back();
@@ -251,7 +261,7 @@ struct SqliteSource::Impl {
     }
     p->first = first;
     p->used = ++clock;
-    p->rows = std::min(kPageRows, count - first);
+    p->rows = in_turn || first_page ? std::min(kPageRows, count - first) : 1;
     const std::size_t cols = columns.size();
     p->cells.resize(static_cast<std::size_t>(kPageRows) * cols);
     for (auto& c : p->cells) c.clear();

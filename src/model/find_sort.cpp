@@ -783,6 +783,7 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
   if (!by_source) {
     ReadAllRows();
     WatchReordered();
+    source_laid_out_ = false;
   }
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);

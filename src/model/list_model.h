@@ -309,6 +309,7 @@ class ListModel : public ControlState {
   std::shared_ptr<SourceBacking> source_backing_;
   std::vector<std::int32_t> source_rows_;  // per serial, its source row, once laid out in an order (empty: the same)
   bool source_order_ = true;     // the rows are in the source's order, so the source's find applies
+  bool source_laid_out_ = true;  // the rows are as last laid out (row k's serial is k): no sort of the list's own since
   bool source_widths_ = false;   // the columns' MaxWidth are yet to be measured over the source's rows
 };
 

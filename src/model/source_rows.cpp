@@ -116,6 +116,7 @@ void ListModel::LayOutSourceRows(std::vector<std::int32_t> order, std::vector<st
   }
   source_rows_ = std::move(order);
   source_order_ = source_rows_.empty();
+  source_laid_out_ = true;
   if (new_rows) {
     SetDefaultColsMaxWidth();
     source_widths_ = true;
@@ -183,15 +184,40 @@ bool ListModel::SourceSort(std::int32_t col, bool ascending) {
 
 bool ListModel::SourceFind(std::int32_t from, std::int32_t col, std::u16string_view text, bool whole,
                            bool text_compare, const RowSource::CellMatch& match, std::int32_t& found) {
-  if (!source_order_) return false;
+  if (!source_order_ && (!source_laid_out_ || source_rows_.empty())) return false;
   const std::u16string needle(text);
+  // In another order (the source's sort): the source's matches one by one,
+  // the first at or after `from` in the list's order; too many, and the list
+  // finds by itself.
+  constexpr int kMostMatches = 4096;
+  std::vector<std::int32_t> position;
+  if (!source_order_) {
+    position.resize(source_rows_.size());
+    for (std::size_t i = 0; i < source_rows_.size(); ++i)
+      position[static_cast<std::size_t>(source_rows_[i])] = static_cast<std::int32_t>(i);
+  }
   // Any column: the first row over the columns the list has.
   found = -1;
   for (std::int32_t c = col < 0 ? 0 : col; c <= (col < 0 ? mColumnCount - 1 : col); ++c) {
-    std::int32_t at = -1;
-    if (!source_->Find(from, c, needle, whole, text_compare, match, at)) return false;
-    if (at >= mItemCount || (at >= 0 && at < from)) return false;  // an answer the list cannot take
-    if (at >= 0 && (found < 0 || at < found)) found = at;
+    if (source_order_) {
+      std::int32_t at = -1;
+      if (!source_->Find(from, c, needle, whole, text_compare, match, at)) return false;
+      if (at >= mItemCount || (at >= 0 && at < from)) return false;  // an answer the list cannot take
+      if (at >= 0 && (found < 0 || at < found)) found = at;
+      if (found == from) break;
+      continue;
+    }
+    std::int32_t next = 0;
+    for (int matches = 0;; ++matches) {
+      std::int32_t r = -1;
+      if (matches == kMostMatches || !source_->Find(next, c, needle, whole, text_compare, match, r)) return false;
+      if (r < 0) break;
+      if (r < next || r >= mItemCount) return false;
+      const std::int32_t at = position[static_cast<std::size_t>(r)];
+      if (at >= from && (found < 0 || at < found)) found = at;
+      if (found == from || r + 1 >= mItemCount) break;
+      next = r + 1;
+    }
     if (found == from) break;
   }
   return true;

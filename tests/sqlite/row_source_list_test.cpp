@@ -36,7 +36,7 @@ class VectorSource : public RowSource {
  public:
   std::vector<std::vector<std::u16string>> rows;
   std::vector<std::int32_t> flags;
-  bool finds = false;
+  bool finds = false, sorts = false;
   int cells_read = 0;
 
   std::int32_t RowCount() override { return static_cast<std::int32_t>(rows.size()); }
@@ -55,6 +55,18 @@ class VectorSource : public RowSource {
       CellText(r, col, text);
       if (match(text)) found = r;
     }
+    return true;
+  }
+  // By the column's text, ties in row order.
+  bool Sort(std::int32_t col, bool ascending, std::vector<std::int32_t>& order) override {
+    if (!sorts) return false;
+    order.resize(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::int32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+      const auto& x = rows[static_cast<std::size_t>(a)][static_cast<std::size_t>(col)];
+      const auto& y = rows[static_cast<std::size_t>(b)][static_cast<std::size_t>(col)];
+      return ascending ? x < y : y < x;
+    });
     return true;
   }
   RowSource::Listener* Listener() const { return listener_; }
@@ -246,6 +258,67 @@ TEST_F(RowSourceList, TheSourceTellsTheListOfChanges) {
   EXPECT_EQ(src.Listener(), nullptr);
 }
 
+// The source's sort lays the rows out in its order; each row keeps its
+// selection and check mark, the focus stays on its row, and finds answer in
+// the new order.
+TEST_F(RowSourceList, TheSourcesSortKeepsEachRowsMarks) {
+  VectorSource src;
+  src.sorts = src.finds = true;
+  for (int r = 0; r < 500; ++r) {
+    std::u16string key;
+    for (char ch : std::to_string((r * 7) % 500 + 1000)) key += static_cast<char16_t>(ch);
+    src.rows.push_back({key, u"row " + std::u16string(1, static_cast<char16_t>(u'a' + r % 26))});
+    src.flags.push_back(r % 50 == 3 ? 2 : 0);
+  }
+  Side b;
+  Make(b, "sorted.csv", 2);
+  model::ListModel& m = b.c->Model();
+  m.mMultiselect = model::kTrue;
+  m.SetRowSource(&src);
+  const auto key = [&](std::int32_t row) {
+    std::u16string t;
+    m.GetItemCol(row, 0, t);
+    return t;
+  };
+  m.SetItemSelected(10, model::kTrue);
+  m.SetItemSelected(400, model::kTrue);
+  m.SetItemCheckbox(11, model::kTrue);
+  m.SetFocusedIndex(400);
+  const std::u16string selected[2] = {key(10), key(400)}, checked = key(11), focused = key(400);
+  m.SortByCol(0, model::kTrue);
+  std::vector<std::u16string> keys;
+  for (std::int32_t r = 0; r < 500; ++r) keys.push_back(key(r));
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  int n_selected = 0, n_checked = 0;
+  for (std::int32_t r = 0; r < 500; ++r) {
+    if (m.GetItemSelected(r) == model::kTrue) {
+      ++n_selected;
+      EXPECT_TRUE(keys[static_cast<std::size_t>(r)] == selected[0] || keys[static_cast<std::size_t>(r)] == selected[1]);
+    }
+    if (m.GetItemCheckbox(r) == model::kTrue) {
+      ++n_checked;
+      const std::size_t source_row = static_cast<std::size_t>(std::stoi(ToUtf8(keys[static_cast<std::size_t>(r)])) - 1000);
+      // (r * 7) % 500 == source_row's key: the source's own checks, and the one set here.
+      EXPECT_TRUE(keys[static_cast<std::size_t>(r)] == checked || src.flags[(source_row * 143) % 500] == 2) << r;
+    }
+  }
+  EXPECT_EQ(n_selected, 2);
+  EXPECT_EQ(n_checked, 11);
+  ASSERT_GE(m.FocusedIndex(), 0);
+  EXPECT_EQ(key(m.FocusedIndex()), focused);
+  // Finds in the sorted order, through the source.
+  const std::int32_t at = m.FindString(0, 0, focused, model::kTrue, 0);
+  EXPECT_EQ(at, m.FocusedIndex());
+  EXPECT_EQ(m.FindString(0, 1, u"row c", model::kTrue, 0), m.FindString(0, 1, u"ROW C", model::kTrue, 1));
+  std::int32_t first_c = -1;
+  for (std::int32_t r = 0; r < 500 && first_c < 0; ++r) {
+    std::u16string t;
+    m.GetItemCol(r, 1, t);
+    if (t == u"row c") first_c = r;
+  }
+  EXPECT_EQ(m.FindString(0, 1, u"row c", model::kTrue, 0), first_c);
+}
+
 long StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -303,6 +376,12 @@ TEST_F(RowSourceList, AMillionRowSqliteTable) {
   EXPECT_EQ(cell(0, 0), "1000");
   EXPECT_EQ(cell(1, 0), "2000");
   EXPECT_EQ(cell(999999, 2), "city-999");
+  // Finds in the sorted order: the database's matches placed in it.
+  EXPECT_EQ(m.FindString(0, 1, u"name-5000", model::kTrue, 0), 4);  // city-0: ids 1000, 2000, ...
+  const std::int32_t at = m.FindString(0, -1, u"NAME-5001", model::kTrue, 1);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(cell(at, 1), "name-5001");
+  EXPECT_EQ(m.FindString(at + 1, 1, u"name-5001", model::kTrue, 0), -1);
   m.SortByCol(2, model::kFalse);
   EXPECT_EQ(cell(0, 2), "city-999");
   // Sorted, the rows are runs in the source's order (most of one row):
