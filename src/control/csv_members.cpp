@@ -81,6 +81,7 @@ void Control::OpenTick() {
   Repaint();
   // A host that called a member during the repaint has had the last word (Done) already.
   if (done || opened_) RaiseRowsCounted(done);
+  TellFileChanged();
 }
 
 void Control::Settle() {
@@ -98,6 +99,11 @@ void Control::Settle() {
   Repaint();
   settling_ = false;
   RaiseRowsCounted(true);
+  TellFileChanged();
+}
+
+void Control::TellFileChanged() {
+  if (csv::TakeFileChanged(model_)) Raise(EventId::kFileChanged, std::array{Variant::I4(model_.ItemCount())});
 }
 
 void Control::RaiseRowsCounted(bool done) {

@@ -66,6 +66,10 @@ class OpenedFile {
   std::unique_ptr<Impl> impl_;
 };
 
+// True once after a read of the rows OpenCSV left in its file found the
+// file other than it was when opened (cut short, grown, written over).
+bool TakeFileChanged(model::ListModel& m);
+
 // A file smaller than this many bytes is read whole before OpenCSV returns:
 // it takes about as long as a page, and the host hears the same events every
 // time. 1 MiB; tests lower it (-1: the default again).

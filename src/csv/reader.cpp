@@ -12,8 +12,12 @@
 // text and split into views in one pass (ScanRow) and stored by AppendItem;
 // the header, a line with a quote and a line carried over a chunk take the
 // long way (Line: SplitPlain, else the full rules of Split, and InsertItem).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -865,10 +869,24 @@ class Reader {
 // on a Loader there. The list is only ever changed on the host's thread.
 struct Cancelled {};
 
+// What an OpenCSV count found in a stretch of the file: its rows (backing
+// rows first .. first + rows - 1), where each row whose number is a whole
+// number of blocks starts (in units of the file's text), and the widths
+// their cells widen the columns to: the widest measured per column, and the
+// texts the measuring snapshot could not tell, with their column.
+struct Counted {
+  std::int64_t first = 0;
+  std::int32_t rows = 0;
+  std::vector<std::int64_t> starts;
+  std::vector<std::int32_t> widest;
+  std::vector<std::pair<std::uint32_t, std::u16string>> unmeasured;
+};
+
 struct Step {
-  enum Kind : std::uint8_t { kLine, kLines, kBatch, kEnd } kind = kEnd;
+  enum Kind : std::uint8_t { kLine, kLines, kBatch, kCounted, kEnd } kind = kEnd;
   std::u16string text;           // kLine: one line without CR LF; kLines: whole lines with theirs
   std::unique_ptr<Batch> batch;  // kBatch
+  std::unique_ptr<Counted> counted;  // kCounted
   bool ok = false;               // kEnd: whether every byte of the file was read
 };
 
@@ -1021,6 +1039,366 @@ class Producer {
   std::size_t columns_ = 0;
 };
 
+// A row of the file whose number is a multiple of this is in the index of
+// an opened file: a row is found again by reading at most this many lines.
+constexpr std::int64_t kBlockRows = 1024;
+
+// OpenCSV's count, the Reader's loader on the reading thread: the rows are
+// cut (on the workers where there are some) and measured exactly as
+// LoadCSV's, but not stored: what the host's thread is sent is only how
+// many there are, where the blocks start and how wide they are (Counted).
+// The header goes to the host's thread as a line, as the Producer sends it.
+class Counter {
+ public:
+  Counter(Channel& ch, std::int32_t padding) : ch_(ch), padding_(padding) {}
+
+  void SetBase(std::int64_t at) { base_ = at; }
+  void Line(std::u16string_view line, std::size_t) {
+    if (line.empty()) return;
+    if (!header_) {
+      header_ = true;
+      std::vector<std::u16string> items;
+      columns_ = Split(line, items, u";", kMaxColumns + 1);
+      Step s;
+      s.kind = Step::kLine;
+      s.text.assign(line);
+      ch_.Push(std::move(s));
+      return;
+    }
+    // A row line on its own (a line carried over a chunk, the last line):
+    // cut as the lines of a batch are.
+    Batch& b = Scratch(base_);
+    b.text.assign(line);
+    b.text += u"\r\n";
+    b.len = b.text.size();
+    b.Cut(columns_);
+    Take(b);
+    Send();
+  }
+  // Every line that ends in CR LF, as Loader::Lines takes them.
+  std::size_t Lines(const char16_t* p, std::size_t avail) {
+    std::size_t take = 0;
+    for (std::size_t i = avail; i >= 2; --i) {
+      if (p[i - 1] == u'\n' && p[i - 2] == u'\r') {
+        take = i;
+        break;
+      }
+    }
+    if (take == 0) return 0;
+    const std::int64_t base = base_;
+    std::size_t at = 0;
+    while (!header_ && at < take) {
+      const std::size_t e = FindLineEnd(p + at, take - at);
+      Line(std::u16string_view(p + at, e), take - at);
+      at += e + 2;
+    }
+    if (at < take) {
+      Batch& b = Scratch(base + static_cast<std::int64_t>(at));
+      b.text.assign(p + at, take - at);
+      b.len = take - at;
+      b.Cut(columns_);
+      Take(b);
+      Send();
+    }
+    base_ = base;
+    return take;
+  }
+  bool HeaderRead() const { return header_; }
+  std::size_t Columns() const { return columns_; }
+  std::shared_ptr<const platform::LineSnapshot> Snapshot() { return ch_.Borrow(); }
+  std::int32_t Padding() const { return padding_; }
+  void Append(Batch& b) {
+    Take(b);
+    // The first rows go at once, so the first page is drawn; then in large
+    // steps, so the host's thread has few to take.
+    if (!pending_ || pending_->rows >= kStepRows || sent_ == 0) Send();
+  }
+  // What is left, at the end.
+  void Finish() { Send(true); }
+
+ private:
+  static constexpr std::int32_t kStepRows = 1 << 16;
+
+  Batch& Scratch(std::int64_t base) {
+    scratch_.Reset();
+    scratch_.base = base;
+    scratch_.snapshot = ch_.Borrow();
+    scratch_.padding = padding_;
+    return scratch_;
+  }
+  void Take(Batch& b) {
+    if (b.failed) {
+      // Not cut for want of memory: once more here, or the count stops.
+      b.rows.clear();
+      b.fields.clear();
+      b.widths.clear();
+      b.owned.clear();
+      b.failed = b.stop = false;
+      b.Cut(columns_);
+      if (b.failed) throw std::bad_alloc();
+    }
+    if (!pending_) {
+      pending_ = std::make_unique<Counted>();
+      pending_->first = rows_;
+      pending_->widest.assign(columns_, -1);
+    }
+    Counted& c = *pending_;
+    for (const Batch::Row& r : b.rows) {
+      if (rows_ % kBlockRows == 0) c.starts.push_back(b.base + r.at);
+      ++rows_;
+      ++c.rows;
+      const std::size_t n = std::min<std::size_t>(r.count, columns_);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t w = b.widths[r.first + i];
+        if (w < 0) {
+          c.unmeasured.emplace_back(static_cast<std::uint32_t>(i), b.fields[r.first + i]);
+        } else if (w > c.widest[i]) {
+          c.widest[i] = w;
+        }
+      }
+    }
+    if (b.stop) {
+      // A flags field that does not fit ends the count after the rows before it.
+      Send(true);
+      throw RuntimeError(kErrOverflow);
+    }
+  }
+  void Send(bool all = false) {
+    if (!pending_ || (pending_->rows == 0 && !all)) return;
+    Step s;
+    s.kind = Step::kCounted;
+    s.counted = std::move(pending_);
+    ++sent_;
+    ch_.Push(std::move(s));
+  }
+
+  Channel& ch_;
+  std::int32_t padding_;
+  bool header_ = false;
+  std::size_t columns_ = 0;
+  std::int64_t base_ = 0;
+  std::int64_t rows_ = 0;
+  std::int64_t sent_ = 0;
+  std::unique_ptr<Counted> pending_;
+  Batch scratch_;
+};
+
+// Whether the narrow code page gives one unit for every byte, whatever
+// comes before it: then a line of an opened file can be decoded alone.
+bool SingleByteCodePage() {
+  for (unsigned b = 1; b < 256; ++b) {
+    platform::NarrowDecoder d;
+    std::u16string out;
+    const char c = static_cast<char>(b);
+    d.Decode(std::string_view(&c, 1), &out);
+    if (out.size() != 1) return false;
+  }
+  return true;
+}
+
+// The rows of a file OpenCSV opened, read again where they lie, by ranges
+// (never mapped: a file cut short would fault): the index of where every
+// kBlockRows-th row starts, and the last few blocks read, decoded, with
+// where their rows' lines are. Only the host's thread reads it.
+class FileRows final : public model::RowBacking {
+ public:
+  FileRows(int fd, std::int64_t size, bool unicode) : h_(fd), size_(size), unicode_(unicode) {
+    if (unicode_) {
+      // The byte-order mark as the Reader takes it: FF FE or FE FF is one,
+      // anything else is the first unit (little-endian).
+      std::uint8_t mark[2] = {0, 0};
+      if (::pread(h_, mark, 2, 0) == 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
+        first_byte_ = 2;
+        swapped_ = (mark[0] == 0xFE) == (std::endian::native == std::endian::little);
+      } else {
+        swapped_ = std::endian::native != std::endian::little;
+      }
+    }
+  }
+  ~FileRows() override { ::close(h_); }
+  FileRows(const FileRows&) = delete;
+  FileRows& operator=(const FileRows&) = delete;
+
+  void SetColumns(std::size_t columns) { columns_ = columns; }
+  void AddStarts(const std::vector<std::int64_t>& units) { starts_.insert(starts_.end(), units.begin(), units.end()); }
+  // True once, after a read found the file other than it was when opened.
+  bool TakeChanged() {
+    if (!changed_ || told_) return false;
+    told_ = true;
+    return true;
+  }
+  // The count ended: the file's size is looked at once more.
+  void CheckSize() {
+    struct stat st;
+    if (::fstat(h_, &st) != 0 || st.st_size != size_) changed_ = true;
+  }
+
+  bool ReadRow(std::int64_t row, model::BackedRow& out) override {
+    const std::int64_t number = row / kBlockRows;
+    if (row < 0 || number >= static_cast<std::int64_t>(starts_.size())) return false;
+    try {
+      Block& b = BlockAt(number);
+      const auto k = static_cast<std::size_t>(row - number * kBlockRows);
+      while (b.rows.size() <= k)
+        if (!NextRow(b)) return false;
+      std::size_t len;
+      const std::size_t at = LineAt(b.rows[k], &len);
+      if (at == kNoLine) return false;
+      const std::u16string_view line(window_.data() + at, len);
+      std::int32_t check = 0;
+      bool quoted;
+      try {
+        const std::size_t count = ParseRow(line, window_.size() - at, columns_, out.fields, out.owned, &check, &quoted);
+        out.fields.resize(count);
+      } catch (const RuntimeError&) {
+        out.fields.clear();  // only a file changed since it was counted gets here
+        check = 0;
+      }
+      out.flags = check;
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+ private:
+  // Where the rows of one block start (bytes), as far as they were looked for.
+  struct Block {
+    std::int64_t number = -1;
+    std::vector<std::int64_t> rows;
+    std::uint64_t used = 0;
+  };
+  static constexpr std::size_t kBlocks = 16;
+  static constexpr std::size_t kReadBytes = 64 * 1024;
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+  std::int64_t Bytes(std::size_t units) const { return unicode_ ? 2 * static_cast<std::int64_t>(units) : static_cast<std::int64_t>(units); }
+
+  Block& BlockAt(std::int64_t number) {
+    Block* spare = &blocks_[0];
+    for (Block& b : blocks_) {
+      if (b.number == number) {
+        b.used = ++clock_;
+        return b;
+      }
+      if (b.used < spare->used) spare = &b;
+    }
+    spare->number = number;
+    spare->rows.assign(1, unicode_ ? first_byte_ + 2 * starts_[static_cast<std::size_t>(number)]
+                                   : starts_[static_cast<std::size_t>(number)]);
+    spare->used = ++clock_;
+    struct stat st;
+    if (::fstat(h_, &st) != 0 || st.st_size != size_) changed_ = true;
+    return *spare;
+  }
+
+  // The line that starts at byte `from`: where it is in window_ (kNoLine for
+  // none: the file ends before it) and its length without CR LF; at the
+  // file's end a last line without them.
+  std::size_t LineAt(std::int64_t from, std::size_t* len) {
+    Window(from, 2);
+    const std::size_t at = static_cast<std::size_t>((from - window_byte_) / (unicode_ ? 2 : 1));
+    if (at >= window_.size()) return kNoLine;
+    std::size_t searched = at;
+    for (;;) {
+      const std::size_t e = FindLineEnd(window_.data() + searched, window_.size() - searched);
+      if (e != kIncomplete) {
+        *len = searched + e - at;
+        return at;
+      }
+      if (window_end_) {
+        *len = window_.size() - at;
+        return at;
+      }
+      // A CR at the end may be followed by its LF in what comes next.
+      searched = window_.size() > at + 1 ? window_.size() - 1 : at;
+      const std::size_t have = window_.size() - at;
+      Window(from, have + kReadBytes);
+    }
+  }
+
+  // Finds where the row after the block's last one found starts: past the
+  // line's CR LF and any empty lines after it. False when there is none.
+  bool NextRow(Block& b) {
+    std::size_t len;
+    const std::int64_t from = b.rows.back();
+    const std::size_t at = LineAt(from, &len);
+    if (at == kNoLine) return false;
+    std::int64_t next = from + Bytes(len + 2);
+    for (;;) {
+      Window(next, 2);
+      const auto o = static_cast<std::size_t>((next - window_byte_) / (unicode_ ? 2 : 1));
+      if (o >= window_.size()) return false;
+      if (o + 1 < window_.size() && window_[o] == u'\r' && window_[o + 1] == u'\n') {
+        next += Bytes(2);  // an empty line makes no row
+        continue;
+      }
+      break;
+    }
+    b.rows.push_back(next);
+    return true;
+  }
+
+  // Makes window_ hold the text from byte `from` on, at least `units` units
+  // of it or up to the file's end (as the file is now: one that grew is read
+  // on, one cut short ends sooner). What the window holds from there is kept.
+  void Window(std::int64_t from, std::size_t units) {
+    const std::int64_t end = window_byte_ + Bytes(window_.size());
+    if (from < window_byte_ || from > end) {
+      window_.clear();
+      window_byte_ = from;
+      window_end_ = false;
+    } else if (from - window_byte_ > static_cast<std::int64_t>(4 * kReadBytes)) {
+      const auto drop = static_cast<std::size_t>((from - window_byte_) / (unicode_ ? 2 : 1));
+      window_.erase(0, drop);
+      window_byte_ = from;
+    }
+    const auto at = static_cast<std::size_t>((from - window_byte_) / (unicode_ ? 2 : 1));
+    while (!window_end_ && window_.size() - at < units) More();
+  }
+
+  // Reads on at the window's end.
+  void More() {
+    const std::int64_t pos = window_byte_ + Bytes(window_.size());
+    raw_.resize(kReadBytes);
+    std::size_t got = 0;
+    while (got < kReadBytes) {
+      const ssize_t r = ::pread(h_, raw_.data() + got, kReadBytes - got, pos + static_cast<std::int64_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    window_end_ = got < kReadBytes;
+    if (unicode_) {
+      const std::size_t whole = got & ~std::size_t(1);
+      const std::size_t units = window_.size();
+      window_.resize(units + whole / 2);
+      if (whole > 0) std::memcpy(window_.data() + units, raw_.data(), whole);
+      if (swapped_) platform::SwapBytePairs({reinterpret_cast<std::uint8_t*>(window_.data() + units), whole});
+      // The file's odd last byte, as the Reader reads it (one mid-way is read again with its partner).
+      if ((got & 1) && window_end_) window_.push_back(u'\uFFFD');
+    } else {
+      decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &window_);
+    }
+  }
+
+  int h_;  // a descriptor of its own
+  std::int64_t size_;
+  bool unicode_;
+  bool swapped_ = false;
+  std::int64_t first_byte_ = 0;
+  std::size_t columns_ = 1;
+  bool changed_ = false, told_ = false;
+  std::vector<std::int64_t> starts_;
+  Block blocks_[kBlocks];
+  std::uint64_t clock_ = 0;
+  std::u16string window_;  // the file's text from byte window_byte_ on
+  std::int64_t window_byte_ = 0;
+  bool window_end_ = false;  // window_ reaches the file's end
+  std::vector<std::uint8_t> raw_;
+  platform::NarrowDecoder decoder_;
+};
+
 }  // namespace
 
 void SetLoadThreads(std::int32_t threads, std::int64_t from_bytes, std::int32_t batch_units) {
@@ -1132,8 +1510,21 @@ struct OpenedFile::Impl {
   bool ok = false;
   int since_lend = 0;
   std::int64_t bytes = 0;
+  std::uint64_t lent_version = ~std::uint64_t(0);
+  std::shared_ptr<FileRows> rows;  // the rows stay in the file: the count's results go to the list as runs
 
   explicit Impl(model::ListModel& list) : m(list), loader(list) {}
+
+  // Counted rows join the list as a run; the columns widen as LoadCSV's storing would.
+  void Counted(const struct Counted& c) {
+    rows->AddStarts(c.starts);
+    if (m.AppendBackedRows(c.first, c.rows) != model::kTrue) throw std::bad_alloc();
+    const std::size_t n = std::min<std::size_t>(c.widest.size(), m.mColumns.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (m.mColumns[i].MaxWidth < c.widest[i]) m.mColumns[i].MaxWidth = c.widest[i];
+    for (const auto& [col, text] : c.unmeasured)
+      if (col < m.mColumns.size()) m.WidenColumn(static_cast<std::int32_t>(col), text);
+  }
   ~Impl() { Stop(); }
 
   void Stop() {
@@ -1173,7 +1564,45 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   const std::int32_t padding = m.mMeasures.CellPadding;
   Channel* ch = &im.ch;
   Track(ch);
-  {
+  // The rows stay where they lie when a line can be found again and
+  // decoded alone: UTF-16, or a code page of one byte per character.
+  if (unicode || SingleByteCodePage()) {
+    const int own = platform::DuplicateForReading(h);
+    if (own >= 0) {
+      try {
+        im.rows = std::make_shared<FileRows>(own, size, unicode);
+      } catch (const std::bad_alloc&) {
+        ::close(own);
+      }
+    }
+  }
+  if (im.rows) {
+    m.AttachBacking(im.rows);
+    // The workers measure with what the list's font knows from the start.
+    try {
+      im.ch.Lend(m.Widths().Snapshot());
+    } catch (const std::bad_alloc&) {
+    }
+    im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
+      bool ok = false;
+      Counter counter(*ch, padding);
+      try {
+        Reader<Counter> reader(h, ChunkSize(32768), unicode, counter, threads);
+        ok = reader.Run() == size;
+        counter.Finish();
+      } catch (const Cancelled&) {
+        return;
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      ch->End(ok);
+    });
+    if (!im.reading.Started()) {
+      im.rows.reset();
+      m.AttachBacking(nullptr);
+    }
+  }
+  if (!im.rows) {
     im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
       bool ok = false;
       try {
@@ -1217,10 +1646,15 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
     if (!im.ch.Pop(s, all)) return false;
     try {
       switch (s.kind) {
-        case Step::kLine: im.loader.Line(s.text, s.text.size()); break;
+        case Step::kLine:
+          im.loader.Line(s.text, s.text.size());
+          if (im.rows) im.rows->SetColumns(static_cast<std::size_t>(im.m.mColumnCount));
+          break;
         case Step::kLines: im.loader.Lines(s.text.data(), s.text.size()); break;
         case Step::kBatch: im.loader.Append(*s.batch); break;
+        case Step::kCounted: im.Counted(*s.counted); break;
         case Step::kEnd:
+          if (im.rows) im.rows->CheckSize();
           im.ok = s.ok;
           im.done = true;
           break;
@@ -1236,8 +1670,18 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
       im.Stop();
       return true;
     }
-    // The workers measure ahead with what the list's font has learnt.
-    if (im.loader.HeaderRead() && ++im.since_lend >= 4) {
+    // The workers measure ahead with what the list's font has learnt (a
+    // count's steps are few and large: after each one that taught it more).
+    if (im.rows && s.kind == Step::kCounted) {
+      const std::uint64_t version = im.m.Widths().SnapshotVersion();
+      if (version != im.lent_version) {
+        im.lent_version = version;
+        try {
+          im.ch.Lend(im.m.Widths().Snapshot());
+        } catch (const std::bad_alloc&) {
+        }
+      }
+    } else if (im.loader.HeaderRead() && ++im.since_lend >= 4) {
       im.since_lend = 0;
       try {
         im.ch.Lend(im.loader.Snapshot());
@@ -1246,6 +1690,11 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
     }
     if (!all && std::chrono::steady_clock::now() >= deadline) return false;
   }
+}
+
+bool TakeFileChanged(model::ListModel& m) {
+  auto* rows = dynamic_cast<FileRows*>(m.Backing());
+  return rows != nullptr && rows->TakeChanged();
 }
 
 bool OpenedFile::Done() const { return impl_->done; }

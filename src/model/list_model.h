@@ -187,7 +187,10 @@ class ListModel : public ControlState {
   // Reads every row still in a run into a row of its own (for walks that
   // need every row's texts and flags in memory).
   void ReadAllRows();
+  // Widens column `col` to a text as storing it would.
+  void WidenColumn(std::int32_t col, std::u16string_view text);
   bool HasRuns() const { return live_runs_ > 0; }
+  RowBacking* Backing() const { return backing_.get(); }
   // Whether a node stands for a run of rows not read yet.
   bool IsRun(NodeRef node) const { return node != kNone && store_->At(node).Serial < 0; }
   // The row after `row` (kNone at the end), read from its run if it is the
@@ -258,7 +261,6 @@ class ListModel : public ControlState {
   NodeRef SplitRun(NodeRef node, std::int32_t k);
   bool Editable() const { return backing_ == nullptr || backing_->Editable(); }
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
-  void WidenColumn(std::int32_t col, std::u16string_view text);
   void FreeChainFrom(NodeRef cell);  // a cell and the cells after it
   void FreeRow(NodeRef row);
   void AutoWidth(std::int32_t col);
