@@ -397,7 +397,8 @@ bool SqliteSource::Find(std::int32_t from, std::int32_t col, const std::u16strin
                         bool text_compare, const CellMatch& match, std::int32_t& found) {
   Impl& m = *impl_;
   found = -1;
-  if (col >= static_cast<std::int32_t>(m.columns.size())) return true;
+  // A column the table does not have: its cells are the list's own empty ones.
+  if (col >= static_cast<std::int32_t>(m.columns.size())) return false;
   if (from < 0) from = 0;
   if (from >= m.count) return true;
   // What narrows the rows, per column: a condition every matching cell meets.

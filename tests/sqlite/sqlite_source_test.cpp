@@ -209,7 +209,8 @@ TEST(SqliteSource, FindAnswersAsTheListsFind) {
   }
   EXPECT_GT(found_some, 500);  // the cases find rows, not only miss
   std::int32_t got = 0;
-  EXPECT_TRUE(s->Find(0, 2, u"x", true, false, ListMatch(u"x", true, false), got));
+  EXPECT_FALSE(s->Find(0, 2, u"", true, false, ListMatch(u"", true, false), got));  // no such column: the list's
+  EXPECT_TRUE(s->Find(rows, 0, u"x", true, false, ListMatch(u"x", true, false), got));
   EXPECT_EQ(got, -1);
 }
 

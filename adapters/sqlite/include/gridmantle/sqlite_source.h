@@ -78,7 +78,8 @@ class SqliteSource : public RowSource {
   /// @param text_compare true: text comparison (case folded); false: binary
   /// @param match the list's comparison of one cell's text
   /// @param found the first row found, or -1
-  /// @return true (false only when the database fails: the list then finds by itself)
+  /// @return true; false (the list then finds by itself) for a column the
+  ///   table does not have or when the database fails
   bool Find(std::int32_t from, std::int32_t col, const std::u16string& text, bool whole, bool text_compare,
             const CellMatch& match, std::int32_t& found) override;
 
