@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace gm::model {
@@ -1083,6 +1084,17 @@ void ListModel::SetFocusedIndex(std::int32_t index) {
 std::int32_t ListModel::FindPrefix(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view Prefix) {
   const std::int32_t n = mItemCount;
   if (n <= 0 || ColID < 0 || ColID >= mColumnCount) return -1;
+  if (source_ != nullptr && !Prefix.empty()) {
+    // The source's find of texts holding the prefix, the prefix deciding.
+    const auto starts = std::make_shared<const platform::NoCaseMatcher>(Prefix);
+    const RowSource::CellMatch match = [starts](std::u16string_view s) { return starts->StartsWith(s); };
+    const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;
+    std::int32_t found = -1;
+    if (SourceFind(from, ColID, Prefix, false, true, match, found)) {
+      if (found >= 0 || from == 0) return found;
+      if (SourceFind(0, ColID, Prefix, false, true, match, found)) return found;  // round past the end
+    }
+  }
   ReadAllRows();
   const platform::NoCaseMatcher matcher(Prefix);
   const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;

@@ -182,6 +182,11 @@ TEST_F(RowSourceList, RandomMembersGiveWhatTheSameRowsInsertedGive) {
         default: EXPECT_EQ(a.Picture(), b.Picture()) << "step " << step; break;
       }
       ASSERT_EQ(ra, rb) << "step " << step << ": " << what;
+      // Type-ahead's search, which no member reaches by name.
+      const std::u16string prefix = needles[rng() % std::size(needles)];
+      const std::int32_t from = static_cast<std::int32_t>(rng() % (n + 2)) - 1;
+      ASSERT_EQ(a.c->Model().FindPrefix(from, 0, prefix), b.c->Model().FindPrefix(from, 0, prefix))
+          << "step " << step << ": prefix " << ToUtf8(prefix) << " from " << from;
     }
     EXPECT_EQ(a.Picture(), b.Picture());
   }
@@ -317,6 +322,9 @@ TEST_F(RowSourceList, TheSourcesSortKeepsEachRowsMarks) {
     if (t == u"row c") first_c = r;
   }
   EXPECT_EQ(m.FindString(0, 1, u"row c", model::kTrue, 0), first_c);
+  // Type-ahead in the sorted order, round past the end.
+  EXPECT_EQ(m.FindPrefix(0, 1, u"ROW C"), first_c);
+  EXPECT_EQ(m.FindPrefix(499, 1, u"row c"), first_c);
 }
 
 long StatusKb(const char* key) {
