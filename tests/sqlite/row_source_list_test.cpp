@@ -327,7 +327,13 @@ TEST_F(RowSourceList, TheSourcesSortKeepsEachRowsMarks) {
   EXPECT_EQ(m.FindPrefix(499, 1, u"row c"), first_c);
 }
 
+// The process's private memory in kB; under AddressSanitizer, whose freed
+// memory waits in quarantine, 0 (the counts of stored texts tell the same).
 long StatusKb(const char* key) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)key;
+  return 0;
+#endif
   std::ifstream in("/proc/self/status");
   std::string line;
   const std::string k = std::string(key) + ":";
