@@ -14,6 +14,9 @@
 // long way (Line: SplitPlain, else the full rules of Split, and InsertItem).
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -1249,7 +1252,7 @@ class FileRows final : public model::RowBacking {
       bool quoted;
       try {
         const std::size_t count = ParseRow(line, window_.size() - at, columns_, out.fields, out.owned, &check, &quoted);
-        out.fields.resize(count);
+        out.fields.resize(std::min(count, columns_));  // the flags field is no cell
       } catch (const RuntimeError&) {
         out.fields.clear();  // only a file changed since it was counted gets here
         check = 0;
@@ -1522,8 +1525,10 @@ struct OpenedFile::Impl {
     const std::size_t n = std::min<std::size_t>(c.widest.size(), m.mColumns.size());
     for (std::size_t i = 0; i < n; ++i)
       if (m.mColumns[i].MaxWidth < c.widest[i]) m.mColumns[i].MaxWidth = c.widest[i];
-    for (const auto& [col, text] : c.unmeasured)
-      if (col < m.mColumns.size()) m.WidenColumn(static_cast<std::int32_t>(col), text);
+    for (const auto& [col, text] : c.unmeasured) {
+      const std::u16string_view view = text;
+      m.WidenColumns(&view, 1, nullptr, col);
+    }
   }
   ~Impl() { Stop(); }
 
@@ -1533,7 +1538,15 @@ struct OpenedFile::Impl {
     Untrack(&ch);
     reading = platform::BackgroundJob();
     if (h != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(h);
+    const bool counted = rows != nullptr && h != platform::INVALID_HANDLE_VALUE;
     h = platform::INVALID_HANDLE_VALUE;
+#if defined(__GLIBC__)
+    // The count's buffers (tens of megabytes, on the threads' heaps) go back
+    // to the system: the list that stays holds next to nothing.
+    if (counted) malloc_trim(0);
+#else
+    (void)counted;
+#endif
   }
 };
 

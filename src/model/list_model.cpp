@@ -375,14 +375,16 @@ void ListModel::ReadAllRows() {
   }
 }
 
-void ListModel::WidenColumns(const std::u16string_view* texts, std::size_t n, const std::int32_t* widths) {
+void ListModel::WidenColumns(const std::u16string_view* texts, std::size_t n, const std::int32_t* widths,
+                             std::size_t first) {
   if (widths_ == nullptr) widths_ = &control_.Widths();
   platform::CellWidths& cell_widths = *widths_;
   const std::int32_t padding = mMeasures.CellPadding;
   const platform::CellWidths::Row measure = cell_widths.ForRow(padding);
-  n = std::min<std::size_t>(n, static_cast<std::size_t>(mColumnCount));
+  if (first >= static_cast<std::size_t>(mColumnCount)) return;
+  n = std::min<std::size_t>(n, static_cast<std::size_t>(mColumnCount) - first);
   for (std::size_t i = 0; i < n; ++i) {
-    ColumnInfo& column = mColumns[i];
+    ColumnInfo& column = mColumns[first + i];
     std::int32_t w = widths ? widths[i] : -1;
     if (w < 0) w = measure.PaddedWidth(texts[i]);
     if (w < 0 && !cell_widths.CannotWiden(texts[i], column.MaxWidth - padding))

@@ -183,7 +183,9 @@ class ListModel : public ControlState {
   // nullptr), for the backing's rows as they are counted.
   void AttachBacking(std::shared_ptr<RowBacking> backing);
   Bool16 AppendBackedRows(std::int64_t first, std::int32_t count);
-  void WidenColumns(const std::u16string_view* texts, std::size_t n, const std::int32_t* widths);
+  // (From column `first` on.)
+  void WidenColumns(const std::u16string_view* texts, std::size_t n, const std::int32_t* widths,
+                    std::size_t first = 0);
   // Reads every row still in a run into a row of its own (for walks that
   // need every row's texts and flags in memory).
   void ReadAllRows();

@@ -15,9 +15,10 @@
 
 namespace gm::model {
 
-// One row as the backing reads it: its field texts, as the list would have
-// stored them (at most the list's columns are used; fewer fields: the row
-// has no cells past them), and its flags (InsertItem's CheckVal).
+// One row as the backing reads it: its cells' texts, as the list would have
+// stored them (no more than the columns the list had when the row was
+// appended; fewer: the row has no cells past them), and its flags
+// (InsertItem's CheckVal).
 struct BackedRow {
   std::vector<std::u16string_view> fields;  // valid until the next read
   std::int32_t flags = 0;
