@@ -1237,30 +1237,44 @@ class FileRows final : public model::RowBacking {
   }
 
   bool ReadRow(std::int64_t row, model::BackedRow& out) override {
-    const std::int64_t number = row / kBlockRows;
-    if (row < 0 || number >= static_cast<std::int64_t>(starts_.size())) return false;
     try {
-      Block& b = BlockAt(number);
-      const auto k = static_cast<std::size_t>(row - number * kBlockRows);
-      while (b.rows.size() <= k)
-        if (!NextRow(b)) return false;
-      std::size_t len;
-      const std::size_t at = LineAt(b.rows[k], &len);
-      if (at == kNoLine) return false;
-      const std::u16string_view line(window_.data() + at, len);
-      std::int32_t check = 0;
-      bool quoted;
-      try {
-        const std::size_t count = ParseRow(line, window_.size() - at, columns_, out.fields, out.owned, &check, &quoted);
-        out.fields.resize(std::min(count, columns_));  // the flags field is no cell
-      } catch (const RuntimeError&) {
-        out.fields.clear();  // only a file changed since it was counted gets here
-        check = 0;
-      }
-      out.flags = check;
+      std::int64_t from;
+      std::size_t at, len;
+      if (!RowStart(row, &from) || (at = LineAt(from, &len)) == kNoLine) return false;
+      Parse(at, len, out);
       return true;
     } catch (const std::bad_alloc&) {
       return false;
+    }
+  }
+
+  // In order, each row's line found from the one before.
+  void ReadRows(std::int64_t first, std::int64_t count, const std::function<bool(model::BackedRow&)>& take) override {
+    model::BackedRow& out = bulk_;
+    std::int64_t from = -1;
+    try {
+      if (!RowStart(first, &from)) from = -1;
+    } catch (const std::bad_alloc&) {
+      from = -1;
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+      out.fields.clear();
+      out.flags = 0;
+      std::size_t at = kNoLine, len = 0;
+      try {
+        if (from >= 0) at = LineAt(from, &len);
+        if (at != kNoLine) Parse(at, len, out);
+      } catch (const std::bad_alloc&) {
+        out.fields.clear();
+        out.flags = 0;
+        at = kNoLine;
+      }
+      if (!take(out)) return;  // before the window moves on: the fields are views of it
+      try {
+        if (at == kNoLine || !After(from, len, &from)) from = -1;
+      } catch (const std::bad_alloc&) {
+        from = -1;
+      }
     }
   }
 
@@ -1320,26 +1334,54 @@ class FileRows final : public model::RowBacking {
     }
   }
 
-  // Finds where the row after the block's last one found starts: past the
-  // line's CR LF and any empty lines after it. False when there is none.
-  bool NextRow(Block& b) {
-    std::size_t len;
-    const std::int64_t from = b.rows.back();
-    const std::size_t at = LineAt(from, &len);
-    if (at == kNoLine) return false;
-    std::int64_t next = from + Bytes(len + 2);
+  // Where backing row `row` starts (bytes): from its block's start, by the
+  // rows of the block found so far and as many more as it takes.
+  bool RowStart(std::int64_t row, std::int64_t* from) {
+    const std::int64_t number = row / kBlockRows;
+    if (row < 0 || number >= static_cast<std::int64_t>(starts_.size())) return false;
+    Block& b = BlockAt(number);
+    const auto k = static_cast<std::size_t>(row - number * kBlockRows);
+    while (b.rows.size() <= k) {
+      std::size_t len;
+      std::int64_t next;
+      if (LineAt(b.rows.back(), &len) == kNoLine || !After(b.rows.back(), len, &next)) return false;
+      b.rows.push_back(next);
+    }
+    *from = b.rows[k];
+    return true;
+  }
+
+  // Where the row after the line at `from` of `len` units starts: past its
+  // CR LF and any empty lines after it. False when there is none.
+  bool After(std::int64_t from, std::size_t len, std::int64_t* next) {
+    std::int64_t at = from + Bytes(len + 2);
     for (;;) {
-      Window(next, 2);
-      const auto o = static_cast<std::size_t>((next - window_byte_) / (unicode_ ? 2 : 1));
+      Window(at, 2);
+      const auto o = static_cast<std::size_t>((at - window_byte_) / (unicode_ ? 2 : 1));
       if (o >= window_.size()) return false;
       if (o + 1 < window_.size() && window_[o] == u'\r' && window_[o + 1] == u'\n') {
-        next += Bytes(2);  // an empty line makes no row
+        at += Bytes(2);  // an empty line makes no row
         continue;
       }
       break;
     }
-    b.rows.push_back(next);
+    *next = at;
     return true;
+  }
+
+  // The row whose line is window_[at, at + len), as LoadCSV cuts it.
+  void Parse(std::size_t at, std::size_t len, model::BackedRow& out) {
+    const std::u16string_view line(window_.data() + at, len);
+    std::int32_t check = 0;
+    bool quoted;
+    try {
+      const std::size_t count = ParseRow(line, window_.size() - at, columns_, out.fields, out.owned, &check, &quoted);
+      out.fields.resize(std::min(count, columns_));  // the flags field is no cell
+    } catch (const RuntimeError&) {
+      out.fields.clear();  // only a file changed since it was counted gets here
+      check = 0;
+    }
+    out.flags = check;
   }
 
   // Makes window_ hold the text from byte `from` on, at least `units` units
@@ -1400,6 +1442,7 @@ class FileRows final : public model::RowBacking {
   bool window_end_ = false;  // window_ reaches the file's end
   std::vector<std::uint8_t> raw_;
   platform::NarrowDecoder decoder_;
+  model::BackedRow bulk_;
 };
 
 }  // namespace

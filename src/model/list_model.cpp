@@ -287,15 +287,19 @@ NodeRef ListModel::ReadBackedRow(const Run& run, std::int32_t k) {
     read_.fields.clear();
     read_.flags = 0;
   }
+  return MakeBackedRow(run, k, read_);
+}
+
+NodeRef ListModel::MakeBackedRow(const Run& run, std::int32_t k, const BackedRow& read) {
   Node* nd;
   const NodeRef node = store_->AllocNode(nd);
   if (node == kNone) return kNone;
   nd->Serial = run.serial + k;
-  nd->Flags = (read_.flags & run.keep) ^ run.flip;
-  const std::size_t end = std::min<std::size_t>(read_.fields.size(), static_cast<std::size_t>(mColumnCount));
+  nd->Flags = (read.flags & run.keep) ^ run.flip;
+  const std::size_t end = std::min<std::size_t>(read.fields.size(), static_cast<std::size_t>(mColumnCount));
   if (end > 0) {
     try {
-      StoreCols<false, false>(node, read_.fields.data(), end, nullptr);
+      StoreCols<false, false>(node, read.fields.data(), end, nullptr);
     } catch (const RuntimeError&) {
     }
   }
@@ -368,10 +372,48 @@ void ListModel::ReadAllRows() {
       node = st.At(node).Next;
       continue;
     }
-    // Row by row from the front: each split leaves the rest as the run.
-    const NodeRef row = SplitRun(node, 0);
-    if (row == kNone) throw RuntimeError(kErrOutOfMemory);
-    node = st.At(row).Next;
+    // The run's rows in order, each a row node where the run was.
+    const Run run = RunOf(node);
+    NodeRef prev = st.At(node).Prev;
+    const NodeRef next = st.At(node).Next;
+    auto link = [&](NodeRef row) {
+      st.At(row).Prev = prev;
+      if (prev == kNone) mFirstNode = row; else st.At(prev).Next = row;
+      prev = row;
+    };
+    std::int32_t k = 0;
+    bool failed = false;
+    auto take = [&](const BackedRow& read) {
+      const NodeRef row = MakeBackedRow(run, k, read);
+      if (row == kNone) {
+        failed = true;
+        return false;
+      }
+      link(row);
+      ++k;
+      return true;
+    };
+    if (backing_) {
+      backing_->ReadRows(run.first, run.count, take);
+    } else {
+      const BackedRow none;
+      for (std::int32_t i = 0; i < run.count && take(none); ++i) {
+      }
+    }
+    if (failed) {
+      // No memory: the rows not read stay a run, after those that were.
+      Run& rest = RunOf(node);
+      rest.first += k;
+      rest.count -= k;
+      rest.serial += k;
+      link(node);
+      st.At(node).Next = next;
+      throw RuntimeError(kErrOutOfMemory);
+    }
+    if (prev == kNone) mFirstNode = next; else st.At(prev).Next = next;
+    if (next == kNone) mLastNode = prev; else st.At(next).Prev = prev;
+    FreeRun(node);
+    node = next;
   }
 }
 
@@ -981,10 +1023,37 @@ Bool16 ListModel::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
 std::int32_t ListModel::GetFirstSelectedItemID() {
   if (!MultiSelect()) return mSelectedIndex;
   if (mSelectedIndex >= 0) return mSelectedIndex;
-  ReadAllRows();
   const RowStore& st = *store_;
   std::int32_t i = 0;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next, ++i) {
+    if (IsRun(row)) {
+      // The first selected row of a run, read from the backing's flags
+      // unless all its rows have the same selection.
+      const Run run = RunOf(row);
+      std::int32_t k = -1;
+      if ((run.keep & RowFlagSelected) == 0) {
+        if (run.flip & RowFlagSelected) k = 0;
+      } else if (backing_) {
+        std::int32_t at = 0;
+        backing_->ReadRows(run.first, run.count, [&](const BackedRow& r) {
+          if (((r.flags & run.keep) ^ run.flip) & RowFlagSelected) {
+            k = at;
+            return false;
+          }
+          ++at;
+          return true;
+        });
+      }
+      if (k < 0) {
+        i += run.count - 1;
+        continue;
+      }
+      row = SplitRun(row, k);
+      if (row == kNone) throw RuntimeError(kErrOutOfMemory);
+      mSelectedIndex = i + k;
+      mSelectedNode = row;
+      return mSelectedIndex;
+    }
     if (st.At(row).Flags & RowFlagSelected) {
       mSelectedIndex = i;
       mSelectedNode = row;
@@ -1033,12 +1102,39 @@ void ListModel::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t 
     }
   } tell{changes_, true, CheckState != 0};
   if (SelectState == 0 && CheckState == 0) return;
-  ReadAllRows();
   mSelectedNode = kNone;
   mSelectedIndex = -1;
   RowStore& st = *store_;
+  // The change as (flags & keep) ^ flip, for the rows of runs.
+  std::int32_t keep = -1, flip = 0;
+  auto then = [&](std::int32_t a, std::int32_t x) {
+    keep &= a;
+    flip = (flip & a) ^ x;
+  };
+  if (SelectState == 1) then(~RowFlagSelected, RowFlagSelected);
+  if (SelectState == 2) then(0x00FFFFFE, 0);
+  if (SelectState == 3) then(-1, RowFlagSelected);
+  if (CheckState == 1) then(~RowFlagChecked, RowFlagChecked);
+  if (CheckState == 2) then(0x00FFFFFD, 0);
+  if (CheckState == 3) then(-1, RowFlagChecked);
   std::int32_t i = 0;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next, ++i) {
+    if (IsRun(row)) {
+      // A run changes as a whole, unless its first row may be the first
+      // selected one: that row is read into a row of its own first.
+      Run& run = RunOf(row);
+      const bool may_select = mSelectedNode == kNone && (SelectState == 1 || SelectState == 3) &&
+                              ((run.keep & RowFlagSelected) != 0 || ((run.flip ^ flip) & RowFlagSelected) != 0 ||
+                               SelectState == 1);
+      if (!may_select) {
+        run.keep &= keep;
+        run.flip = (run.flip & keep) ^ flip;
+        i += run.count - 1;
+        continue;
+      }
+      row = SplitRun(row, 0);
+      if (row == kNone) throw RuntimeError(kErrOutOfMemory);
+    }
     std::int32_t flags = st.At(row).Flags;
     switch (SelectState) {
       case 1:

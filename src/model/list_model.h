@@ -259,6 +259,7 @@ class ListModel : public ControlState {
   void FreeRun(NodeRef node);
   // The row node of backing row run.first + k, unlinked; kNone when no node can be had.
   NodeRef ReadBackedRow(const Run& run, std::int32_t k);
+  NodeRef MakeBackedRow(const Run& run, std::int32_t k, const BackedRow& read);
   // Splits the run `node` around its k-th row, which becomes a row node (returned).
   NodeRef SplitRun(NodeRef node, std::int32_t k);
   bool Editable() const { return backing_ == nullptr || backing_->Editable(); }

@@ -9,6 +9,7 @@
 // rows. Every call is made on the host's thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,19 @@ class RowBacking {
   // it cannot be read any more (the file was cut short): the list then shows
   // the row with no texts and flags 0.
   virtual bool ReadRow(std::int64_t row, BackedRow& out) = 0;
+  // Reads rows [first, first + count) in order, giving each to `take` (one
+  // that cannot be read with no fields and flags 0) until it returns false,
+  // for walks that read every row. The default reads them one at a time.
+  virtual void ReadRows(std::int64_t first, std::int64_t count, const std::function<bool(BackedRow&)>& take) {
+    BackedRow row;
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (!ReadRow(first + i, row)) {
+        row.fields.clear();
+        row.flags = 0;
+      }
+      if (!take(row)) return;
+    }
+  }
   // Whether EditItem, EditItemCol, InsertItem and RemoveItem may change the
   // list while rows of this backing are in it (false: they give False and
   // change nothing).

@@ -358,6 +358,42 @@ TEST_F(OpenCsv, AFileCutShortOrGrownWhileOpenKeepsWhatWasRead) {
   }
 }
 
+// Selecting and checking every row changes the runs of rows not read yet as
+// a whole (the file is not read into the list) and gives what it gives
+// after LoadCSV.
+TEST_F(OpenCsv, SelectingAndCheckingAllLeavesTheRowsInTheFile) {
+  csv::SetOpenAtOnce(0);
+  std::string bytes = "\"A\";\"B\";\r\n";
+  for (int r = 0; r < 20000; ++r)
+    bytes.append("r").append(std::to_string(r)).append(";x;").append(std::to_string(r % 7 == 3 ? 1 : r % 5 == 0 ? 2 : 0)).append("\r\n");
+  const fs::path file = dir / "all.csv";
+  WriteAll(file, bytes);
+  const std::int32_t states[][2] = {{3, 0}, {0, 3}, {2, 1}, {1, 2}, {3, 3}, {2, 2}, {3, 0}, {1, 1}};
+  for (int multi = 0; multi < 2; ++multi) {
+    SCOPED_TRACE(multi);
+    Side a, b;
+    Make(a, "a.csv");
+    Make(b, "b.csv");
+    const V fn = V::Str(file.u16string());
+    a.Call("LoadCSV", K::kMethod, {fn, V::I4(32768), V::Boolean(false)});
+    b.Call("OpenCSV", K::kMethod, {fn, V::Boolean(false)});
+    for (Side* s : {&a, &b}) s->Call("Multiselect", K::kPut, {V::Boolean(multi == 1)});
+    for (const auto& st : states) {
+      for (Side* s : {&a, &b}) s->Call("SetAllItemSelectCheckbox", K::kMethod, {V::I4(st[0]), V::I4(st[1]), V::Boolean(true)});
+      EXPECT_TRUE(b.c->Model().HasRuns());
+      EXPECT_EQ(a.Call("GetFirstSelectedItemID", K::kMethod, {}), b.Call("GetFirstSelectedItemID", K::kMethod, {}));
+      for (std::int32_t r : {0, 1, 3, 5, 10, 1023, 1024, 4096, 19998, 19999}) {
+        EXPECT_EQ(a.Call("GetItemSelected", K::kMethod, {V::I4(r)}), b.Call("GetItemSelected", K::kMethod, {V::I4(r)}));
+        EXPECT_EQ(a.Call("GetItemCheckbox", K::kMethod, {V::I4(r)}), b.Call("GetItemCheckbox", K::kMethod, {V::I4(r)}));
+      }
+      EXPECT_EQ(a.Picture(), b.Picture());
+    }
+    EXPECT_TRUE(b.c->Model().HasRuns());
+    for (Side* s : {&a, &b}) s->Call("SaveCSV", K::kMethod, {V::Str(s->saved.u16string()), V::Boolean(false), V::Boolean(false)});
+    EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
+  }
+}
+
 // The rows stay in the file: what a change to it does to rows not read yet.
 TEST_F(OpenCsv, RowsNotReadYetOfAFileChangedAfterTheCountAreReadAsItIsNow) {
   csv::SetOpenAtOnce(0);
@@ -415,6 +451,9 @@ TEST_F(OpenCsv, RowsNotReadYetOfAFileChangedAfterTheCountAreReadAsItIsNow) {
 // quarter of it, the rest a flags field, NULs but for their starts) makes
 // it fast to write and to count.
 TEST_F(OpenCsv, AFileOfFourAndAHalfGigabytesOpensUnderAOneGigabyteAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit";
+#endif
   constexpr std::int64_t kRow = 1 << 20, kRows = 4300, kCell = kRow / 4;
   const std::string header = "\"A\";\r\n";
   const std::int64_t size = static_cast<std::int64_t>(header.size()) + kRow * kRows;
