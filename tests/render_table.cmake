@@ -54,6 +54,40 @@ foreach(options "" "--size;500x300;--select;3;--scroll;2" "--scale;2;--rtl;--no-
   endif()
 endforeach()
 
+# A million rows: the table drawn from where it lies (its columns sized to
+# every row) against the same rows exported and loaded whole.
+set(big ${WORKDIR}/million.sqlite)
+file(WRITE ${WORKDIR}/million.sql "CREATE TABLE people(id INTEGER PRIMARY KEY, name TEXT, city TEXT, score REAL);
+WITH RECURSIVE k(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM k WHERE x < 1000000)
+  INSERT INTO people SELECT x, 'name-' || x, 'city-' || ((x * 7919) % 1000), x / 4.0 FROM k;
+")
+file(WRITE ${WORKDIR}/million-export.sql ".separator \";\" \"\\r\\n\"\nSELECT id, name, city, score, 0 FROM people ORDER BY rowid;\n")
+execute_process(COMMAND ${SQLITE3} -bail ${big} INPUT_FILE ${WORKDIR}/million.sql RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "sqlite3 could not make the million-row database: ${err}")
+endif()
+execute_process(
+  COMMAND sh -c "{ printf '\"id\";\"name\";\"city\";\"score\"\\r\\n'; \"$0\" \"$1\" < \"$2\"; } > \"$3\""
+          ${SQLITE3} ${big} ${WORKDIR}/million-export.sql ${WORKDIR}/million.csv
+  RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the million-row export failed: ${err}")
+endif()
+execute_process(COMMAND ${GM} render ${big} --table people -o ${WORKDIR}/million-table.png --scroll 499990
+                RESULT_VARIABLE s1 OUTPUT_VARIABLE out1 ERROR_VARIABLE e1)
+execute_process(COMMAND ${GM} render ${WORKDIR}/million.csv --load -o ${WORKDIR}/million-csv.png --scroll 499990
+                RESULT_VARIABLE s2 OUTPUT_VARIABLE out2 ERROR_VARIABLE e2)
+if(NOT s1 EQUAL 0 OR NOT s2 EQUAL 0 OR NOT out1 MATCHES "1000000 rows, 4 columns, read as SQLite table people")
+  string(APPEND failures "a million rows: ${out1}${e1}${out2}${e2}\n")
+else()
+  file(SHA256 ${WORKDIR}/million-table.png h1)
+  file(SHA256 ${WORKDIR}/million-csv.png h2)
+  if(NOT h1 STREQUAL h2)
+    string(APPEND failures "a million rows: the table's picture differs from the CSV file's\n")
+  endif()
+endif()
+file(REMOVE ${big} ${WORKDIR}/million.csv)
+
 # Bad arguments: one line on standard error, a non-zero status, no picture.
 set(png ${WORKDIR}/bad.png)
 set(cases
