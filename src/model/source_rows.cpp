@@ -89,6 +89,7 @@ void ListModel::LayOutSourceRows(std::vector<std::int32_t> order, std::vector<st
   mFirstNode = mLastNode = kNone;
   mLastRowSerial = -1;
   mItemCount = 0;
+  mListHeight = 0;
   mCursorNode = kNone;
   mCursorIndex = -1;
   mSelectedIndex = -1;

@@ -258,6 +258,13 @@ TEST_F(RowSourceList, TheSourceTellsTheListOfChanges) {
   EXPECT_EQ(text, u"new first");
   b.c->Model().GetItemCol(3, 0, text);
   EXPECT_EQ(text, u"c");
+  // Emptied: no rows, no height, nothing to scroll.
+  src.rows.clear();
+  src.flags.clear();
+  src.Listener()->RowsReset();
+  EXPECT_EQ(b.c->Model().ItemCount(), 0);
+  EXPECT_EQ(b.c->Model().mListHeight, 0);
+  EXPECT_EQ(b.c->Model().FindString(0, 0, u"a", model::kTrue, 0), -1);
   b.c->Model().SetRowSource(nullptr);
   EXPECT_EQ(b.c->Model().ItemCount(), 0);
   EXPECT_EQ(src.Listener(), nullptr);
