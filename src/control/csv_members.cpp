@@ -61,12 +61,14 @@ Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
   TimerOpen->SetInterval(kOpenTickMs);
   TimerOpen->SetEnabled(true);
   Repaint();
+  if (opened_) opened_->FirstPageShown();
   RaiseRowsCounted(false);
   return model::kTrue;
 }
 
 void Control::OpenTick() {
   if (!opened_ || settling_) return;
+  opened_->FirstPageShown();
   bool done;
   try {
     done = opened_->Pump(kOpenSlice);

@@ -54,6 +54,9 @@ class OpenedFile {
   // Appends the rows read so far for about `budget` (negative: all, waiting
   // for the reading to end). True once nothing is left to append.
   bool Pump(std::chrono::nanoseconds budget);
+  // The count waits after its first rows until this is called (or Pump is
+  // told to wait for all), so the first page is drawn without it.
+  void FirstPageShown();
   bool Done() const;
   // Once Done: what LoadCSV would have given.
   bool Ok() const;

@@ -934,6 +934,18 @@ class Channel {
     std::lock_guard<std::mutex> lock(mu_);
     return cancel_;
   }
+  // A count waits after its first step until the host's thread has drawn
+  // the first page, which then has the machine to itself.
+  void WaitForGo() {
+    std::unique_lock<std::mutex> lock(mu_);
+    room_.wait(lock, [&] { return cancel_ || go_; });
+    if (cancel_) throw Cancelled{};
+  }
+  void Go() {
+    std::lock_guard<std::mutex> lock(mu_);
+    go_ = true;
+    room_.notify_all();
+  }
   void Lend(std::shared_ptr<const platform::LineSnapshot> snapshot) {
     std::lock_guard<std::mutex> lock(mu_);
     snapshot_ = std::move(snapshot);
@@ -950,6 +962,7 @@ class Channel {
   std::deque<Step> steps_;
   std::size_t queued_ = 0;
   bool cancel_ = false;
+  bool go_ = false;
   std::shared_ptr<const platform::LineSnapshot> snapshot_;
 };
 
@@ -1121,6 +1134,7 @@ class Counter {
 
  private:
   static constexpr std::int32_t kStepRows = 1 << 16;
+  static constexpr std::int64_t kHoldRows = 4096;
 
   Batch& Scratch(std::int64_t base) {
     scratch_.Reset();
@@ -1171,8 +1185,13 @@ class Counter {
     Step s;
     s.kind = Step::kCounted;
     s.counted = std::move(pending_);
-    ++sent_;
     ch_.Push(std::move(s));
+    ++sent_;
+    // Rows enough for any first page: the count waits while it is drawn.
+    if (!held_ && rows_ >= kHoldRows) {
+      held_ = true;
+      ch_.WaitForGo();
+    }
   }
 
   Channel& ch_;
@@ -1182,6 +1201,7 @@ class Counter {
   std::int64_t base_ = 0;
   std::int64_t rows_ = 0;
   std::int64_t sent_ = 0;
+  bool held_ = false;
   std::unique_ptr<Counted> pending_;
   Batch scratch_;
 };
@@ -1215,6 +1235,19 @@ class FileRows final : public model::RowBacking {
         swapped_ = (mark[0] == 0xFE) == (std::endian::native == std::endian::little);
       } else {
         swapped_ = std::endian::native != std::endian::little;
+      }
+    } else {
+      // A code page of one byte per character decodes by a table.
+      for (unsigned b = 0; b < 256; ++b) {
+        platform::NarrowDecoder d;
+        std::u16string out;
+        const char c = static_cast<char>(b);
+        d.Decode(std::string_view(&c, 1), &out);
+        if (out.size() != 1) {
+          by_table_ = false;
+          break;
+        }
+        table_[b] = out[0];
       }
     }
   }
@@ -1422,6 +1455,11 @@ class FileRows final : public model::RowBacking {
       if (swapped_) platform::SwapBytePairs({reinterpret_cast<std::uint8_t*>(window_.data() + units), whole});
       // The file's odd last byte, as the Reader reads it (one mid-way is read again with its partner).
       if ((got & 1) && window_end_) window_.push_back(u'\uFFFD');
+    } else if (by_table_) {
+      const std::size_t units = window_.size();
+      window_.resize(units + got);
+      char16_t* out = window_.data() + units;
+      for (std::size_t k = 0; k < got; ++k) out[k] = table_[raw_[k]];
     } else {
       decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &window_);
     }
@@ -1442,6 +1480,8 @@ class FileRows final : public model::RowBacking {
   bool window_end_ = false;  // window_ reaches the file's end
   std::vector<std::uint8_t> raw_;
   platform::NarrowDecoder decoder_;
+  bool by_table_ = true;
+  char16_t table_[256] = {};
   model::BackedRow bulk_;
 };
 
@@ -1692,10 +1732,13 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
 OpenedFile::OpenedFile() = default;
 OpenedFile::~OpenedFile() = default;
 
+void OpenedFile::FirstPageShown() { impl_->ch.Go(); }
+
 bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
   Impl& im = *impl_;
   if (im.done) return true;
   const bool all = budget.count() < 0;
+  if (all) im.ch.Go();
   const auto deadline = std::chrono::steady_clock::now() + budget;
   for (;;) {
     Step s;

@@ -322,6 +322,55 @@ std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, st
 
 }  // namespace
 
+template <class Match>
+std::int32_t ListModel::FindInRuns(NodeRef row, std::int32_t i, std::int32_t col, const Match& match) {
+  const RowStore& st = *store_;
+  const auto columns = static_cast<std::size_t>(mColumnCount);
+  auto hits = [&](const BackedRow& r) {
+    // A row has column 0's text even with no fields (one no longer in the file).
+    if (r.fields.empty()) return col <= 0 && match(std::u16string_view());
+    const std::size_t cells = std::min(r.fields.size(), columns);
+    if (col >= 0) return static_cast<std::size_t>(col) < cells && match(r.fields[static_cast<std::size_t>(col)]);
+    for (std::size_t k = 0; k < cells; ++k)
+      if (match(r.fields[k])) return true;
+    return false;
+  };
+  while (row != kNone) {
+    if (!IsRun(row)) {
+      if (RowHits(st, st.At(row), row, col, match, 0)) {
+        mCursorNode = row;
+        mCursorIndex = i;
+        return i;
+      }
+      row = st.At(row).Next;
+      ++i;
+      continue;
+    }
+    const Run run = RunOf(row);
+    std::int32_t k = -1, at = 0;
+    if (backing_) {
+      backing_->ReadRows(run.first, run.count, [&](const BackedRow& r) {
+        if (hits(r)) {
+          k = at;
+          return false;
+        }
+        ++at;
+        return true;
+      });
+    }
+    if (k >= 0) {
+      const NodeRef found = SplitRun(row, k);
+      if (found == kNone) throw RuntimeError(kErrOutOfMemory);
+      mCursorNode = found;
+      mCursorIndex = i + k;
+      return i + k;
+    }
+    i += run.count;
+    row = st.At(row).Next;
+  }
+  return -1;
+}
+
 std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view FindStr,
                                    Bool16 FullCompact, std::int32_t CompMeth) {
   if (ColID >= mColumnCount) return -1;
@@ -351,6 +400,7 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
   if (row == kNone) return -1;
   const RowStore& st = *store_;
   auto scan = [&](const auto& match) {
+    if (live_runs_ > 0) return FindInRuns(row, FromRowID, ColID, match);
     return ScanRowsInParts(st, row, FromRowID, mItemCount, mLastNode, ColID, match, find_rows_per_part_, mCursorNode,
                            mCursorIndex);
   };

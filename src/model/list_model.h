@@ -262,6 +262,10 @@ class ListModel : public ControlState {
   NodeRef MakeBackedRow(const Run& run, std::int32_t k, const BackedRow& read);
   // Splits the run `node` around its k-th row, which becomes a row node (returned).
   NodeRef SplitRun(NodeRef node, std::int32_t k);
+  // FindString's walk from `row` (index i) over a list with runs: their
+  // rows' texts are read from the backing, only a match is made a row.
+  template <class Match>
+  std::int32_t FindInRuns(NodeRef row, std::int32_t i, std::int32_t col, const Match& match);
   bool Editable() const { return backing_ == nullptr || backing_->Editable(); }
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
   void FreeChainFrom(NodeRef cell);  // a cell and the cells after it
