@@ -380,7 +380,7 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
   if (FromRowID < 0 || FromRowID >= mItemCount) return -1;
   if (source_ != nullptr) {
     // The source's own find, with the list's comparison deciding; where it
-    // does not find, the list reads every row and finds by itself.
+    // does not find, the list finds by itself over its rows and runs.
     std::int32_t found = -1;
     bool done;
     if (!text_compare) {
@@ -395,7 +395,6 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
     }
     if (done) return found;
   }
-  ReadAllRows();
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
