@@ -471,6 +471,12 @@ bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Field
 }
 
 Bool16 SaveCSV(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
+  // Every row's texts are read before the file is replaced: it may be the one they lie in.
+  try {
+    m.ReadAllRows();
+  } catch (const std::exception&) {
+    return model::kFalse;
+  }
   const platform::FileHandle h = platform::OpenFileForReplace(FN, model::kTrue, model::kFalse);
   if (h == platform::INVALID_HANDLE_VALUE) return model::kFalse;
   bool ok;

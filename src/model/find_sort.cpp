@@ -20,6 +20,7 @@
 #include <thread>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "model/list_model.h"
 #include "platform/background.h"
@@ -355,16 +356,84 @@ std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, st
 
 }  // namespace
 
+template <class Match>
+std::int32_t ListModel::FindInRuns(NodeRef row, std::int32_t i, std::int32_t col, const Match& match) {
+  const RowStore& st = *store_;
+  const auto columns = static_cast<std::size_t>(mColumnCount);
+  auto hits = [&](const BackedRow& r) {
+    // A row has column 0's text even with no fields (one no longer in the file).
+    if (r.fields.empty()) return col <= 0 && match(std::u16string_view());
+    const std::size_t cells = std::min(r.fields.size(), columns);
+    if (col >= 0) return static_cast<std::size_t>(col) < cells && match(r.fields[static_cast<std::size_t>(col)]);
+    for (std::size_t k = 0; k < cells; ++k)
+      if (match(r.fields[k])) return true;
+    return false;
+  };
+  while (row != kNone) {
+    if (!IsRun(row)) {
+      if (RowHits(st, st.At(row), row, col, match, 0)) {
+        mCursorNode = row;
+        mCursorIndex = i;
+        return i;
+      }
+      row = st.At(row).Next;
+      ++i;
+      continue;
+    }
+    const Run run = RunOf(row);
+    std::int32_t k = -1, at = 0;
+    if (backing_) {
+      backing_->ReadRows(run.first, run.count, [&](const BackedRow& r) {
+        if (hits(r)) {
+          k = at;
+          return false;
+        }
+        ++at;
+        return true;
+      });
+    }
+    if (k >= 0) {
+      const NodeRef found = SplitRun(row, k);
+      if (found == kNone) throw RuntimeError(kErrOutOfMemory);
+      mCursorNode = found;
+      mCursorIndex = i + k;
+      return i + k;
+    }
+    i += run.count;
+    row = st.At(row).Next;
+  }
+  return -1;
+}
+
 std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view FindStr,
                                    Bool16 FullCompact, std::int32_t CompMeth) {
   if (ColID >= mColumnCount) return -1;
   bool whole = FullCompact == kTrue;
   bool text_compare = CompMeth == 1;
   if (FindStr.empty()) whole = true, text_compare = false;
+  if (FromRowID < 0 || FromRowID >= mItemCount) return -1;
+  if (source_ != nullptr) {
+    // The source's own find, with the list's comparison deciding; where it
+    // does not find, the list finds by itself over its rows and runs.
+    std::int32_t found = -1;
+    bool done;
+    if (!text_compare) {
+      done = whole ? SourceFind(FromRowID, ColID, FindStr, true, false, BinaryEqual{FindStr}, found)
+                   : SourceFind(FromRowID, ColID, FindStr, false, false, BinaryContains{FindStr}, found);
+    } else {
+      const auto matcher = std::make_shared<const platform::NoCaseMatcher>(FindStr);
+      RowSource::CellMatch match;
+      if (whole) match = [matcher](std::u16string_view s) { return matcher->Equal(s); };
+      else match = [matcher](std::u16string_view s) { return matcher->Contains(s); };
+      done = SourceFind(FromRowID, ColID, FindStr, whole, true, match, found);
+    }
+    if (done) return found;
+  }
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
   auto scan = [&](const auto& match) {
+    if (live_runs_ > 0) return FindInRuns(row, FromRowID, ColID, match);
     return ScanRowsInParts(st, row, FromRowID, mItemCount, mLastNode, ColID, match, find_rows_per_part_, mCursorNode,
                            mCursorIndex);
   };
@@ -791,13 +860,23 @@ class KeySorter {
 }  // namespace
 
 void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
-  WatchReordered();
+  // A source's own order lays its rows out again, the focus and anchor on their rows.
+  const bool by_source = source_ != nullptr && ColID >= 0 && ColID < mColumnCount && mItemCount > 1 &&
+                         (IsIncrement == kTrue || IsIncrement == kFalse) && SourceSort(ColID, IsIncrement == kTrue);
+  if (!by_source) {
+    ReadAllRows();
+    WatchReordered();
+    source_laid_out_ = false;
+  }
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);
     const Order order = IsIncrement == kTrue    ? Order::Ascending
                         : IsIncrement == kFalse ? Order::Descending
                                                 : Order::Grouped;
-    if (n > 1 && order != Order::Grouped) {
+    source_order_ = false;
+    if (by_source) {
+      // Laid out in the source's order.
+    } else if (n > 1 && order != Order::Grouped) {
       if (!KeySort(ColID, order == Order::Descending)) SortFallback(ColID, IsIncrement);
     } else if (n > 1) {
       std::uint64_t* entries = store_->AllocScratch(n);
