@@ -123,6 +123,37 @@ char16_t* PutCell(char16_t* o, std::u16string_view text, [[maybe_unused]] bool s
   return o;
 }
 
+// PutCell for a text stored a byte per unit: widened as it is copied; the
+// rare text that needs quotes goes through PutCell from `scratch`.
+char16_t* PutNarrowCell(char16_t* o, model::TextSpan text, std::u16string& scratch, [[maybe_unused]] bool sse2) {
+  const unsigned char* t = text.bytes();
+  const std::size_t n = text.size();
+  bool special = false;
+#if defined(__SSE2__)
+  if (sse2 && n >= 8) {
+    const __m128i quote = _mm_set1_epi8('"'), semi = _mm_set1_epi8(';'), zero = _mm_setzero_si128();
+    auto piece = [&](std::size_t at) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + at), _mm_unpacklo_epi8(v, zero));
+      return _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, semi));
+    };
+    __m128i any = zero;
+    for (std::size_t i = 0; i + 8 < n; i += 8) any = _mm_or_si128(any, piece(i));
+    any = _mm_or_si128(any, piece(n - 8));  // overlaps the piece before
+    special = (_mm_movemask_epi8(any) & 0xFF) != 0;
+  } else
+#endif
+  {
+    for (std::size_t i = 0; i < n; ++i) {
+      o[i] = t[i];
+      special |= t[i] == '"' || t[i] == ';';
+    }
+  }
+  if (special) return PutCell(o, text.View(scratch), sse2);
+  o[n] = u';';
+  return o + n + 1;
+}
+
 // The flags in decimal and CR LF (room for 13 units).
 char16_t* PutFlags(char16_t* o, std::int32_t flags) {
   char16_t digits[12];
@@ -404,10 +435,14 @@ bool WriteRows(const model::ListModel& m, Units& units, bool bom) {
   const std::int32_t columns = m.mColumnCount;
   const bool sse2 = platform::UseSse2();
   // One row's line from the texts of its first k columns.
+  std::u16string scratch;
   auto line = [&](const model::TextRef* texts, std::int32_t k, std::int32_t flags) {
     for (std::int32_t c = 0; c < k; ++c) {
-      const std::u16string_view text = st.Text(texts[c]);
-      if (!units.Reserve(2 * text.size() + 3) || !units.SetCursor(PutCell(units.Cursor(), text, sse2))) return false;
+      const model::TextSpan text = st.Text(texts[c]);
+      if (!units.Reserve(2 * text.size() + 3)) return false;
+      char16_t* end = text.narrow() ? PutNarrowCell(units.Cursor(), text, scratch, sse2)
+                                    : PutCell(units.Cursor(), {text.units(), text.size()}, sse2);
+      if (!units.SetCursor(end)) return false;
     }
     if (!units.Reserve(static_cast<std::size_t>(columns - k) + 13)) return false;
     char16_t* o = units.Cursor();
@@ -463,7 +498,7 @@ bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Field
   Fields.LBound = 0;
   Fields.Items.assign(static_cast<std::size_t>(std::max<std::int32_t>(m.mColumnCount, 0)), std::u16string());
   std::size_t k = 0;
-  ForEachRowText(m, row, [&](model::TextRef text) { Fields.Items[k++].assign(m.Store().Text(text)); });
+  ForEachRowText(m, row, [&](model::TextRef text) { m.Store().Text(text).AssignTo(Fields.Items[k++]); });
   return true;
 }
 

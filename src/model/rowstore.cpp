@@ -200,27 +200,36 @@ TextRef RowStore::MakeTextSlow(std::u16string_view text, Lane& lane) {
   if (text.empty()) return kNone;
   if (text.size() > 0x7FFFFFFBu / 2) return kNone;  // the count is a 32-bit signed value
   if (text_fail_.Fails()) return kNone;
-  const std::uint32_t granules = Granules(static_cast<std::int64_t>(text.size()));
+  const bool narrow = FitsBytes(text.data(), text.size());
+  const std::uint32_t granules = Granules(static_cast<std::int64_t>(text.size()), narrow);
   TextRef ref = granules <= kMaxClassGranules ? AllocSmall(ClassOf(granules), lane)
                                               : AllocLarge(std::size_t(granules) * kGranuleBytes);
   if (ref == kNone) return kNone;
   char* block = BlockAt(ref);
   const std::size_t header = HeaderBytes(static_cast<std::int64_t>(text.size()));
+  const std::uint16_t flag = narrow ? kNarrowBit : 0;
   if (header == 2) {
-    const auto length = static_cast<std::uint16_t>(text.size());
-    std::memcpy(block, &length, 2);
+    const auto count = static_cast<std::uint16_t>(text.size() | flag);
+    std::memcpy(block, &count, 2);
   } else {
+    const auto count = static_cast<std::uint16_t>(kLongCount | flag);
     const auto length = static_cast<std::uint32_t>(text.size());
-    std::memcpy(block, &kLongCount, 2);
+    std::memcpy(block, &count, 2);
     std::memcpy(block + 2, &length, 4);
   }
-  std::memcpy(block + header, text.data(), text.size() * 2);
+  if (narrow) {
+    char* to = block + header;
+    for (std::size_t i = 0; i < text.size(); ++i) to[i] = static_cast<char>(text[i]);
+  } else {
+    std::memcpy(block + header, text.data(), text.size() * 2);
+  }
   ++live_texts_;
   return ref;
 }
 
 void RowStore::FreeBlock(TextRef ref) {
-  const std::uint32_t granules = Granules(static_cast<std::int64_t>(Text(ref).size()));
+  const TextSpan text = Text(ref);
+  const std::uint32_t granules = Granules(static_cast<std::int64_t>(text.size()), text.narrow());
   if (granules <= kMaxClassGranules) {
     PutFree(ref, ClassOf(granules));
   } else {

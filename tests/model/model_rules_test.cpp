@@ -1011,7 +1011,7 @@ TEST(Find, InPartsAsInOneWalk) {
       for (std::int32_t k = col < 0 ? 0 : col; k < (col < 0 ? 3 : col + 1); ++k) {
         const TextRef* field = m.Store().TextField(rows[static_cast<std::size_t>(i)], k);
         if (field == nullptr) continue;
-        const std::u16string_view s = m.Store().Text(*field);
+        const std::u16string s = m.Store().Text(*field).Str();
         if (whole == kTrue ? s == text : s.find(text) != std::u16string_view::npos) return i;
       }
     }
