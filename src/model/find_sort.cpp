@@ -100,32 +100,17 @@ struct BinaryContains {
   }
 };
 
-// Calls f with a text's units: in place when stored so, otherwise widened
-// on the stack (on the heap past a few hundred units).
-template <class F>
-bool WithUnits(TextSpan s, F&& f) {
-  if (!s.narrow()) return f(std::u16string_view(s.units(), s.size()));
-  constexpr std::size_t kOnStack = 256;
-  if (s.size() <= kOnStack) {
-    char16_t units[kOnStack];
-    s.WidenInto(units);
-    return f(std::u16string_view(units, s.size()));
-  }
-  std::u16string units = s.Str();
-  return f(std::u16string_view(units));
-}
-
 struct NoCaseEqual {
   const platform::NoCaseMatcher& m;
   bool operator()(TextSpan s) const {
-    return WithUnits(s, [&](std::u16string_view u) { return m.Equal(u); });
+    return s.narrow() ? m.EqualBytes(s.bytes(), s.size()) : m.Equal({s.units(), s.size()});
   }
 };
 
 struct NoCaseContains {
   const platform::NoCaseMatcher& m;
   bool operator()(TextSpan s) const {
-    return WithUnits(s, [&](std::u16string_view u) { return m.Contains(u); });
+    return s.narrow() ? m.ContainsBytes(s.bytes(), s.size()) : m.Contains({s.units(), s.size()});
   }
 };
 

@@ -18,13 +18,16 @@
 // lists (per size class for blocks); the block's own count tells its class,
 // so there is no header beyond it.
 #pragma once
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gm::model {
 
@@ -56,11 +59,12 @@ static_assert(sizeof(Cell) == 8);
 class TextSpan {
  public:
   constexpr TextSpan() = default;
-  constexpr TextSpan(std::u16string_view wide) : data_(wide.data()), size_(wide.size()), narrow_(false) {}
+  constexpr TextSpan(std::u16string_view wide)
+      : data_(wide.data()), size_(static_cast<std::uint32_t>(wide.size())), narrow_(false) {}
   static TextSpan Narrow(const unsigned char* bytes, std::size_t n) {
     TextSpan t;
     t.data_ = bytes;
-    t.size_ = n;
+    t.size_ = static_cast<std::uint32_t>(n);
     t.narrow_ = true;
     return t;
   }
@@ -78,7 +82,7 @@ class TextSpan {
   TextSpan substr(std::size_t pos) const {
     TextSpan t = *this;
     t.data_ = static_cast<const char*>(data_) + (narrow_ ? pos : 2 * pos);
-    t.size_ = size_ - pos;
+    t.size_ = static_cast<std::uint32_t>(size_ - pos);
     return t;
   }
 
@@ -126,13 +130,15 @@ class TextSpan {
     if (a.narrow_ == b.narrow_) return a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_ * (a.narrow_ ? 1 : 2)) == 0;
     return a.compare(b) == 0;
   }
-  friend bool operator==(TextSpan a, std::u16string_view b) { return a == TextSpan(b); }
+  friend bool operator==(TextSpan a, std::u16string_view b) { return a.size() == b.size() && a == TextSpan(b); }
 
  private:
+  // Sixteen bytes, so that a span is passed and returned in registers.
   const void* data_ = nullptr;
-  std::size_t size_ = 0;
+  std::uint32_t size_ = 0;  // a stored text has fewer than 2^31 units
   bool narrow_ = false;
 };
+static_assert(sizeof(TextSpan) == 16 || sizeof(void*) != 8);
 
 inline constexpr std::int32_t RowFlagSelected = 1;
 inline constexpr std::int32_t RowFlagChecked = 2;
@@ -249,7 +255,7 @@ class RowStore {
     Lane& l = LaneFor(lane);
     const std::size_t n = text.size();
     if (n - 1 < kInlineUnits && text_fail_.fail == 0) {
-      const bool narrow = FitsBytes(text.data(), n);
+      const bool narrow = FitsBytesShort(text.data(), n);
       const std::uint32_t granules = Granules(static_cast<std::int64_t>(n), narrow);  // its own class
       if (text_free_[granules] == kNone && kGranulesPerChunk - l.text_bump >= granules && l.text_slot != 0) {
         const TextRef ref = (l.text_slot << kTextShift) | l.text_bump;
@@ -271,7 +277,8 @@ class RowStore {
   void FreeText(TextRef ref) {
     if (ref != kNone) FreeBlock(ref);
   }
-  TextSpan Text(TextRef ref) const {
+  // Inlined everywhere: find, sort and the save read every text through it.
+  [[gnu::always_inline]] TextSpan Text(TextRef ref) const {
     if (ref == kNone) return {};
     const char* block = BlockAt(ref);
     std::uint16_t count;
@@ -333,41 +340,56 @@ class RowStore {
   }
   // Whether every one of the n units is below U+0100.
   static bool FitsBytes(const char16_t* t, std::size_t n) {
-    if (n >= 4) {
-      // Two loads of four units each, overlapping where n < 8.
-      std::uint64_t any = 0;
-      std::size_t i = 0;
-      for (; i + 4 < n; i += 4) {
-        std::uint64_t w;
-        std::memcpy(&w, t + i, 8);
-        any |= w;
-      }
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
       std::uint64_t w;
-      std::memcpy(&w, t + n - 4, 8);
-      return ((any | w) & 0xFF00FF00FF00FF00ull) == 0;
+      std::memcpy(&w, t + i, 8);
+      any |= w;
     }
-    char16_t any = 0;
-    for (std::size_t i = 0; i < n; ++i) any |= t[i];
+    for (; i < n; ++i) any |= t[i];
+    return (any & 0xFF00FF00FF00FF00ull) == 0;
+  }
+  // The same for 1 to 16 units, with no loop: two loads that overlap.
+  static bool FitsBytesShort(const char16_t* t, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + n - 8));
+      const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF00)));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
+    if (n >= 4) {
+      std::uint64_t a, b;
+      std::memcpy(&a, t, 8);
+      std::memcpy(&b, t + n - 4, 8);
+      return ((a | b) & 0xFF00FF00FF00FF00ull) == 0;
+    }
+    char16_t any = t[0] | t[n - 1] | t[n / 2];  // all of them for n < 4
     return (any >> 8) == 0;
   }
-  // Stores the low bytes of 1 to 16 units below U+0100.
+  // Stores the low bytes of 1 to 16 units below U+0100, with no loop.
   static void NarrowShort(char* to, const char16_t* from, std::size_t n) {
-    if (std::endian::native == std::endian::little && n >= 4) {
-      // Four units at a time; the last four overlap the ones before.
-      auto four = [](const char16_t* f) {
-        std::uint64_t w;
-        std::memcpy(&w, f, 8);
-        return static_cast<std::uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) | ((w >> 16) & 0xFF0000) |
-                                          ((w >> 24) & 0xFF000000));
-      };
-      for (std::size_t i = 0; i + 4 < n; i += 4) {
-        const std::uint32_t b = four(from + i);
-        std::memcpy(to + i, &b, 4);
-      }
-      const std::uint32_t b = four(from + n - 4);
+#if defined(__SSE2__)
+    if (n >= 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(a, a));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n - 8), _mm_packus_epi16(b, b));
+      return;
+    }
+    if (n >= 4) {
+      const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + n - 4)));
+      const __m128i p = _mm_packus_epi16(v, v);
+      const auto a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(p));
+      const auto b = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(p, 4)));
+      std::memcpy(to, &a, 4);
       std::memcpy(to + n - 4, &b, 4);
       return;
     }
+#endif
     for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<char>(from[i]);
   }
   // Texts of up to this many units take MakeText's inline path: at most 34 bytes, a class of their own.
