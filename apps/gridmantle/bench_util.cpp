@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/background.h"
+
 namespace gm::app {
 
 double ThreadCpuSeconds() {
@@ -52,8 +54,9 @@ void Report(const char* scenario, std::size_t rows, const std::vector<double>& s
       samples.size() > 1 ? Summarise(std::vector<double>(samples.begin() + 1, samples.end())).median : cold;
   std::printf(
       "{\"impl\":\"gridmantle\",\"scenario\":\"%s\",\"rows\":%zu,\"median\":%.9g,\"min\":%.9g,\"max\":%.9g,"
-      "\"cold\":%.9g,\"warm\":%.9g,\"unit\":\"%s\",\"peak_rss_mb\":%.1f,\"samples\":%zu%s}\n",
-      scenario, rows, s.median, s.min, s.max, cold, warm, unit, Mb(StatusKb("VmHWM")), samples.size(), extra.c_str());
+      "\"cold\":%.9g,\"warm\":%.9g,\"unit\":\"%s\",\"peak_rss_mb\":%.1f,\"samples\":%zu,\"cpus\":%zu%s}\n",
+      scenario, rows, s.median, s.min, s.max, cold, warm, unit, Mb(StatusKb("VmHWM")), samples.size(),
+      platform::UsableCpus(), extra.c_str());
   std::fflush(stdout);
 }
 

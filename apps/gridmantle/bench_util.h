@@ -47,7 +47,8 @@ Stats Summarise(std::vector<double> v);
 
 // One JSON line: impl, scenario, rows, median, min, max, cold (the first
 // sample), warm (the median of the samples after the first), unit,
-// peak_rss_mb, samples, then `extra` as it stands (a run of Field()s, each
+// peak_rss_mb, samples, cpus (the CPUs the process may run on, which size
+// its threads), then `extra` as it stands (a run of Field()s, each
 // with its comma).
 void Report(const char* scenario, std::size_t rows, const std::vector<double>& samples, const char* unit,
             const std::string& extra = {});

@@ -212,17 +212,23 @@ void Control::UserControl_Resize() {
   // The repaint writes every pixel of the surface, unless the list has no
   // columns (it then draws nothing).
   if (repaint_depth_++ == 0) shown_.BeforeRepaint(PicMain.Pixels(), model_.mColumnCount > 0);
+  // What the pass vouches for holds for the pixels only when no repaint ran
+  // inside it (from a handler of an event it raised).
+  platform::UniformRows uniform;
+  const std::int64_t this_paint = paints_;
   // The host hears of the pixels once, after the outermost repaint, also when
   // it ends in an error (what it drew before stays on the surface).
-  auto tell_host = [this] {
+  auto tell_host = [this, &uniform, this_paint] {
     if (--repaint_depth_ != 0) return;
-    if (const std::optional<SurfaceRect> changed = shown_.Take(PicMain.Pixels())) host_.RequestRepaint(*changed);
+    if (paints_ != this_paint) uniform = platform::UniformRows{};
+    if (const std::optional<SurfaceRect> changed = shown_.Take(PicMain.Pixels(), uniform))
+      host_.RequestRepaint(*changed);
   };
   try {
     render::Repaint(model_,
                     render::RepaintSurfaces{UserControl, PicMain, PicCheckBox, PicScrollButtons, PicProgButt,
                                             PicScrollCorner},
-                    *this);
+                    *this, repaint_depth_ == 1 ? &uniform : nullptr);
   } catch (...) {
     tell_host();
     throw;

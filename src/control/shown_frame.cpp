@@ -5,6 +5,8 @@
 #include "control/shown_frame.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace gm {
@@ -34,29 +36,92 @@ inline std::uint32_t SwapRedBlue(std::uint32_t p) {
 }
 }  // namespace
 
-std::optional<SurfaceRect> ChangedRectangle(const std::uint32_t* now, const std::uint32_t* before, std::int32_t w,
-                                            std::int32_t h) {
-  if (w <= 0 || h <= 0) return std::nullopt;
-  const auto row_bytes = static_cast<std::size_t>(w) * 4;
-  auto at = [w](const std::uint32_t* p, std::int32_t y) { return p + static_cast<std::size_t>(y) * w; };
-  auto differs = [&](std::int32_t y) { return std::memcmp(at(now, y), at(before, y), row_bytes) != 0; };
-  std::int32_t top = 0;
-  while (top < h && !differs(top)) ++top;
+namespace {
+// Two rows compared, with a run [ul, ur] in which each is one colour (none
+// when ul > ur): there one pixel tells for all of the run.
+struct RowPair {
+  const std::uint32_t* a;
+  const std::uint32_t* b;
+  std::int32_t ul = INT32_MAX, ur = INT32_MAX - 1;
+
+  bool Same(std::int32_t from, std::int32_t to) const {
+    return to <= from || std::memcmp(a + from, b + from, static_cast<std::size_t>(to - from) * 4) == 0;
+  }
+  // [from, m1) and [m2, to) are read; [m1, m2) is the run.
+  void Split(std::int32_t from, std::int32_t to, std::int32_t& m1, std::int32_t& m2) const {
+    m1 = std::min(to, std::max(from, ul));
+    m2 = std::max(m1, std::min(to, ur + 1));
+  }
+  // The first and the last pixel of [from, to) that differ; -1 for none.
+  std::int32_t First(std::int32_t from, std::int32_t to) const {
+    std::int32_t m1, m2;
+    Split(from, to, m1, m2);
+    if (!Same(from, m1)) return from + FirstDifference(a + from, b + from, m1 - from);
+    if (m1 < m2 && a[m1] != b[m1]) return m1;
+    if (!Same(m2, to)) return m2 + FirstDifference(a + m2, b + m2, to - m2);
+    return -1;
+  }
+  std::int32_t Last(std::int32_t from, std::int32_t to) const {
+    std::int32_t m1, m2;
+    Split(from, to, m1, m2);
+    if (!Same(m2, to)) return m2 + LastDifference(a + m2, b + m2, to - m2);
+    if (m1 < m2 && a[m1] != b[m1]) return m2 - 1;
+    if (!Same(from, m1)) return from + LastDifference(a + from, b + from, m1 - from);
+    return -1;
+  }
+};
+
+std::optional<SurfaceRect> Changed(const std::uint32_t* now, const std::uint32_t* before, std::int32_t w,
+                                   std::int32_t h, platform::UniformRows same) {
+  same.left = std::max(same.left, 0);
+  same.top = std::max(same.top, 0);
+  same.right = std::min(same.right, w - 1);
+  same.bottom = std::min(same.bottom, h - 1);
+  auto row = [&](std::int32_t y) {
+    RowPair r{now + static_cast<std::size_t>(y) * w, before + static_cast<std::size_t>(y) * w};
+    if (!same.Empty() && y >= same.top && y <= same.bottom) {
+      r.ul = same.left;
+      r.ur = same.right;
+    }
+    return r;
+  };
+  std::int32_t top = 0, left = -1;
+  while (top < h && (left = row(top).First(0, w)) < 0) ++top;
   if (top == h) return std::nullopt;
   std::int32_t bottom = h - 1;
-  while (bottom > top && !differs(bottom)) --bottom;
-  std::int32_t left = FirstDifference(at(now, top), at(before, top), w);
-  std::int32_t right = LastDifference(at(now, top), at(before, top), w);
+  while (bottom > top && row(bottom).First(0, w) < 0) --bottom;
+  std::int32_t right = row(top).Last(left, w);
   // A row between can only widen the span, so only what lies outside it is read.
   for (std::int32_t y = top + 1; y <= bottom && (left > 0 || right < w - 1); ++y) {
-    const std::uint32_t* a = at(now, y);
-    const std::uint32_t* b = at(before, y);
-    if (left > 0 && std::memcmp(a, b, static_cast<std::size_t>(left) * 4) != 0) left = FirstDifference(a, b, left);
-    const std::int32_t from = right + 1, n = w - from;
-    if (n > 0 && std::memcmp(a + from, b + from, static_cast<std::size_t>(n) * 4) != 0)
-      right = from + LastDifference(a + from, b + from, n);
+    const RowPair r = row(y);
+    if (left > 0) {
+      const std::int32_t l = r.First(0, left);
+      if (l >= 0) left = l;
+    }
+    if (right < w - 1) {
+      const std::int32_t x = r.Last(right + 1, w);
+      if (x >= 0) right = x;
+    }
   }
   return SurfaceRect{left, top, right - left + 1, bottom - top + 1};
+}
+}  // namespace
+
+std::optional<SurfaceRect> ChangedRectangle(const std::uint32_t* now, const std::uint32_t* before, std::int32_t w,
+                                            std::int32_t h, platform::UniformRows same) {
+  if (w <= 0 || h <= 0) return std::nullopt;
+  const std::optional<SurfaceRect> changed = Changed(now, before, w, h, same);
+#ifndef NDEBUG
+  // A box the repaint vouched for wrongly shows here, in every test that repaints.
+  if (!same.Empty()) {
+    const std::optional<SurfaceRect> read_all = Changed(now, before, w, h, platform::UniformRows{});
+    if (read_all.has_value() != changed.has_value() ||
+        (changed && (changed->x != read_all->x || changed->y != read_all->y || changed->width != read_all->width ||
+                     changed->height != read_all->height)))
+      std::abort();
+  }
+#endif
+  return changed;
 }
 
 void ShownFrame::BeforeRepaint(platform::Bitmap& canvas, bool draws_all) {
@@ -68,7 +133,7 @@ void ShownFrame::BeforeRepaint(platform::Bitmap& canvas, bool draws_all) {
   traded_ = true;
 }
 
-std::optional<SurfaceRect> ShownFrame::Take(const platform::Bitmap& drawn) {
+std::optional<SurfaceRect> ShownFrame::Take(const platform::Bitmap& drawn, platform::UniformRows uniform) {
   const std::int32_t w = drawn.width, h = drawn.height;
   const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   const bool traded = traded_;
@@ -82,7 +147,14 @@ std::optional<SurfaceRect> ShownFrame::Take(const platform::Bitmap& drawn) {
   }
   if (n == 0) return std::nullopt;
   const bool swap = format_ == PixelFormat::kXRGB8888;
-  if (!resized && !swap) return ChangedRectangle(drawn.pixels.data(), pixels_.data(), w, h);
+  // What both frames vouch for: the frame shown's box and the new one's.
+  platform::UniformRows both = uniform_;
+  uniform_ = uniform;
+  both.left = std::max(both.left, uniform.left);
+  both.top = std::max(both.top, uniform.top);
+  both.right = std::min(both.right, uniform.right);
+  both.bottom = std::min(both.bottom, uniform.bottom);
+  if (!resized && !swap) return ChangedRectangle(drawn.pixels.data(), pixels_.data(), w, h, both);
   std::int32_t top = h, bottom = -1, left = w, right = -1;
   if (!resized || swap) {
     for (std::int32_t y = 0; y < h; ++y) {

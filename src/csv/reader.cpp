@@ -1010,6 +1010,16 @@ std::int32_t SplitCsvLine(std::u16string_view Line, StringArray& Fields, std::u1
   return static_cast<std::int32_t>(count);
 }
 
+namespace {
+// Workers that cut a large file into rows beside the thread that appends
+// them: one fewer than the CPUs the process may use, at most three (three
+// keep up with the appending); none on one CPU.
+unsigned CutWorkers() {
+  const std::size_t cpus = platform::UsableCpus();
+  return cpus > 1 ? static_cast<unsigned>(std::min<std::size_t>(cpus - 1, 3)) : 0;
+}
+}  // namespace
+
 Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Size, Bool16 IsUnicode) {
   const std::int32_t chunk = ChunkSize(Buff_Size);
   const platform::FileHandle h =
@@ -1024,8 +1034,7 @@ Bool16 LoadCSV(model::ListModel& m, std::u16string_view FN, std::int32_t Buff_Si
   // A large file is cut into rows on worker threads (the rows are
   // appended here, in order, as before); a small one needs none. Three
   // workers keep up with the appending.
-  const unsigned cores = std::thread::hardware_concurrency();
-  unsigned threads = cores > 1 ? std::min(cores - 1, 3u) : 0;
+  unsigned threads = CutWorkers();
   if (g_threads >= 0) threads = static_cast<unsigned>(g_threads);
   if (size < g_threads_from) threads = 0;
   bool ok;
@@ -1116,8 +1125,7 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   im.h = h;
   im.bytes = size;
   m.CLEAR(model::kFalse);
-  const unsigned cores = std::thread::hardware_concurrency();
-  unsigned threads = cores > 1 ? std::min(cores - 1, 3u) : 0;
+  unsigned threads = CutWorkers();
   if (g_threads >= 0) threads = static_cast<unsigned>(g_threads);
   if (size < g_threads_from) threads = 0;
   const bool unicode = IsUnicode == model::kTrue;

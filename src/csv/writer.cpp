@@ -192,8 +192,8 @@ char16_t* PutFlags(char16_t* o, std::int32_t flags) {
 }
 
 // The file's bytes in two blocks: the caller's thread fills one while a
-// thread of the background queue writes the other to the file. A save that fills no block
-// writes on the caller's thread and starts none. A failed write is seen at
+// thread of the background queue writes the other to the file. A save that fills no block,
+// or runs on one CPU, writes on the caller's thread and starts none. A failed write is seen at
 // the next block: the save then stops with the same False.
 class Output {
  public:
@@ -247,7 +247,8 @@ class Output {
   bool Next() {
     if (!writer_.Started() && !tried_) {
       tried_ = true;
-      writer_ = platform::StartInBackground([this] { Run(); });
+      // On one CPU a second thread would only take turns with this one.
+      if (platform::UsableCpus() > 1) writer_ = platform::StartInBackground([this] { Run(); });
     }
     if (!writer_.Started()) {
       // no second thread: each block is written here

@@ -4,6 +4,7 @@
 #include "platform/background.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <new>
@@ -168,6 +169,18 @@ BackgroundJob StartInBackground(std::function<void()> work) {
 void AtBackgroundExit(std::function<void()> stop) { Queue::Get().AtExit(std::move(stop)); }
 
 bool BackgroundExiting() { return g_exiting.load(std::memory_order_acquire); }
+
+std::size_t UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<std::size_t>(n);
+  }
+  // A mask wider than cpu_set_t (over 1024 CPUs) or no answer: the machine's count.
+  const unsigned all = std::thread::hardware_concurrency();
+  return all > 0 ? all : 1;
+}
 
 std::size_t BackgroundThreads() { return Queue::Get().Threads(); }
 

@@ -45,6 +45,11 @@ void AtBackgroundExit(std::function<void()> stop);
 // for its owner (the save's writer and early sync) looks at it now and then,
 // so a process that ends in the middle of a save still ends.
 bool BackgroundExiting();
+// The CPUs the calling thread may run on (its affinity mask, as taskset or a
+// container's limit sets it), at least 1. Work in parts and helper threads
+// are sized by it, never by the machine's count: on two CPUs of sixteen,
+// sixteen threads only take turns.
+std::size_t UsableCpus();
 // Threads the queue holds (running work or idle), for tests.
 std::size_t BackgroundThreads();
 

@@ -28,6 +28,16 @@ struct Bitmap {
   }
 };
 
+// A box of a bitmap (inclusive edges) in which every pixel row is one
+// colour, rows differing as they may: what a repaint vouches for where it
+// drew only fills that span the whole box, so a compare of two frames need
+// read one pixel of each such row. Empty (right < left or bottom < top)
+// when nothing is vouched for.
+struct UniformRows {
+  std::int32_t left = 0, top = 0, right = -1, bottom = -1;
+  bool Empty() const { return right < left || bottom < top; }
+};
+
 // Sets n pixels from p on to one colour: clears and solid fills. Wide
 // stores where the processor has them; a band that is being drawn is in the
 // cache, so its clear is limited by the stores, not by memory.

@@ -5,7 +5,6 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
-#include <thread>
 
 #include "platform/background.h"
 
@@ -30,10 +29,8 @@ void RunParts(std::size_t parts, F&& f) {
   }
 }
 
-// How many parts pay at most: the processor's threads, 1 to kMaxParts.
-inline std::size_t Workers() {
-  static const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
-  return workers;
-}
+// How many parts pay at most: the CPUs this process may run on, 1 to
+// kMaxParts. Asked each time, as the process's CPUs may change.
+inline std::size_t Workers() { return std::clamp<std::size_t>(UsableCpus(), 1, kMaxParts); }
 
 }  // namespace gm::platform

@@ -118,6 +118,19 @@ class Pass {
   // the row pass draws the separators' rest, band by band.
   void Header();
 
+  // The box of the list area where each pixel row holds only fills that
+  // span it (the clear, a selected row's fill, a grid line): right of every
+  // cell, check box and separator, below the header's line, left of and
+  // above the bars. Valid once the row pass has run.
+  platform::UniformRows RowsOnlyFilled() const {
+    platform::UniformRows u;
+    u.left = static_cast<std::int32_t>(std::min<std::int64_t>(content_right_ + 1, g_.RowsRight));
+    u.right = g_.RowsRight - 1;  // a grid line stops short of RowsRight
+    u.top = g_.RowsTop + m_.mMeasures.LineWidth + 1;
+    u.bottom = g_.RowsBottom;
+    return u;
+  }
+
   // Clears (step 3) the pixel rows from where the clear stopped through y,
   // except the first `keep` pixels of row `kept_row`: a fill still to come
   // covers them, whatever is drawn there before it.
@@ -167,6 +180,7 @@ class Pass {
       if (!c.TakesRoom) continue;
       if (c.Visible(g_.RowsRight)) {
         separators_.push_back(static_cast<std::int32_t>(c.Right));
+        content_right_ = std::max(content_right_, c.Right);
       } else if (!separators_.empty()) {
         break;
       }
@@ -200,6 +214,7 @@ class Pass {
   void Cell(const model::ColumnInfo& column, model::TextRef text, std::int64_t left, const RowSpan& span,
             std::int32_t width, bool after_box = true) {
     const bool plain = after_box && left + width <= std::int64_t{g_.RowsRight} + 1;
+    content_right_ = std::max(content_right_, left + width - 1);
     if (plain != on_plain_) {
       platform::SetTextOnPlain(s_.PicMain.hDC(), plain);
       on_plain_ = plain;
@@ -234,6 +249,7 @@ class Pass {
   static constexpr std::int64_t kMaxRow = 0x7FFFFFFF;
   static constexpr std::int64_t kSeparatorBand = 64;  // pixel rows the separators wait for
   std::int64_t cleared_ = 0;  // rows above this are cleared
+  std::int64_t content_right_ = -1;  // the last pixel column a cell, check box or separator may draw in
   // Pixels left out of the clear that their fill has not covered yet: the
   // first unwritten_ of row unwritten_row_.
   std::int32_t unwritten_row_ = 0, unwritten_ = 0;
@@ -256,6 +272,7 @@ inline void Pass::RowCells(const model::Node& node, const RowSpan& span, bool se
         DrawRowCheckBox(m_, s_, box, (node.Flags & model::RowFlagChecked) != 0, selected, &boxes_,
                         mirrored_ != nullptr);
         box_right = box.Left + std::max(box.Side, 0);
+        content_right_ = std::max<std::int64_t>(content_right_, box_right - 1);
       }
       const TextBox text = CellTextBox(m_, 0, c, col.Width(), g_.TextHeight);
       if (text.Width > 0) Cell(m_.mColumns[0], node.Text, text.Left, span, text.Width, text.Left >= box_right);
@@ -406,27 +423,29 @@ void DrawFocusRect(platform::Surface& pic, std::int64_t x1, std::int64_t y1, std
 
 // With keyboard selection, while the control has the focus: the focus
 // rectangle round the focused row, or round the header column the keys are in.
-void DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGeometry& g) {
-  if (m.mKeyboardSelection != kTrue || !m.mHasFocus || m.mTotalColumnsWidth <= 0) return;
+// True when it drew one.
+bool DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGeometry& g) {
+  if (m.mKeyboardSelection != kTrue || !m.mHasFocus || m.mTotalColumnsWidth <= 0) return false;
   const std::int32_t t = m.mMeasures.LineWidth;
   if (m.mHeaderFocus >= 0 && m.mHasColumnheader == kTrue) {
     for (ColumnEdges col(m); !col.Done(); col.Next()) {
       if (col.Index() != m.mHeaderFocus) continue;
       const ColumnSpan& c = col.Span();
-      if (c.TakesRoom && c.Visible(g.RowsRight))
-        DrawFocusRect(pic, c.Left + t, t, c.Right - 2 * t, g.RowsTop - 2 * t, g.RowsRight, g.RowsTop - 2 * t,
-                      m.mFontColor, t);
-      return;
+      if (!c.TakesRoom || !c.Visible(g.RowsRight)) return false;
+      DrawFocusRect(pic, c.Left + t, t, c.Right - 2 * t, g.RowsTop - 2 * t, g.RowsRight, g.RowsTop - 2 * t,
+                    m.mFontColor, t);
+      return true;
     }
-    return;
+    return false;
   }
   const std::int32_t f = m.FocusedIndex();
-  if (f < 0) return;
+  if (f < 0) return false;
   const std::int32_t first = m.FindRowNode(m.mVScrollValue) != kNone ? m.mVScrollValue : 0;
-  if (f < first) return;
+  if (f < first) return false;
   const std::int64_t top = g.RowsTop + (std::int64_t{f} - first) * m.mRowHeight;
-  if (top > g.RowsBottom) return;
+  if (top > g.RowsBottom) return false;
   DrawFocusRect(pic, 0, top, g.RowsRight, top + m.mRowHeight - 1, g.RowsRight, g.RowsBottom, m.mFontColor, t);
+  return true;
 }
 
 // The mirrored list's texts, over the mirrored picture: each box mirrored,
@@ -488,7 +507,7 @@ void DrawMirroredTexts(const model::ListModel& m, platform::Surface& pic, const 
 
 }  // namespace
 
-void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps) {
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps, platform::UniformRows* uniform) {
   // Told however the pass ends: what is on the surface may have changed.
   struct TellPainted {
     model::ChangeSink* sink;
@@ -551,13 +570,16 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
     DrawLine(pic, 0, y, g.RowsRight, y, 2 * t, m.mBorderColor);
   }
   // The keyboard's focus rectangle, under the bars.
-  DrawKeyboardFocus(m, pic, g);
+  const bool focus = DrawKeyboardFocus(m, pic, g);
   // 15.
   DrawScrollBars(m, s, mirrored);
   if (mirrored) {
     platform::MirrorColumns(pic.Pixels());
     DrawMirroredTexts(m, pic, g, texts);
   }
+  // A focus rectangle's dots and a mirrored picture's texts lie over the
+  // rows' fills: nothing is vouched for then.
+  if (uniform != nullptr && rows && !focus && !mirrored) *uniform = pass.RowsOnlyFilled();
   // 16.
   steps.RaiseRowPressEvents(m, press);
 }

@@ -23,7 +23,10 @@ struct RepaintSurfaces {
 // pass carries (render/interaction_steps.h). PicMain raises its Resize event
 // from the first step when its size changes, before anything is drawn.
 // Errors of the surface or of a host handler end the pass where they happen
-// and propagate.
-void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps);
+// and propagate. `uniform`, when given and the pass ends, is set to the box
+// of PicMain in which every pixel row is one colour (empty when the pass
+// vouches for none), so a compare with the frame before reads less.
+void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& steps,
+             platform::UniformRows* uniform = nullptr);
 
 }  // namespace gm::render

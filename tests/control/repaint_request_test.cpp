@@ -125,6 +125,61 @@ TEST_P(RepaintRequest, OncePerChangeWithItsRectangleNeverWithoutOne) {
   EXPECT_TRUE(During([&] { c->SetExtent(0, 0); }).empty());
 }
 
+// Each request is what comparing every pixel of the frames finds, through
+// changes that move what the repaint vouches for (the rows right of the
+// columns, each one colour): scrolling by a row, a selected row's fill,
+// grid lines off, check boxes, a column widened past the rows' edge and
+// narrowed, no header, other colours, the focus rectangle, mirrored.
+TEST_P(RepaintRequest, EachRequestIsWhatComparingEveryPixelFinds) {
+  c->SetExtent(300, 200);
+  c->KeyboardSelection(gm::kTrue);
+  // Texts of every length in the last column, some cut at its right edge.
+  for (std::int32_t i = 0; i < c->ItemCount(); ++i) c->EditItemCol(i, 1, std::u16string(std::size_t(i % 9) * 2, u'W'));
+  const std::vector<std::function<void()>> steps = {
+      [&] { c->TrackVisible(10, gm::kTrue); },
+      [&] { c->TrackVisible(11, gm::kTrue); },
+      [&] { c->SetItemSelected(12, gm::kTrue, gm::kTrue); },
+      [&] { c->TrackVisible(13, gm::kTrue); },
+      [&] { c->HasHorizBorder(gm::kFalse); },
+      [&] { c->TrackVisible(14, gm::kTrue); },
+      [&] { c->HasCheckBox(gm::kTrue); },
+      [&] { c->SetColumnheaderWidth(1, 400, gm::kTrue); },
+      [&] { c->SetColumnheaderWidth(1, 30, gm::kTrue); },
+      [&] { c->TrackVisible(15, gm::kTrue); },
+      [&] { c->TrackVisible(16, gm::kTrue); },
+      [&] { c->HasHorizBorder(gm::kTrue); },
+      [&] { c->HasColumnheader(gm::kFalse); },
+      [&] { c->TrackVisible(3, gm::kTrue); },
+      [&] { c->BackColor(0x00336699); },
+      [&] { c->SetItemSelected(12, gm::kFalse, gm::kTrue); },
+      [&] { c->UserControl_GotFocus(); },
+      [&] { c->TrackVisible(4, gm::kTrue); },
+      [&] { c->UserControl_LostFocus(); },
+      [&] { c->RightToLeft(gm::kTrue); },
+      [&] { c->TrackVisible(5, gm::kTrue); },
+      [&] { c->RightToLeft(gm::kFalse); },
+      [&] { c->TrackVisible(20, gm::kTrue); },
+  };
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE(::testing::Message() << "step " << k);
+    const std::vector<std::uint32_t> before = Shown();
+    const std::vector<gm::SurfaceRect> got = During(steps[k]);
+    const std::vector<std::uint32_t> after = Shown();
+    std::int32_t l = 300, t = 200, r = -1, b = -1;
+    for (std::int32_t y = 0; y < 200; ++y)
+      for (std::int32_t x = 0; x < 300; ++x)
+        if (before[std::size_t(y) * 300 + x] != after[std::size_t(y) * 300 + x]) {
+          l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+        }
+    if (r < 0) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (gm::SurfaceRect{l, t, r - l + 1, b - t + 1}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RepaintRequest,
                          ::testing::Values(gm::PixelFormat::kXBGR8888, gm::PixelFormat::kXRGB8888),
                          [](const auto& info) {
@@ -269,7 +324,29 @@ TEST(ChangedRectangle, IsWhatComparingEveryPixelFinds) {
         if (now[static_cast<std::size_t>(y) * w + x] != before[static_cast<std::size_t>(y) * w + x]) {
           top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
         }
-    const std::optional<gm::SurfaceRect> got = gm::ChangedRectangle(now.data(), before.data(), w, h);
+    // A box where each row is one colour in both frames, read one pixel a row:
+    // none, or anywhere, partly off the frame too.
+    gm::platform::UniformRows same;
+    if (round % 2 == 1) {
+      same.left = static_cast<std::int32_t>(next() % (w + 2)) - 1;
+      same.right = same.left + static_cast<std::int32_t>(next() % (w + 1));
+      same.top = static_cast<std::int32_t>(next() % (h + 2)) - 1;
+      same.bottom = same.top + static_cast<std::int32_t>(next() % (h + 1));
+      for (std::int32_t y = std::max(same.top, 0); y <= std::min(same.bottom, h - 1); ++y) {
+        const std::uint32_t was = next() % 3, is = next() % 4 == 0 ? next() % 3 : was;
+        for (std::int32_t x = std::max(same.left, 0); x <= std::min(same.right, w - 1); ++x) {
+          before[static_cast<std::size_t>(y) * w + x] = was;
+          now[static_cast<std::size_t>(y) * w + x] = is;
+        }
+      }
+      top = h, bottom = -1, left = w, right = -1;
+      for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+          if (now[static_cast<std::size_t>(y) * w + x] != before[static_cast<std::size_t>(y) * w + x]) {
+            top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+          }
+    }
+    const std::optional<gm::SurfaceRect> got = gm::ChangedRectangle(now.data(), before.data(), w, h, same);
     SCOPED_TRACE(::testing::Message() << "round " << round << ", " << w << "x" << h);
     if (bottom < 0) {
       EXPECT_FALSE(got.has_value());

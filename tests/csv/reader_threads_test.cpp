@@ -1,10 +1,15 @@
 // The CSV reader with worker threads: whatever the threads and the batch
 // size, a load gives the same rows, flags, column widths and result as one
 // that cuts every line on the caller's thread, including a load that stops.
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include "csv/csv.h"
 #include "csv/csv_test_util.h"
+#include "platform/background.h"
 #include "platform/codepage.h"
 #include "text/text_engine.h"
 
@@ -137,6 +142,39 @@ TEST_F(CsvReaderThreads, ALoadThatStopsStopsAtTheSameRow) {
   ExpectSameEveryWay(bytes, true, RowsBefore(252), kFalse);
   // No memory for a node: the load stops at the same place, the widths as far as it got.
   ExpectSameEveryWay("\xFF\xFE" + Le(Mixed(300)), true, static_cast<std::size_t>(-1), kFalse, 400);
+}
+
+// The workers are one fewer than the CPUs the process may use: on one CPU
+// a large load starts no thread at all (a child pinned to one CPU, its
+// queue empty from the fork), and gives the same list.
+TEST_F(CsvReaderThreads, ALoadOnOneCpuStartsNoThread) {
+  const std::string bytes = "\xFF\xFE" + Le(Mixed(400));
+  const Outcome ref = Load(bytes, 0, 1000, false, true);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (sched_getaffinity(0, sizeof one, &one) != 0) _exit(10);
+    int first = 0;
+    while (!CPU_ISSET(first, &one)) ++first;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(11);
+    const std::string file = dir_.Path("one.csv");
+    WriteBytes(file, bytes);
+    SetLoadThreads(-1, 0, 1000);  // workers as the CPUs allow, for any size
+    FontModel m(false);
+    const Bool16 ok = LoadCSV(m, WideName(file), 32768, kTrue);
+    int fault = 0;
+    if (ok != ref.result || static_cast<std::size_t>(m.ItemCount()) != ref.rows.size()) fault |= 1;
+    if (platform::BackgroundThreads() != 0) fault |= 2;
+    _exit(fault);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another list, 2: a thread started";
 }
 
 }  // namespace

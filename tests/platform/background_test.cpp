@@ -1,6 +1,7 @@
 // The background queue: work never waits behind other work, threads are
 // kept for the next work, and a forked child has a queue of its own.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/background.h"
+#include "platform/parallel.h"
 
 namespace gm::platform {
 namespace {
@@ -64,6 +66,37 @@ TEST(Background, AForkedChildRunsWorkOnThreadsOfItsOwn) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Work is sized by the CPUs the process may use, not the machine's: in a
+// child pinned to one CPU, then to two (where it has two), and back.
+TEST(Background, WorkIsSizedByTheCpusTheProcessMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(UsableCpus(), static_cast<std::size_t>(CPU_COUNT(&all)));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<int> mine;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &all)) mine.push_back(c);
+    int fault = 0;
+    for (std::size_t want = 1; want <= std::min<std::size_t>(2, mine.size()); ++want) {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (std::size_t k = 0; k < want; ++k) CPU_SET(mine[k], &some);
+      if (sched_setaffinity(0, sizeof some, &some) != 0) _exit(10);
+      if (UsableCpus() != want) fault |= 1;
+      if (Workers() != want) fault |= 2;
+    }
+    if (sched_setaffinity(0, sizeof all, &all) != 0) _exit(11);
+    if (Workers() != std::min(mine.size(), kMaxParts)) fault |= 4;
+    _exit(fault);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: UsableCpus, 2: Workers under a narrow mask, 4: Workers restored";
 }
 
 }  // namespace
