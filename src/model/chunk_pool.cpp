@@ -1,10 +1,18 @@
 #include "model/chunk_pool.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -17,213 +25,245 @@ namespace gm::model {
 namespace {
 
 constexpr std::size_t kPage = 4096;
-// The helper carves fresh chunks one after another out of regions this
-// big, so that it takes no address space from the system chunk by chunk:
-// every mmap waits for the system's address-space lock, which the page
-// faults of the helper hold meanwhile, so the filling thread's own mmaps
-// would wait for the helper. A region costs address space only; a region
-// left behind gives its uncarved tail back at once.
+// Fresh chunks are carved one after another out of regions this big, so
+// that the filling takes no address space from the system chunk by chunk:
+// every mmap or brk waits for the system's address-space lock, which the
+// helper holds while it faults chunks in, so the list's thread would wait
+// for the helper. A region costs address space until it is carved; only
+// carved chunks are ever touched.
 constexpr std::size_t kRegionBytes = std::size_t(64) << 20;
 
 std::size_t PageRound(std::size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
 
-// Faults in each page by touching it: a fault locks only its own mapping,
-// where one populating call for the chunk would hold the address-space
-// lock throughout.
-void* Touched(void* p, std::size_t bytes) {
+// Where fresh chunks are carved from. Under its own lock: the helper thread
+// and a list may both want one.
+struct Regions {
+  std::mutex mu;
+  char* next = nullptr;
+  char* end = nullptr;
+
+  void* Carve(std::size_t bytes) {
+    if (bytes > kRegionBytes / 8) return nullptr;  // never for the row store's sizes
+    std::lock_guard<std::mutex> lock(mu);
+    if (static_cast<std::size_t>(end - next) < bytes) {
+      // The old region's tail (less than one chunk) stays unused and untouched.
+      void* m = mmap(nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) return nullptr;
+      next = static_cast<char*>(m);
+      end = next + kRegionBytes;
+    }
+    void* p = next;
+    next += bytes;
+    return p;
+  }
+};
+
+Regions& TheRegions() {
+  static Regions* regions = new Regions;  // never destroyed, as the pool
+  return *regions;
+}
+
+// A fresh chunk about to be filled from its start, its pages faulted in by
+// touching each: a fault locks only its own mapping, where one populating
+// call for the chunk would hold the address-space lock throughout and make
+// every brk or mmap of the list's thread wait. Page-rounded and given back
+// with munmap, whether carved or mapped on its own.
+void* FreshChunk(std::size_t bytes) {
+  bytes = PageRound(bytes);
+  void* p = TheRegions().Carve(bytes);
+  if (!p) {
+    p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+  }
   for (std::size_t at = 0; at < bytes; at += kPage) static_cast<volatile char*>(p)[at] = 0;
   return p;
 }
 
-// A fresh chunk mapped on its own, its pages in.
-void* Mapped(std::size_t bytes) {
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : Touched(p, bytes);
-}
+void FreeChunk(void* p, std::size_t bytes) { munmap(p, PageRound(bytes)); }
 
-// Every chunk, carved or mapped on its own, goes back with munmap.
-void Unmap(void* p, std::size_t bytes) {
-  ASAN_UNPOISON_MEMORY_REGION(p, bytes);
-  munmap(p, PageRound(bytes));
-}
+// The pool is process-wide, as lists may live on different threads; one lock
+// per chunk costs nothing next to filling it. It is bounded by a quarter of
+// the physical memory, so that a list of several GiB refilled after CLEAR
+// finds all its chunks again, while a host that once held a huge list does
+// not keep more than that.
+//
+// While a list takes chunks of one size, the helper thread keeps kLead of
+// them ready (faulted in), so that the fault work runs beside the filling.
+// When the filling stops, at most kLead chunks per size stay ahead (a few
+// MiB of resident memory beyond the list).
+class ChunkPool {
+ public:
+  static ChunkPool& Get() {
+    // Never destroyed: lists with static storage may give their chunks back
+    // after any destructor here would have run, and the helper thread waits
+    // on its members until the process ends.
+    static ChunkPool* pool = new ChunkPool;
+    return *pool;
+  }
+
+  void* Take(std::size_t bytes) {
+    void* p = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      Size* s = Find(bytes);
+      if (!s) return nullptr;
+      if (!s->free.empty()) {
+        p = s->free.back();
+        s->free.pop_back();
+        held_ -= bytes;
+      }
+      if (s->free.size() < kLead && held_ + bytes <= limit_ && !s->wanted) {
+        s->wanted = true;
+        Wake();
+      }
+    }
+    if (p) ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+    return p;
+  }
+
+  // False when the chunk is not kept: the caller frees it.
+  bool Put(void* p, std::size_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      Size* s = Find(bytes);
+      // The lists hold their full capacity from the start, so this never allocates.
+      if (!s || held_ + bytes > limit_ || s->free.size() == s->free.capacity()) return false;
+      s->free.push_back(p);
+      held_ += bytes;
+    }
+    // A stale reference into a list already freed still faults under the sanitizer.
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+    return true;
+  }
+
+  std::size_t Held() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return held_;
+  }
+  std::size_t Limit() const { return limit_; }
+
+  void WaitIdle() {
+    std::unique_lock<std::mutex> lock(mu_);
+    idle_.wait(lock, [&] {
+      return !running_ || std::none_of(std::begin(sizes_), std::end(sizes_), [](const Size& s) { return s.wanted; });
+    });
+  }
+
+ private:
+  static constexpr std::size_t kSizes = 4;  // the row store uses two
+  static constexpr std::size_t kLead = 4;
+
+  struct Size {
+    std::size_t bytes = 0;  // 0: unused
+    std::vector<void*> free;
+    bool wanted = false;  // the helper is asked to bring it up to kLead
+  };
+
+  ChunkPool() {
+    std::size_t limit = std::size_t(1) << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) limit = std::size_t(pages) * std::size_t(page) / 4;
+    limit_ = limit;
+    // A child process has no helper and must not find the lock held by it.
+    TheRegions();  // made before the handlers can run
+    pthread_atfork(
+        [] {
+          Get().mu_.lock();
+          TheRegions().mu.lock();
+        },
+        [] {
+          TheRegions().mu.unlock();
+          Get().mu_.unlock();
+        },
+        [] {
+          TheRegions().mu.unlock();
+          ChunkPool& p = Get();
+          p.started_ = p.running_ = false;
+          for (Size& s : p.sizes_) s.wanted = false;
+          p.mu_.unlock();
+        });
+  }
+
+  // The entry of a chunk size, made on first use; nullptr when the size is
+  // not pooled (no entry left, or no memory for its list). Under mu_.
+  Size* Find(std::size_t bytes) {
+    for (Size& s : sizes_) {
+      if (s.bytes == bytes) return &s;
+    }
+    for (Size& s : sizes_) {
+      if (s.bytes != 0) continue;
+      try {
+        s.free.reserve(limit_ / bytes + 1);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      } catch (const std::length_error&) {
+        return nullptr;
+      }
+      s.bytes = bytes;
+      return &s;
+    }
+    return nullptr;
+  }
+
+  // Under mu_: starts the helper on first use, then tells it there is work.
+  void Wake() {
+    if (!started_) {
+      started_ = true;
+      try {
+        std::thread([this] { Run(); }).detach();
+        running_ = true;
+      } catch (const std::system_error&) {
+        running_ = false;  // no helper: every chunk is faulted in by the thread that takes it
+      }
+    }
+    if (running_) cv_.notify_one();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [&] { return std::any_of(std::begin(sizes_), std::end(sizes_), [](const Size& s) { return s.wanted; }); });
+      for (Size& s : sizes_) {
+        while (s.wanted && s.free.size() < kLead && held_ + s.bytes <= limit_ && s.free.size() < s.free.capacity()) {
+          const std::size_t bytes = s.bytes;
+          held_ += bytes;  // counted before it exists, so the limit holds meanwhile
+          lock.unlock();
+          void* p = FreshChunk(bytes);
+          if (p) ASAN_POISON_MEMORY_REGION(p, bytes);
+          lock.lock();
+          if (!p) {
+            held_ -= bytes;
+            break;
+          }
+          s.free.push_back(p);
+        }
+        s.wanted = false;
+      }
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::condition_variable idle_;  // the helper has done what it was asked
+  Size sizes_[kSizes];
+  std::size_t held_ = 0, limit_ = 0;
+  bool started_ = false, running_ = false;
+};
 
 }  // namespace
 
-ChunkPool::ChunkPool() = default;
-
-ChunkPool::~ChunkPool() {
-  closing_.store(true, std::memory_order_release);
-  if (helper_pid_ != 0 && helper_pid_ == getpid()) {
-    job_.Wait();
-    // The job's last touch of the pool is clearing helping_, just before it ends.
-    while (helping_.load(std::memory_order_acquire)) std::this_thread::yield();
-  }
-  Release();
-  for (Size& s : sizes_) {
-    const std::size_t bytes = s.bytes.load(std::memory_order_relaxed);
-    for (std::atomic<void*>& slot : s.ready) {
-      if (void* p = slot.exchange(nullptr, std::memory_order_acquire)) Unmap(p, bytes);
-    }
-  }
-  if (region_next_ != region_end_) munmap(region_next_, static_cast<std::size_t>(region_end_ - region_next_));
+void* NewChunk(std::size_t bytes) {
+  if (void* pooled = ChunkPool::Get().Take(bytes)) return pooled;
+  return FreshChunk(bytes);
 }
 
-std::size_t ChunkPool::Limit() {
-  // A quarter of the physical memory: a list of several GiB refilled after
-  // CLEAR finds all its chunks again, while one that once held a huge list
-  // keeps no more than that.
-  static const std::size_t limit = [] {
-    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && page > 0) return std::size_t(pages) * std::size_t(page) / 4;
-    return std::size_t(1) << 30;
-  }();
-  return limit;
+void DropChunk(void* chunk, std::size_t bytes) {
+  if (chunk && !ChunkPool::Get().Put(chunk, bytes)) FreeChunk(chunk, bytes);
 }
 
-ChunkPool::Size* ChunkPool::Find(std::size_t bytes) {
-  for (Size& s : sizes_) {
-    if (s.bytes.load(std::memory_order_relaxed) == bytes) return &s;
-  }
-  for (Size& s : sizes_) {
-    if (s.bytes.load(std::memory_order_relaxed) != 0) continue;
-    s.bytes.store(bytes, std::memory_order_release);
-    return &s;
-  }
-  return nullptr;  // more sizes than the store uses: never pooled
-}
-
-void* ChunkPool::Take(std::size_t bytes) {
-  bytes = PageRound(bytes);
-  Size* s = Find(bytes);
-  if (!s) return Mapped(bytes);
-  if (!s->kept.empty()) {
-    void* p = s->kept.back();
-    s->kept.pop_back();
-    kept_bytes_ -= bytes;
-    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
-    return p;
-  }
-  void* p = nullptr;
-  for (std::atomic<void*>& slot : s->ready) {
-    if (slot.load(std::memory_order_relaxed) != nullptr && (p = slot.exchange(nullptr, std::memory_order_acquire))) break;
-  }
-  if (++s->fresh >= kHelpFrom) AskForHelp(*s);
-  if (p) {
-    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
-    return p;
-  }
-  return Mapped(bytes);
-}
-
-void ChunkPool::Give(void* chunk, std::size_t bytes) {
-  if (!chunk) return;
-  bytes = PageRound(bytes);
-  Size* s = Find(bytes);
-  if (s && kept_bytes_ + bytes <= Limit()) {
-    try {
-      s->kept.push_back(chunk);
-      kept_bytes_ += bytes;
-      // A stale reference into a list already freed still faults under the sanitizer.
-      ASAN_POISON_MEMORY_REGION(chunk, bytes);
-      return;
-    } catch (const std::bad_alloc&) {
-      // not kept: given back below
-    }
-  }
-  Unmap(chunk, bytes);
-}
-
-void ChunkPool::Release() {
-  for (Size& s : sizes_) {
-    const std::size_t bytes = s.bytes.load(std::memory_order_relaxed);
-    for (void* p : s.kept) Unmap(p, bytes);
-    s.kept.clear();
-    s.kept.shrink_to_fit();
-  }
-  kept_bytes_ = 0;
-}
-
-std::size_t ChunkPool::ReadyBytes() const {
-  std::size_t n = 0;
-  for (const Size& s : sizes_) {
-    for (const std::atomic<void*>& slot : s.ready) {
-      if (slot.load(std::memory_order_acquire) != nullptr) n += s.bytes.load(std::memory_order_relaxed);
-    }
-  }
-  return n;
-}
-
-void ChunkPool::WaitForHelper() {
-  while (!no_helper_ && helper_pid_ == getpid()) {
-    job_.Wait();
-    while (helping_.load(std::memory_order_acquire)) std::this_thread::yield();
-    // A mark that came as the helper ended is asked for again.
-    Size* missed = nullptr;
-    for (Size& s : sizes_) {
-      if (s.wanted.load(std::memory_order_acquire)) missed = &s;
-    }
-    if (!missed) return;
-    AskForHelp(*missed);
-  }
-}
-
-// The owner's side: the size is marked wanted before the helper is looked
-// for, and the helper looks at the marks once more before it ends, so a
-// mark is missed only when it comes as the helper ends; the next Take then
-// asks again.
-void ChunkPool::AskForHelp(Size& s) {
-  if (no_helper_) return;
-  s.wanted.store(true, std::memory_order_release);
-  if (helping_.exchange(true, std::memory_order_acq_rel)) return;  // its job is running
-  if (platform::UsableCpus() < 2) {
-    // On one CPU the helper's faults would only take turns with the filling.
-    helping_.store(false, std::memory_order_release);
-    return;
-  }
-  helper_pid_ = getpid();
-  job_ = platform::StartInBackground([this] { Help(); });
-  if (!job_.Started()) {
-    // No thread to be had: every chunk is faulted in by the thread that takes it.
-    no_helper_ = true;
-    helping_.store(false, std::memory_order_release);
-  }
-}
-
-void ChunkPool::Help() {
-  for (bool again = true; again && !closing_.load(std::memory_order_acquire);) {
-    again = false;
-    for (Size& s : sizes_) {
-      if (!s.wanted.exchange(false, std::memory_order_acq_rel)) continue;
-      again = true;
-      const std::size_t bytes = s.bytes.load(std::memory_order_acquire);
-      for (std::atomic<void*>& slot : s.ready) {
-        if (closing_.load(std::memory_order_acquire)) break;
-        if (slot.load(std::memory_order_acquire) != nullptr) continue;
-        void* p = Carve(bytes);
-        if (!p) break;
-        ASAN_POISON_MEMORY_REGION(p, bytes);
-        slot.store(p, std::memory_order_release);
-      }
-    }
-  }
-  helping_.store(false, std::memory_order_release);  // the last touch of the pool
-}
-
-// The helper's alone, so no lock: a fresh chunk carved from the region, its pages in.
-void* ChunkPool::Carve(std::size_t bytes) {
-  if (bytes > kRegionBytes / 8) return Mapped(bytes);
-  if (static_cast<std::size_t>(region_end_ - region_next_) < bytes) {
-    // The old region's tail (less than one chunk, never touched) goes back now.
-    if (region_next_ != region_end_) munmap(region_next_, static_cast<std::size_t>(region_end_ - region_next_));
-    region_next_ = region_end_ = nullptr;
-    void* m = mmap(nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    region_next_ = static_cast<char*>(m);
-    region_end_ = region_next_ + kRegionBytes;
-  }
-  void* p = region_next_;
-  region_next_ += bytes;
-  return Touched(p, bytes);
-}
+std::size_t PooledBytes() { return ChunkPool::Get().Held(); }
+std::size_t PoolLimit() { return ChunkPool::Get().Limit(); }
+void WaitForChunkHelper() { ChunkPool::Get().WaitIdle(); }
 
 }  // namespace gm::model

@@ -49,12 +49,12 @@ NodeRef RowStore::AllocNodeSlow() {
   } else {
     if (row_bump_ == kNodesPerChunk) {
       if (row_chunks_.size() >= node_chunk_limit_) return kNone;
-      auto* chunk = static_cast<Node*>(pool_.Take(kNodeChunkBytes));
+      auto* chunk = static_cast<Node*>(NewChunk(kNodeChunkBytes));
       if (!chunk) return kNone;
       try {
         row_chunks_.push_back(chunk);
       } catch (const std::bad_alloc&) {
-        pool_.Give(chunk, kNodeChunkBytes);
+        DropChunk(chunk, kNodeChunkBytes);
         return kNone;
       }
       reserved_bytes_ += kNodeChunkBytes;
@@ -79,12 +79,12 @@ NodeRef RowStore::AllocCellSlow(Lane& lane) {
   } else {
     if (lane.cell_bump == kCellsPerChunk) {
       if (cell_chunks_.size() >= node_chunk_limit_ || cell_chunks_.size() >= kMaxCellChunks) return kNone;
-      auto* chunk = static_cast<Cell*>(pool_.Take(kCellChunkBytes));
+      auto* chunk = static_cast<Cell*>(NewChunk(kCellChunkBytes));
       if (!chunk) return kNone;
       try {
         cell_chunks_.push_back(chunk);
       } catch (const std::bad_alloc&) {
-        pool_.Give(chunk, kCellChunkBytes);
+        DropChunk(chunk, kCellChunkBytes);
         return kNone;
       }
       reserved_bytes_ += kCellChunkBytes;
@@ -153,7 +153,7 @@ TextRef RowStore::AllocSmall(std::uint32_t cls, Lane& lane) {
   if (lane.text_slot == 0 || kGranulesPerChunk - lane.text_bump < granules) {
     std::uint32_t slot = TakeTextSlot();
     if (slot == 0) return kNone;
-    char* chunk = static_cast<char*>(pool_.Take(kTextChunkBytes));
+    char* chunk = static_cast<char*>(NewChunk(kTextChunkBytes));
     if (!chunk) {
       free_slots_.push_back(slot);
       return kNone;
@@ -247,20 +247,20 @@ void RowStore::FreeBlock(TextRef ref) {
 }
 
 void RowStore::Reset() {
-  for (Node* chunk : row_chunks_) pool_.Give(chunk, kNodeChunkBytes);
+  for (Node* chunk : row_chunks_) DropChunk(chunk, kNodeChunkBytes);
   row_chunks_.clear();
   row_base_ = nullptr;
   row_ref_ = 0;
   row_bump_ = kNodesPerChunk;
   row_free_ = kNone;
-  for (Cell* chunk : cell_chunks_) pool_.Give(chunk, kCellChunkBytes);
+  for (Cell* chunk : cell_chunks_) DropChunk(chunk, kCellChunkBytes);
   cell_chunks_.clear();
   cell_free_ = kNone;
   for (Lane& lane : lanes_) lane = Lane{};
   last_lane_ = 0;
   for (std::size_t slot = 0; slot < text_chunks_.size(); ++slot) {
     if (slot_carved_[slot]) {
-      pool_.Give(text_chunks_[slot], kTextChunkBytes);
+      DropChunk(text_chunks_[slot], kTextChunkBytes);
     } else {
       std::free(text_chunks_[slot]);
     }

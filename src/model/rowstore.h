@@ -25,8 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include "model/chunk_pool.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -320,9 +318,6 @@ class RowStore {
   std::size_t LiveNodes() const { return live_nodes_; }
   std::size_t LiveTexts() const { return live_texts_; }
   std::size_t ReservedBytes() const { return reserved_bytes_; }
-  // The store's own chunk pool (for tests and the benchmarks).
-  const ChunkPool& Pool() const { return pool_; }
-  ChunkPool& Pool() { return pool_; }
 
  private:
   struct Injection {
@@ -453,7 +448,6 @@ class RowStore {
   std::uint32_t TakeTextSlot();
   void PutFree(TextRef ref, std::uint32_t cls);
 
-  ChunkPool pool_;  // first, so that it is destroyed last
   std::vector<Node*> row_chunks_;
   Node* row_base_ = nullptr;                 // the row chunk being filled
   NodeRef row_ref_ = 0;                      // its number, shifted into place

@@ -1320,7 +1320,7 @@ TEST(RowStore, ShortTextsOfEveryLengthRoundTripAcrossChunks) {
   EXPECT_EQ(st.LiveTexts(), texts.size());
 }
 
-// Chunks a store gives back serve its own later allocations; one still in use, or another store's, never does.
+// Chunks a store gives back are handed to the next store; one still in use never is.
 TEST(RowStore, ChunksGivenBackServeOnlyLaterAllocations) {
   auto fill = [](RowStore& st, std::size_t seed, std::vector<std::pair<TextRef, std::u16string>>& texts,
                  std::vector<NodeRef>& nodes) {
