@@ -49,7 +49,7 @@ NodeRef RowStore::AllocNodeSlow() {
   } else {
     if (row_bump_ == kNodesPerChunk) {
       if (row_chunks_.size() >= node_chunk_limit_) return kNone;
-      auto* chunk = static_cast<Node*>(NewChunk(kNodeChunkBytes));
+      auto* chunk = static_cast<Node*>(NewChunk(kNodeChunkBytes, row_chunks_.size() >= kChunksBeforeAhead));
       if (!chunk) return kNone;
       try {
         row_chunks_.push_back(chunk);
@@ -79,7 +79,7 @@ NodeRef RowStore::AllocCellSlow(Lane& lane) {
   } else {
     if (lane.cell_bump == kCellsPerChunk) {
       if (cell_chunks_.size() >= node_chunk_limit_ || cell_chunks_.size() >= kMaxCellChunks) return kNone;
-      auto* chunk = static_cast<Cell*>(NewChunk(kCellChunkBytes));
+      auto* chunk = static_cast<Cell*>(NewChunk(kCellChunkBytes, MegaChunks() >= kChunksBeforeAhead));
       if (!chunk) return kNone;
       try {
         cell_chunks_.push_back(chunk);
@@ -153,7 +153,7 @@ TextRef RowStore::AllocSmall(std::uint32_t cls, Lane& lane) {
   if (lane.text_slot == 0 || kGranulesPerChunk - lane.text_bump < granules) {
     std::uint32_t slot = TakeTextSlot();
     if (slot == 0) return kNone;
-    char* chunk = static_cast<char*>(NewChunk(kTextChunkBytes));
+    char* chunk = static_cast<char*>(NewChunk(kTextChunkBytes, MegaChunks() >= kChunksBeforeAhead));
     if (!chunk) {
       free_slots_.push_back(slot);
       return kNone;

@@ -440,6 +440,8 @@ class RowStore {
   char* BlockAt(TextRef ref) const {
     return text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * kGranuleBytes;
   }
+  // The chunks of the cells' and texts' size taken (they share one size).
+  std::size_t MegaChunks() const { return cell_chunks_.size() + text_chunks_.size() - 1; }
   NodeRef AllocNodeSlow();
   NodeRef AllocCellSlow(Lane& lane);
   void CountChunk();
