@@ -57,19 +57,19 @@ struct BinaryEqual {
   char16_t first;
   bool operator()(TextSpan s) const {
     // The length and the first unit rule out nearly every text; taken
-    // together, without a branch between them, they leave the walk few
-    // mispredicted branches to recover from.
-    if (s.narrow()) {
-      if (!narrow_fits) return false;
-      static constexpr unsigned char kNoByte = 0;
-      const unsigned char* p = s.empty() ? &kNoByte : s.bytes();
-      if (((s.size() == needle.size()) & (*p == first)) == 0) return false;
-      return s.empty() || std::memcmp(s.bytes(), bytes.data(), s.size()) == 0;
-    }
-    static constexpr char16_t kNoUnit = u'\0';
-    const char16_t* p = s.empty() ? &kNoUnit : s.units();
-    if (((s.size() == needle.size()) & (*p == first)) == 0) return false;
-    return s.empty() || std::memcmp(s.units(), needle.data(), s.size() * 2) == 0;
+    // together, without a branch between them or on how the text is kept
+    // (a tenth of a column may be UTF-16, at random), they leave the walk
+    // few mispredicted branches to recover from. A text's first two bytes
+    // are always there: a block is at least one 4-byte granule.
+    static constexpr unsigned char kNoUnit[2] = {0, 0};
+    const unsigned char* p = s.empty() ? kNoUnit : static_cast<const unsigned char*>(s.address());
+    char16_t unit;
+    std::memcpy(&unit, p, 2);
+    const char16_t u = s.narrow() ? char16_t(p[0]) : unit;  // a select, not a branch
+    if (((s.size() == needle.size()) & (u == first)) == 0) return false;
+    if (s.empty()) return true;
+    if (s.narrow()) return narrow_fits && std::memcmp(s.bytes(), bytes.data(), s.size()) == 0;
+    return std::memcmp(s.units(), needle.data(), s.size() * 2) == 0;
   }
 };
 

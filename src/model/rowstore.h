@@ -61,11 +61,13 @@ class TextSpan {
   constexpr TextSpan() = default;
   constexpr TextSpan(std::u16string_view wide)
       : data_(wide.data()), size_(static_cast<std::uint32_t>(wide.size())), narrow_(false) {}
-  static TextSpan Narrow(const unsigned char* bytes, std::size_t n) {
+  static TextSpan Narrow(const unsigned char* bytes, std::size_t n) { return Stored(bytes, n, true); }
+  // n units at `at`, a byte each when `narrow`, else UTF-16.
+  static TextSpan Stored(const void* at, std::size_t n, bool narrow) {
     TextSpan t;
-    t.data_ = bytes;
+    t.data_ = at;
     t.size_ = static_cast<std::uint32_t>(n);
-    t.narrow_ = true;
+    t.narrow_ = narrow;
     return t;
   }
 
@@ -291,8 +293,7 @@ class RowStore {
       length = long_length;
       at += 4;
     }
-    if (count & kNarrowBit) return TextSpan::Narrow(at, length);
-    return std::u16string_view(reinterpret_cast<const char16_t*>(at), length);
+    return TextSpan::Stored(at, length, (count & kNarrowBit) != 0);
   }
 
   // Where a block starts, without reading it (for prefetching).
