@@ -783,7 +783,7 @@ Bool16 ListModel::GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16str
   if (field == nullptr) {
     OutStr.clear();
   } else {
-    OutStr.assign(st.Text(*field));
+    st.Text(*field).AssignTo(OutStr);
   }
   return kTrue;
 }
@@ -795,7 +795,7 @@ Bool16 ListModel::GetItem(std::int32_t RowID, StringArray& Cols) {
   Cols.LBound = 0;
   Cols.Items.resize(static_cast<std::size_t>(mColumnCount));
   std::size_t k = 0;
-  store_->ForEachText(node, mColumnCount, [&](std::u16string_view text) { Cols.Items[k++].assign(text); });
+  store_->ForEachText(node, mColumnCount, [&](TextSpan text) { text.AssignTo(Cols.Items[k++]); });
   for (; k < Cols.Items.size(); ++k) Cols.Items[k].clear();
   return kTrue;
 }
@@ -940,11 +940,12 @@ void ListModel::RefreshColumnsMaxWidth() {
   ReadAllRows();
   for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   const RowStore& st = *store_;
+  std::u16string scratch;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     std::size_t k = 0;
-    st.ForEachText(row, mColumnCount, [&](std::u16string_view text) {
+    st.ForEachText(row, mColumnCount, [&](TextSpan text) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = PlusMargin(control_.MeasureWidth(text), mMeasures.CellPadding);
+      const std::int32_t w = PlusMargin(control_.MeasureWidth(text.View(scratch)), mMeasures.CellPadding);
       if (mColumns[k].MaxWidth < w) mColumns[k].MaxWidth = w;
       ++k;
     });
@@ -1198,9 +1199,10 @@ std::int32_t ListModel::FindPrefix(std::int32_t FromRowID, std::int32_t ColID, s
   const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;
   const RowStore& st = *store_;
   NodeRef row = FindRowNode(from);
+  std::u16string scratch;
   for (std::int32_t k = 0, i = from; k < n; ++k) {
     const TextRef* field = st.TextField(row, ColID);
-    if (matcher.StartsWith(field ? st.Text(*field) : std::u16string_view())) return i;
+    if (matcher.StartsWith(field ? st.Text(*field).View(scratch) : std::u16string_view())) return i;
     row = st.At(row).Next;
     if (++i == n) i = 0, row = mFirstNode;
   }
@@ -1226,13 +1228,13 @@ void AppendShown(std::u16string& out, std::u16string_view text, bool masked) {
 }  // namespace
 
 std::u16string ListModel::CopySelection(Bool16 WithHeader) {
-  std::u16string out;
+  std::u16string out, scratch;
   const std::int32_t columns = mColumnCount;
   auto append_row = [&](NodeRef row) {
     std::int32_t k = 0;
-    store_->ForEachText(row, columns, [&](std::u16string_view text) {
+    store_->ForEachText(row, columns, [&](TextSpan text) {
       if (k > 0) out.push_back(u'\t');
-      AppendShown(out, text, mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
+      AppendShown(out, text.View(scratch), mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
       ++k;
     });
     for (; k < columns; ++k) {

@@ -220,8 +220,9 @@ class ListModel : public ControlState {
   RowStore& Store() { return *store_; }
   const RowStore& Store() const { return *store_; }
   // The stored text of a block as a view (valid until the block is freed) or as a string.
-  std::u16string_view TextView(TextRef block) const { return store_->Text(block); }
-  std::u16string ReadTextBlock(TextRef block) const { return std::u16string(store_->Text(block)); }
+  // A block's units: in place when stored as UTF-16, widened into `scratch` when stored a byte each.
+  std::u16string_view TextView(TextRef block, std::u16string& scratch) const { return store_->Text(block).View(scratch); }
+  std::u16string ReadTextBlock(TextRef block) const { return store_->Text(block).Str(); }
   // CR LF, then CR, then LF each replaced by one space.
   static std::u16string SingleLineText(std::u16string_view s) { return platform::OneLineText(s); }
   static bool HasLineBreak(std::u16string_view s) { return platform::HasLineBreak(s); }

@@ -64,7 +64,7 @@ std::int32_t RoundPixels(double v) { return static_cast<std::int32_t>(std::nearb
 std::u16string_view CellText(const model::ListModel& m, const model::ColumnInfo& column, model::TextRef text,
                              std::u16string& scratch) {
   if (column.IsPassword == kTrue) return kPasswordText;
-  const std::u16string_view stored = m.TextView(text);
+  const std::u16string_view stored = m.TextView(text, scratch);
   if (!model::ListModel::HasLineBreak(stored)) return stored;
   scratch = model::ListModel::SingleLineText(stored);
   return scratch;
