@@ -444,7 +444,8 @@ std::u16string Table::CellText(std::int32_t row, std::int32_t column) const {
   const model::RowStore& st = m.Store();
   const model::TextRef* field = st.TextField(node, column);
   if (field == nullptr) return {};
-  const std::u16string_view text = m.TextView(*field);
+  std::u16string scratch;
+  const std::u16string_view text = m.TextView(*field, scratch);
   return model::ListModel::HasLineBreak(text) ? model::ListModel::SingleLineText(text) : std::u16string(text);
 }
 

@@ -452,15 +452,29 @@ class Workers {
   }
 
   // The oldest batch in flight once it is cut; nullptr when there is none, or
-  // (wait false) when it is not cut yet.
+  // (wait false) when it is not cut yet. With one worker, cutting is what
+  // the load waits for (a batch takes longer to cut than to append), so
+  // this thread, waiting, cuts the batches the worker has not taken yet,
+  // oldest first, rather than idle; with more, the appending is, and it
+  // only waits.
   std::unique_ptr<Batch> Next(bool wait) {
     if (flight_.empty()) return nullptr;
     Batch* oldest = flight_.front().get();
     {
       std::unique_lock<std::mutex> lock(mu_);
-      if (!oldest->done) {
+      const bool cut_here = threads_.size() < 2;
+      while (!oldest->done) {
         if (!wait) return nullptr;
-        done_.wait(lock, [&] { return oldest->done; });
+        if (!cut_here || todo_.empty()) {
+          done_.wait(lock, [&] { return oldest->done || (cut_here && !todo_.empty()); });
+          continue;
+        }
+        Batch* b = todo_.front();
+        todo_.pop_front();
+        lock.unlock();
+        b->Cut(columns_);
+        lock.lock();
+        b->done = true;
       }
     }
     std::unique_ptr<Batch> b = std::move(flight_.front());

@@ -20,6 +20,7 @@
 #include <thread>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "model/list_model.h"
 #include "platform/background.h"
@@ -33,30 +34,68 @@ namespace gm::model {
 
 namespace {
 
+// The needle a byte per unit, for texts stored so; empty when some unit is
+// U+0100 or above, which no such text holds.
+std::string NarrowNeedle(std::u16string_view n, bool& fits) {
+  std::string bytes;
+  fits = true;
+  for (const char16_t c : n) {
+    if (c > 0xFF) {
+      fits = false;
+      return {};
+    }
+    bytes.push_back(static_cast<char>(c));
+  }
+  return bytes;
+}
+
 struct BinaryEqual {
-  explicit BinaryEqual(std::u16string_view n) : needle(n), first(n.empty() ? u'\0' : n[0]) {}
+  explicit BinaryEqual(std::u16string_view n)
+      : needle(n), bytes(NarrowNeedle(n, narrow_fits)), first(n.empty() ? u'\0' : n[0]) {}
   std::u16string_view needle;
+  bool narrow_fits = false;
+  std::string bytes;
   char16_t first;
-  bool operator()(std::u16string_view s) const {
+  bool operator()(TextSpan s) const {
     // The length and the first unit rule out nearly every text; taken
-    // together, without a branch between them, they leave the walk few
-    // mispredicted branches to recover from.
-    static constexpr char16_t kNoUnit = u'\0';
-    const char16_t* p = s.empty() ? &kNoUnit : s.data();
-    if (((s.size() == needle.size()) & (*p == first)) == 0) return false;
-    return s.empty() || std::memcmp(s.data(), needle.data(), s.size() * 2) == 0;
+    // together, without a branch between them or on how the text is kept
+    // (a tenth of a column may be UTF-16, at random), they leave the walk
+    // few mispredicted branches to recover from. A text's first two bytes
+    // are always there: a block is at least one 4-byte granule.
+    static constexpr unsigned char kNoUnit[2] = {0, 0};
+    const unsigned char* p = s.empty() ? kNoUnit : static_cast<const unsigned char*>(s.address());
+    char16_t unit;
+    std::memcpy(&unit, p, 2);
+    const char16_t u = s.narrow() ? char16_t(p[0]) : unit;  // a select, not a branch
+    if (((s.size() == needle.size()) & (u == first)) == 0) return false;
+    if (s.empty()) return true;
+    if (s.narrow()) return narrow_fits && std::memcmp(s.bytes(), bytes.data(), s.size()) == 0;
+    return std::memcmp(s.units(), needle.data(), s.size() * 2) == 0;
   }
 };
 
 struct BinaryContains {
+  explicit BinaryContains(std::u16string_view n) : needle(n), bytes(NarrowNeedle(n, narrow_fits)) {}
   std::u16string_view needle;
-  bool operator()(std::u16string_view s) const {
+  bool narrow_fits = false;
+  std::string bytes;
+  bool operator()(TextSpan s) const {
     const std::size_t m = needle.size();
     if (m > s.size()) return false;
-    const char16_t first = needle[0];
     const std::size_t last_start = s.size() - m;
+    if (s.narrow()) {
+      if (!narrow_fits) return false;
+      const unsigned char* t = s.bytes();
+      const unsigned char first = static_cast<unsigned char>(bytes[0]);
+      for (std::size_t i = 0; i <= last_start; ++i) {
+        if (t[i] == first && std::memcmp(t + i + 1, bytes.data() + 1, m - 1) == 0) return true;
+      }
+      return false;
+    }
+    const char16_t* t = s.units();
+    const char16_t first = needle[0];
     for (std::size_t i = 0; i <= last_start; ++i) {
-      if (s[i] == first && std::memcmp(s.data() + i + 1, needle.data() + 1, (m - 1) * 2) == 0) return true;
+      if (t[i] == first && std::memcmp(t + i + 1, needle.data() + 1, (m - 1) * 2) == 0) return true;
     }
     return false;
   }
@@ -64,12 +103,16 @@ struct BinaryContains {
 
 struct NoCaseEqual {
   const platform::NoCaseMatcher& m;
-  bool operator()(std::u16string_view s) const { return m.Equal(s); }
+  bool operator()(TextSpan s) const {
+    return s.narrow() ? m.EqualBytes(s.bytes(), s.size()) : m.Equal({s.units(), s.size()});
+  }
 };
 
 struct NoCaseContains {
   const platform::NoCaseMatcher& m;
-  bool operator()(std::u16string_view s) const { return m.Contains(s); }
+  bool operator()(TextSpan s) const {
+    return s.narrow() ? m.ContainsBytes(s.bytes(), s.size()) : m.Contains({s.units(), s.size()});
+  }
 };
 
 using platform::kMaxParts;
@@ -108,8 +151,8 @@ bool RowHits(const RowStore& st, const Node& r, NodeRef row, std::int32_t col, c
   const TextRef* field = st.TextField(row, col);
   if (field == nullptr) return false;
   if (col > 0) fetch(field, ahead / 2);
-  const std::u16string_view s = st.Text(*field);
-  fetch(s.data(), ahead);
+  const TextSpan s = st.Text(*field);
+  fetch(s.address(), ahead);
   return match(s);
 }
 
@@ -151,6 +194,86 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int64_t i, std::int3
   return w.found < 0 ? -1 : static_cast<std::int32_t>(i + w.found);
 }
 
+// The rows [0, total) of a walk from both ends: [0, on) taken by the way
+// on, [back, total) by the way back, `back` in the high half of one word
+// and `on` in the low half, so each end takes its next batch in one step.
+class TakenRows {
+ public:
+  static constexpr std::uint64_t kBatch = 256;
+  explicit TakenRows(std::uint64_t total) : taken_(total << 32) {}
+
+  // The way on's next batch, [its end before, *to); false when none is left.
+  [[gnu::always_inline]] bool TakeOn(std::uint64_t* to) {
+    std::uint64_t t = taken_.load(std::memory_order_relaxed), next;
+    do {
+      const std::uint64_t back = t >> 32, on = t & kLow;
+      next = on + std::min(kBatch, back - on);
+    } while ((t & kLow) != next &&
+             !taken_.compare_exchange_weak(t, (t & ~kLow) | next, std::memory_order_relaxed));
+    *to = next;
+    return (t & kLow) != next;
+  }
+  // The way back's next batch, [*to, its start before); false when none is left.
+  [[gnu::always_inline]] bool TakeBack(std::uint64_t* to) {
+    std::uint64_t t = taken_.load(std::memory_order_relaxed), next;
+    do {
+      const std::uint64_t back = t >> 32, on = t & kLow;
+      next = back - std::min(kBatch, back - on);
+    } while ((t >> 32) != next &&
+             !taken_.compare_exchange_weak(t, (next << 32) | (t & kLow), std::memory_order_relaxed));
+    *to = next;
+    return (t >> 32) != next;
+  }
+
+ private:
+  static constexpr std::uint64_t kLow = 0xFFFFFFFFu;
+  std::atomic<std::uint64_t> taken_;
+};
+
+// What one way of a walk from both ends found: the offset of its match
+// from the walk's first row (the way back: its lowest), and the match's node.
+struct EndFound {
+  std::int64_t at = -1;
+  NodeRef node = kNone;
+};
+
+// The way back, on a thread of its own: from `last` (offset total - 1)
+// through the batches it takes until none is left or the way on has a match.
+template <class Match>
+[[gnu::always_inline]] inline EndFound WalkBack(const RowStore& st, NodeRef last, std::uint64_t total,
+                                                std::int32_t col, const Match& match, TakenRows& taken,
+                                                const std::atomic<bool>& found_on) {
+  EndFound f;
+  NodeRef at = last;
+  std::uint64_t pos = total;  // rows [pos, total) examined
+  for (std::uint64_t to; taken.TakeBack(&to);) {
+    for (; pos > to; --pos) {
+      if (found_on.load(std::memory_order_relaxed)) return f;
+      const Node& r = st.At(at);
+      if (RowHits(st, r, at, col, match, r.Prev >= at ? kScanAhead : -kScanAhead))
+        f = {static_cast<std::int64_t>(pos - 1), at};
+      at = r.Prev;
+    }
+  }
+  return f;
+}
+
+// The way on, on the caller's thread: from `row` (offset 0) through the
+// batches it takes until none is left or it has a match.
+template <class Match>
+[[gnu::always_inline]] inline EndFound WalkOn(const RowStore& st, NodeRef row, std::int32_t col, const Match& match,
+                                              TakenRows& taken) {
+  NodeRef at = row;
+  std::uint64_t pos = 0;  // rows [0, pos) examined
+  for (std::uint64_t to; taken.TakeOn(&to);) {
+    const Walked w = WalkRows(st, at, static_cast<std::int64_t>(to - pos), col, match, [] { return true; });
+    if (w.found >= 0) return {static_cast<std::int64_t>(pos) + w.found, w.last};
+    at = w.next;
+    pos = to;
+  }
+  return {};
+}
+
 // The walk from `row` (index i) to the list's last row `last` (index
 // last_i), from both ends at once: rows lying anywhere (a sorted list) cost
 // a wait for memory each, which two walks share. This thread walks on from
@@ -159,88 +282,42 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int64_t i, std::int3
 // way on ends both; the way back keeps its lowest match, which counts when
 // the way on has none.
 template <class Match>
-std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeRef last, std::int64_t last_i,
-                          std::int32_t col, const Match& match, NodeRef& cursor_node, std::int32_t& cursor_index) {
-  constexpr std::uint64_t kBatch = 256;
+[[gnu::noinline]] std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeRef last,
+                                           std::int64_t last_i, std::int32_t col, const Match& match,
+                                           NodeRef& cursor_node, std::int32_t& cursor_index) {
   const std::uint64_t total = static_cast<std::uint64_t>(last_i - i + 1);
-  // Rows [0, on) are taken by the way on, [back, total) by the way back:
-  // `back` in the high half, `on` in the low half.
-  std::atomic<std::uint64_t> taken{total << 32};
+  TakenRows taken(total);
   std::atomic<bool> found_on{false};
-  std::int64_t back_found = -1;  // offset from i
-  NodeRef back_node = kNone;
+  EndFound back_found;
   bool back_failed = false;
-  auto walk_back = [&] {
+  platform::BackgroundJob back = platform::StartInBackground([&] {
     try {
-      NodeRef at = last;
-      std::uint64_t pos = total;  // rows [pos, total) examined
-      for (;;) {
-        std::uint64_t t = taken.load(std::memory_order_relaxed), to;
-        do {
-          const std::uint64_t back = t >> 32, on = t & 0xFFFFFFFFu;
-          to = back - std::min(kBatch, back - on);
-        } while ((t >> 32) != to && !taken.compare_exchange_weak(t, (to << 32) | (t & 0xFFFFFFFFu),
-                                                                 std::memory_order_relaxed));
-        if ((t >> 32) == to) return;
-        for (; pos > to; --pos) {
-          if (found_on.load(std::memory_order_relaxed)) return;
-          const Node& r = st.At(at);
-          if (RowHits(st, r, at, col, match, r.Prev >= at ? kScanAhead : -kScanAhead)) {
-            back_found = static_cast<std::int64_t>(pos - 1);
-            back_node = at;
-          }
-          at = r.Prev;
-        }
-      }
+      back_found = WalkBack(st, last, total, col, match, taken, found_on);
     } catch (...) {
       back_failed = true;
     }
-  };
-  platform::BackgroundJob back = platform::StartInBackground(walk_back);
+  });
   if (!back.Started()) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
-  std::int64_t on_found = -1;
-  NodeRef on_node = kNone;
+  EndFound on_found;
   try {
-    NodeRef at = row;
-    std::uint64_t pos = 0;  // rows [0, pos) examined
-    for (;;) {
-      std::uint64_t t = taken.load(std::memory_order_relaxed), to;
-      do {
-        const std::uint64_t back_at = t >> 32, on = t & 0xFFFFFFFFu;
-        to = on + std::min(kBatch, back_at - on);
-      } while ((t & 0xFFFFFFFFu) != to &&
-               !taken.compare_exchange_weak(t, (t & ~std::uint64_t(0xFFFFFFFFu)) | to, std::memory_order_relaxed));
-      if ((t & 0xFFFFFFFFu) == to) break;
-      const Walked w = WalkRows(st, at, static_cast<std::int64_t>(to - pos), col, match, [] { return true; });
-      if (w.found >= 0) {
-        on_found = static_cast<std::int64_t>(pos) + w.found;
-        on_node = w.last;
-        found_on.store(true, std::memory_order_relaxed);
-        break;
-      }
-      at = w.next;
-      pos = to;
-    }
+    on_found = WalkOn(st, row, col, match, taken);
   } catch (...) {
     found_on.store(true, std::memory_order_relaxed);
     back.Wait();
     throw;
   }
+  if (on_found.at >= 0) found_on.store(true, std::memory_order_relaxed);
   back.Wait();
-  if (on_found >= 0) {
-    cursor_node = on_node;
-    cursor_index = static_cast<std::int32_t>(i + on_found);
-    return cursor_index;
+  if (on_found.at < 0 && back_failed) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+  const EndFound& f = on_found.at >= 0 ? on_found : back_found;
+  if (f.at < 0) {
+    cursor_node = last;
+    cursor_index = static_cast<std::int32_t>(last_i);
+    return -1;
   }
-  if (back_failed) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
-  if (back_found >= 0) {
-    cursor_node = back_node;
-    cursor_index = static_cast<std::int32_t>(i + back_found);
-    return cursor_index;
-  }
-  cursor_node = last;
-  cursor_index = static_cast<std::int32_t>(last_i);
-  return -1;
+  cursor_node = f.node;
+  cursor_index = static_cast<std::int32_t>(i + f.at);
+  return cursor_index;
 }
 
 // A long list is searched in parts at once, without an index of its rows:
@@ -376,6 +453,24 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
   bool whole = FullCompact == kTrue;
   bool text_compare = CompMeth == 1;
   if (FindStr.empty()) whole = true, text_compare = false;
+  if (FromRowID < 0 || FromRowID >= mItemCount) return -1;
+  if (source_ != nullptr) {
+    // The source's own find, with the list's comparison deciding; where it
+    // does not find, the list finds by itself over its rows and runs.
+    std::int32_t found = -1;
+    bool done;
+    if (!text_compare) {
+      done = whole ? SourceFind(FromRowID, ColID, FindStr, true, false, BinaryEqual{FindStr}, found)
+                   : SourceFind(FromRowID, ColID, FindStr, false, false, BinaryContains{FindStr}, found);
+    } else {
+      const auto matcher = std::make_shared<const platform::NoCaseMatcher>(FindStr);
+      RowSource::CellMatch match;
+      if (whole) match = [matcher](std::u16string_view s) { return matcher->Equal(s); };
+      else match = [matcher](std::u16string_view s) { return matcher->Contains(s); };
+      done = SourceFind(FromRowID, ColID, FindStr, whole, true, match, found);
+    }
+    if (done) return found;
+  }
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
@@ -429,9 +524,9 @@ class Sorter {
   std::uint32_t NodeOf(std::size_t i) const { return static_cast<std::uint32_t>(e_[i]); }
   std::uint32_t High(std::size_t i) const { return static_cast<std::uint32_t>(e_[i] >> 32); }
   void SetHigh(std::size_t i, std::uint32_t v) { e_[i] = (std::uint64_t(v) << 32) | NodeOf(i); }
-  std::u16string_view Key(std::size_t i) const { return st_.Text(st_.At(NodeOf(i)).Next); }
+  TextSpan Key(std::size_t i) const { return st_.Text(st_.At(NodeOf(i)).Next); }
   std::uint32_t Position(std::size_t i) const { return st_.At(NodeOf(i)).Prev; }
-  static std::uint32_t Unit(std::u16string_view s, std::size_t j) { return j < s.size() ? s[j] : 0u; }
+  static std::uint32_t Unit(TextSpan s, std::size_t j) { return j < s.size() ? s[j] : 0u; }
   void SortRange(std::size_t a, std::size_t b) { std::sort(e_ + a, e_ + b); }
 
   template <class F>
@@ -449,7 +544,7 @@ class Sorter {
   // unit 0 and unit 1 (ascending and descending; the grouped order has its
   // buckets apart already and takes unit 0 whole); for level k units 2k and
   // 2k + 1. Missing units read as 0; the length settles what that hides.
-  std::uint32_t Digit(std::u16string_view s, std::uint32_t level) const {
+  std::uint32_t Digit(TextSpan s, std::uint32_t level) const {
     if (level == 0) {
       const std::uint32_t u0 = Unit(s, 0);
       if (order_ == Order::Grouped) return (u0 << 16) | Unit(s, 1);
@@ -474,11 +569,11 @@ class Sorter {
   void Refine(std::size_t a, std::size_t b, std::uint32_t level) {
     if (level > kMaxLevel) return CompareWhole(a, b);
     std::size_t longest = 0, shortest = SIZE_MAX;
-    const std::u16string_view first = Key(a);
+    const TextSpan first = Key(a);
     bool same = true;
     for (std::size_t i = a; i < b; ++i) {
       Prefetch(i, b, true);
-      const std::u16string_view s = Key(i);
+      const TextSpan s = Key(i);
       longest = std::max(longest, s.size());
       shortest = std::min(shortest, s.size());
       same = same && s == first;
@@ -575,7 +670,7 @@ class KeySorter {
 
   // Units 4 level .. 4 level + 3 of s, each high byte first, missing units 0;
   // in the first digit unit 0's bytes are swapped so the bucket byte leads.
-  static std::uint64_t Digit(std::u16string_view s, std::size_t level) {
+  static std::uint64_t Digit(TextSpan s, std::size_t level) {
     const std::size_t j = 4 * level;
     const std::size_t n = s.size();
     auto u = [&](std::size_t k) -> std::uint64_t { return j + k < n ? s[j + k] : 0u; };
@@ -745,7 +840,7 @@ class KeySorter {
     if (from != e) std::memcpy(e, from, n * sizeof(KeyEntry));
   }
 
-  std::u16string_view Text(const KeyEntry& x) const { return st_.Text(x.text); }
+  TextSpan Text(const KeyEntry& x) const { return st_.Text(x.text); }
 
   // The runs of ties lie in sorted order, their blocks anywhere: the blocks
   // of entries well ahead of the one being read are fetched meanwhile.
@@ -789,7 +884,7 @@ class KeySorter {
     std::stable_sort(e_ + a, e_ + b, [&](const KeyEntry& x, const KeyEntry& y) {
       // The units before `from` agree once padded with U+0000; a text that
       // ends within them has no rest, and then the shorter text is smaller.
-      const std::u16string_view s = Text(x), t = Text(y);
+      const TextSpan s = Text(x), t = Text(y);
       int c = s.substr(std::min(from, s.size())).compare(t.substr(std::min(from, t.size())));
       if (c == 0) c = s.size() < t.size() ? -1 : s.size() > t.size() ? 1 : 0;
       return descending ? c > 0 : c < 0;
@@ -807,14 +902,23 @@ class KeySorter {
 }  // namespace
 
 void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
-  ReadAllRows();
-  WatchReordered();
+  // A source's own order lays its rows out again, the focus and anchor on their rows.
+  const bool by_source = source_ != nullptr && ColID >= 0 && ColID < mColumnCount && mItemCount > 1 &&
+                         (IsIncrement == kTrue || IsIncrement == kFalse) && SourceSort(ColID, IsIncrement == kTrue);
+  if (!by_source) {
+    ReadAllRows();
+    WatchReordered();
+    source_laid_out_ = false;
+  }
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);
     const Order order = IsIncrement == kTrue    ? Order::Ascending
                         : IsIncrement == kFalse ? Order::Descending
                                                 : Order::Grouped;
-    if (n > 1 && order != Order::Grouped) {
+    source_order_ = false;
+    if (by_source) {
+      // Laid out in the source's order.
+    } else if (n > 1 && order != Order::Grouped) {
       if (!KeySort(ColID, order == Order::Descending)) SortFallback(ColID, IsIncrement);
     } else if (n > 1) {
       std::uint64_t* entries = store_->AllocScratch(n);
@@ -870,8 +974,8 @@ bool ListModel::KeySort(std::int32_t col, bool descending) {
     const TextRef* field = st.TextField(row, col);
     const TextRef text = field == nullptr ? kNone : *field;
     if (col > 0 && field != nullptr) PrefetchLine(reinterpret_cast<std::uintptr_t>(field) + kScanAhead / 2);
-    const std::u16string_view key = st.Text(text);
-    PrefetchLine(reinterpret_cast<std::uintptr_t>(key.data()) + kScanAhead);
+    const TextSpan key = st.Text(text);
+    PrefetchLine(reinterpret_cast<std::uintptr_t>(key.address()) + kScanAhead);
     const std::uint64_t d = KeySorter::Digit(key, 0);
     gathered[n - 1 - pos] = KeyEntry{descending ? ~d : d, row, text};
     row = r.Next;
@@ -901,13 +1005,13 @@ void ListModel::SortFallback(std::int32_t col, Bool16 IsIncrement) {
   RowStore& st = *store_;
   auto key_of = [&](NodeRef row) {
     const TextRef* field = st.TextField(row, col);
-    return field == nullptr ? std::u16string_view{} : st.Text(*field);
+    return field == nullptr ? TextSpan{} : st.Text(*field);
   };
   NodeRef first[256] = {};
   NodeRef last[256] = {};
   for (NodeRef row = mFirstNode; row != kNone;) {
     const NodeRef next_row = st.At(row).Next;
-    const std::u16string_view key = key_of(row);
+    const TextSpan key = key_of(row);
     const unsigned b = key.empty() ? 0u : key[0] & 0xFFu;
     Node& r = st.At(row);
     if (first[b] == kNone) {

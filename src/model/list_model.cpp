@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace gm::model {
@@ -36,7 +37,10 @@ constexpr std::size_t kMaxColumnBytes = std::size_t(256) << 20;
 
 ListModel::ListModel(ModelServices& control) : control_(control), store_(new RowStore) {}
 
-ListModel::~ListModel() { delete store_; }
+ListModel::~ListModel() {
+  if (source_ != nullptr) source_->SetListener(nullptr);
+  delete store_;
+}
 
 void ListModel::InitRowsAndColumns() {
   mFirstNode = kNone;
@@ -591,6 +595,7 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
 }
 
 void ListModel::CLEAR(Bool16 AutoRefresh) {
+  DetachSource();
   // Every node and block belongs to some row, so freeing them all at once is
   // freeing each row's chain.
   const std::int32_t had = mItemCount;
@@ -778,7 +783,7 @@ Bool16 ListModel::GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16str
   if (field == nullptr) {
     OutStr.clear();
   } else {
-    OutStr.assign(st.Text(*field));
+    st.Text(*field).AssignTo(OutStr);
   }
   return kTrue;
 }
@@ -790,7 +795,7 @@ Bool16 ListModel::GetItem(std::int32_t RowID, StringArray& Cols) {
   Cols.LBound = 0;
   Cols.Items.resize(static_cast<std::size_t>(mColumnCount));
   std::size_t k = 0;
-  store_->ForEachText(node, mColumnCount, [&](std::u16string_view text) { Cols.Items[k++].assign(text); });
+  store_->ForEachText(node, mColumnCount, [&](TextSpan text) { text.AssignTo(Cols.Items[k++]); });
   for (; k < Cols.Items.size(); ++k) Cols.Items[k].clear();
   return kTrue;
 }
@@ -803,6 +808,8 @@ void ListModel::ColumnCount(std::int32_t value) {
   if (value == mColumnCount) return;
   const std::int32_t old = mColumnCount;
   ResizeColumns(value, ColumnInfo{});
+  // A source's rows read so far are read again with the columns there are now.
+  if (source_ != nullptr) LayOutSourceRows(source_rows_, SourceFlags(), true);
   if (value < old) TrimRowCells();
   if (changes_) changes_->ColumnsChanged();
   Refresh();
@@ -839,6 +846,7 @@ void ListModel::TrimRowCells() {
 }
 
 Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
+  if (source_ != nullptr) return kFalse;
   if (ColID <= 0 || ColID >= mColumnCount) return kFalse;
   ReadAllRows();
   RowStore& st = *store_;
@@ -860,6 +868,7 @@ Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
 }
 
 void ListModel::AutoWidth(std::int32_t col) {
+  if (source_ != nullptr) SourceWidths();
   ColumnInfo& info = mColumns[static_cast<std::size_t>(col)];
   const bool bold = control_.SurfaceFontBold();
   control_.SetSurfaceFontBold(true);
@@ -922,14 +931,21 @@ void ListModel::SetDefaultColsMaxWidth() {
 
 void ListModel::RefreshColumnsMaxWidth() {
   if (mColumnCount < 1) return;
+  if (source_ != nullptr) {
+    for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
+    source_widths_ = true;
+    SourceWidths();
+    return;
+  }
   ReadAllRows();
   for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   const RowStore& st = *store_;
+  std::u16string scratch;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     std::size_t k = 0;
-    st.ForEachText(row, mColumnCount, [&](std::u16string_view text) {
+    st.ForEachText(row, mColumnCount, [&](TextSpan text) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = PlusMargin(control_.MeasureWidth(text), mMeasures.CellPadding);
+      const std::int32_t w = PlusMargin(control_.MeasureWidth(text.View(scratch)), mMeasures.CellPadding);
       if (mColumns[k].MaxWidth < w) mColumns[k].MaxWidth = w;
       ++k;
     });
@@ -1167,14 +1183,26 @@ void ListModel::SetFocusedIndex(std::int32_t index) {
 std::int32_t ListModel::FindPrefix(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view Prefix) {
   const std::int32_t n = mItemCount;
   if (n <= 0 || ColID < 0 || ColID >= mColumnCount) return -1;
+  if (source_ != nullptr && !Prefix.empty()) {
+    // The source's find of texts holding the prefix, the prefix deciding.
+    const auto starts = std::make_shared<const platform::NoCaseMatcher>(Prefix);
+    const RowSource::CellMatch match = [starts](std::u16string_view s) { return starts->StartsWith(s); };
+    const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;
+    std::int32_t found = -1;
+    if (SourceFind(from, ColID, Prefix, false, true, match, found)) {
+      if (found >= 0 || from == 0) return found;
+      if (SourceFind(0, ColID, Prefix, false, true, match, found)) return found;  // round past the end
+    }
+  }
   ReadAllRows();
   const platform::NoCaseMatcher matcher(Prefix);
   const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;
   const RowStore& st = *store_;
   NodeRef row = FindRowNode(from);
+  std::u16string scratch;
   for (std::int32_t k = 0, i = from; k < n; ++k) {
     const TextRef* field = st.TextField(row, ColID);
-    if (matcher.StartsWith(field ? st.Text(*field) : std::u16string_view())) return i;
+    if (matcher.StartsWith(field ? st.Text(*field).View(scratch) : std::u16string_view())) return i;
     row = st.At(row).Next;
     if (++i == n) i = 0, row = mFirstNode;
   }
@@ -1200,13 +1228,13 @@ void AppendShown(std::u16string& out, std::u16string_view text, bool masked) {
 }  // namespace
 
 std::u16string ListModel::CopySelection(Bool16 WithHeader) {
-  std::u16string out;
+  std::u16string out, scratch;
   const std::int32_t columns = mColumnCount;
   auto append_row = [&](NodeRef row) {
     std::int32_t k = 0;
-    store_->ForEachText(row, columns, [&](std::u16string_view text) {
+    store_->ForEachText(row, columns, [&](TextSpan text) {
       if (k > 0) out.push_back(u'\t');
-      AppendShown(out, text, mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
+      AppendShown(out, text.View(scratch), mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
       ++k;
     });
     for (; k < columns; ++k) {

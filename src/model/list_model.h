@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gridmantle/row_source.h"
 #include "gridmantle/types.h"
 #include "model/changes.h"
 #include "model/services.h"
@@ -204,13 +205,24 @@ class ListModel : public ControlState {
   // The row list and column steps of the creation sequence.
   void InitRowsAndColumns();
 
+  // A host's own rows (source_rows.cpp): the list is replaced by the
+  // source's rows as runs of rows not read yet (SourceBacking), in the
+  // source's order, with its flags; a row is read when the list first
+  // touches it, as any backed row. The list is read-only meanwhile
+  // (InsertItem, RemoveItem, EditItem, EditItemCol, RemoveCol give kFalse);
+  // CLEAR, LoadCSV and OpenCSV take the source off. nullptr takes it off and
+  // leaves the list empty.
+  void SetRowSource(RowSource* source);
+  RowSource* Source() const { return source_; }
+
   // For the repaint, the writer and the tests.
   NodeRef FindRowNode(std::int32_t index);
   RowStore& Store() { return *store_; }
   const RowStore& Store() const { return *store_; }
   // The stored text of a block as a view (valid until the block is freed) or as a string.
-  std::u16string_view TextView(TextRef block) const { return store_->Text(block); }
-  std::u16string ReadTextBlock(TextRef block) const { return std::u16string(store_->Text(block)); }
+  // A block's units: in place when stored as UTF-16, widened into `scratch` when stored a byte each.
+  std::u16string_view TextView(TextRef block, std::u16string& scratch) const { return store_->Text(block).View(scratch); }
+  std::u16string ReadTextBlock(TextRef block) const { return store_->Text(block).Str(); }
   // CR LF, then CR, then LF each replaced by one space.
   static std::u16string SingleLineText(std::u16string_view s) { return platform::OneLineText(s); }
   static bool HasLineBreak(std::u16string_view s) { return platform::HasLineBreak(s); }
@@ -271,6 +283,19 @@ class ListModel : public ControlState {
   void WatchReordered();
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
+  // A source's rows: laid out as runs (in an order of source rows, with
+  // the flags each has in the list), its sort and find, its columns'
+  // widths, its notifications.
+  class SourceListener;
+  class SourceBacking;
+  void DetachSource();
+  void LayOutSourceRows(std::vector<std::int32_t> order, std::vector<std::int32_t> flags, bool new_rows);
+  std::vector<std::int32_t> SourceFlags();
+  std::int32_t SourceRowOf(NodeRef row) const;
+  bool SourceSort(std::int32_t col, bool ascending);
+  bool SourceFind(std::int32_t from, std::int32_t col, std::u16string_view text, bool whole, bool text_compare,
+                  const RowSource::CellMatch& match, std::int32_t& found);
+  void SourceWidths();
 
   ModelServices& control_;
   RowStore* store_;  // owned
@@ -288,6 +313,27 @@ class ListModel : public ControlState {
   std::vector<std::uint32_t> free_runs_;
   std::size_t live_runs_ = 0;
   BackedRow read_;  // the row being read
+  // A host's RowSource, read through backing_ (its SourceBacking).
+  RowSource* source_ = nullptr;
+  std::unique_ptr<SourceListener> source_listener_;
+  std::shared_ptr<SourceBacking> source_backing_;
+  std::vector<std::int32_t> source_rows_;  // per serial, its source row, once laid out in an order (empty: the same)
+  bool source_order_ = true;     // the rows are in the source's order, so the source's find applies
+  bool source_laid_out_ = true;  // the rows are as last laid out (row k's serial is k): no sort of the list's own since
+  bool source_widths_ = false;   // the columns' MaxWidth are yet to be measured over the source's rows
+};
+
+// Tells the list of a source's changes.
+class ListModel::SourceListener final : public RowSource::Listener {
+ public:
+  explicit SourceListener(ListModel& m) : m_(m) {}
+  void RowsInserted(std::int32_t at, std::int32_t count) override;
+  void RowsRemoved(std::int32_t at, std::int32_t count) override;
+  void RowsChanged(std::int32_t at, std::int32_t count) override;
+  void RowsReset() override;
+
+ private:
+  ListModel& m_;
 };
 
 }  // namespace gm::model

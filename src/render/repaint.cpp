@@ -64,7 +64,7 @@ std::int32_t RoundPixels(double v) { return static_cast<std::int32_t>(std::nearb
 std::u16string_view CellText(const model::ListModel& m, const model::ColumnInfo& column, model::TextRef text,
                              std::u16string& scratch) {
   if (column.IsPassword == kTrue) return kPasswordText;
-  const std::u16string_view stored = m.TextView(text);
+  const std::u16string_view stored = m.TextView(text, scratch);
   if (!model::ListModel::HasLineBreak(stored)) return stored;
   scratch = model::ListModel::SingleLineText(stored);
   return scratch;
@@ -423,7 +423,7 @@ void DrawFocusRect(platform::Surface& pic, std::int64_t x1, std::int64_t y1, std
 
 // With keyboard selection, while the control has the focus: the focus
 // rectangle round the focused row, or round the header column the keys are in.
-// True when it drew one.
+// True when it drew one over the rows (the header's lies above them).
 bool DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGeometry& g) {
   if (m.mKeyboardSelection != kTrue || !m.mHasFocus || m.mTotalColumnsWidth <= 0) return false;
   const std::int32_t t = m.mMeasures.LineWidth;
@@ -431,10 +431,10 @@ bool DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGe
     for (ColumnEdges col(m); !col.Done(); col.Next()) {
       if (col.Index() != m.mHeaderFocus) continue;
       const ColumnSpan& c = col.Span();
-      if (!c.TakesRoom || !c.Visible(g.RowsRight)) return false;
-      DrawFocusRect(pic, c.Left + t, t, c.Right - 2 * t, g.RowsTop - 2 * t, g.RowsRight, g.RowsTop - 2 * t,
-                    m.mFontColor, t);
-      return true;
+      if (c.TakesRoom && c.Visible(g.RowsRight))
+        DrawFocusRect(pic, c.Left + t, t, c.Right - 2 * t, g.RowsTop - 2 * t, g.RowsRight, g.RowsTop - 2 * t,
+                      m.mFontColor, t);
+      return false;
     }
     return false;
   }
@@ -577,7 +577,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
     platform::MirrorColumns(pic.Pixels());
     DrawMirroredTexts(m, pic, g, texts);
   }
-  // A focus rectangle's dots and a mirrored picture's texts lie over the
+  // A row's focus rectangle and a mirrored picture's texts lie over the
   // rows' fills: nothing is vouched for then.
   if (uniform != nullptr && rows && !focus && !mirrored) *uniform = pass.RowsOnlyFilled();
   // 16.
