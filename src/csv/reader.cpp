@@ -1686,6 +1686,8 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   const bool unicode = IsUnicode == model::kTrue;
   const std::int32_t padding = m.mMeasures.CellPadding;
   Channel* ch = &im.ch;
+  // A count appends nothing on the host's thread: it may have one more worker.
+  const unsigned count_threads = g_threads < 0 && threads > 0 ? std::min<unsigned>(threads + 1, 3) : threads;
   Track(ch);
   // The rows stay where they lie when a line can be found again and
   // decoded alone: UTF-16, or a code page of one byte per character.
@@ -1706,11 +1708,11 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
       im.ch.Lend(m.Widths().Snapshot());
     } catch (const std::bad_alloc&) {
     }
-    im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
+    im.reading = platform::StartInBackground([ch, h, size, unicode, count_threads, padding] {
       bool ok = false;
       Counter counter(*ch, padding);
       try {
-        Reader<Counter> reader(h, ChunkSize(32768), unicode, counter, threads);
+        Reader<Counter> reader(h, ChunkSize(32768), unicode, counter, count_threads);
         ok = reader.Run() == size;
         counter.Finish();
       } catch (const Cancelled&) {
