@@ -63,7 +63,9 @@ char16_t* PutQuoted(char16_t* o, std::u16string_view text) {
 
 // One cell of a row line and its ";". Needs room for 2 * size + 3 units.
 // sse2: the vector level allows SSE2 (asked once per save, not per cell).
-char16_t* PutCell(char16_t* o, std::u16string_view text, [[maybe_unused]] bool sse2) {
+// Inlined into the row loop: a call per cell cost a sixth of the save's
+// thread.
+[[gnu::always_inline]] inline char16_t* PutCell(char16_t* o, std::u16string_view text, [[maybe_unused]] bool sse2) {
   const char16_t* t = text.data();
   const std::size_t n = text.size();
   // Copied and searched for the two characters that need quotes in one
@@ -523,6 +525,12 @@ bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Field
 }
 
 Bool16 SaveCSV(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
+  // Every row's texts are read before the file is replaced: it may be the one they lie in.
+  try {
+    m.ReadAllRows();
+  } catch (const std::exception&) {
+    return model::kFalse;
+  }
   const platform::FileHandle h = platform::OpenFileForReplace(FN, model::kTrue, model::kFalse);
   if (h == platform::INVALID_HANDLE_VALUE) return model::kFalse;
   bool ok;

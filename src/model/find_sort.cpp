@@ -20,6 +20,7 @@
 #include <thread>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "model/list_model.h"
 #include "platform/background.h"
@@ -200,6 +201,86 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int64_t i, std::int3
   return w.found < 0 ? -1 : static_cast<std::int32_t>(i + w.found);
 }
 
+// The rows [0, total) of a walk from both ends: [0, on) taken by the way
+// on, [back, total) by the way back, `back` in the high half of one word
+// and `on` in the low half, so each end takes its next batch in one step.
+class TakenRows {
+ public:
+  static constexpr std::uint64_t kBatch = 256;
+  explicit TakenRows(std::uint64_t total) : taken_(total << 32) {}
+
+  // The way on's next batch, [its end before, *to); false when none is left.
+  [[gnu::always_inline]] bool TakeOn(std::uint64_t* to) {
+    std::uint64_t t = taken_.load(std::memory_order_relaxed), next;
+    do {
+      const std::uint64_t back = t >> 32, on = t & kLow;
+      next = on + std::min(kBatch, back - on);
+    } while ((t & kLow) != next &&
+             !taken_.compare_exchange_weak(t, (t & ~kLow) | next, std::memory_order_relaxed));
+    *to = next;
+    return (t & kLow) != next;
+  }
+  // The way back's next batch, [*to, its start before); false when none is left.
+  [[gnu::always_inline]] bool TakeBack(std::uint64_t* to) {
+    std::uint64_t t = taken_.load(std::memory_order_relaxed), next;
+    do {
+      const std::uint64_t back = t >> 32, on = t & kLow;
+      next = back - std::min(kBatch, back - on);
+    } while ((t >> 32) != next &&
+             !taken_.compare_exchange_weak(t, (next << 32) | (t & kLow), std::memory_order_relaxed));
+    *to = next;
+    return (t >> 32) != next;
+  }
+
+ private:
+  static constexpr std::uint64_t kLow = 0xFFFFFFFFu;
+  std::atomic<std::uint64_t> taken_;
+};
+
+// What one way of a walk from both ends found: the offset of its match
+// from the walk's first row (the way back: its lowest), and the match's node.
+struct EndFound {
+  std::int64_t at = -1;
+  NodeRef node = kNone;
+};
+
+// The way back, on a thread of its own: from `last` (offset total - 1)
+// through the batches it takes until none is left or the way on has a match.
+template <class Match>
+[[gnu::always_inline]] inline EndFound WalkBack(const RowStore& st, NodeRef last, std::uint64_t total,
+                                                std::int32_t col, const Match& match, TakenRows& taken,
+                                                const std::atomic<bool>& found_on) {
+  EndFound f;
+  NodeRef at = last;
+  std::uint64_t pos = total;  // rows [pos, total) examined
+  for (std::uint64_t to; taken.TakeBack(&to);) {
+    for (; pos > to; --pos) {
+      if (found_on.load(std::memory_order_relaxed)) return f;
+      const Node& r = st.At(at);
+      if (RowHits(st, r, at, col, match, r.Prev >= at ? kScanAhead : -kScanAhead))
+        f = {static_cast<std::int64_t>(pos - 1), at};
+      at = r.Prev;
+    }
+  }
+  return f;
+}
+
+// The way on, on the caller's thread: from `row` (offset 0) through the
+// batches it takes until none is left or it has a match.
+template <class Match>
+[[gnu::always_inline]] inline EndFound WalkOn(const RowStore& st, NodeRef row, std::int32_t col, const Match& match,
+                                              TakenRows& taken) {
+  NodeRef at = row;
+  std::uint64_t pos = 0;  // rows [0, pos) examined
+  for (std::uint64_t to; taken.TakeOn(&to);) {
+    const Walked w = WalkRows(st, at, static_cast<std::int64_t>(to - pos), col, match, [] { return true; });
+    if (w.found >= 0) return {static_cast<std::int64_t>(pos) + w.found, w.last};
+    at = w.next;
+    pos = to;
+  }
+  return {};
+}
+
 // The walk from `row` (index i) to the list's last row `last` (index
 // last_i), from both ends at once: rows lying anywhere (a sorted list) cost
 // a wait for memory each, which two walks share. This thread walks on from
@@ -208,88 +289,42 @@ std::int32_t ScanRows(const RowStore& st, NodeRef row, std::int64_t i, std::int3
 // way on ends both; the way back keeps its lowest match, which counts when
 // the way on has none.
 template <class Match>
-std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeRef last, std::int64_t last_i,
-                          std::int32_t col, const Match& match, NodeRef& cursor_node, std::int32_t& cursor_index) {
-  constexpr std::uint64_t kBatch = 256;
+[[gnu::noinline]] std::int32_t ScanBothEnds(const RowStore& st, NodeRef row, std::int64_t i, NodeRef last,
+                                           std::int64_t last_i, std::int32_t col, const Match& match,
+                                           NodeRef& cursor_node, std::int32_t& cursor_index) {
   const std::uint64_t total = static_cast<std::uint64_t>(last_i - i + 1);
-  // Rows [0, on) are taken by the way on, [back, total) by the way back:
-  // `back` in the high half, `on` in the low half.
-  std::atomic<std::uint64_t> taken{total << 32};
+  TakenRows taken(total);
   std::atomic<bool> found_on{false};
-  std::int64_t back_found = -1;  // offset from i
-  NodeRef back_node = kNone;
+  EndFound back_found;
   bool back_failed = false;
-  auto walk_back = [&] {
+  platform::BackgroundJob back = platform::StartInBackground([&] {
     try {
-      NodeRef at = last;
-      std::uint64_t pos = total;  // rows [pos, total) examined
-      for (;;) {
-        std::uint64_t t = taken.load(std::memory_order_relaxed), to;
-        do {
-          const std::uint64_t back = t >> 32, on = t & 0xFFFFFFFFu;
-          to = back - std::min(kBatch, back - on);
-        } while ((t >> 32) != to && !taken.compare_exchange_weak(t, (to << 32) | (t & 0xFFFFFFFFu),
-                                                                 std::memory_order_relaxed));
-        if ((t >> 32) == to) return;
-        for (; pos > to; --pos) {
-          if (found_on.load(std::memory_order_relaxed)) return;
-          const Node& r = st.At(at);
-          if (RowHits(st, r, at, col, match, r.Prev >= at ? kScanAhead : -kScanAhead)) {
-            back_found = static_cast<std::int64_t>(pos - 1);
-            back_node = at;
-          }
-          at = r.Prev;
-        }
-      }
+      back_found = WalkBack(st, last, total, col, match, taken, found_on);
     } catch (...) {
       back_failed = true;
     }
-  };
-  platform::BackgroundJob back = platform::StartInBackground(walk_back);
+  });
   if (!back.Started()) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
-  std::int64_t on_found = -1;
-  NodeRef on_node = kNone;
+  EndFound on_found;
   try {
-    NodeRef at = row;
-    std::uint64_t pos = 0;  // rows [0, pos) examined
-    for (;;) {
-      std::uint64_t t = taken.load(std::memory_order_relaxed), to;
-      do {
-        const std::uint64_t back_at = t >> 32, on = t & 0xFFFFFFFFu;
-        to = on + std::min(kBatch, back_at - on);
-      } while ((t & 0xFFFFFFFFu) != to &&
-               !taken.compare_exchange_weak(t, (t & ~std::uint64_t(0xFFFFFFFFu)) | to, std::memory_order_relaxed));
-      if ((t & 0xFFFFFFFFu) == to) break;
-      const Walked w = WalkRows(st, at, static_cast<std::int64_t>(to - pos), col, match, [] { return true; });
-      if (w.found >= 0) {
-        on_found = static_cast<std::int64_t>(pos) + w.found;
-        on_node = w.last;
-        found_on.store(true, std::memory_order_relaxed);
-        break;
-      }
-      at = w.next;
-      pos = to;
-    }
+    on_found = WalkOn(st, row, col, match, taken);
   } catch (...) {
     found_on.store(true, std::memory_order_relaxed);
     back.Wait();
     throw;
   }
+  if (on_found.at >= 0) found_on.store(true, std::memory_order_relaxed);
   back.Wait();
-  if (on_found >= 0) {
-    cursor_node = on_node;
-    cursor_index = static_cast<std::int32_t>(i + on_found);
-    return cursor_index;
+  if (on_found.at < 0 && back_failed) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
+  const EndFound& f = on_found.at >= 0 ? on_found : back_found;
+  if (f.at < 0) {
+    cursor_node = last;
+    cursor_index = static_cast<std::int32_t>(last_i);
+    return -1;
   }
-  if (back_failed) return ScanRows(st, row, i, col, match, cursor_node, cursor_index);
-  if (back_found >= 0) {
-    cursor_node = back_node;
-    cursor_index = static_cast<std::int32_t>(i + back_found);
-    return cursor_index;
-  }
-  cursor_node = last;
-  cursor_index = static_cast<std::int32_t>(last_i);
-  return -1;
+  cursor_node = f.node;
+  cursor_index = static_cast<std::int32_t>(i + f.at);
+  return cursor_index;
 }
 
 // A long list is searched in parts at once, without an index of its rows:
@@ -370,16 +405,84 @@ std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, st
 
 }  // namespace
 
+template <class Match>
+std::int32_t ListModel::FindInRuns(NodeRef row, std::int32_t i, std::int32_t col, const Match& match) {
+  const RowStore& st = *store_;
+  const auto columns = static_cast<std::size_t>(mColumnCount);
+  auto hits = [&](const BackedRow& r) {
+    // A row has column 0's text even with no fields (one no longer in the file).
+    if (r.fields.empty()) return col <= 0 && match(std::u16string_view());
+    const std::size_t cells = std::min(r.fields.size(), columns);
+    if (col >= 0) return static_cast<std::size_t>(col) < cells && match(r.fields[static_cast<std::size_t>(col)]);
+    for (std::size_t k = 0; k < cells; ++k)
+      if (match(r.fields[k])) return true;
+    return false;
+  };
+  while (row != kNone) {
+    if (!IsRun(row)) {
+      if (RowHits(st, st.At(row), row, col, match, 0)) {
+        mCursorNode = row;
+        mCursorIndex = i;
+        return i;
+      }
+      row = st.At(row).Next;
+      ++i;
+      continue;
+    }
+    const Run run = RunOf(row);
+    std::int32_t k = -1, at = 0;
+    if (backing_) {
+      backing_->ReadRows(run.first, run.count, [&](const BackedRow& r) {
+        if (hits(r)) {
+          k = at;
+          return false;
+        }
+        ++at;
+        return true;
+      });
+    }
+    if (k >= 0) {
+      const NodeRef found = SplitRun(row, k);
+      if (found == kNone) throw RuntimeError(kErrOutOfMemory);
+      mCursorNode = found;
+      mCursorIndex = i + k;
+      return i + k;
+    }
+    i += run.count;
+    row = st.At(row).Next;
+  }
+  return -1;
+}
+
 std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view FindStr,
                                    Bool16 FullCompact, std::int32_t CompMeth) {
   if (ColID >= mColumnCount) return -1;
   bool whole = FullCompact == kTrue;
   bool text_compare = CompMeth == 1;
   if (FindStr.empty()) whole = true, text_compare = false;
+  if (FromRowID < 0 || FromRowID >= mItemCount) return -1;
+  if (source_ != nullptr) {
+    // The source's own find, with the list's comparison deciding; where it
+    // does not find, the list finds by itself over its rows and runs.
+    std::int32_t found = -1;
+    bool done;
+    if (!text_compare) {
+      done = whole ? SourceFind(FromRowID, ColID, FindStr, true, false, BinaryEqual{FindStr}, found)
+                   : SourceFind(FromRowID, ColID, FindStr, false, false, BinaryContains{FindStr}, found);
+    } else {
+      const auto matcher = std::make_shared<const platform::NoCaseMatcher>(FindStr);
+      RowSource::CellMatch match;
+      if (whole) match = [matcher](std::u16string_view s) { return matcher->Equal(s); };
+      else match = [matcher](std::u16string_view s) { return matcher->Contains(s); };
+      done = SourceFind(FromRowID, ColID, FindStr, whole, true, match, found);
+    }
+    if (done) return found;
+  }
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
   auto scan = [&](const auto& match) {
+    if (live_runs_ > 0) return FindInRuns(row, FromRowID, ColID, match);
     return ScanRowsInParts(st, row, FromRowID, mItemCount, mLastNode, ColID, match, find_rows_per_part_, mCursorNode,
                            mCursorIndex);
   };
@@ -806,13 +909,23 @@ class KeySorter {
 }  // namespace
 
 void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
-  WatchReordered();
+  // A source's own order lays its rows out again, the focus and anchor on their rows.
+  const bool by_source = source_ != nullptr && ColID >= 0 && ColID < mColumnCount && mItemCount > 1 &&
+                         (IsIncrement == kTrue || IsIncrement == kFalse) && SourceSort(ColID, IsIncrement == kTrue);
+  if (!by_source) {
+    ReadAllRows();
+    WatchReordered();
+    source_laid_out_ = false;
+  }
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);
     const Order order = IsIncrement == kTrue    ? Order::Ascending
                         : IsIncrement == kFalse ? Order::Descending
                                                 : Order::Grouped;
-    if (n > 1 && order != Order::Grouped) {
+    source_order_ = false;
+    if (by_source) {
+      // Laid out in the source's order.
+    } else if (n > 1 && order != Order::Grouped) {
       if (!KeySort(ColID, order == Order::Descending)) SortFallback(ColID, IsIncrement);
     } else if (n > 1) {
       std::uint64_t* entries = store_->AllocScratch(n);

@@ -296,7 +296,7 @@ void Pass::Rows(RowPress& press) {
   std::int32_t index = m_.mVScrollValue;
   NodeRef row = m_.FindRowNode(index);
   if (row == kNone) {
-    row = m_.mFirstNode;
+    row = m_.FindRowNode(0);
     index = 0;
   }
   const bool multi = m_.mMultiselect == kTrue;
@@ -344,7 +344,7 @@ void Pass::Rows(RowPress& press) {
     y = std::int64_t(span.Bottom) + 1;
     if (y - lined_ >= kSeparatorBand) SeparatorsThrough(y);
     ++index;
-    row = store.At(row).Next;
+    row = y <= g_.RowsBottom ? m_.NextRowNode(row) : kNone;
   }
   ClearThrough(kMaxRow - 1);
   SeparatorsThrough(g_.RowsBottom);
@@ -423,7 +423,7 @@ void DrawFocusRect(platform::Surface& pic, std::int64_t x1, std::int64_t y1, std
 
 // With keyboard selection, while the control has the focus: the focus
 // rectangle round the focused row, or round the header column the keys are in.
-// True when it drew one.
+// True when it drew one over the rows (the header's lies above them).
 bool DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGeometry& g) {
   if (m.mKeyboardSelection != kTrue || !m.mHasFocus || m.mTotalColumnsWidth <= 0) return false;
   const std::int32_t t = m.mMeasures.LineWidth;
@@ -431,10 +431,10 @@ bool DrawKeyboardFocus(model::ListModel& m, platform::Surface& pic, const PassGe
     for (ColumnEdges col(m); !col.Done(); col.Next()) {
       if (col.Index() != m.mHeaderFocus) continue;
       const ColumnSpan& c = col.Span();
-      if (!c.TakesRoom || !c.Visible(g.RowsRight)) return false;
-      DrawFocusRect(pic, c.Left + t, t, c.Right - 2 * t, g.RowsTop - 2 * t, g.RowsRight, g.RowsTop - 2 * t,
-                    m.mFontColor, t);
-      return true;
+      if (c.TakesRoom && c.Visible(g.RowsRight))
+        DrawFocusRect(pic, c.Left + t, t, c.Right - 2 * t, g.RowsTop - 2 * t, g.RowsRight, g.RowsTop - 2 * t,
+                      m.mFontColor, t);
+      return false;
     }
     return false;
   }
@@ -577,7 +577,7 @@ void Repaint(model::ListModel& m, const RepaintSurfaces& s, InteractionSteps& st
     platform::MirrorColumns(pic.Pixels());
     DrawMirroredTexts(m, pic, g, texts);
   }
-  // A focus rectangle's dots and a mirrored picture's texts lie over the
+  // A row's focus rectangle and a mirrored picture's texts lie over the
   // rows' fills: nothing is vouched for then.
   if (uniform != nullptr && rows && !focus && !mirrored) *uniform = pass.RowsOnlyFilled();
   // 16.

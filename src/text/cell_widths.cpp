@@ -111,8 +111,9 @@ std::uint64_t CellWidths::SnapshotVersion() {
 }
 
 std::int32_t CellWidths::Width(const LineSnapshot& snapshot, std::u16string_view text) {
-  // Texts with line breaks take the font's own way.
-  if (text.size() > kMaxLineUnits || HasLineBreak(text)) return -1;
+  // Texts with line breaks take the font's own way; a snapshot that marks
+  // CR and LF gives -1 for them itself.
+  if (text.size() > kMaxLineUnits || (!snapshot.MarksLineBreaks() && HasLineBreak(text))) return -1;
   const std::int32_t advance = snapshot.Advance(text);  // never negative when known
   if (advance < 0 || advance > 0x7FFFFFFE) return -1;
   return OneLineWidth(advance);

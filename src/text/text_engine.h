@@ -31,6 +31,12 @@ class LineSnapshot {
  public:
   virtual ~LineSnapshot() = default;
   virtual std::int32_t Advance(std::u16string_view line) const = 0;
+  // True when Advance is -1 for every line that holds CR or LF, so a caller
+  // that wants such lines left to the font need not look for them first.
+  bool MarksLineBreaks() const { return marks_line_breaks_; }
+
+ protected:
+  bool marks_line_breaks_ = false;
 };
 
 // A font realised at one set of attributes. Owned and cached by its engine;

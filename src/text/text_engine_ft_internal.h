@@ -350,12 +350,15 @@ class FtFont final : public RealFont {
   // thread; the others are left to the font.
   std::shared_ptr<const LineSnapshot> Snapshot() override {
     struct Flat final : LineSnapshot {
+      explicit Flat(const std::uint16_t* from) {
+        std::memcpy(table.get(), from, 0x10000 * sizeof(std::uint16_t));
+        // A marked unit makes the whole line's sum -1.
+        marks_line_breaks_ = (table[u'\r'] & table[u'\n'] & kFlatMarker) != 0;
+      }
       std::unique_ptr<std::uint16_t[]> table = std::make_unique_for_overwrite<std::uint16_t[]>(0x10000);
       std::int32_t Advance(std::u16string_view line) const override { return FlatTableAdvance(table.get(), line); }
     };
-    auto snap = std::make_shared<Flat>();
-    std::memcpy(snap->table.get(), flat_.get(), 0x10000 * sizeof(std::uint16_t));
-    return snap;
+    return std::make_shared<Flat>(flat_.get());
   }
   std::uint64_t SnapshotVersion() const override { return flat_version_; }
 

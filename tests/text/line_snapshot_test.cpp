@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text_engine.h"
@@ -57,6 +58,32 @@ TEST(LineSnapshot, ToldLinesMeasureAsTheFontAndTheRestAreLeftToIt) {
       EXPECT_EQ(after->Advance(u"\U0001F600"), -1);
       EXPECT_GE(told, 8u);
     }
+  }
+}
+
+// A snapshot that says it marks line breaks gives -1 for every line with a
+// CR or LF wherever it lies (its callers then skip their own search), also
+// once the font has learnt every other unit of the line; the FreeType
+// font's does.
+TEST(LineSnapshot, OneThatMarksLineBreaksLeavesEveryLineWithOneToTheFont) {
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed metrics" : "FreeType");
+    auto engine = fixed ? MakeFixedMetricsEngine() : MakeFreeTypeEngine();
+    RealFont& font = *engine->Realize(FontAttrs{});
+    font.Advance(u"abcdefgh 0123456789");
+    const auto snap = font.Snapshot();
+    ASSERT_NE(snap, nullptr);
+    if (fixed) {
+      EXPECT_FALSE(snap->MarksLineBreaks()) << "it measures every line, breaks too";
+      continue;
+    }
+    ASSERT_TRUE(snap->MarksLineBreaks());
+    for (const std::u16string_view line : {u"\r", u"\n", u"a\rb", u"abc\n", u"\nabcdefgh", u"abcd\refgh",
+                                           u"abcdefgh\r\n", u"0123\n4567"}) {
+      SCOPED_TRACE(static_cast<int>(line.size()));
+      EXPECT_EQ(snap->Advance(line), -1);
+    }
+    EXPECT_NE(snap->Advance(u"abcd efgh"), -1);
   }
 }
 
