@@ -79,6 +79,8 @@ struct BinaryEqual {
     return kept_narrow ? std::memcmp(s.bytes(), bytes.data(), s.size()) == 0
                        : std::memcmp(s.units(), needle.data(), s.size() * 2) == 0;
   }
+  // A text that is not the store's (a row source's): UTF-16 whatever its units.
+  bool operator()(std::u16string_view s) const { return s == needle; }
 };
 
 struct BinaryContains {
