@@ -6,7 +6,8 @@
 # accessibility test; Orca for the screen-reader test, which speaks through a
 # silent speech server of its own, not Orca's speech daemon; GTK 3 for its
 # adapter and example; Qt 5's widgets for the Qt adapter and xprop for its
-# accessibility test), only
+# accessibility test; SQLite and its shell for the SQLite row source and its
+# tests), only
 # those that are missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config python3
@@ -14,7 +15,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3
       libgtest-dev libgmock-dev pango1.0-tools libbenchmark-dev clang libclang-rt-14-dev
       fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji unicode-data
       doxygen libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi orca
-      xvfb xdotool imagemagick libx11-dev libxfixes3 libgtk-3-dev qtbase5-dev x11-utils)
+      xvfb xdotool imagemagick libx11-dev libxfixes3 libgtk-3-dev qtbase5-dev x11-utils
+      libsqlite3-dev sqlite3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

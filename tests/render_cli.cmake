@@ -21,7 +21,7 @@ set(cases
   "font without size|${DATA}~-o~${png}~--font~DejaVu Sans|1|--font: a value is missing"
   "bad row|${DATA}~-o~${png}~--select~x|1|--select: expected a number"
   "unknown option|${DATA}~-o~${png}~--frobnicate|2|unknown option --frobnicate"
-  "two files|${DATA}~${DATA}~-o~${png}|1|one CSV file only"
+  "two files|${DATA}~${DATA}~-o~${png}|1|one file only"
   "unwritable picture|${DATA}~-o~${WORKDIR}/no/such/dir/out.png|1|^gridmantle render: cannot open [^\n]*out.png for writing: No such file or directory\n$"
   "row beyond the list|${DATA}~-o~${png}~--select~100000|1|--select 100000: the file has [0-9]+ rows\n$"
   "column beyond the list|${DATA}~-o~${png}~--password~99|1|--password 99: the file has [0-9]+ columns\n$"

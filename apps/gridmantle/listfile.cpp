@@ -14,6 +14,9 @@
 #include "model/errors.h"
 #include "platform/bitmap.h"
 #include "platform/codepage.h"
+#ifdef GM_HAVE_SQLITE
+#include "gridmantle/sqlite_source.h"
+#endif
 
 namespace gm::app {
 
@@ -85,6 +88,53 @@ void Encoding(bool unicode_flag, const unsigned char head[2], std::size_t got, L
   else result->mode = "narrow code page " + platform::NarrowCodePage();
 }
 
+// An SQLite table through the list's row source: the columns named by the
+// table's, the rows read where they lie, the widths fitted to every row.
+bool LoadTable(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::string* why) {
+#ifdef GM_HAVE_SQLITE
+  if (o.table.empty()) {
+    std::vector<std::string> tables;
+    std::string list;
+    if (sqlite::SqliteSource::Tables(o.file, &tables, why)) {
+      for (const std::string& t : tables) list += (list.empty() ? "" : ", ") + t;
+      *why = o.file + ": an SQLite database; --table NAME says which table to show (" +
+             (list.empty() ? std::string("it has none") : "it has " + list) + ")";
+    }
+    return false;
+  }
+  std::shared_ptr<sqlite::SqliteSource> source = sqlite::SqliteSource::Open(o.file, o.table, why);
+  if (!source) return false;
+  try {
+    ctl.SetRowSource(nullptr);
+    result->source.reset();
+    const auto& names = source->ColumnNames();
+    ctl.ColumnCount(static_cast<std::int32_t>(names.size()));
+    for (std::size_t c = 0; c < names.size(); ++c)
+      ctl.SetColumnheaderValue(static_cast<std::int32_t>(c), names[c], kFalse);
+    ctl.SetRowSource(source.get());
+    ctl.SetDefWidthAllCol(kFalse);
+  } catch (const RuntimeError& e) {
+    ctl.SetRowSource(nullptr);
+    *why = o.file + ": cannot show table " + o.table + ": " + RuntimeWhy(e);
+    return false;
+  }
+  result->table = source->TableName();
+  result->source = std::move(source);
+  result->mode = "SQLite table " + result->table;
+  result->unicode = result->bom = result->counting = false;
+  result->complete = true;
+  result->incomplete.clear();
+  return true;
+#else
+  (void)ctl;
+  (void)result;
+  *why = o.file + (o.table.empty() ? ": an SQLite database" : "") +
+         ": this gridmantle was built without SQLite (Debian: apt-get install libsqlite3-dev, or scripts/deps.sh, "
+         "and build again)";
+  return false;
+#endif
+}
+
 // False on a failure; a load that stops early is no failure, but
 // result->complete is false then.
 bool Load(Gridmantle& ctl, const std::string& file, bool load, LoadResult* result, std::string* why) {
@@ -133,8 +183,19 @@ void FinishOpen(Gridmantle& ctl, const std::string& file, LoadResult* result) {
     result->incomplete = file + ": could not be read to its end (" + std::to_string(ctl.ItemCount()) + " rows read)";
 }
 
+bool IsSqliteFile(const std::string& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  char head[16] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return got == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0;
+}
+
 const char* ListOptionsHelp() {
-  return "  --unicode             read the file as UTF-16 (found by itself when it has a byte-order mark)\n"
+  return "  --table NAME          FILE is an SQLite database: show its table NAME, read where it lies\n"
+         "                        (read-only; its rows are the table's in rowid order)\n"
+         "  --unicode             read the file as UTF-16 (found by itself when it has a byte-order mark)\n"
          "  --load                copy the whole file in before the first frame (LoadCSV) instead of\n"
          "                        showing it at once and counting its rows behind (OpenCSV)\n"
          "  --size WxH            size in pixels at scale 1 (render 640x400, view 800x600)\n"
@@ -179,6 +240,13 @@ bool ParseListOption(int argc, char** argv, int* k, ListOptions* o, std::string*
     o->unicode = true;
   } else if (a == "--load") {
     o->load = true;
+  } else if (a == "--table") {
+    if (!value(&v)) return true;
+    if (v.empty()) {
+      *why = "--table: the table's name is empty";
+      return true;
+    }
+    o->table = std::string(v);
   } else if (a == "--fixed-metrics") {
     o->fixed_metrics = true;
   } else if (a == "--multiselect") {
@@ -297,7 +365,12 @@ bool LoadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::st
     return false;
   }
 
-  if (!Load(ctl, o.file, o.load, result, why)) return false;
+  const bool table = !o.table.empty() || IsSqliteFile(o.file);
+  if (table && !IsSqliteFile(o.file)) {
+    *why = "--table: " + o.file + " is not an SQLite database";
+    return false;
+  }
+  if (table ? !LoadTable(ctl, o, result, why) : !Load(ctl, o.file, o.load, result, why)) return false;
   // The options below need every row: they wait for the count.
   if (result->counting && (!o.password_cols.empty() || !o.select_rows.empty() || o.scroll_row))
     FinishOpen(ctl, o.file, result);
@@ -331,6 +404,11 @@ bool ReloadList(Gridmantle& ctl, const ListOptions& o, LoadResult* result, std::
   std::size_t got = 0;
   if (!ProbeFile(o.file, head, &got, why)) return false;
   LoadResult now;
+  if (result->source) {
+    if (!LoadTable(ctl, o, &now, why)) return false;
+    *result = std::move(now);
+    return true;
+  }
   Encoding(o.unicode, head, got, &now);
   if (!Load(ctl, o.file, o.load, &now, why)) return false;
   *result = std::move(now);

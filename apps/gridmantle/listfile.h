@@ -43,6 +43,7 @@ struct ListOptions {
   std::string file;
   bool unicode = false;  // --unicode: UTF-16 whatever the file starts with
   bool load = false;     // --load: copied in by LoadCSV before the first frame, not opened (OpenCSV)
+  std::string table;     // --table NAME: the file is an SQLite database, and this table is shown
   bool fixed_metrics = false;
   std::int32_t width = 640, height = 400;
   std::optional<std::u16string> font_name;
@@ -82,7 +83,15 @@ struct LoadResult {
   // the control's Counting() is false (OpenComplete), and the columns are
   // sized to the rows so far until then (FinishOpen sizes them for all).
   bool counting = false;
+  // A table of an SQLite database (--table), shown through the list's row
+  // source: the source, which outlives the control's use of it, and its
+  // table's name. Read-only: nothing is saved back.
+  std::shared_ptr<RowSource> source;
+  std::string table;
 };
+
+// Whether a file starts as an SQLite database does.
+bool IsSqliteFile(const std::string& file);
 
 // After an OpenCSV that was still counting: sizes the columns to every row
 // and sets result->complete, as a load would have.

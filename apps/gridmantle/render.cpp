@@ -1,6 +1,7 @@
-// gridmantle render FILE.csv -o OUT.png [options]: a CSV file to a picture of
-// the control showing it. The control is made, shaped by the options, filled
-// from the file, sized, shown once, and its surface written as a PNG.
+// gridmantle render FILE.csv -o OUT.png [options]: a CSV file (or a table of
+// an SQLite database, --table) to a picture of the control showing it. The
+// control is made, shaped by the options, filled from the file, sized, shown
+// once, and its surface written as a PNG.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@ namespace gm::app {
 
 namespace {
 void RenderUsage() {
-  std::printf("usage: gridmantle render FILE.csv -o OUT.png [options]\n%s", ListOptionsHelp());
+  std::printf("usage: gridmantle render FILE.csv -o OUT.png [options]\n"
+              "       gridmantle render FILE.sqlite --table NAME -o OUT.png [options]\n%s",
+              ListOptionsHelp());
 }
 int Fail(const std::string& why) {
   std::fprintf(stderr, "gridmantle render: %s\n", why.c_str());
@@ -43,7 +46,7 @@ int RunRender(int argc, char** argv) {
     } else if (o.file.empty()) {
       o.file = argv[k];
     } else {
-      return Fail("one CSV file only ('" + o.file + "' and '" + std::string(a) + "')");
+      return Fail("one file only ('" + o.file + "' and '" + std::string(a) + "')");
     }
   }
   if (o.file.empty() || out.empty()) {
@@ -54,9 +57,9 @@ int RunRender(int argc, char** argv) {
 
   VirtualClock clock;
   ProgramHost host(clock);
+  LoadResult loaded;  // a table's source outlives the control
   try {
     std::shared_ptr<Gridmantle> ctl = Gridmantle::Create(host);
-    LoadResult loaded;
     std::string why;
     if (!LoadList(*ctl, o, &loaded, &why)) return Fail(why);
     if (loaded.counting) FinishOpen(*ctl, o.file, &loaded);  // the picture is of every row

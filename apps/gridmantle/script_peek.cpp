@@ -163,7 +163,7 @@ std::string PeekLine(Gridmantle& ctl, const std::string& name) {
       const model::Node& node = store.At(ref);
       if (p.field == "Serial") value = Num(node.Serial);
       else if (p.field == "Flags") value = Num(node.Flags);
-      else if (p.field == "Text") value = JsonString(store.Text(node.Text));
+      else if (p.field == "Text") value = JsonString(store.Text(node.Text).Str());
       else if (p.field == "Prev") value = Num(node.Prev);
       else if (p.field == "Next") value = Num(node.Next);
       else if (p.field == "PrevCell") value = Num(model::kNone);  // a row node's is always none

@@ -20,7 +20,7 @@ const char* const kEventNames[] = {"itemclick", "itemcheck", "columnclick", "col
                                    "starthorizscroll", "endhorizscroll", "startvertscroll", "endvertscroll",
                                    "keydown", "keypress", "keyup", "dblclick", "mousedown", "mouseup",
                                    "mousemove", "resize", "terminate", "propertychanged",
-                                   "itemfocus", "rowscounted"};
+                                   "itemfocus", "rowscounted", "filechanged"};
 
 const VerbSyntax* FindVerb(std::string_view name) {
   for (const VerbSyntax& row : VerbSyntaxTable())

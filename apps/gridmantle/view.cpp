@@ -1,4 +1,5 @@
-// gridmantle view FILE.csv: the control on a CSV file in an SDL2 window.
+// gridmantle view FILE.csv: the control on a CSV file in an SDL2 window (or
+// on a table of an SQLite database, --table, read where it lies).
 //
 // The viewer is a host built on the SDL2 adapter (gridmantle/sdl2.h), which
 // does the window's part: surface, input, wheel, timer, pointer, tooltip.
@@ -296,6 +297,10 @@ void Viewer::OnFindChar(std::int16_t ch) {
 // second Ctrl+S.
 void Viewer::Save() {
   const std::string& file = o_.list.file;
+  if (loaded_.source) {
+    Status("table " + loaded_.table + " is shown read-only: nothing is saved");
+    return;
+  }
   if (loaded_.counting) FinishOpen(*ctl_, file, &loaded_);  // the save is of every row
   if (!loaded_.complete && !save_armed_) {
     save_armed_ = true;
@@ -369,8 +374,9 @@ void Viewer::Dispatch() {
   NoteFrameCause();  // the turn's last event
   in_event_ = false;
   if (!frame_started_) frame_start_ = Steady::now();  // a frame no input caused, if any
-  std::string t = std::filesystem::path(o_.list.file).filename().string() + " - " +
-                  std::to_string(ctl_->CountedRows()) + " rows";
+  std::string t = std::filesystem::path(o_.list.file).filename().string() + " - ";
+  if (loaded_.source) t += "table " + loaded_.table + " - ";
+  t += std::to_string(ctl_->CountedRows()) + " rows";
   if (loaded_.counting) t += " (counting)";
   if (!loaded_.complete) t += " (incomplete)";
   if (typing_query_) t += " - find: " + Utf16ToUtf8(query_) + "_";
@@ -471,7 +477,8 @@ int Viewer::Run() {
 }
 
 void ViewUsage() {
-  std::printf("usage: gridmantle view FILE.csv [options]\n%s"
+  std::printf("usage: gridmantle view FILE.csv [options]\n"
+               "       gridmantle view FILE.sqlite --table NAME [options]\n%s"
                "  --log-events          print every event of the control on standard output\n"
                "  --log-frames          print each frame's time, and the first and worst at the end\n"
                "  --frames N            quit after N frames\n"
@@ -480,7 +487,8 @@ void ViewUsage() {
                "  --sort-on-click       a click on a column's header sorts by it (again: the other way)\n"
                "  --no-accessibility    do not expose the list to screen readers (AT-SPI)\n"
                "  --seed-keys           the keys only scroll the list (no focus row, no keyboard selection)\n"
-               "keys: Ctrl+F find (type, Enter), F3 find again, F5 reload, Ctrl+S save, Ctrl+Q quit, F1 the list's keys\n"
+               "keys: Ctrl+F find (type, Enter), F3 find again, F5 reload, Ctrl+S save (not a table), Ctrl+Q quit,\n"
+               "      F1 the list's keys\n"
                "list: Up/Down/Page Up/Page Down/Home/End move the focus row and select it alone;\n"
                "      with Shift they select from the anchor to it (multiple selection), with Ctrl they\n"
                "      only move the focus; Ctrl+Space toggles the row's selection, Space its check box,\n"
@@ -561,7 +569,7 @@ int RunView(int argc, char** argv) {
     } else if (o.list.file.empty()) {
       o.list.file = argv[k];
     } else {
-      std::fprintf(stderr, "gridmantle view: one CSV file only\n");
+      std::fprintf(stderr, "gridmantle view: one file only\n");
       return 2;
     }
   }

@@ -38,6 +38,7 @@ enum class EventId : std::int32_t {
   kTerminate = 18,        ///< Terminate(), the last event of a control's life
   kItemFocus = 19,        ///< ItemFocus(ItemIndex I4): the keyboard focus moved to a row (extension interface)
   kRowsCounted = 20,      ///< RowsCounted(Count I4, Done Bool): how far OpenCSV has read its file (extension interface)
+  kFileChanged = 21,      ///< FileChanged(Count I4): OpenCSV's file is no longer as it was when opened (extension interface)
 };
 
 /// Names an event.
@@ -89,6 +90,8 @@ struct Events {
   std::function<void(std::int32_t ItemIndex)> OnItemFocus;
   /// OpenCSV's file has Count rows in the list so far; Done: all there are (or the read stopped).
   std::function<void(std::int32_t Count, Bool16 Done)> OnRowsCounted;
+  /// OpenCSV's file was cut short, grew or was written over while open; Count rows are in the list.
+  std::function<void(std::int32_t Count)> OnFileChanged;
 };
 
 }  // namespace gm

@@ -463,6 +463,31 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   /// rest: a viewer sizes its columns to the first page while the rest is
   /// counted, and calls SetDefWidthAllCol once it is all there.
   void FitColumnsSoFar();
+  /// Shows a host's own rows (see RowSource): the list is replaced by the
+  /// source's rows, in its order, with its flags, as runs of rows not read
+  /// yet (as OpenCSV's); a row's texts are read when the list first needs
+  /// them (drawn, read by a member or the accessibility view) and kept.
+  /// The columns stay the host's: set ColumnCount and the headers before or
+  /// after.
+  ///
+  /// While a source is set the rows are read-only: InsertItem, RemoveItem,
+  /// EditItem, EditItemCol and RemoveCol return kFalse and change nothing;
+  /// CLEAR, LoadCSV and OpenCSV take the source off. SortByCol asks the
+  /// source's Sort first, FindString (and type-ahead) its Find; a sort the
+  /// source does not do, and SaveCSV, read every row into the list first,
+  /// then take the list's own way; a find it does not do reads the rows in
+  /// turn, keeping the one found. The columns' widths (SetDefWidthAllCol)
+  /// read every row once, keeping none. The source's notifications: changed
+  /// rows are read again (each keeps its flags); an insert, a
+  /// removal or a reset replaces the rows as a new SetRowSource does (the
+  /// selection and check marks come from the source again).
+  ///
+  /// The source must outlive the control, or be taken off (nullptr) first.
+  /// Repaints.
+  /// @param source the rows, or nullptr to take the source off (the list is then empty)
+  void SetRowSource(RowSource* source);
+  /// @return the source SetRowSource set, or nullptr
+  RowSource* GetRowSource();
   ///@}
 
   /// @name Keyboard selection and copying (the extension interface)

@@ -6,14 +6,17 @@
 /// except where a member says otherwise.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace gm {
 
 /// Rows the list reads instead of holding them. Row numbers are the
 /// source's own, 0 to RowCount() - 1, in the source's order; the list keeps
-/// its own order of them (after a sort of its own) and its own selection
-/// and check marks.
+/// its own order of them (after a sort, its own or the source's) and its
+/// own selection and check marks, so a sort never renumbers the source.
 ///
 /// A source is read-only to the list: EditItem, EditItemCol, InsertItem and
 /// RemoveItem return kFalse and change nothing while a source is set.
@@ -51,40 +54,50 @@ class RowSource {
   /// @param col the column, 0 or more
   /// @param out the text (left empty for a column the row does not have)
   virtual void CellText(std::int32_t row, std::int32_t col, std::u16string& out) = 0;
-  /// A row's flags as InsertItem's CheckVal gives them (1 checked).
+  /// A row's flags as InsertItem's CheckVal gives them (1 selected, 2 checked).
   /// @param row the source row
   /// @return the flags; 0 by default
   virtual std::int32_t RowFlags(std::int32_t row) {
     (void)row;
     return 0;
   }
-  /// A sort done by the source itself: on true, the source has reordered
-  /// its rows (row numbers now follow the new order) and the list shows
-  /// them in that order; on false the list sorts by reading the cells.
+  /// One cell's text as the list's find compares it: true when it matches.
+  using CellMatch = std::function<bool(std::u16string_view)>;
+  /// A sort done by the source itself, in an order of its own choosing (a
+  /// database's ORDER BY): on true, `order` holds every source row once, in
+  /// the sorted order, and the list shows them so; on false the list sorts
+  /// by reading the cells.
   /// @param col the column
   /// @param ascending the direction
+  /// @param order set to the rows in their sorted order
   /// @return whether the source sorted
-  virtual bool Sort(std::int32_t col, bool ascending) {
+  virtual bool Sort(std::int32_t col, bool ascending, std::vector<std::int32_t>& order) {
     (void)col;
     (void)ascending;
+    (void)order;
     return false;
   }
   /// A find done by the source itself, with FindString's meaning of its
-  /// parameters, over source rows from `from` on.
+  /// parameters, over source rows from `from` on in the source's order. It
+  /// must give the answer the list's own find would give: `match` is the
+  /// list's comparison of one cell, which a source may use to decide on
+  /// rows its own search keeps (a query that narrows the rows).
   /// @param from the first source row to look at
-  /// @param col the column
+  /// @param col the column, or -1 for any
   /// @param text what to look for
   /// @param whole true: the whole cell; false: contained in it
   /// @param text_compare true: text comparison (case folded); false: binary
+  /// @param match the list's comparison of one cell's text
   /// @param found the first source row found, or -1
   /// @return whether the source did the find (false: the list reads the cells)
   virtual bool Find(std::int32_t from, std::int32_t col, const std::u16string& text, bool whole, bool text_compare,
-                    std::int32_t& found) {
+                    const CellMatch& match, std::int32_t& found) {
     (void)from;
     (void)col;
     (void)text;
     (void)whole;
     (void)text_compare;
+    (void)match;
     (void)found;
     return false;
   }

@@ -128,6 +128,8 @@ class Table::Impl final : public model::ChangeSink {
   NodeRef RowNode(std::int32_t index) const {
     const model::ListModel* m = M();
     if (!m || index < 0 || index >= m->mItemCount) return kNone;
+    // A row not read yet is read (reading is no change the view can see).
+    if (m->HasRuns()) return const_cast<model::ListModel*>(m)->PeekRowNode(index);
     const std::int32_t n = m->mItemCount;
     struct Start {
       std::int32_t at;
@@ -183,6 +185,7 @@ class Table::Impl final : public model::ChangeSink {
     if (m->mMultiselect != kTrue) return m->mSelectedNode != kNone ? 1 : 0;
     if (selected_count_ < 0) {
       std::int32_t count = 0;
+      const_cast<model::ListModel*>(m)->ReadAllRows();
       const model::RowStore& st = m->Store();
       for (NodeRef row = m->mFirstNode; row != kNone; row = st.At(row).Next)
         count += (st.At(row).Flags & model::RowFlagSelected) != 0;
@@ -194,6 +197,7 @@ class Table::Impl final : public model::ChangeSink {
     const model::ListModel* m = M();
     if (!m || nth < 0) return -1;
     if (m->mMultiselect != kTrue) return nth == 0 && m->mSelectedNode != kNone ? m->mSelectedIndex : -1;
+    const_cast<model::ListModel*>(m)->ReadAllRows();
     const model::RowStore& st = m->Store();
     std::int32_t i = 0;
     for (NodeRef row = m->mFirstNode; row != kNone; row = st.At(row).Next, ++i) {
@@ -440,7 +444,8 @@ std::u16string Table::CellText(std::int32_t row, std::int32_t column) const {
   const model::RowStore& st = m.Store();
   const model::TextRef* field = st.TextField(node, column);
   if (field == nullptr) return {};
-  const std::u16string_view text = m.TextView(*field);
+  std::u16string scratch;
+  const std::u16string_view text = m.TextView(*field, scratch);
   return model::ListModel::HasLineBreak(text) ? model::ListModel::SingleLineText(text) : std::u16string(text);
 }
 

@@ -233,6 +233,10 @@ class Control : protected model::ModelServices,
   bool open_complete_ = false;
   void OpenTick();
   void RaiseRowsCounted(bool done);
+ public:
+  // Raises FileChanged once, when a read found OpenCSV's file changed.
+  void TellFileChanged();
+ private:
   input::KeyState keys_;
 
   void CallTypedEvent(EventId id, std::span<const Variant> args);

@@ -61,12 +61,14 @@ Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
   TimerOpen->SetInterval(kOpenTickMs);
   TimerOpen->SetEnabled(true);
   Repaint();
+  if (opened_) opened_->FirstPageShown();
   RaiseRowsCounted(false);
   return model::kTrue;
 }
 
 void Control::OpenTick() {
   if (!opened_ || settling_) return;
+  opened_->FirstPageShown();
   bool done;
   try {
     done = opened_->Pump(kOpenSlice);
@@ -81,6 +83,7 @@ void Control::OpenTick() {
   Repaint();
   // A host that called a member during the repaint has had the last word (Done) already.
   if (done || opened_) RaiseRowsCounted(done);
+  TellFileChanged();
 }
 
 void Control::Settle() {
@@ -98,6 +101,11 @@ void Control::Settle() {
   Repaint();
   settling_ = false;
   RaiseRowsCounted(true);
+  TellFileChanged();
+}
+
+void Control::TellFileChanged() {
+  if (csv::TakeFileChanged(model_)) Raise(EventId::kFileChanged, std::array{Variant::I4(model_.ItemCount())});
 }
 
 void Control::RaiseRowsCounted(bool done) {

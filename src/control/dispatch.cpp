@@ -542,6 +542,7 @@ std::int32_t Invoke(Control& control, const MemberInfo& member, std::vector<Vari
   try {
     control.Settle();  // a member sees the whole of a file OpenCSV is still reading
     out = t.thunks[m.slot - 1](control, values);
+    control.TellFileChanged();  // a row the member read was not in the file any more
   } catch (const RuntimeError& e) {
     status = e.number();
   } catch (const std::bad_alloc&) {
@@ -600,6 +601,7 @@ const std::vector<EventInfo>& ExtensionEventTable() {
   static const std::vector<EventInfo> events = {
       {19, "ItemFocus", {{"ItemIndex", T::kI4}}},
       {20, "RowsCounted", {{"Count", T::kI4}, {"Done", T::kBool}}},
+      {21, "FileChanged", {{"Count", T::kI4}}},
   };
   return events;
 }

@@ -49,6 +49,7 @@ const char* EventName(EventId id) {
     case EventId::kTerminate: return "Terminate";
     case EventId::kItemFocus: return "ItemFocus";
     case EventId::kRowsCounted: return "RowsCounted";
+    case EventId::kFileChanged: return "FileChanged";
   }
   return "";
 }
@@ -234,6 +235,7 @@ void Control::UserControl_Resize() {
     throw;
   }
   tell_host();
+  if (repaint_depth_ == 0) TellFileChanged();
 }
 
 // PicMain changed its size: only the repaint's first step does that.
@@ -303,6 +305,7 @@ void Control::CallTypedEvent(EventId id, std::span<const Variant> args) {
     case EventId::kTerminate: call0(events.OnTerminate); break;
     case EventId::kItemFocus: if (events.OnItemFocus) events.OnItemFocus(i4(0)); break;
     case EventId::kRowsCounted: if (events.OnRowsCounted) events.OnRowsCounted(i4(0), static_cast<Bool16>(i2(1))); break;
+    case EventId::kFileChanged: if (events.OnFileChanged) events.OnFileChanged(i4(0)); break;
   }
 }
 

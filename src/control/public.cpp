@@ -191,6 +191,8 @@ Bool16 Gridmantle::LoadCSV(std::u16string_view FN, std::int32_t Buff_Size, Bool1
 
 Bool16 Gridmantle::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) { return impl_->OpenCSV(FN, IsUnicode); }
 bool Gridmantle::Counting() const { return impl_->Counting(); }
+void Gridmantle::SetRowSource(RowSource* source) { Settled(*impl_).Model().SetRowSource(source); }
+RowSource* Gridmantle::GetRowSource() { return impl_->Model().Source(); }
 bool Gridmantle::OpenComplete() const { return impl_->OpenComplete(); }
 std::int32_t Gridmantle::CountedRows() const { return impl_->Model().ItemCount(); }
 void Gridmantle::FitColumnsSoFar() { impl_->Model().SetDefWidthAllCol(kFalse); }

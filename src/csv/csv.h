@@ -54,6 +54,9 @@ class OpenedFile {
   // Appends the rows read so far for about `budget` (negative: all, waiting
   // for the reading to end). True once nothing is left to append.
   bool Pump(std::chrono::nanoseconds budget);
+  // The count waits after its first rows until this is called (or Pump is
+  // told to wait for all), so the first page is drawn without it.
+  void FirstPageShown();
   bool Done() const;
   // Once Done: what LoadCSV would have given.
   bool Ok() const;
@@ -65,6 +68,10 @@ class OpenedFile {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// True once after a read of the rows OpenCSV left in its file found the
+// file other than it was when opened (cut short, grown, written over).
+bool TakeFileChanged(model::ListModel& m);
 
 // A file smaller than this many bytes is read whole before OpenCSV returns:
 // it takes about as long as a page, and the host hears the same events every

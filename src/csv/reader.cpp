@@ -12,8 +12,15 @@
 // text and split into views in one pass (ScanRow) and stored by AppendItem;
 // the header, a line with a quote and a line carried over a chunk take the
 // long way (Line: SplitPlain, else the full rules of Split, and InsertItem).
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -287,6 +294,31 @@ std::int32_t RowFlags(std::u16string_view f) {
   return f.size() == 1 && f[0] >= u'0' && f[0] <= u'9' ? f[0] - u'0' : LeadingNumber(f);
 }
 
+// One row line (without its CR LF) cut into fields by the rules of a row of
+// a list of `columns` columns: a line without a double quote into views of
+// it (SplitPlain, reading up to `readable` units from its start), any
+// other by Split into `items` (and views of them). The count of fields in
+// views[0, count) (0: the line makes no row); *check: the row's flags;
+// *quoted: the fields are views of `items`. LeadingNumber's overflow is
+// thrown.
+std::size_t ParseRow(std::u16string_view line, std::size_t readable, std::size_t columns,
+                     std::vector<std::u16string_view>& views, std::vector<std::u16string>& items, std::int32_t* check,
+                     bool* quoted) {
+  if (views.size() < columns + 1) views.resize(columns + 1);
+  *check = 0;
+  *quoted = false;
+  const std::size_t fast = SplitPlain(line, readable, views.data(), columns + 1);
+  if (fast != kHasQuote) {
+    if (fast > columns) *check = RowFlags(views[columns]);
+    return fast;
+  }
+  const std::size_t count = Split(line, items, u";", columns + 1);
+  if (count > columns) *check = LeadingNumber(items[columns]);
+  for (std::size_t k = 0; k < count; ++k) views[k] = items[k];
+  *quoted = true;
+  return count;
+}
+
 // Complete lines of a large file, cut apart by a worker thread into the
 // rows the caller's thread then appends in file order.
 struct Batch {
@@ -294,11 +326,13 @@ struct Batch {
   std::size_t len = 0;
   std::shared_ptr<const platform::LineSnapshot> snapshot;  // measures cells ahead, if set
   std::int32_t padding = model::kCellPadding;             // the cells' padding at the list's scale
+  std::int64_t base = 0;  // where text[0] lies in the file's text (in units)
   // What the worker made: per row, its fields (views into text or owned)
   // and their widths (PremeasuredWidth; -1: measured when stored).
   struct Row {
     std::uint32_t first, count;
     std::int32_t check;
+    std::uint32_t at;  // where its line starts in text
   };
   std::vector<Row> rows;
   std::vector<std::u16string_view> fields;
@@ -316,14 +350,17 @@ struct Batch {
     widths.clear();
     owned.clear();
     stop = failed = done = false;
+    base = 0;
+    line_at = 0;
   }
+  std::uint32_t line_at = 0;  // the line being cut
 
   void Record(const std::u16string_view* f, std::size_t count, std::int32_t check, std::size_t columns) {
     const auto first = static_cast<std::uint32_t>(fields.size());
     fields.insert(fields.end(), f, f + count);
     for (std::size_t i = 0; i < count; ++i)
       widths.push_back(snapshot && i < columns ? model::ListModel::PremeasuredWidth(*snapshot, f[i], padding) : -1);
-    rows.push_back({first, static_cast<std::uint32_t>(count), check});
+    rows.push_back({first, static_cast<std::uint32_t>(count), check, line_at});
   }
 
   // The rows of the lines, as Loader::Lines and Loader::Line make them once
@@ -338,6 +375,7 @@ struct Batch {
         const char16_t* q = p + at;
         const std::size_t rest = len - at;
         std::size_t n = 0;
+        line_at = static_cast<std::uint32_t>(at);
         const std::size_t fast = ScanRow(q, rest, views.data(), columns + 1, &n);
         if (fast == kIncomplete) throw std::bad_alloc();  // cannot be: every line ends in CR LF
         if (fast == kHasQuote) {
@@ -358,17 +396,15 @@ struct Batch {
 
   void Quoted(std::u16string_view line, std::size_t readable, std::size_t columns,
               std::vector<std::u16string_view>& views, std::vector<std::u16string>& items) {
-    const std::size_t fast = SplitPlain(line, readable, views.data(), columns + 1);
-    if (fast != kHasQuote) {
-      if (fast > 0) Record(views.data(), fast, fast > columns ? RowFlags(views[columns]) : 0, columns);
-      return;
-    }
-    const std::size_t count = Split(line, items, u";", columns + 1);
+    std::int32_t check;
+    bool quoted;
+    const std::size_t count = ParseRow(line, readable, columns, views, items, &check, &quoted);
     if (count == 0) return;
-    const std::int32_t check = count > columns ? LeadingNumber(items[columns]) : 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      owned.push_back(items[k]);
-      views[k] = owned.back();
+    if (quoted) {
+      for (std::size_t k = 0; k < count; ++k) {
+        owned.push_back(items[k]);
+        views[k] = owned.back();
+      }
     }
     Record(views.data(), count, check, columns);
   }
@@ -487,16 +523,14 @@ class Loader {
     }
     const auto columns = static_cast<std::size_t>(m_.mColumnCount);
     // Most lines hold no double quote: their fields are views into the line.
-    if (views_.size() < columns + 1) views_.resize(columns + 1);
-    const std::size_t fast = SplitPlain(line, readable, views_.data(), columns + 1);
-    if (fast != kHasQuote) {
-      if (fast > 0) Row(fast, columns);
+    std::int32_t check;
+    bool quoted;
+    const std::size_t count = ParseRow(line, readable, columns, views_, fields_.Items, &check, &quoted);
+    if (count == 0) return;
+    if (!quoted) {
+      Row(count, columns);
       return;
     }
-    const std::size_t count = Split(line, fields_.Items, u";", columns + 1);
-    if (count == 0) return;
-    std::int32_t check = 0;
-    if (count > columns) check = LeadingNumber(fields_.Items[columns]);
     // InsertItem reads as many elements as the array has.
     fields_.Items.resize(count);
     const std::size_t texts = NonEmpty(fields_.Items.data(), std::min(count, columns));
@@ -674,7 +708,10 @@ class Reader {
       Dispatch(true);
       AppendDone(true);
     }
-    if (len_ > 0) loader_.Line(std::u16string_view(text_.data(), len_), len_);
+    if (len_ > 0) {
+      Base(0);
+      loader_.Line(std::u16string_view(text_.data(), len_), len_);
+    }
     return total_;
   }
 
@@ -736,11 +773,14 @@ class Reader {
         scan_from_ = n - 1;
         return;
       }
+      Base(0);
       loader_.Line(std::u16string_view(p, scan_from_ + e), n);
       start = scan_from_ + e + 2;
     }
+    Base(start);
     start += loader_.Lines(p + start, n - start);
     if (start > 0) {
+      base_ += static_cast<std::int64_t>(start);
       len_ -= start;
       std::memmove(text_.data(), text_.data() + start, len_ * sizeof(char16_t));
     }
@@ -784,6 +824,8 @@ class Reader {
     std::unique_ptr<Batch> b = workers_->Fresh();
     std::swap(b->text, text_);
     b->len = cut;
+    b->base = base_;
+    base_ += static_cast<std::int64_t>(cut);
     len_ -= cut;
     if (text_.size() < len_) text_.resize(len_);
     if (len_ > 0) std::memcpy(text_.data(), b->text.data() + cut, len_ * sizeof(char16_t));
@@ -813,10 +855,16 @@ class Reader {
     len_ += units.size();
   }
 
+  // Tells a loader that wants it where the lines it is given next start in the file's text.
+  void Base(std::size_t at) {
+    if constexpr (requires(L& l) { l.SetBase(std::int64_t{}); }) loader_.SetBase(base_ + static_cast<std::int64_t>(at));
+  }
+
   platform::FileHandle h_;
   std::uint32_t chunk_;
   bool unicode_;
   L& loader_;
+  std::int64_t base_ = 0;  // where text_[0] lies in the file's text (units)
   std::u16string text_;  // the text is text_[0, len_); the rest is room
   std::size_t len_ = 0;
   std::u16string decoded_;  // one chunk in the narrow code page
@@ -838,10 +886,24 @@ class Reader {
 // on a Loader there. The list is only ever changed on the host's thread.
 struct Cancelled {};
 
+// What an OpenCSV count found in a stretch of the file: its rows (backing
+// rows first .. first + rows - 1), where each row whose number is a whole
+// number of blocks starts (in units of the file's text), and the widths
+// their cells widen the columns to: the widest measured per column, and the
+// texts the measuring snapshot could not tell, with their column.
+struct Counted {
+  std::int64_t first = 0;
+  std::int32_t rows = 0;
+  std::vector<std::int64_t> starts;
+  std::vector<std::int32_t> widest;
+  std::vector<std::pair<std::uint32_t, std::u16string>> unmeasured;
+};
+
 struct Step {
-  enum Kind : std::uint8_t { kLine, kLines, kBatch, kEnd } kind = kEnd;
+  enum Kind : std::uint8_t { kLine, kLines, kBatch, kCounted, kEnd } kind = kEnd;
   std::u16string text;           // kLine: one line without CR LF; kLines: whole lines with theirs
   std::unique_ptr<Batch> batch;  // kBatch
+  std::unique_ptr<Counted> counted;  // kCounted
   bool ok = false;               // kEnd: whether every byte of the file was read
 };
 
@@ -886,6 +948,18 @@ class Channel {
     std::lock_guard<std::mutex> lock(mu_);
     return cancel_;
   }
+  // A count waits after its first step until the host's thread has drawn
+  // the first page, which then has the machine to itself.
+  void WaitForGo() {
+    std::unique_lock<std::mutex> lock(mu_);
+    room_.wait(lock, [&] { return cancel_ || go_; });
+    if (cancel_) throw Cancelled{};
+  }
+  void Go() {
+    std::lock_guard<std::mutex> lock(mu_);
+    go_ = true;
+    room_.notify_all();
+  }
   void Lend(std::shared_ptr<const platform::LineSnapshot> snapshot) {
     std::lock_guard<std::mutex> lock(mu_);
     snapshot_ = std::move(snapshot);
@@ -902,6 +976,7 @@ class Channel {
   std::deque<Step> steps_;
   std::size_t queued_ = 0;
   bool cancel_ = false;
+  bool go_ = false;
   std::shared_ptr<const platform::LineSnapshot> snapshot_;
 };
 
@@ -992,6 +1067,436 @@ class Producer {
   bool header_ = false;
   bool pushed_ = false;
   std::size_t columns_ = 0;
+};
+
+// A row of the file whose number is a multiple of this is in the index of
+// an opened file: a row is found again by reading at most this many lines.
+constexpr std::int64_t kBlockRows = 1024;
+
+// OpenCSV's count, the Reader's loader on the reading thread: the rows are
+// cut (on the workers where there are some) and measured exactly as
+// LoadCSV's, but not stored: what the host's thread is sent is only how
+// many there are, where the blocks start and how wide they are (Counted).
+// The header goes to the host's thread as a line, as the Producer sends it.
+class Counter {
+ public:
+  Counter(Channel& ch, std::int32_t padding) : ch_(ch), padding_(padding) {}
+
+  void SetBase(std::int64_t at) { base_ = at; }
+  void Line(std::u16string_view line, std::size_t) {
+    if (line.empty()) return;
+    if (!header_) {
+      header_ = true;
+      std::vector<std::u16string> items;
+      columns_ = Split(line, items, u";", kMaxColumns + 1);
+      Step s;
+      s.kind = Step::kLine;
+      s.text.assign(line);
+      ch_.Push(std::move(s));
+      return;
+    }
+    // A row line on its own (a line carried over a chunk, the last line):
+    // cut as the lines of a batch are.
+    Batch& b = Scratch(base_);
+    b.text.assign(line);
+    b.text += u"\r\n";
+    b.len = b.text.size();
+    b.Cut(columns_);
+    Take(b);
+    Send();
+  }
+  // Every line that ends in CR LF, as Loader::Lines takes them.
+  std::size_t Lines(const char16_t* p, std::size_t avail) {
+    std::size_t take = 0;
+    for (std::size_t i = avail; i >= 2; --i) {
+      if (p[i - 1] == u'\n' && p[i - 2] == u'\r') {
+        take = i;
+        break;
+      }
+    }
+    if (take == 0) return 0;
+    const std::int64_t base = base_;
+    std::size_t at = 0;
+    while (!header_ && at < take) {
+      const std::size_t e = FindLineEnd(p + at, take - at);
+      Line(std::u16string_view(p + at, e), take - at);
+      at += e + 2;
+    }
+    if (at < take) {
+      Batch& b = Scratch(base + static_cast<std::int64_t>(at));
+      b.text.assign(p + at, take - at);
+      b.len = take - at;
+      b.Cut(columns_);
+      Take(b);
+      Send();
+    }
+    base_ = base;
+    return take;
+  }
+  bool HeaderRead() const { return header_; }
+  std::size_t Columns() const { return columns_; }
+  std::shared_ptr<const platform::LineSnapshot> Snapshot() { return ch_.Borrow(); }
+  std::int32_t Padding() const { return padding_; }
+  void Append(Batch& b) {
+    Take(b);
+    // The first rows go at once, so the first page is drawn; then in large
+    // steps, so the host's thread has few to take.
+    if (!pending_ || pending_->rows >= kStepRows || sent_ == 0) Send();
+  }
+  // What is left, at the end.
+  void Finish() { Send(true); }
+
+ private:
+  static constexpr std::int32_t kStepRows = 1 << 16;
+  static constexpr std::int64_t kHoldRows = 4096;
+
+  Batch& Scratch(std::int64_t base) {
+    scratch_.Reset();
+    scratch_.base = base;
+    scratch_.snapshot = ch_.Borrow();
+    scratch_.padding = padding_;
+    return scratch_;
+  }
+  void Take(Batch& b) {
+    if (b.failed) {
+      // Not cut for want of memory: once more here, or the count stops.
+      b.rows.clear();
+      b.fields.clear();
+      b.widths.clear();
+      b.owned.clear();
+      b.failed = b.stop = false;
+      b.Cut(columns_);
+      if (b.failed) throw std::bad_alloc();
+    }
+    if (!pending_) {
+      pending_ = std::make_unique<Counted>();
+      pending_->first = rows_;
+      pending_->widest.assign(columns_, -1);
+    }
+    Counted& c = *pending_;
+    for (const Batch::Row& r : b.rows) {
+      if (rows_ % kBlockRows == 0) c.starts.push_back(b.base + r.at);
+      ++rows_;
+      ++c.rows;
+      const std::size_t n = std::min<std::size_t>(r.count, columns_);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t w = b.widths[r.first + i];
+        if (w < 0) {
+          c.unmeasured.emplace_back(static_cast<std::uint32_t>(i), b.fields[r.first + i]);
+        } else if (w > c.widest[i]) {
+          c.widest[i] = w;
+        }
+      }
+    }
+    if (b.stop) {
+      // A flags field that does not fit ends the count after the rows before it.
+      Send(true);
+      throw RuntimeError(kErrOverflow);
+    }
+  }
+  void Send(bool all = false) {
+    if (!pending_ || (pending_->rows == 0 && !all)) return;
+    Step s;
+    s.kind = Step::kCounted;
+    s.counted = std::move(pending_);
+    ch_.Push(std::move(s));
+    ++sent_;
+    // Rows enough for any first page: the count waits while it is drawn.
+    if (!held_ && rows_ >= kHoldRows) {
+      held_ = true;
+      ch_.WaitForGo();
+    }
+  }
+
+  Channel& ch_;
+  std::int32_t padding_;
+  bool header_ = false;
+  std::size_t columns_ = 0;
+  std::int64_t base_ = 0;
+  std::int64_t rows_ = 0;
+  std::int64_t sent_ = 0;
+  bool held_ = false;
+  std::unique_ptr<Counted> pending_;
+  Batch scratch_;
+};
+
+// Whether the narrow code page gives one unit for every byte, whatever
+// comes before it: then a line of an opened file can be decoded alone.
+bool SingleByteCodePage() {
+  for (unsigned b = 1; b < 256; ++b) {
+    platform::NarrowDecoder d;
+    std::u16string out;
+    const char c = static_cast<char>(b);
+    d.Decode(std::string_view(&c, 1), &out);
+    if (out.size() != 1) return false;
+  }
+  return true;
+}
+
+// The rows of a file OpenCSV opened, read again where they lie, by ranges
+// (never mapped: a file cut short would fault): the index of where every
+// kBlockRows-th row starts, and the last few blocks read, decoded, with
+// where their rows' lines are. Only the host's thread reads it.
+class FileRows final : public model::RowBacking {
+ public:
+  FileRows(int fd, std::int64_t size, bool unicode) : h_(fd), size_(size), unicode_(unicode) {
+    if (unicode_) {
+      // The byte-order mark as the Reader takes it: FF FE or FE FF is one,
+      // anything else is the first unit (little-endian).
+      std::uint8_t mark[2] = {0, 0};
+      if (::pread(h_, mark, 2, 0) == 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
+        first_byte_ = 2;
+        swapped_ = (mark[0] == 0xFE) == (std::endian::native == std::endian::little);
+      } else {
+        swapped_ = std::endian::native != std::endian::little;
+      }
+    } else {
+      // A code page of one byte per character decodes by a table.
+      for (unsigned b = 0; b < 256; ++b) {
+        platform::NarrowDecoder d;
+        std::u16string out;
+        const char c = static_cast<char>(b);
+        d.Decode(std::string_view(&c, 1), &out);
+        if (out.size() != 1) {
+          by_table_ = false;
+          break;
+        }
+        table_[b] = out[0];
+      }
+    }
+  }
+  ~FileRows() override { ::close(h_); }
+  FileRows(const FileRows&) = delete;
+  FileRows& operator=(const FileRows&) = delete;
+
+  void SetColumns(std::size_t columns) { columns_ = columns; }
+  void AddStarts(const std::vector<std::int64_t>& units) { starts_.insert(starts_.end(), units.begin(), units.end()); }
+  // True once, after a read found the file other than it was when opened.
+  bool TakeChanged() {
+    if (!changed_ || told_) return false;
+    told_ = true;
+    return true;
+  }
+  // The count ended: the file's size is looked at once more.
+  void CheckSize() {
+    struct stat st;
+    if (::fstat(h_, &st) != 0 || st.st_size != size_) changed_ = true;
+  }
+
+  bool ReadRow(std::int64_t row, model::BackedRow& out) override {
+    try {
+      std::int64_t from;
+      std::size_t at, len;
+      if (!RowStart(row, &from) || (at = LineAt(from, &len)) == kNoLine) return false;
+      Parse(at, len, out);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+  // In order, each row's line found from the one before.
+  void ReadRows(std::int64_t first, std::int64_t count, const std::function<bool(model::BackedRow&)>& take) override {
+    model::BackedRow& out = bulk_;
+    std::int64_t from = -1;
+    try {
+      if (!RowStart(first, &from)) from = -1;
+    } catch (const std::bad_alloc&) {
+      from = -1;
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+      out.fields.clear();
+      out.flags = 0;
+      std::size_t at = kNoLine, len = 0;
+      try {
+        if (from >= 0) at = LineAt(from, &len);
+        if (at != kNoLine) Parse(at, len, out);
+      } catch (const std::bad_alloc&) {
+        out.fields.clear();
+        out.flags = 0;
+        at = kNoLine;
+      }
+      if (!take(out)) return;  // before the window moves on: the fields are views of it
+      try {
+        if (at == kNoLine || !After(from, len, &from)) from = -1;
+      } catch (const std::bad_alloc&) {
+        from = -1;
+      }
+    }
+  }
+
+ private:
+  // Where the rows of one block start (bytes), as far as they were looked for.
+  struct Block {
+    std::int64_t number = -1;
+    std::vector<std::int64_t> rows;
+    std::uint64_t used = 0;
+  };
+  static constexpr std::size_t kBlocks = 16;
+  static constexpr std::size_t kReadBytes = 64 * 1024;
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+  std::int64_t Bytes(std::size_t units) const { return unicode_ ? 2 * static_cast<std::int64_t>(units) : static_cast<std::int64_t>(units); }
+
+  Block& BlockAt(std::int64_t number) {
+    Block* spare = &blocks_[0];
+    for (Block& b : blocks_) {
+      if (b.number == number) {
+        b.used = ++clock_;
+        return b;
+      }
+      if (b.used < spare->used) spare = &b;
+    }
+    spare->number = number;
+    spare->rows.assign(1, unicode_ ? first_byte_ + 2 * starts_[static_cast<std::size_t>(number)]
+                                   : starts_[static_cast<std::size_t>(number)]);
+    spare->used = ++clock_;
+    struct stat st;
+    if (::fstat(h_, &st) != 0 || st.st_size != size_) changed_ = true;
+    return *spare;
+  }
+
+  // The line that starts at byte `from`: where it is in window_ (kNoLine for
+  // none: the file ends before it) and its length without CR LF; at the
+  // file's end a last line without them.
+  std::size_t LineAt(std::int64_t from, std::size_t* len) {
+    Window(from, 2);
+    const std::size_t at = static_cast<std::size_t>((from - window_byte_) / (unicode_ ? 2 : 1));
+    if (at >= window_.size()) return kNoLine;
+    std::size_t searched = at;
+    for (;;) {
+      const std::size_t e = FindLineEnd(window_.data() + searched, window_.size() - searched);
+      if (e != kIncomplete) {
+        *len = searched + e - at;
+        return at;
+      }
+      if (window_end_) {
+        *len = window_.size() - at;
+        return at;
+      }
+      // A CR at the end may be followed by its LF in what comes next.
+      searched = window_.size() > at + 1 ? window_.size() - 1 : at;
+      const std::size_t have = window_.size() - at;
+      Window(from, have + kReadBytes);
+    }
+  }
+
+  // Where backing row `row` starts (bytes): from its block's start, by the
+  // rows of the block found so far and as many more as it takes.
+  bool RowStart(std::int64_t row, std::int64_t* from) {
+    const std::int64_t number = row / kBlockRows;
+    if (row < 0 || number >= static_cast<std::int64_t>(starts_.size())) return false;
+    Block& b = BlockAt(number);
+    const auto k = static_cast<std::size_t>(row - number * kBlockRows);
+    while (b.rows.size() <= k) {
+      std::size_t len;
+      std::int64_t next;
+      if (LineAt(b.rows.back(), &len) == kNoLine || !After(b.rows.back(), len, &next)) return false;
+      b.rows.push_back(next);
+    }
+    *from = b.rows[k];
+    return true;
+  }
+
+  // Where the row after the line at `from` of `len` units starts: past its
+  // CR LF and any empty lines after it. False when there is none.
+  bool After(std::int64_t from, std::size_t len, std::int64_t* next) {
+    std::int64_t at = from + Bytes(len + 2);
+    for (;;) {
+      Window(at, 2);
+      const auto o = static_cast<std::size_t>((at - window_byte_) / (unicode_ ? 2 : 1));
+      if (o >= window_.size()) return false;
+      if (o + 1 < window_.size() && window_[o] == u'\r' && window_[o + 1] == u'\n') {
+        at += Bytes(2);  // an empty line makes no row
+        continue;
+      }
+      break;
+    }
+    *next = at;
+    return true;
+  }
+
+  // The row whose line is window_[at, at + len), as LoadCSV cuts it.
+  void Parse(std::size_t at, std::size_t len, model::BackedRow& out) {
+    const std::u16string_view line(window_.data() + at, len);
+    std::int32_t check = 0;
+    bool quoted;
+    try {
+      const std::size_t count = ParseRow(line, window_.size() - at, columns_, out.fields, out.owned, &check, &quoted);
+      out.fields.resize(std::min(count, columns_));  // the flags field is no cell
+    } catch (const RuntimeError&) {
+      out.fields.clear();  // only a file changed since it was counted gets here
+      check = 0;
+    }
+    out.flags = check;
+  }
+
+  // Makes window_ hold the text from byte `from` on, at least `units` units
+  // of it or up to the file's end (as the file is now: one that grew is read
+  // on, one cut short ends sooner). What the window holds from there is kept.
+  void Window(std::int64_t from, std::size_t units) {
+    const std::int64_t end = window_byte_ + Bytes(window_.size());
+    if (from < window_byte_ || from > end) {
+      window_.clear();
+      window_byte_ = from;
+      window_end_ = false;
+    } else if (from - window_byte_ > static_cast<std::int64_t>(4 * kReadBytes)) {
+      const auto drop = static_cast<std::size_t>((from - window_byte_) / (unicode_ ? 2 : 1));
+      window_.erase(0, drop);
+      window_byte_ = from;
+    }
+    const auto at = static_cast<std::size_t>((from - window_byte_) / (unicode_ ? 2 : 1));
+    while (!window_end_ && window_.size() - at < units) More();
+  }
+
+  // Reads on at the window's end.
+  void More() {
+    const std::int64_t pos = window_byte_ + Bytes(window_.size());
+    raw_.resize(kReadBytes);
+    std::size_t got = 0;
+    while (got < kReadBytes) {
+      const ssize_t r = ::pread(h_, raw_.data() + got, kReadBytes - got, pos + static_cast<std::int64_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    window_end_ = got < kReadBytes;
+    if (unicode_) {
+      const std::size_t whole = got & ~std::size_t(1);
+      const std::size_t units = window_.size();
+      window_.resize(units + whole / 2);
+      if (whole > 0) std::memcpy(window_.data() + units, raw_.data(), whole);
+      if (swapped_) platform::SwapBytePairs({reinterpret_cast<std::uint8_t*>(window_.data() + units), whole});
+      // The file's odd last byte, as the Reader reads it (one mid-way is read again with its partner).
+      if ((got & 1) && window_end_) window_.push_back(u'\uFFFD');
+    } else if (by_table_) {
+      const std::size_t units = window_.size();
+      window_.resize(units + got);
+      char16_t* out = window_.data() + units;
+      for (std::size_t k = 0; k < got; ++k) out[k] = table_[raw_[k]];
+    } else {
+      decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw_.data()), got), &window_);
+    }
+  }
+
+  int h_;  // a descriptor of its own
+  std::int64_t size_;
+  bool unicode_;
+  bool swapped_ = false;
+  std::int64_t first_byte_ = 0;
+  std::size_t columns_ = 1;
+  bool changed_ = false, told_ = false;
+  std::vector<std::int64_t> starts_;
+  Block blocks_[kBlocks];
+  std::uint64_t clock_ = 0;
+  std::u16string window_;  // the file's text from byte window_byte_ on
+  std::int64_t window_byte_ = 0;
+  bool window_end_ = false;  // window_ reaches the file's end
+  std::vector<std::uint8_t> raw_;
+  platform::NarrowDecoder decoder_;
+  bool by_table_ = true;
+  char16_t table_[256] = {};
+  model::BackedRow bulk_;
 };
 
 }  // namespace
@@ -1105,8 +1610,23 @@ struct OpenedFile::Impl {
   bool ok = false;
   int since_lend = 0;
   std::int64_t bytes = 0;
+  std::uint64_t lent_version = ~std::uint64_t(0);
+  std::shared_ptr<FileRows> rows;  // the rows stay in the file: the count's results go to the list as runs
 
   explicit Impl(model::ListModel& list) : m(list), loader(list) {}
+
+  // Counted rows join the list as a run; the columns widen as LoadCSV's storing would.
+  void Counted(const struct Counted& c) {
+    rows->AddStarts(c.starts);
+    if (m.AppendBackedRows(c.first, c.rows) != model::kTrue) throw std::bad_alloc();
+    const std::size_t n = std::min<std::size_t>(c.widest.size(), m.mColumns.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (m.mColumns[i].MaxWidth < c.widest[i]) m.mColumns[i].MaxWidth = c.widest[i];
+    for (const auto& [col, text] : c.unmeasured) {
+      const std::u16string_view view = text;
+      m.WidenColumns(&view, 1, nullptr, col);
+    }
+  }
   ~Impl() { Stop(); }
 
   void Stop() {
@@ -1115,7 +1635,15 @@ struct OpenedFile::Impl {
     Untrack(&ch);
     reading = platform::BackgroundJob();
     if (h != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(h);
+    const bool counted = rows != nullptr && h != platform::INVALID_HANDLE_VALUE;
     h = platform::INVALID_HANDLE_VALUE;
+#if defined(__GLIBC__)
+    // The count's buffers (tens of megabytes, on the threads' heaps) go back
+    // to the system: the list that stays holds next to nothing.
+    if (counted) malloc_trim(0);
+#else
+    (void)counted;
+#endif
   }
 };
 
@@ -1146,7 +1674,45 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   const std::int32_t padding = m.mMeasures.CellPadding;
   Channel* ch = &im.ch;
   Track(ch);
-  {
+  // The rows stay where they lie when a line can be found again and
+  // decoded alone: UTF-16, or a code page of one byte per character.
+  if (unicode || SingleByteCodePage()) {
+    const int own = platform::DuplicateForReading(h);
+    if (own >= 0) {
+      try {
+        im.rows = std::make_shared<FileRows>(own, size, unicode);
+      } catch (const std::bad_alloc&) {
+        ::close(own);
+      }
+    }
+  }
+  if (im.rows) {
+    m.AttachBacking(im.rows);
+    // The workers measure with what the list's font knows from the start.
+    try {
+      im.ch.Lend(m.Widths().Snapshot());
+    } catch (const std::bad_alloc&) {
+    }
+    im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
+      bool ok = false;
+      Counter counter(*ch, padding);
+      try {
+        Reader<Counter> reader(h, ChunkSize(32768), unicode, counter, threads);
+        ok = reader.Run() == size;
+        counter.Finish();
+      } catch (const Cancelled&) {
+        return;
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      ch->End(ok);
+    });
+    if (!im.reading.Started()) {
+      im.rows.reset();
+      m.AttachBacking(nullptr);
+    }
+  }
+  if (!im.rows) {
     im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
       bool ok = false;
       try {
@@ -1180,20 +1746,28 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
 OpenedFile::OpenedFile() = default;
 OpenedFile::~OpenedFile() = default;
 
+void OpenedFile::FirstPageShown() { impl_->ch.Go(); }
+
 bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
   Impl& im = *impl_;
   if (im.done) return true;
   const bool all = budget.count() < 0;
+  if (all) im.ch.Go();
   const auto deadline = std::chrono::steady_clock::now() + budget;
   for (;;) {
     Step s;
     if (!im.ch.Pop(s, all)) return false;
     try {
       switch (s.kind) {
-        case Step::kLine: im.loader.Line(s.text, s.text.size()); break;
+        case Step::kLine:
+          im.loader.Line(s.text, s.text.size());
+          if (im.rows) im.rows->SetColumns(static_cast<std::size_t>(im.m.mColumnCount));
+          break;
         case Step::kLines: im.loader.Lines(s.text.data(), s.text.size()); break;
         case Step::kBatch: im.loader.Append(*s.batch); break;
+        case Step::kCounted: im.Counted(*s.counted); break;
         case Step::kEnd:
+          if (im.rows) im.rows->CheckSize();
           im.ok = s.ok;
           im.done = true;
           break;
@@ -1209,8 +1783,18 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
       im.Stop();
       return true;
     }
-    // The workers measure ahead with what the list's font has learnt.
-    if (im.loader.HeaderRead() && ++im.since_lend >= 4) {
+    // The workers measure ahead with what the list's font has learnt (a
+    // count's steps are few and large: after each one that taught it more).
+    if (im.rows && s.kind == Step::kCounted) {
+      const std::uint64_t version = im.m.Widths().SnapshotVersion();
+      if (version != im.lent_version) {
+        im.lent_version = version;
+        try {
+          im.ch.Lend(im.m.Widths().Snapshot());
+        } catch (const std::bad_alloc&) {
+        }
+      }
+    } else if (im.loader.HeaderRead() && ++im.since_lend >= 4) {
       im.since_lend = 0;
       try {
         im.ch.Lend(im.loader.Snapshot());
@@ -1219,6 +1803,11 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
     }
     if (!all && std::chrono::steady_clock::now() >= deadline) return false;
   }
+}
+
+bool TakeFileChanged(model::ListModel& m) {
+  auto* rows = dynamic_cast<FileRows*>(m.Backing());
+  return rows != nullptr && rows->TakeChanged();
 }
 
 bool OpenedFile::Done() const { return impl_->done; }

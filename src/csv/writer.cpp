@@ -125,6 +125,57 @@ char16_t* PutQuoted(char16_t* o, std::u16string_view text) {
   return o;
 }
 
+// PutCell for a text stored a byte per unit: widened as it is copied, and
+// searched for the two characters that need quotes in the same pass, as
+// PutCell does; a text that needs them (rare) goes through PutCell widened.
+[[gnu::noinline]] char16_t* PutNarrowQuoted(char16_t* o, model::TextSpan text, bool sse2) {
+  std::u16string units = text.Str();
+  return PutCell(o, units, sse2);
+}
+
+inline char16_t* PutNarrowCell(char16_t* o, model::TextSpan text, [[maybe_unused]] bool sse2) {
+  const unsigned char* t = text.bytes();
+  const std::size_t n = text.size();
+  bool special;
+#if defined(__SSE2__)
+  if (sse2 && n >= 4) {
+    const __m128i quote = _mm_set1_epi8('"'), semi = _mm_set1_epi8(';'), zero = _mm_setzero_si128();
+    auto hits = [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, semi)); };
+    // Loads never pass the text's end: the last piece overlaps the one before.
+    if (n >= 8) {
+      auto piece = [&](std::size_t at) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + at), _mm_unpacklo_epi8(v, zero));
+        return hits(v);
+      };
+      __m128i any = zero;
+      for (std::size_t i = 0; i + 8 < n; i += 8) any = _mm_or_si128(any, piece(i));
+      any = _mm_or_si128(any, piece(n - 8));
+      special = (_mm_movemask_epi8(any) & 0xFF) != 0;
+    } else {
+      std::uint32_t a, b;
+      std::memcpy(&a, t, 4);
+      std::memcpy(&b, t + n - 4, 4);
+      const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)));
+      const __m128i wide = _mm_unpacklo_epi8(v, zero);  // a's four units, then b's
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), wide);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + n - 4), _mm_srli_si128(wide, 8));
+      special = (_mm_movemask_epi8(hits(v)) & 0xFF) != 0;
+    }
+  } else
+#endif
+  {
+    special = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      o[i] = t[i];
+      special |= t[i] == '"' || t[i] == ';';
+    }
+  }
+  if (special) return PutNarrowQuoted(o, text, sse2);
+  o[n] = u';';
+  return o + n + 1;
+}
+
 // The flags in decimal and CR LF (room for 13 units).
 char16_t* PutFlags(char16_t* o, std::int32_t flags) {
   char16_t digits[12];
@@ -409,8 +460,11 @@ bool WriteRows(const model::ListModel& m, Units& units, bool bom) {
   // One row's line from the texts of its first k columns.
   auto line = [&](const model::TextRef* texts, std::int32_t k, std::int32_t flags) {
     for (std::int32_t c = 0; c < k; ++c) {
-      const std::u16string_view text = st.Text(texts[c]);
-      if (!units.Reserve(2 * text.size() + 3) || !units.SetCursor(PutCell(units.Cursor(), text, sse2))) return false;
+      const model::TextSpan text = st.Text(texts[c]);
+      if (!units.Reserve(2 * text.size() + 3)) return false;
+      char16_t* end = text.narrow() ? PutNarrowCell(units.Cursor(), text, sse2)
+                                    : PutCell(units.Cursor(), {text.units(), text.size()}, sse2);
+      if (!units.SetCursor(end)) return false;
     }
     if (!units.Reserve(static_cast<std::size_t>(columns - k) + 13)) return false;
     char16_t* o = units.Cursor();
@@ -466,11 +520,17 @@ bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Field
   Fields.LBound = 0;
   Fields.Items.assign(static_cast<std::size_t>(std::max<std::int32_t>(m.mColumnCount, 0)), std::u16string());
   std::size_t k = 0;
-  ForEachRowText(m, row, [&](model::TextRef text) { Fields.Items[k++].assign(m.Store().Text(text)); });
+  ForEachRowText(m, row, [&](model::TextRef text) { m.Store().Text(text).AssignTo(Fields.Items[k++]); });
   return true;
 }
 
 Bool16 SaveCSV(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
+  // Every row's texts are read before the file is replaced: it may be the one they lie in.
+  try {
+    m.ReadAllRows();
+  } catch (const std::exception&) {
+    return model::kFalse;
+  }
   const platform::FileHandle h = platform::OpenFileForReplace(FN, model::kTrue, model::kFalse);
   if (h == platform::INVALID_HANDLE_VALUE) return model::kFalse;
   bool ok;

@@ -103,6 +103,7 @@ std::int32_t Target(const model::ListModel& m, std::int16_t key, std::int32_t f)
 // the others keep theirs, otherwise they are unselected. The remembered
 // first row becomes the first selected one (the walk finds it).
 void SelectRange(model::ListModel& m, std::int32_t lo, std::int32_t hi, bool keep_others) {
+  m.ReadAllRows();
   model::RowStore& st = m.Store();
   m.mSelectedNode = model::kNone;
   m.mSelectedIndex = -1;

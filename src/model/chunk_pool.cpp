@@ -101,7 +101,7 @@ class ChunkPool {
     return *pool;
   }
 
-  void* Take(std::size_t bytes) {
+  void* Take(std::size_t bytes, bool ahead) {
     void* p = nullptr;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -112,7 +112,7 @@ class ChunkPool {
         s->free.pop_back();
         held_ -= bytes;
       }
-      if (s->free.size() < kLead && held_ + bytes <= limit_ && !s->wanted) {
+      if (ahead && s->free.size() < kLead && held_ + bytes <= limit_ && !s->wanted) {
         s->wanted = true;
         Wake();
       }
@@ -253,8 +253,8 @@ class ChunkPool {
 
 }  // namespace
 
-void* NewChunk(std::size_t bytes) {
-  if (void* pooled = ChunkPool::Get().Take(bytes)) return pooled;
+void* NewChunk(std::size_t bytes, bool ahead) {
+  if (void* pooled = ChunkPool::Get().Take(bytes, ahead)) return pooled;
   return FreshChunk(bytes);
 }
 

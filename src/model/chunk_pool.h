@@ -12,8 +12,13 @@
 namespace gm::model {
 
 // A chunk of `bytes` whose pages are in (from the pool when it holds one of
-// that size); nullptr when no memory is left.
-void* NewChunk(std::size_t bytes);
+// that size); nullptr when no memory is left. `ahead`: the caller is
+// filling a list, so the helper is asked to have the next few ready; a small
+// list, which takes only its first chunks, leaves it idle and so holds no
+// more memory than it fills.
+void* NewChunk(std::size_t bytes, bool ahead = true);
+// Lists ask for chunks ahead once they have taken this many of one size.
+inline constexpr std::size_t kChunksBeforeAhead = 2;
 // Gives a chunk from NewChunk back: kept in the pool when it has room,
 // otherwise returned to the system.
 void DropChunk(void* chunk, std::size_t bytes);

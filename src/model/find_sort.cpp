@@ -20,6 +20,7 @@
 #include <thread>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "model/list_model.h"
 #include "platform/background.h"
@@ -33,30 +34,68 @@ namespace gm::model {
 
 namespace {
 
+// The needle a byte per unit, for texts stored so; empty when some unit is
+// U+0100 or above, which no such text holds.
+std::string NarrowNeedle(std::u16string_view n, bool& fits) {
+  std::string bytes;
+  fits = true;
+  for (const char16_t c : n) {
+    if (c > 0xFF) {
+      fits = false;
+      return {};
+    }
+    bytes.push_back(static_cast<char>(c));
+  }
+  return bytes;
+}
+
 struct BinaryEqual {
-  explicit BinaryEqual(std::u16string_view n) : needle(n), first(n.empty() ? u'\0' : n[0]) {}
+  explicit BinaryEqual(std::u16string_view n)
+      : needle(n), bytes(NarrowNeedle(n, narrow_fits)), first(n.empty() ? u'\0' : n[0]) {}
   std::u16string_view needle;
+  bool narrow_fits = false;
+  std::string bytes;
   char16_t first;
-  bool operator()(std::u16string_view s) const {
+  bool operator()(TextSpan s) const {
     // The length and the first unit rule out nearly every text; taken
-    // together, without a branch between them, they leave the walk few
-    // mispredicted branches to recover from.
-    static constexpr char16_t kNoUnit = u'\0';
-    const char16_t* p = s.empty() ? &kNoUnit : s.data();
-    if (((s.size() == needle.size()) & (*p == first)) == 0) return false;
-    return s.empty() || std::memcmp(s.data(), needle.data(), s.size() * 2) == 0;
+    // together, without a branch between them or on how the text is kept
+    // (a tenth of a column may be UTF-16, at random), they leave the walk
+    // few mispredicted branches to recover from. A text's first two bytes
+    // are always there: a block is at least one 4-byte granule.
+    static constexpr unsigned char kNoUnit[2] = {0, 0};
+    const unsigned char* p = s.empty() ? kNoUnit : static_cast<const unsigned char*>(s.address());
+    char16_t unit;
+    std::memcpy(&unit, p, 2);
+    const char16_t u = s.narrow() ? char16_t(p[0]) : unit;  // a select, not a branch
+    if (((s.size() == needle.size()) & (u == first)) == 0) return false;
+    if (s.empty()) return true;
+    if (s.narrow()) return narrow_fits && std::memcmp(s.bytes(), bytes.data(), s.size()) == 0;
+    return std::memcmp(s.units(), needle.data(), s.size() * 2) == 0;
   }
 };
 
 struct BinaryContains {
+  explicit BinaryContains(std::u16string_view n) : needle(n), bytes(NarrowNeedle(n, narrow_fits)) {}
   std::u16string_view needle;
-  bool operator()(std::u16string_view s) const {
+  bool narrow_fits = false;
+  std::string bytes;
+  bool operator()(TextSpan s) const {
     const std::size_t m = needle.size();
     if (m > s.size()) return false;
-    const char16_t first = needle[0];
     const std::size_t last_start = s.size() - m;
+    if (s.narrow()) {
+      if (!narrow_fits) return false;
+      const unsigned char* t = s.bytes();
+      const unsigned char first = static_cast<unsigned char>(bytes[0]);
+      for (std::size_t i = 0; i <= last_start; ++i) {
+        if (t[i] == first && std::memcmp(t + i + 1, bytes.data() + 1, m - 1) == 0) return true;
+      }
+      return false;
+    }
+    const char16_t* t = s.units();
+    const char16_t first = needle[0];
     for (std::size_t i = 0; i <= last_start; ++i) {
-      if (s[i] == first && std::memcmp(s.data() + i + 1, needle.data() + 1, (m - 1) * 2) == 0) return true;
+      if (t[i] == first && std::memcmp(t + i + 1, needle.data() + 1, (m - 1) * 2) == 0) return true;
     }
     return false;
   }
@@ -64,12 +103,16 @@ struct BinaryContains {
 
 struct NoCaseEqual {
   const platform::NoCaseMatcher& m;
-  bool operator()(std::u16string_view s) const { return m.Equal(s); }
+  bool operator()(TextSpan s) const {
+    return s.narrow() ? m.EqualBytes(s.bytes(), s.size()) : m.Equal({s.units(), s.size()});
+  }
 };
 
 struct NoCaseContains {
   const platform::NoCaseMatcher& m;
-  bool operator()(std::u16string_view s) const { return m.Contains(s); }
+  bool operator()(TextSpan s) const {
+    return s.narrow() ? m.ContainsBytes(s.bytes(), s.size()) : m.Contains({s.units(), s.size()});
+  }
 };
 
 using platform::kMaxParts;
@@ -108,8 +151,8 @@ bool RowHits(const RowStore& st, const Node& r, NodeRef row, std::int32_t col, c
   const TextRef* field = st.TextField(row, col);
   if (field == nullptr) return false;
   if (col > 0) fetch(field, ahead / 2);
-  const std::u16string_view s = st.Text(*field);
-  fetch(s.data(), ahead);
+  const TextSpan s = st.Text(*field);
+  fetch(s.address(), ahead);
   return match(s);
 }
 
@@ -355,16 +398,84 @@ std::int32_t ScanRowsInParts(const RowStore& st, NodeRef row, std::int64_t i, st
 
 }  // namespace
 
+template <class Match>
+std::int32_t ListModel::FindInRuns(NodeRef row, std::int32_t i, std::int32_t col, const Match& match) {
+  const RowStore& st = *store_;
+  const auto columns = static_cast<std::size_t>(mColumnCount);
+  auto hits = [&](const BackedRow& r) {
+    // A row has column 0's text even with no fields (one no longer in the file).
+    if (r.fields.empty()) return col <= 0 && match(std::u16string_view());
+    const std::size_t cells = std::min(r.fields.size(), columns);
+    if (col >= 0) return static_cast<std::size_t>(col) < cells && match(r.fields[static_cast<std::size_t>(col)]);
+    for (std::size_t k = 0; k < cells; ++k)
+      if (match(r.fields[k])) return true;
+    return false;
+  };
+  while (row != kNone) {
+    if (!IsRun(row)) {
+      if (RowHits(st, st.At(row), row, col, match, 0)) {
+        mCursorNode = row;
+        mCursorIndex = i;
+        return i;
+      }
+      row = st.At(row).Next;
+      ++i;
+      continue;
+    }
+    const Run run = RunOf(row);
+    std::int32_t k = -1, at = 0;
+    if (backing_) {
+      backing_->ReadRows(run.first, run.count, [&](const BackedRow& r) {
+        if (hits(r)) {
+          k = at;
+          return false;
+        }
+        ++at;
+        return true;
+      });
+    }
+    if (k >= 0) {
+      const NodeRef found = SplitRun(row, k);
+      if (found == kNone) throw RuntimeError(kErrOutOfMemory);
+      mCursorNode = found;
+      mCursorIndex = i + k;
+      return i + k;
+    }
+    i += run.count;
+    row = st.At(row).Next;
+  }
+  return -1;
+}
+
 std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view FindStr,
                                    Bool16 FullCompact, std::int32_t CompMeth) {
   if (ColID >= mColumnCount) return -1;
   bool whole = FullCompact == kTrue;
   bool text_compare = CompMeth == 1;
   if (FindStr.empty()) whole = true, text_compare = false;
+  if (FromRowID < 0 || FromRowID >= mItemCount) return -1;
+  if (source_ != nullptr) {
+    // The source's own find, with the list's comparison deciding; where it
+    // does not find, the list finds by itself over its rows and runs.
+    std::int32_t found = -1;
+    bool done;
+    if (!text_compare) {
+      done = whole ? SourceFind(FromRowID, ColID, FindStr, true, false, BinaryEqual{FindStr}, found)
+                   : SourceFind(FromRowID, ColID, FindStr, false, false, BinaryContains{FindStr}, found);
+    } else {
+      const auto matcher = std::make_shared<const platform::NoCaseMatcher>(FindStr);
+      RowSource::CellMatch match;
+      if (whole) match = [matcher](std::u16string_view s) { return matcher->Equal(s); };
+      else match = [matcher](std::u16string_view s) { return matcher->Contains(s); };
+      done = SourceFind(FromRowID, ColID, FindStr, whole, true, match, found);
+    }
+    if (done) return found;
+  }
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
   auto scan = [&](const auto& match) {
+    if (live_runs_ > 0) return FindInRuns(row, FromRowID, ColID, match);
     return ScanRowsInParts(st, row, FromRowID, mItemCount, mLastNode, ColID, match, find_rows_per_part_, mCursorNode,
                            mCursorIndex);
   };
@@ -413,9 +524,9 @@ class Sorter {
   std::uint32_t NodeOf(std::size_t i) const { return static_cast<std::uint32_t>(e_[i]); }
   std::uint32_t High(std::size_t i) const { return static_cast<std::uint32_t>(e_[i] >> 32); }
   void SetHigh(std::size_t i, std::uint32_t v) { e_[i] = (std::uint64_t(v) << 32) | NodeOf(i); }
-  std::u16string_view Key(std::size_t i) const { return st_.Text(st_.At(NodeOf(i)).Next); }
+  TextSpan Key(std::size_t i) const { return st_.Text(st_.At(NodeOf(i)).Next); }
   std::uint32_t Position(std::size_t i) const { return st_.At(NodeOf(i)).Prev; }
-  static std::uint32_t Unit(std::u16string_view s, std::size_t j) { return j < s.size() ? s[j] : 0u; }
+  static std::uint32_t Unit(TextSpan s, std::size_t j) { return j < s.size() ? s[j] : 0u; }
   void SortRange(std::size_t a, std::size_t b) { std::sort(e_ + a, e_ + b); }
 
   template <class F>
@@ -433,7 +544,7 @@ class Sorter {
   // unit 0 and unit 1 (ascending and descending; the grouped order has its
   // buckets apart already and takes unit 0 whole); for level k units 2k and
   // 2k + 1. Missing units read as 0; the length settles what that hides.
-  std::uint32_t Digit(std::u16string_view s, std::uint32_t level) const {
+  std::uint32_t Digit(TextSpan s, std::uint32_t level) const {
     if (level == 0) {
       const std::uint32_t u0 = Unit(s, 0);
       if (order_ == Order::Grouped) return (u0 << 16) | Unit(s, 1);
@@ -458,11 +569,11 @@ class Sorter {
   void Refine(std::size_t a, std::size_t b, std::uint32_t level) {
     if (level > kMaxLevel) return CompareWhole(a, b);
     std::size_t longest = 0, shortest = SIZE_MAX;
-    const std::u16string_view first = Key(a);
+    const TextSpan first = Key(a);
     bool same = true;
     for (std::size_t i = a; i < b; ++i) {
       Prefetch(i, b, true);
-      const std::u16string_view s = Key(i);
+      const TextSpan s = Key(i);
       longest = std::max(longest, s.size());
       shortest = std::min(shortest, s.size());
       same = same && s == first;
@@ -559,7 +670,7 @@ class KeySorter {
 
   // Units 4 level .. 4 level + 3 of s, each high byte first, missing units 0;
   // in the first digit unit 0's bytes are swapped so the bucket byte leads.
-  static std::uint64_t Digit(std::u16string_view s, std::size_t level) {
+  static std::uint64_t Digit(TextSpan s, std::size_t level) {
     const std::size_t j = 4 * level;
     const std::size_t n = s.size();
     auto u = [&](std::size_t k) -> std::uint64_t { return j + k < n ? s[j + k] : 0u; };
@@ -729,7 +840,7 @@ class KeySorter {
     if (from != e) std::memcpy(e, from, n * sizeof(KeyEntry));
   }
 
-  std::u16string_view Text(const KeyEntry& x) const { return st_.Text(x.text); }
+  TextSpan Text(const KeyEntry& x) const { return st_.Text(x.text); }
 
   // The runs of ties lie in sorted order, their blocks anywhere: the blocks
   // of entries well ahead of the one being read are fetched meanwhile.
@@ -773,7 +884,7 @@ class KeySorter {
     std::stable_sort(e_ + a, e_ + b, [&](const KeyEntry& x, const KeyEntry& y) {
       // The units before `from` agree once padded with U+0000; a text that
       // ends within them has no rest, and then the shorter text is smaller.
-      const std::u16string_view s = Text(x), t = Text(y);
+      const TextSpan s = Text(x), t = Text(y);
       int c = s.substr(std::min(from, s.size())).compare(t.substr(std::min(from, t.size())));
       if (c == 0) c = s.size() < t.size() ? -1 : s.size() > t.size() ? 1 : 0;
       return descending ? c > 0 : c < 0;
@@ -791,13 +902,23 @@ class KeySorter {
 }  // namespace
 
 void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRefresh) {
-  WatchReordered();
+  // A source's own order lays its rows out again, the focus and anchor on their rows.
+  const bool by_source = source_ != nullptr && ColID >= 0 && ColID < mColumnCount && mItemCount > 1 &&
+                         (IsIncrement == kTrue || IsIncrement == kFalse) && SourceSort(ColID, IsIncrement == kTrue);
+  if (!by_source) {
+    ReadAllRows();
+    WatchReordered();
+    source_laid_out_ = false;
+  }
   if (ColID >= 0 && ColID < mColumnCount) {
     const std::size_t n = static_cast<std::size_t>(mItemCount);
     const Order order = IsIncrement == kTrue    ? Order::Ascending
                         : IsIncrement == kFalse ? Order::Descending
                                                 : Order::Grouped;
-    if (n > 1 && order != Order::Grouped) {
+    source_order_ = false;
+    if (by_source) {
+      // Laid out in the source's order.
+    } else if (n > 1 && order != Order::Grouped) {
       if (!KeySort(ColID, order == Order::Descending)) SortFallback(ColID, IsIncrement);
     } else if (n > 1) {
       std::uint64_t* entries = store_->AllocScratch(n);
@@ -853,8 +974,8 @@ bool ListModel::KeySort(std::int32_t col, bool descending) {
     const TextRef* field = st.TextField(row, col);
     const TextRef text = field == nullptr ? kNone : *field;
     if (col > 0 && field != nullptr) PrefetchLine(reinterpret_cast<std::uintptr_t>(field) + kScanAhead / 2);
-    const std::u16string_view key = st.Text(text);
-    PrefetchLine(reinterpret_cast<std::uintptr_t>(key.data()) + kScanAhead);
+    const TextSpan key = st.Text(text);
+    PrefetchLine(reinterpret_cast<std::uintptr_t>(key.address()) + kScanAhead);
     const std::uint64_t d = KeySorter::Digit(key, 0);
     gathered[n - 1 - pos] = KeyEntry{descending ? ~d : d, row, text};
     row = r.Next;
@@ -884,13 +1005,13 @@ void ListModel::SortFallback(std::int32_t col, Bool16 IsIncrement) {
   RowStore& st = *store_;
   auto key_of = [&](NodeRef row) {
     const TextRef* field = st.TextField(row, col);
-    return field == nullptr ? std::u16string_view{} : st.Text(*field);
+    return field == nullptr ? TextSpan{} : st.Text(*field);
   };
   NodeRef first[256] = {};
   NodeRef last[256] = {};
   for (NodeRef row = mFirstNode; row != kNone;) {
     const NodeRef next_row = st.At(row).Next;
-    const std::u16string_view key = key_of(row);
+    const TextSpan key = key_of(row);
     const unsigned b = key.empty() ? 0u : key[0] & 0xFFu;
     Node& r = st.At(row);
     if (first[b] == kNone) {

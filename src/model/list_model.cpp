@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace gm::model {
@@ -36,7 +37,10 @@ constexpr std::size_t kMaxColumnBytes = std::size_t(256) << 20;
 
 ListModel::ListModel(ModelServices& control) : control_(control), store_(new RowStore) {}
 
-ListModel::~ListModel() { delete store_; }
+ListModel::~ListModel() {
+  if (source_ != nullptr) source_->SetListener(nullptr);
+  delete store_;
+}
 
 void ListModel::InitRowsAndColumns() {
   mFirstNode = kNone;
@@ -147,15 +151,288 @@ NodeRef ListModel::FindRowNode(std::int32_t index) {
     }
   }
   RowStore& st = *store_;
-  if (forward) {
-    while (pos != index && node != kNone) node = st.At(node).Next, ++pos;
+  if (live_runs_ == 0) {
+    if (forward) {
+      while (pos != index && node != kNone) node = st.At(node).Next, ++pos;
+    } else {
+      while (pos != index && node != kNone) node = st.At(node).Prev, --pos;
+    }
   } else {
-    while (pos != index && node != kNone) node = st.At(node).Prev, --pos;
+    // A run is one step over all its rows. pos is the index of the node's
+    // first row walking forward, of its last walking back.
+    if (forward) {
+      while (node != kNone) {
+        const std::int32_t rows = RowsIn(node);
+        if (index - pos < rows) break;
+        pos += rows;
+        node = st.At(node).Next;
+      }
+    } else {
+      while (node != kNone) {
+        const std::int32_t rows = RowsIn(node);
+        if (pos - index < rows) {
+          pos -= rows - 1;
+          break;
+        }
+        pos -= rows;
+        node = st.At(node).Prev;
+      }
+    }
+    if (node != kNone && IsRun(node)) node = SplitRun(node, index - pos);
   }
   if (node == kNone) return kNone;
   mCursorNode = node;
   mCursorIndex = index;
   return node;
+}
+
+NodeRef ListModel::PeekRowNode(std::int32_t index) {
+  const NodeRef node = mCursorNode;
+  const std::int32_t at = mCursorIndex;
+  const WalkFrom from = last_walk_from_;
+  const NodeRef row = FindRowNode(index);
+  // A split may have made the old cursor's neighbours new nodes, never the cursor itself.
+  mCursorNode = node;
+  mCursorIndex = at;
+  last_walk_from_ = from;
+  return row;
+}
+
+NodeRef ListModel::NextRowNode(NodeRef row) {
+  const NodeRef next = store_->At(row).Next;
+  if (next == kNone || !IsRun(next)) return next;
+  return SplitRun(next, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Runs of rows not read yet
+
+void ListModel::AttachBacking(std::shared_ptr<RowBacking> backing) { backing_ = std::move(backing); }
+
+NodeRef ListModel::NewRun(const Run& run) {
+  std::uint32_t slot;
+  try {
+    if (free_runs_.empty()) {
+      runs_.push_back(run);
+      slot = static_cast<std::uint32_t>(runs_.size() - 1);
+    } else {
+      slot = free_runs_.back();
+      free_runs_.pop_back();
+      runs_[slot] = run;
+    }
+  } catch (const std::bad_alloc&) {
+    return kNone;
+  }
+  Node* nd;
+  const NodeRef node = store_->AllocNode(nd);
+  if (node == kNone) {
+    free_runs_.push_back(slot);
+    return kNone;
+  }
+  nd->Serial = -1 - static_cast<std::int32_t>(slot);
+  ++live_runs_;
+  return node;
+}
+
+void ListModel::FreeRun(NodeRef node) {
+  const auto slot = static_cast<std::uint32_t>(-1 - store_->At(node).Serial);
+  try {
+    free_runs_.push_back(slot);
+  } catch (const std::bad_alloc&) {
+  }
+  --live_runs_;
+  store_->FreeNode(node);
+}
+
+Bool16 ListModel::AppendBackedRows(std::int64_t first, std::int32_t count) {
+  if (count <= 0) return kTrue;
+  if (mItemCount > kInt32Max - count || mLastRowSerial > kInt32Max - count) return kFalse;
+  const std::int32_t at = mItemCount;
+  // The rows go on the last run when they follow it.
+  if (mLastNode != kNone && IsRun(mLastNode)) {
+    Run& last = RunOf(mLastNode);
+    if (last.keep == -1 && last.flip == 0 && last.first + last.count == first && last.serial + last.count == mLastRowSerial + 1 &&
+        last.count <= kInt32Max - count) {
+      last.count += count;
+      mLastRowSerial += count;
+      mItemCount += count;
+      UpdateListHeight();
+      mVScrollMax = mItemCount - 1;
+      if (changes_) changes_->RowsInserted(at, count);
+      return kTrue;
+    }
+  }
+  const NodeRef node = NewRun(Run{first, count, mLastRowSerial + 1, -1, 0});
+  if (node == kNone) return kFalse;
+  Node& nd = store_->At(node);
+  nd.Prev = mLastNode;
+  if (mLastNode == kNone) {
+    mFirstNode = node;
+  } else {
+    store_->At(mLastNode).Next = node;
+  }
+  mLastNode = node;
+  mLastRowSerial += count;
+  mItemCount += count;
+  UpdateListHeight();
+  mVScrollMax = mItemCount - 1;
+  if (changes_) changes_->RowsInserted(at, count);
+  return kTrue;
+}
+
+NodeRef ListModel::ReadBackedRow(const Run& run, std::int32_t k) {
+  read_.fields.clear();
+  read_.flags = 0;
+  if (!backing_ || !backing_->ReadRow(run.first + k, read_)) {
+    read_.fields.clear();
+    read_.flags = 0;
+  }
+  return MakeBackedRow(run, k, read_);
+}
+
+NodeRef ListModel::MakeBackedRow(const Run& run, std::int32_t k, const BackedRow& read) {
+  Node* nd;
+  const NodeRef node = store_->AllocNode(nd);
+  if (node == kNone) return kNone;
+  nd->Serial = run.serial + k;
+  nd->Flags = (read.flags & run.keep) ^ run.flip;
+  const std::size_t end = std::min<std::size_t>(read.fields.size(), static_cast<std::size_t>(mColumnCount));
+  if (end > 0) {
+    try {
+      StoreCols<false, false>(node, read.fields.data(), end, nullptr);
+    } catch (const RuntimeError&) {
+    }
+  }
+  return node;
+}
+
+NodeRef ListModel::SplitRun(NodeRef node, std::int32_t k) {
+  const Run run = RunOf(node);
+  const NodeRef row = ReadBackedRow(run, k);
+  if (row == kNone) return kNone;
+  RowStore& st = *store_;
+  // The rows after k go on a run of their own (or on this one when k is 0).
+  NodeRef after = kNone;
+  if (k + 1 < run.count) {
+    if (k == 0) {
+      Run& r = RunOf(node);
+      r.first += 1;
+      r.count -= 1;
+      r.serial += 1;
+      after = node;
+    } else {
+      Run rest = run;
+      rest.first += k + 1;
+      rest.count -= k + 1;
+      rest.serial += k + 1;
+      after = NewRun(rest);
+      if (after == kNone) {
+        FreeRow(row);
+        return kNone;
+      }
+    }
+  }
+  Node& r = st.At(row);
+  if (k == 0) {
+    // The row takes the run's place before what is left of it.
+    const NodeRef prev = st.At(node).Prev;
+    const NodeRef next = after == node ? node : st.At(node).Next;
+    r.Prev = prev;
+    r.Next = next;
+    if (prev == kNone) mFirstNode = row; else st.At(prev).Next = row;
+    if (after == node) {
+      st.At(node).Prev = row;
+    } else {
+      if (next == kNone) mLastNode = row; else st.At(next).Prev = row;
+      FreeRun(node);
+    }
+    return row;
+  }
+  // The run keeps rows [0, k); then the row, then the rest.
+  RunOf(node).count = k;
+  const NodeRef next = st.At(node).Next;
+  st.At(node).Next = row;
+  r.Prev = node;
+  NodeRef tail = row;
+  if (after != kNone) {
+    r.Next = after;
+    st.At(after).Prev = row;
+    tail = after;
+  }
+  st.At(tail).Next = next;
+  if (next == kNone) mLastNode = tail; else st.At(next).Prev = tail;
+  return row;
+}
+
+void ListModel::ReadAllRows() {
+  if (live_runs_ == 0) return;
+  RowStore& st = *store_;
+  for (NodeRef node = mFirstNode; node != kNone;) {
+    if (!IsRun(node)) {
+      node = st.At(node).Next;
+      continue;
+    }
+    // The run's rows in order, each a row node where the run was.
+    const Run run = RunOf(node);
+    NodeRef prev = st.At(node).Prev;
+    const NodeRef next = st.At(node).Next;
+    auto link = [&](NodeRef row) {
+      st.At(row).Prev = prev;
+      if (prev == kNone) mFirstNode = row; else st.At(prev).Next = row;
+      prev = row;
+    };
+    std::int32_t k = 0;
+    bool failed = false;
+    auto take = [&](const BackedRow& read) {
+      const NodeRef row = MakeBackedRow(run, k, read);
+      if (row == kNone) {
+        failed = true;
+        return false;
+      }
+      link(row);
+      ++k;
+      return true;
+    };
+    if (backing_) {
+      backing_->ReadRows(run.first, run.count, take);
+    } else {
+      const BackedRow none;
+      for (std::int32_t i = 0; i < run.count && take(none); ++i) {
+      }
+    }
+    if (failed) {
+      // No memory: the rows not read stay a run, after those that were.
+      Run& rest = RunOf(node);
+      rest.first += k;
+      rest.count -= k;
+      rest.serial += k;
+      link(node);
+      st.At(node).Next = next;
+      throw RuntimeError(kErrOutOfMemory);
+    }
+    if (prev == kNone) mFirstNode = next; else st.At(prev).Next = next;
+    if (next == kNone) mLastNode = prev; else st.At(next).Prev = prev;
+    FreeRun(node);
+    node = next;
+  }
+}
+
+void ListModel::WidenColumns(const std::u16string_view* texts, std::size_t n, const std::int32_t* widths,
+                             std::size_t first) {
+  if (widths_ == nullptr) widths_ = &control_.Widths();
+  platform::CellWidths& cell_widths = *widths_;
+  const std::int32_t padding = mMeasures.CellPadding;
+  const platform::CellWidths::Row measure = cell_widths.ForRow(padding);
+  if (first >= static_cast<std::size_t>(mColumnCount)) return;
+  n = std::min<std::size_t>(n, static_cast<std::size_t>(mColumnCount) - first);
+  for (std::size_t i = 0; i < n; ++i) {
+    ColumnInfo& column = mColumns[first + i];
+    std::int32_t w = widths ? widths[i] : -1;
+    if (w < 0) w = measure.PaddedWidth(texts[i]);
+    if (w < 0 && !cell_widths.CannotWiden(texts[i], column.MaxWidth - padding))
+      w = PlusMargin(cell_widths.Width(texts[i]), padding);
+    if (column.MaxWidth < w) column.MaxWidth = w;
+  }
 }
 
 std::int32_t ListModel::NextSerial() const {
@@ -209,6 +486,7 @@ Bool16 ListModel::AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const 
 }
 
 Bool16 ListModel::InsertItem(const StringArray& Cols, std::int32_t RowID, Bool16 AutoRefresh, std::int32_t CheckVal) {
+  if (!Editable()) return kFalse;
   Bool16 result;
   if (mItemCount == 0 || RowID >= mItemCount || RowID < 0) {
     result = AppendRow(CellTexts{Cols.Items.data(), nullptr, Cols.Items.size(), Cols.LBound}, CheckVal);
@@ -266,6 +544,7 @@ void ListModel::FreeRow(NodeRef row) {
 }
 
 Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
+  if (!Editable()) return kFalse;
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   mCursorNode = kNone;
@@ -283,8 +562,10 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
   if (prev != kNone && next != kNone) {
     st.At(prev).Next = next;
     st.At(next).Prev = prev;
-    mCursorIndex = RowID;
-    mCursorNode = next;
+    if (!IsRun(next)) {
+      mCursorIndex = RowID;
+      mCursorNode = next;
+    }
   } else if (next != kNone) {
     st.At(next).Prev = kNone;
     mFirstNode = next;
@@ -308,10 +589,15 @@ Bool16 ListModel::RemoveItem(std::int32_t RowID, Bool16 AutoRefresh) {
 }
 
 void ListModel::CLEAR(Bool16 AutoRefresh) {
+  DetachSource();
   // Every node and block belongs to some row, so freeing them all at once is
   // freeing each row's chain.
   const std::int32_t had = mItemCount;
   store_->Reset();
+  backing_.reset();
+  runs_.clear();
+  free_runs_.clear();
+  live_runs_ = 0;
   WatchCleared();
   mFirstNode = kNone;
   mLastNode = kNone;
@@ -364,11 +650,11 @@ bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_
   try {
     const auto n = static_cast<std::size_t>(end);
     if (widths != nullptr) {
-      if (Cols.strings != nullptr) return StoreCols<true>(row, Cols.strings + base, n, widths);
-      return StoreCols<true>(row, Cols.views + base, n, widths);
+      if (Cols.strings != nullptr) return StoreCols<true, true>(row, Cols.strings + base, n, widths);
+      return StoreCols<true, true>(row, Cols.views + base, n, widths);
     }
-    if (Cols.strings != nullptr) return StoreCols<false>(row, Cols.strings + base, n, nullptr);
-    return StoreCols<false>(row, Cols.views + base, n, nullptr);
+    if (Cols.strings != nullptr) return StoreCols<false, true>(row, Cols.strings + base, n, nullptr);
+    return StoreCols<false, true>(row, Cols.views + base, n, nullptr);
   } catch (const RuntimeError&) {
     return false;
   }
@@ -377,8 +663,10 @@ bool ListModel::CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_
 // Stores texts[0..end) as the row's columns 0..end-1, reusing the cells it
 // has and making the rest, and widens each column to its text (by the
 // width measured ahead in `widths`, padding included, where that is not -1;
-// kMeasuredAhead: there is such a `widths`).
-template <bool kMeasuredAhead, class Text>
+// kMeasuredAhead: there is such a `widths`; kWiden false: the columns are
+// left as they are, for a row read from a backing, which was counted in
+// them when it was appended).
+template <bool kMeasuredAhead, bool kWiden, class Text>
 bool ListModel::StoreCols(NodeRef row, const Text* texts, std::size_t end, const std::int32_t* widths) {
   RowStore& st = *store_;
   ColumnInfo* const columns = mColumns.data();
@@ -390,6 +678,7 @@ bool ListModel::StoreCols(NodeRef row, const Text* texts, std::size_t end, const
   // Widens the column by the text's width as one line (each line break a
   // space) and the padding, unless it was measured ahead.
   auto widen = [&](std::size_t i, std::u16string_view text) {
+    if constexpr (!kWiden) return;
     std::int32_t w = kMeasuredAhead ? widths[i] : -1;
     if (w < 0) w = measure.PaddedWidth(text);
     if (w < 0 && !cell_widths.CannotWiden(text, columns[i].MaxWidth - padding))
@@ -439,6 +728,7 @@ bool ListModel::StoreCols(NodeRef row, const Text* texts, std::size_t end, const
 }
 
 Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 AutoRefresh) {
+  if (!Editable()) return kFalse;
   const NodeRef row = FindRowNode(RowID);
   if (row == kNone) return kFalse;
   CreateCols(row, Cols);
@@ -448,7 +738,7 @@ Bool16 ListModel::EditItem(std::int32_t RowID, const StringArray& Cols, Bool16 A
 }
 
 Bool16 ListModel::EditItemCol(std::int32_t RowID, std::int32_t ColID, std::u16string_view Str_data, Bool16 AutoRefresh) {
-  if (ColID < 0 || ColID >= mColumnCount) return kFalse;
+  if (ColID < 0 || ColID >= mColumnCount || !Editable()) return kFalse;
   NodeRef node = FindRowNode(RowID);
   if (node == kNone) return kFalse;
   RowStore& st = *store_;
@@ -487,7 +777,7 @@ Bool16 ListModel::GetItemCol(std::int32_t RowID, std::int32_t ColID, std::u16str
   if (field == nullptr) {
     OutStr.clear();
   } else {
-    OutStr.assign(st.Text(*field));
+    st.Text(*field).AssignTo(OutStr);
   }
   return kTrue;
 }
@@ -499,7 +789,7 @@ Bool16 ListModel::GetItem(std::int32_t RowID, StringArray& Cols) {
   Cols.LBound = 0;
   Cols.Items.resize(static_cast<std::size_t>(mColumnCount));
   std::size_t k = 0;
-  store_->ForEachText(node, mColumnCount, [&](std::u16string_view text) { Cols.Items[k++].assign(text); });
+  store_->ForEachText(node, mColumnCount, [&](TextSpan text) { text.AssignTo(Cols.Items[k++]); });
   for (; k < Cols.Items.size(); ++k) Cols.Items[k].clear();
   return kTrue;
 }
@@ -512,6 +802,8 @@ void ListModel::ColumnCount(std::int32_t value) {
   if (value == mColumnCount) return;
   const std::int32_t old = mColumnCount;
   ResizeColumns(value, ColumnInfo{});
+  // A source's rows read so far are read again with the columns there are now.
+  if (source_ != nullptr) LayOutSourceRows(source_rows_, SourceFlags(), true);
   if (value < old) TrimRowCells();
   if (changes_) changes_->ColumnsChanged();
   Refresh();
@@ -534,6 +826,7 @@ void ListModel::ResizeColumns(std::int32_t count, const ColumnInfo& added) {
 }
 
 void ListModel::TrimRowCells() {
+  ReadAllRows();
   RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     NodeRef* link = &st.At(row).NextCell;
@@ -547,7 +840,9 @@ void ListModel::TrimRowCells() {
 }
 
 Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
+  if (source_ != nullptr) return kFalse;
   if (ColID <= 0 || ColID >= mColumnCount) return kFalse;
+  ReadAllRows();
   RowStore& st = *store_;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     NodeRef* link = &st.At(row).NextCell;
@@ -567,6 +862,7 @@ Bool16 ListModel::RemoveCol(std::int32_t ColID, Bool16 AutoRefresh) {
 }
 
 void ListModel::AutoWidth(std::int32_t col) {
+  if (source_ != nullptr) SourceWidths();
   ColumnInfo& info = mColumns[static_cast<std::size_t>(col)];
   const bool bold = control_.SurfaceFontBold();
   control_.SetSurfaceFontBold(true);
@@ -629,13 +925,21 @@ void ListModel::SetDefaultColsMaxWidth() {
 
 void ListModel::RefreshColumnsMaxWidth() {
   if (mColumnCount < 1) return;
+  if (source_ != nullptr) {
+    for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
+    source_widths_ = true;
+    SourceWidths();
+    return;
+  }
+  ReadAllRows();
   for (ColumnInfo& info : mColumns) info.MaxWidth = PlusMargin(control_.MeasureWidth(info.HeaderValue), mMeasures.CellPadding);
   const RowStore& st = *store_;
+  std::u16string scratch;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     std::size_t k = 0;
-    st.ForEachText(row, mColumnCount, [&](std::u16string_view text) {
+    st.ForEachText(row, mColumnCount, [&](TextSpan text) {
       // As stored: a text with line breaks counts with its widest line.
-      const std::int32_t w = PlusMargin(control_.MeasureWidth(text), mMeasures.CellPadding);
+      const std::int32_t w = PlusMargin(control_.MeasureWidth(text.View(scratch)), mMeasures.CellPadding);
       if (mColumns[k].MaxWidth < w) mColumns[k].MaxWidth = w;
       ++k;
     });
@@ -717,6 +1021,34 @@ std::int32_t ListModel::GetFirstSelectedItemID() {
   const RowStore& st = *store_;
   std::int32_t i = 0;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next, ++i) {
+    if (IsRun(row)) {
+      // The first selected row of a run, read from the backing's flags
+      // unless all its rows have the same selection.
+      const Run run = RunOf(row);
+      std::int32_t k = -1;
+      if ((run.keep & RowFlagSelected) == 0) {
+        if (run.flip & RowFlagSelected) k = 0;
+      } else if (backing_) {
+        std::int32_t at = 0;
+        backing_->ReadRows(run.first, run.count, [&](const BackedRow& r) {
+          if (((r.flags & run.keep) ^ run.flip) & RowFlagSelected) {
+            k = at;
+            return false;
+          }
+          ++at;
+          return true;
+        });
+      }
+      if (k < 0) {
+        i += run.count - 1;
+        continue;
+      }
+      row = SplitRun(row, k);
+      if (row == kNone) throw RuntimeError(kErrOutOfMemory);
+      mSelectedIndex = i + k;
+      mSelectedNode = row;
+      return mSelectedIndex;
+    }
     if (st.At(row).Flags & RowFlagSelected) {
       mSelectedIndex = i;
       mSelectedNode = row;
@@ -768,8 +1100,36 @@ void ListModel::SetAllItemSelectCheckbox(std::int32_t SelectState, std::int32_t 
   mSelectedNode = kNone;
   mSelectedIndex = -1;
   RowStore& st = *store_;
+  // The change as (flags & keep) ^ flip, for the rows of runs.
+  std::int32_t keep = -1, flip = 0;
+  auto then = [&](std::int32_t a, std::int32_t x) {
+    keep &= a;
+    flip = (flip & a) ^ x;
+  };
+  if (SelectState == 1) then(~RowFlagSelected, RowFlagSelected);
+  if (SelectState == 2) then(0x00FFFFFE, 0);
+  if (SelectState == 3) then(-1, RowFlagSelected);
+  if (CheckState == 1) then(~RowFlagChecked, RowFlagChecked);
+  if (CheckState == 2) then(0x00FFFFFD, 0);
+  if (CheckState == 3) then(-1, RowFlagChecked);
   std::int32_t i = 0;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next, ++i) {
+    if (IsRun(row)) {
+      // A run changes as a whole, unless its first row may be the first
+      // selected one: that row is read into a row of its own first.
+      Run& run = RunOf(row);
+      const bool may_select = mSelectedNode == kNone && (SelectState == 1 || SelectState == 3) &&
+                              ((run.keep & RowFlagSelected) != 0 || ((run.flip ^ flip) & RowFlagSelected) != 0 ||
+                               SelectState == 1);
+      if (!may_select) {
+        run.keep &= keep;
+        run.flip = (run.flip & keep) ^ flip;
+        i += run.count - 1;
+        continue;
+      }
+      row = SplitRun(row, 0);
+      if (row == kNone) throw RuntimeError(kErrOutOfMemory);
+    }
     std::int32_t flags = st.At(row).Flags;
     switch (SelectState) {
       case 1:
@@ -817,13 +1177,26 @@ void ListModel::SetFocusedIndex(std::int32_t index) {
 std::int32_t ListModel::FindPrefix(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view Prefix) {
   const std::int32_t n = mItemCount;
   if (n <= 0 || ColID < 0 || ColID >= mColumnCount) return -1;
+  if (source_ != nullptr && !Prefix.empty()) {
+    // The source's find of texts holding the prefix, the prefix deciding.
+    const auto starts = std::make_shared<const platform::NoCaseMatcher>(Prefix);
+    const RowSource::CellMatch match = [starts](std::u16string_view s) { return starts->StartsWith(s); };
+    const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;
+    std::int32_t found = -1;
+    if (SourceFind(from, ColID, Prefix, false, true, match, found)) {
+      if (found >= 0 || from == 0) return found;
+      if (SourceFind(0, ColID, Prefix, false, true, match, found)) return found;  // round past the end
+    }
+  }
+  ReadAllRows();
   const platform::NoCaseMatcher matcher(Prefix);
   const std::int32_t from = FromRowID < 0 || FromRowID >= n ? 0 : FromRowID;
   const RowStore& st = *store_;
   NodeRef row = FindRowNode(from);
+  std::u16string scratch;
   for (std::int32_t k = 0, i = from; k < n; ++k) {
     const TextRef* field = st.TextField(row, ColID);
-    if (matcher.StartsWith(field ? st.Text(*field) : std::u16string_view())) return i;
+    if (matcher.StartsWith(field ? st.Text(*field).View(scratch) : std::u16string_view())) return i;
     row = st.At(row).Next;
     if (++i == n) i = 0, row = mFirstNode;
   }
@@ -849,13 +1222,13 @@ void AppendShown(std::u16string& out, std::u16string_view text, bool masked) {
 }  // namespace
 
 std::u16string ListModel::CopySelection(Bool16 WithHeader) {
-  std::u16string out;
+  std::u16string out, scratch;
   const std::int32_t columns = mColumnCount;
   auto append_row = [&](NodeRef row) {
     std::int32_t k = 0;
-    store_->ForEachText(row, columns, [&](std::u16string_view text) {
+    store_->ForEachText(row, columns, [&](TextSpan text) {
       if (k > 0) out.push_back(u'\t');
-      AppendShown(out, text, mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
+      AppendShown(out, text.View(scratch), mColumns[static_cast<std::size_t>(k)].IsPassword == kTrue);
       ++k;
     });
     for (; k < columns; ++k) {
@@ -867,6 +1240,7 @@ std::u16string ListModel::CopySelection(Bool16 WithHeader) {
   // The selected rows from the top; where none is, the focused row.
   std::vector<NodeRef> rows;
   if (MultiSelect()) {
+    ReadAllRows();
     for (NodeRef r = mFirstNode; r != kNone; r = store_->At(r).Next)
       if ((store_->At(r).Flags & RowFlagSelected) != 0) rows.push_back(r);
   } else if (mSelectedNode != kNone) {

@@ -13,10 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "gridmantle/row_source.h"
 #include "gridmantle/types.h"
 #include "model/changes.h"
 #include "model/services.h"
 #include "model/errors.h"
+#include "model/row_backing.h"
 #include "model/rowstore.h"
 #include "model/state.h"
 #include "text/cell_widths.h"
@@ -175,16 +177,56 @@ class ListModel : public ControlState {
   // comparison (as FindString's CompMeth 1); -1 for none.
   std::int32_t FindPrefix(std::int32_t FromRowID, std::int32_t ColID, std::u16string_view Prefix);
 
+  // Rows that stay where they lie (see row_backing.h). AttachBacking takes
+  // the backing the runs appended next read from (the list should be empty;
+  // CLEAR drops it). AppendBackedRows appends its rows [first, first+count)
+  // at the end as one run, as that many AppendItem calls would (serials,
+  // scroll range, RowsInserted), without reading them; False when no node
+  // can be had or the count would overflow. WidenColumns widens the columns
+  // as storing those texts would (widths: per text its PremeasuredWidth, or
+  // nullptr), for the backing's rows as they are counted.
+  void AttachBacking(std::shared_ptr<RowBacking> backing);
+  Bool16 AppendBackedRows(std::int64_t first, std::int32_t count);
+  // (From column `first` on.)
+  void WidenColumns(const std::u16string_view* texts, std::size_t n, const std::int32_t* widths,
+                    std::size_t first = 0);
+  // Reads every row still in a run into a row of its own (for walks that
+  // need every row's texts and flags in memory).
+  void ReadAllRows();
+  // Widens column `col` to a text as storing it would.
+  void WidenColumn(std::int32_t col, std::u16string_view text);
+  bool HasRuns() const { return live_runs_ > 0; }
+  RowBacking* Backing() const { return backing_.get(); }
+  // Whether a node stands for a run of rows not read yet.
+  bool IsRun(NodeRef node) const { return node != kNone && store_->At(node).Serial < 0; }
+  // The row after `row` (kNone at the end), read from its run if it is the
+  // first row of one: for walks over a few rows, as the repaint's.
+  NodeRef NextRowNode(NodeRef row);
+  // FindRowNode's row, leaving the cursor where it was (for readers such as
+  // the accessibility view, which must not change what the lookups do).
+  NodeRef PeekRowNode(std::int32_t index);
+
   // The row list and column steps of the creation sequence.
   void InitRowsAndColumns();
+
+  // A host's own rows (source_rows.cpp): the list is replaced by the
+  // source's rows as runs of rows not read yet (SourceBacking), in the
+  // source's order, with its flags; a row is read when the list first
+  // touches it, as any backed row. The list is read-only meanwhile
+  // (InsertItem, RemoveItem, EditItem, EditItemCol, RemoveCol give kFalse);
+  // CLEAR, LoadCSV and OpenCSV take the source off. nullptr takes it off and
+  // leaves the list empty.
+  void SetRowSource(RowSource* source);
+  RowSource* Source() const { return source_; }
 
   // For the repaint, the writer and the tests.
   NodeRef FindRowNode(std::int32_t index);
   RowStore& Store() { return *store_; }
   const RowStore& Store() const { return *store_; }
   // The stored text of a block as a view (valid until the block is freed) or as a string.
-  std::u16string_view TextView(TextRef block) const { return store_->Text(block); }
-  std::u16string ReadTextBlock(TextRef block) const { return std::u16string(store_->Text(block)); }
+  // A block's units: in place when stored as UTF-16, widened into `scratch` when stored a byte each.
+  std::u16string_view TextView(TextRef block, std::u16string& scratch) const { return store_->Text(block).View(scratch); }
+  std::u16string ReadTextBlock(TextRef block) const { return store_->Text(block).Str(); }
   // CR LF, then CR, then LF each replaced by one space.
   static std::u16string SingleLineText(std::u16string_view s) { return platform::OneLineText(s); }
   static bool HasLineBreak(std::u16string_view s) { return platform::HasLineBreak(s); }
@@ -202,10 +244,35 @@ class ListModel : public ControlState {
   Bool16 AppendRow(const CellTexts& Cols, std::int32_t CheckVal, const std::int32_t* widths = nullptr);
   bool CreateCols(NodeRef row, const StringArray& Cols);
   bool CreateCols(NodeRef row, const CellTexts& Cols, const std::int32_t* widths = nullptr);
-  template <bool kMeasuredAhead, class Text>
+  template <bool kMeasuredAhead, bool kWiden, class Text>
   bool StoreCols(NodeRef row, const Text* texts, std::size_t end, const std::int32_t* widths);
+  // A run: backing rows [first, first + count), serials from `serial`, and
+  // the flags every one of them has had applied since: (flags & keep) ^ flip.
+  struct Run {
+    std::int64_t first = 0;
+    std::int32_t count = 0;
+    std::int32_t serial = 0;
+    std::int32_t keep = -1;
+    std::int32_t flip = 0;
+  };
+  Run& RunOf(NodeRef node) { return runs_[static_cast<std::size_t>(-1 - store_->At(node).Serial)]; }
+  std::int32_t RowsIn(NodeRef node) const {
+    const Node& n = store_->At(node);
+    return n.Serial >= 0 ? 1 : runs_[static_cast<std::size_t>(-1 - n.Serial)].count;
+  }
+  NodeRef NewRun(const Run& run);  // an unlinked run node; kNone when none can be had
+  void FreeRun(NodeRef node);
+  // The row node of backing row run.first + k, unlinked; kNone when no node can be had.
+  NodeRef ReadBackedRow(const Run& run, std::int32_t k);
+  NodeRef MakeBackedRow(const Run& run, std::int32_t k, const BackedRow& read);
+  // Splits the run `node` around its k-th row, which becomes a row node (returned).
+  NodeRef SplitRun(NodeRef node, std::int32_t k);
+  // FindString's walk from `row` (index i) over a list with runs: their
+  // rows' texts are read from the backing, only a match is made a row.
+  template <class Match>
+  std::int32_t FindInRuns(NodeRef row, std::int32_t i, std::int32_t col, const Match& match);
+  bool Editable() const { return backing_ == nullptr || backing_->Editable(); }
   void StoreText(TextRef& field, std::u16string_view text, std::uint32_t lane = 0);
-  void WidenColumn(std::int32_t col, std::u16string_view text);
   void FreeChainFrom(NodeRef cell);  // a cell and the cells after it
   void FreeRow(NodeRef row);
   void AutoWidth(std::int32_t col);
@@ -220,6 +287,19 @@ class ListModel : public ControlState {
   void WatchReordered();
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
+  // A source's rows: laid out as runs (in an order of source rows, with
+  // the flags each has in the list), its sort and find, its columns'
+  // widths, its notifications.
+  class SourceListener;
+  class SourceBacking;
+  void DetachSource();
+  void LayOutSourceRows(std::vector<std::int32_t> order, std::vector<std::int32_t> flags, bool new_rows);
+  std::vector<std::int32_t> SourceFlags();
+  std::int32_t SourceRowOf(NodeRef row) const;
+  bool SourceSort(std::int32_t col, bool ascending);
+  bool SourceFind(std::int32_t from, std::int32_t col, std::u16string_view text, bool whole, bool text_compare,
+                  const RowSource::CellMatch& match, std::int32_t& found);
+  void SourceWidths();
 
   ModelServices& control_;
   RowStore* store_;  // owned
@@ -232,6 +312,32 @@ class ListModel : public ControlState {
   std::int32_t find_rows_per_part_ = 65536;
   ChangeSink* changes_ = nullptr;
   platform::CellWidths* widths_ = nullptr;  // control_.Widths(), asked for at the first row stored
+  std::shared_ptr<RowBacking> backing_;
+  std::vector<Run> runs_;
+  std::vector<std::uint32_t> free_runs_;
+  std::size_t live_runs_ = 0;
+  BackedRow read_;  // the row being read
+  // A host's RowSource, read through backing_ (its SourceBacking).
+  RowSource* source_ = nullptr;
+  std::unique_ptr<SourceListener> source_listener_;
+  std::shared_ptr<SourceBacking> source_backing_;
+  std::vector<std::int32_t> source_rows_;  // per serial, its source row, once laid out in an order (empty: the same)
+  bool source_order_ = true;     // the rows are in the source's order, so the source's find applies
+  bool source_laid_out_ = true;  // the rows are as last laid out (row k's serial is k): no sort of the list's own since
+  bool source_widths_ = false;   // the columns' MaxWidth are yet to be measured over the source's rows
+};
+
+// Tells the list of a source's changes.
+class ListModel::SourceListener final : public RowSource::Listener {
+ public:
+  explicit SourceListener(ListModel& m) : m_(m) {}
+  void RowsInserted(std::int32_t at, std::int32_t count) override;
+  void RowsRemoved(std::int32_t at, std::int32_t count) override;
+  void RowsChanged(std::int32_t at, std::int32_t count) override;
+  void RowsReset() override;
+
+ private:
+  ListModel& m_;
 };
 
 }  // namespace gm::model

@@ -49,7 +49,7 @@ NodeRef RowStore::AllocNodeSlow() {
   } else {
     if (row_bump_ == kNodesPerChunk) {
       if (row_chunks_.size() >= node_chunk_limit_) return kNone;
-      auto* chunk = static_cast<Node*>(NewChunk(kNodeChunkBytes));
+      auto* chunk = static_cast<Node*>(NewChunk(kNodeChunkBytes, row_chunks_.size() >= kChunksBeforeAhead));
       if (!chunk) return kNone;
       try {
         row_chunks_.push_back(chunk);
@@ -79,7 +79,7 @@ NodeRef RowStore::AllocCellSlow(Lane& lane) {
   } else {
     if (lane.cell_bump == kCellsPerChunk) {
       if (cell_chunks_.size() >= node_chunk_limit_ || cell_chunks_.size() >= kMaxCellChunks) return kNone;
-      auto* chunk = static_cast<Cell*>(NewChunk(kCellChunkBytes));
+      auto* chunk = static_cast<Cell*>(NewChunk(kCellChunkBytes, MegaChunks() >= kChunksBeforeAhead));
       if (!chunk) return kNone;
       try {
         cell_chunks_.push_back(chunk);
@@ -153,7 +153,7 @@ TextRef RowStore::AllocSmall(std::uint32_t cls, Lane& lane) {
   if (lane.text_slot == 0 || kGranulesPerChunk - lane.text_bump < granules) {
     std::uint32_t slot = TakeTextSlot();
     if (slot == 0) return kNone;
-    char* chunk = static_cast<char*>(NewChunk(kTextChunkBytes));
+    char* chunk = static_cast<char*>(NewChunk(kTextChunkBytes, MegaChunks() >= kChunksBeforeAhead));
     if (!chunk) {
       free_slots_.push_back(slot);
       return kNone;
@@ -200,27 +200,36 @@ TextRef RowStore::MakeTextSlow(std::u16string_view text, Lane& lane) {
   if (text.empty()) return kNone;
   if (text.size() > 0x7FFFFFFBu / 2) return kNone;  // the count is a 32-bit signed value
   if (text_fail_.Fails()) return kNone;
-  const std::uint32_t granules = Granules(static_cast<std::int64_t>(text.size()));
+  const bool narrow = FitsBytes(text.data(), text.size());
+  const std::uint32_t granules = Granules(static_cast<std::int64_t>(text.size()), narrow);
   TextRef ref = granules <= kMaxClassGranules ? AllocSmall(ClassOf(granules), lane)
                                               : AllocLarge(std::size_t(granules) * kGranuleBytes);
   if (ref == kNone) return kNone;
   char* block = BlockAt(ref);
   const std::size_t header = HeaderBytes(static_cast<std::int64_t>(text.size()));
+  const std::uint16_t flag = narrow ? kNarrowBit : 0;
   if (header == 2) {
-    const auto length = static_cast<std::uint16_t>(text.size());
-    std::memcpy(block, &length, 2);
+    const auto count = static_cast<std::uint16_t>(text.size() | flag);
+    std::memcpy(block, &count, 2);
   } else {
+    const auto count = static_cast<std::uint16_t>(kLongCount | flag);
     const auto length = static_cast<std::uint32_t>(text.size());
-    std::memcpy(block, &kLongCount, 2);
+    std::memcpy(block, &count, 2);
     std::memcpy(block + 2, &length, 4);
   }
-  std::memcpy(block + header, text.data(), text.size() * 2);
+  if (narrow) {
+    char* to = block + header;
+    for (std::size_t i = 0; i < text.size(); ++i) to[i] = static_cast<char>(text[i]);
+  } else {
+    std::memcpy(block + header, text.data(), text.size() * 2);
+  }
   ++live_texts_;
   return ref;
 }
 
 void RowStore::FreeBlock(TextRef ref) {
-  const std::uint32_t granules = Granules(static_cast<std::int64_t>(Text(ref).size()));
+  const TextSpan text = Text(ref);
+  const std::uint32_t granules = Granules(static_cast<std::int64_t>(text.size()), text.narrow());
   if (granules <= kMaxClassGranules) {
     PutFree(ref, ClassOf(granules));
   } else {

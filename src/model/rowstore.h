@@ -8,8 +8,10 @@
 // bytes). A row node's index is chunk << 16 | slot, a cell's chunk << 17 |
 // slot (cell chunks are the size of text chunks); chunks never move, so
 // neither indexes nor references to nodes go stale.
-// Texts are blocks of a 16-bit count of UTF-16 units followed by the units
-// (a count of 65535 or more is 0xFFFF followed by the 32-bit count), carved
+// Texts are blocks of a 16-bit count followed by the units: one byte each
+// when every unit is below U+0100 (most texts; bit 15 of the count says so),
+// UTF-16 otherwise (a count of 32767 or more is 0x7FFF, with bit 15, followed
+// by the 32-bit count). Readers get a TextSpan, which reads either. Carved
 // in 4-byte granules out of 1 MiB chunks; a TextRef is a granule index
 // (chunk << 18 | granule). Blocks of more than 64 KiB get a chunk slot of
 // their own with exactly their size. Freed nodes and blocks go on free
@@ -19,8 +21,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gm::model {
 
@@ -46,6 +53,94 @@ struct Cell {
   TextRef Text = kNone;
 };
 static_assert(sizeof(Cell) == 8);
+
+// A stored text read in place: one byte per unit (every unit below U+0100)
+// or UTF-16 units. Valid while its block is.
+class TextSpan {
+ public:
+  constexpr TextSpan() = default;
+  constexpr TextSpan(std::u16string_view wide)
+      : data_(wide.data()), size_(static_cast<std::uint32_t>(wide.size())), narrow_(false) {}
+  static TextSpan Narrow(const unsigned char* bytes, std::size_t n) { return Stored(bytes, n, true); }
+  // n units at `at`, a byte each when `narrow`, else UTF-16.
+  static TextSpan Stored(const void* at, std::size_t n, bool narrow) {
+    TextSpan t;
+    t.data_ = at;
+    t.size_ = static_cast<std::uint32_t>(n);
+    t.narrow_ = narrow;
+    return t;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  bool narrow() const { return narrow_; }
+  // The bytes of a narrow text, the units of a wide one.
+  const unsigned char* bytes() const { return static_cast<const unsigned char*>(data_); }
+  const char16_t* units() const { return static_cast<const char16_t*>(data_); }
+  // Where the text lies (for prefetching).
+  const void* address() const { return data_; }
+  char16_t operator[](std::size_t i) const { return narrow_ ? char16_t(bytes()[i]) : units()[i]; }
+  // The units from `pos` (at most size()) on.
+  TextSpan substr(std::size_t pos) const {
+    TextSpan t = *this;
+    t.data_ = static_cast<const char*>(data_) + (narrow_ ? pos : 2 * pos);
+    t.size_ = static_cast<std::uint32_t>(size_ - pos);
+    return t;
+  }
+
+  // The units: in place when wide, widened into `scratch` when narrow.
+  std::u16string_view View(std::u16string& scratch) const {
+    if (!narrow_) return {units(), size_};
+    scratch.resize(size_);
+    WidenInto(scratch.data());
+    return scratch;
+  }
+  void AssignTo(std::u16string& out) const {
+    out.resize(size_);
+    WidenInto(out.data());
+  }
+  std::u16string Str() const {
+    std::u16string out;
+    AssignTo(out);
+    return out;
+  }
+  // Writes the size() units at `to`.
+  void WidenInto(char16_t* to) const {
+    if (!narrow_) {
+      if (size_ > 0) std::memcpy(to, data_, size_ * 2);
+      return;
+    }
+    const unsigned char* b = bytes();
+    for (std::size_t i = 0; i < size_; ++i) to[i] = b[i];
+  }
+  // As std::u16string_view::compare: by units, then by length.
+  int compare(TextSpan o) const {
+    const std::size_t n = size_ < o.size_ ? size_ : o.size_;
+    int c = 0;
+    if (narrow_ && o.narrow_) {
+      c = n == 0 ? 0 : std::memcmp(data_, o.data_, n);  // bytes order as their units do
+    } else if (!narrow_ && !o.narrow_) {
+      c = std::u16string_view(units(), n).compare(std::u16string_view(o.units(), n));
+    } else {
+      for (std::size_t i = 0; i < n && c == 0; ++i) c = int((*this)[i]) - int(o[i]);
+    }
+    if (c != 0) return c < 0 ? -1 : 1;
+    return size_ == o.size_ ? 0 : size_ < o.size_ ? -1 : 1;
+  }
+  friend bool operator==(TextSpan a, TextSpan b) {
+    if (a.size_ != b.size_) return false;
+    if (a.narrow_ == b.narrow_) return a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_ * (a.narrow_ ? 1 : 2)) == 0;
+    return a.compare(b) == 0;
+  }
+  friend bool operator==(TextSpan a, std::u16string_view b) { return a.size() == b.size() && a == TextSpan(b); }
+
+ private:
+  // Sixteen bytes, so that a span is passed and returned in registers.
+  const void* data_ = nullptr;
+  std::uint32_t size_ = 0;  // a stored text has fewer than 2^31 units
+  bool narrow_ = false;
+};
+static_assert(sizeof(TextSpan) == 16 || sizeof(void*) != 8);
 
 inline constexpr std::int32_t RowFlagSelected = 1;
 inline constexpr std::int32_t RowFlagChecked = 2;
@@ -162,14 +257,19 @@ class RowStore {
     Lane& l = LaneFor(lane);
     const std::size_t n = text.size();
     if (n - 1 < kInlineUnits && text_fail_.fail == 0) {
-      const std::uint32_t granules = Granules(static_cast<std::int64_t>(n));  // its own class
+      const bool narrow = FitsBytesShort(text.data(), n);
+      const std::uint32_t granules = Granules(static_cast<std::int64_t>(n), narrow);  // its own class
       if (text_free_[granules] == kNone && kGranulesPerChunk - l.text_bump >= granules && l.text_slot != 0) {
         const TextRef ref = (l.text_slot << kTextShift) | l.text_bump;
         char* block = l.text_base + std::size_t(l.text_bump) * kGranuleBytes;
         l.text_bump += granules;
-        const auto length = static_cast<std::uint16_t>(n);
-        std::memcpy(block, &length, 2);
-        CopyShort(block + 2, text.data(), n * 2);
+        const auto count = static_cast<std::uint16_t>(narrow ? n | kNarrowBit : n);
+        std::memcpy(block, &count, 2);
+        if (narrow) {
+          NarrowShort(block + 2, text.data(), n);
+        } else {
+          CopyShort(block + 2, text.data(), n * 2);
+        }
         ++live_texts_;
         return ref;
       }
@@ -179,15 +279,21 @@ class RowStore {
   void FreeText(TextRef ref) {
     if (ref != kNone) FreeBlock(ref);
   }
-  std::u16string_view Text(TextRef ref) const {
+  // Inlined everywhere: find, sort and the save read every text through it.
+  [[gnu::always_inline]] TextSpan Text(TextRef ref) const {
     if (ref == kNone) return {};
     const char* block = BlockAt(ref);
-    std::uint16_t length;
-    std::memcpy(&length, block, 2);
-    if (length != kLongCount) return {reinterpret_cast<const char16_t*>(block + 2), length};
-    std::uint32_t long_length;
-    std::memcpy(&long_length, block + 2, 4);
-    return {reinterpret_cast<const char16_t*>(block + 6), long_length};
+    std::uint16_t count;
+    std::memcpy(&count, block, 2);
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(block + 2);
+    std::size_t length = count & kCountMask;
+    if (length == kLongCount) {
+      std::uint32_t long_length;
+      std::memcpy(&long_length, block + 2, 4);
+      length = long_length;
+      at += 4;
+    }
+    return TextSpan::Stored(at, length, (count & kNarrowBit) != 0);
   }
 
   // Where a block starts, without reading it (for prefetching).
@@ -224,13 +330,70 @@ class RowStore {
       return true;
     }
   };
-  // The 16-bit count that says a 32-bit count follows.
-  static constexpr std::uint16_t kLongCount = 0xFFFF;
+  // The 16-bit count: bit 15 for one byte per unit, the rest the count or
+  // kLongCount, which says a 32-bit count follows.
+  static constexpr std::uint16_t kNarrowBit = 0x8000;
+  static constexpr std::uint16_t kCountMask = 0x7FFF;
+  static constexpr std::uint16_t kLongCount = 0x7FFF;
   static std::size_t HeaderBytes(std::int64_t units) { return units < kLongCount ? 2 : 6; }
-  static std::uint32_t Granules(std::int64_t units) {
-    return static_cast<std::uint32_t>((static_cast<std::int64_t>(HeaderBytes(units)) + 2 * units + 3) / 4);
+  static std::uint32_t Granules(std::int64_t units, bool narrow) {
+    return static_cast<std::uint32_t>((static_cast<std::int64_t>(HeaderBytes(units)) + (narrow ? 1 : 2) * units + 3) / 4);
   }
-  // Texts of up to this many units take MakeText's inline path: 34 bytes, a class of their own.
+  // Whether every one of the n units is below U+0100.
+  static bool FitsBytes(const char16_t* t, std::size_t n) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      std::uint64_t w;
+      std::memcpy(&w, t + i, 8);
+      any |= w;
+    }
+    for (; i < n; ++i) any |= t[i];
+    return (any & 0xFF00FF00FF00FF00ull) == 0;
+  }
+  // The same for 1 to 16 units, with no loop: two loads that overlap.
+  static bool FitsBytesShort(const char16_t* t, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + n - 8));
+      const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF00)));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
+    if (n >= 4) {
+      std::uint64_t a, b;
+      std::memcpy(&a, t, 8);
+      std::memcpy(&b, t + n - 4, 8);
+      return ((a | b) & 0xFF00FF00FF00FF00ull) == 0;
+    }
+    char16_t any = t[0] | t[n - 1] | t[n / 2];  // all of them for n < 4
+    return (any >> 8) == 0;
+  }
+  // Stores the low bytes of 1 to 16 units below U+0100, with no loop.
+  static void NarrowShort(char* to, const char16_t* from, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(a, a));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n - 8), _mm_packus_epi16(b, b));
+      return;
+    }
+    if (n >= 4) {
+      const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + n - 4)));
+      const __m128i p = _mm_packus_epi16(v, v);
+      const auto a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(p));
+      const auto b = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(p, 4)));
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+      return;
+    }
+#endif
+    for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<char>(from[i]);
+  }
+  // Texts of up to this many units take MakeText's inline path: at most 34 bytes, a class of their own.
   static constexpr std::size_t kInlineUnits = 16;
   // Copies 2 to 32 bytes (an even count) with at most two loads and two stores per width.
   static void CopyShort(char* to, const char16_t* from, std::size_t bytes) {
@@ -278,6 +441,8 @@ class RowStore {
   char* BlockAt(TextRef ref) const {
     return text_chunks_[ref >> kTextShift] + std::size_t(ref & (kGranulesPerChunk - 1)) * kGranuleBytes;
   }
+  // The chunks of the cells' and texts' size taken (they share one size).
+  std::size_t MegaChunks() const { return cell_chunks_.size() + text_chunks_.size() - 1; }
   NodeRef AllocNodeSlow();
   NodeRef AllocCellSlow(Lane& lane);
   void CountChunk();

@@ -67,6 +67,10 @@ std::uint32_t GetLastError();
 void SetLastError(std::uint32_t code);
 // Up to n bytes; *read is 0 at the end of the file.
 bool ReadFile(FileHandle h, void* buffer, std::uint32_t n, std::uint32_t* read);
+// A descriptor of its own (close it with close(2)) for the file behind a
+// handle opened for reading, for positioned reads that leave the handle's
+// position alone; -1 when there is none.
+int DuplicateForReading(FileHandle h);
 // All n bytes or false; *written is what reached the file.
 bool WriteFile(FileHandle h, const void* data, std::uint32_t n, std::uint32_t* written);
 // False when the descriptor reported an error at closing (a late write error).

@@ -306,6 +306,11 @@ bool ReadFile(FileHandle h, void* buffer, std::uint32_t n, std::uint32_t* read) 
   return true;
 }
 
+int DuplicateForReading(FileHandle h) {
+  const int fd = OpenFd(h, GENERIC_READ);
+  return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 bool WriteFile(FileHandle h, const void* data, std::uint32_t n, std::uint32_t* written) {
   *written = 0;
   const int fd = OpenFd(h, GENERIC_WRITE);

@@ -186,6 +186,32 @@ bool AsciiRulesOut(const std::uint16_t (*first)[8], const char16_t* p, std::size
   }
   return _mm_movemask_epi8(_mm_cmpeq_epi16(acc, _mm_setzero_si128())) == 0xFFFF;
 }
+
+// AsciiRulesOut for a text given a byte per unit, n >= 4: up to 16 bytes as
+// four overlapping pieces of four, spread as there (no branch on the
+// length), sixteen at a time beyond.
+bool AsciiRulesOutBytes(const std::uint8_t (*first)[16], const unsigned char* p, std::size_t n) {
+  const __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i*>(first[0]));
+  const __m128i c2 = _mm_load_si128(reinterpret_cast<const __m128i*>(first[1]));
+  const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+  auto flagged = [&](__m128i v) {
+    return _mm_or_si128(_mm_and_si128(v, high), _mm_or_si128(_mm_cmpeq_epi8(v, c1), _mm_cmpeq_epi8(v, c2)));
+  };
+  if (n <= 16) {
+    static constexpr std::uint8_t kSecond[17] = {0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
+    const std::size_t a = kSecond[n], last = n - 4;
+    auto load4 = [&](std::size_t at) {
+      std::int32_t w;
+      std::memcpy(&w, p + at, 4);
+      return w;
+    };
+    return _mm_movemask_epi8(flagged(_mm_set_epi32(load4(last), load4(last - a), load4(a), load4(0)))) == 0;
+  }
+  __m128i acc = flagged(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+  for (std::size_t i = 0; i + 16 < n; i += 16)
+    acc = _mm_or_si128(acc, flagged(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+  return _mm_movemask_epi8(acc) == 0;
+}
 #endif
 
 }  // namespace
@@ -224,24 +250,87 @@ NoCaseMatcher::NoCaseMatcher(std::u16string_view needle)
   }
   if (count == 1) first[1] = first[0];
   for (int k = 0; k < 8; ++k) first_ascii_[0][k] = first[0], first_ascii_[1][k] = first[1];
+  for (int k = 0; k < 16; ++k) {
+    first_byte_[0][k] = static_cast<std::uint8_t>(first[0]);
+    first_byte_[1][k] = static_cast<std::uint8_t>(first[1]);
+  }
 }
 
-bool NoCaseMatcher::Equal(std::u16string_view text) const {
+template <class Unit>
+int NoCaseMatcher::EqualIn(const Unit* p, std::size_t n) const {
   // While the table covers the text, unit i folds to unit i alone, so the
   // first difference decides.
-  const std::size_t n = text.size(), m = folded_.size(), k = std::min(n, m);
+  const std::size_t m = folded_.size(), k = std::min(n, m);
   for (std::size_t i = 0; i < k; ++i) {
-    const std::uint16_t f = table_[text[i]];
-    if (f == kNeedsIcu) return IcuEqual(text);
-    if (f != folded_[i]) return false;
+    const std::uint16_t f = table_[p[i]];
+    if (f == kNeedsIcu) return -1;
+    if (f != folded_[i]) return 0;
   }
   if (n <= m) return n == m;  // shorter: covered throughout, so its fold is shorter too
   // Longer, and equal up to the needle's length: only a unit the table does
   // not cover can leave any doubt.
   for (std::size_t i = m; i < n; ++i) {
-    if (table_[text[i]] == kNeedsIcu) return IcuEqual(text);
+    if (table_[p[i]] == kNeedsIcu) return -1;
   }
-  return false;
+  return 0;
+}
+
+// Folding is per code point, so a match found among units the table covers
+// is a match of the whole text's fold; the first unit the table does not
+// cover hands the text to ICU.
+template <class Unit>
+int NoCaseMatcher::ScanContainsIn(const Unit* p, std::size_t n) const {
+  const std::uint16_t* t = table_;
+  const std::size_t m = folded_.size();
+  const std::uint16_t first = folded_[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t f = t[p[i]];
+    if (f == kNeedsIcu) return -1;
+    if (f != first || n - i < m) continue;
+    std::size_t j = 1;
+    for (; j < m; ++j) {
+      const std::uint16_t g = t[p[i + j]];
+      if (g == kNeedsIcu) return -1;
+      if (g != folded_[j]) break;
+    }
+    if (j == m) return 1;
+  }
+  return 0;
+}
+
+namespace {
+// Calls f with a byte-per-unit text's units, on the stack when they fit.
+template <class F>
+bool Widened(const unsigned char* p, std::size_t n, F f) {
+  if (n <= kStackFold) {
+    char16_t units[kStackFold];
+    for (std::size_t i = 0; i < n; ++i) units[i] = p[i];
+    return f(std::u16string_view(units, n));
+  }
+  return f(std::u16string(p, p + n));
+}
+}  // namespace
+
+bool NoCaseMatcher::EqualBytes(const unsigned char* text, std::size_t n) const {
+  const int r = EqualIn(text, n);
+  if (r >= 0) return r == 1;
+  return Widened(text, n, [&](std::u16string_view u) { return IcuEqual(u); });
+}
+
+bool NoCaseMatcher::ContainsBytes(const unsigned char* text, std::size_t n) const {
+  if (folded_.empty()) return true;
+  if (n == 0) return false;
+#if defined(__SSE2__)
+  if (n >= 4 && ascii_filter_ && AsciiRulesOutBytes(first_byte_, text, n)) return false;
+#endif
+  const int r = ScanContainsIn(text, n);
+  if (r >= 0) return r == 1;
+  return Widened(text, n, [&](std::u16string_view u) { return IcuContains(u); });
+}
+
+bool NoCaseMatcher::Equal(std::u16string_view text) const {
+  const int r = EqualIn(text.data(), text.size());
+  return r >= 0 ? r == 1 : IcuEqual(text);
 }
 
 bool NoCaseMatcher::Contains(std::u16string_view text) const {
@@ -265,27 +354,9 @@ bool NoCaseMatcher::Contains(std::u16string_view text) const {
   return ScanContains(text);
 }
 
-// Folding is per code point, so a match found among units the table covers
-// is a match of the whole text's fold; the first unit the table does not
-// cover hands the text to ICU.
 bool NoCaseMatcher::ScanContains(std::u16string_view text) const {
-  const std::uint16_t* t = table_;
-  const char16_t* p = text.data();
-  const std::size_t n = text.size(), m = folded_.size();
-  const std::uint16_t first = folded_[0];
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint16_t f = t[p[i]];
-    if (f == kNeedsIcu) return IcuContains(text);
-    if (f != first || n - i < m) continue;
-    std::size_t j = 1;
-    for (; j < m; ++j) {
-      const std::uint16_t g = t[p[i + j]];
-      if (g == kNeedsIcu) return IcuContains(text);
-      if (g != folded_[j]) break;
-    }
-    if (j == m) return true;
-  }
-  return false;
+  const int r = ScanContainsIn(text.data(), text.size());
+  return r >= 0 ? r == 1 : IcuContains(text);
 }
 
 bool NoCaseMatcher::IcuContains(std::u16string_view text) const {

@@ -64,7 +64,7 @@ std::int32_t RoundPixels(double v) { return static_cast<std::int32_t>(std::nearb
 std::u16string_view CellText(const model::ListModel& m, const model::ColumnInfo& column, model::TextRef text,
                              std::u16string& scratch) {
   if (column.IsPassword == kTrue) return kPasswordText;
-  const std::u16string_view stored = m.TextView(text);
+  const std::u16string_view stored = m.TextView(text, scratch);
   if (!model::ListModel::HasLineBreak(stored)) return stored;
   scratch = model::ListModel::SingleLineText(stored);
   return scratch;
@@ -296,7 +296,7 @@ void Pass::Rows(RowPress& press) {
   std::int32_t index = m_.mVScrollValue;
   NodeRef row = m_.FindRowNode(index);
   if (row == kNone) {
-    row = m_.mFirstNode;
+    row = m_.FindRowNode(0);
     index = 0;
   }
   const bool multi = m_.mMultiselect == kTrue;
@@ -344,7 +344,7 @@ void Pass::Rows(RowPress& press) {
     y = std::int64_t(span.Bottom) + 1;
     if (y - lined_ >= kSeparatorBand) SeparatorsThrough(y);
     ++index;
-    row = store.At(row).Next;
+    row = y <= g_.RowsBottom ? m_.NextRowNode(row) : kNone;
   }
   ClearThrough(kMaxRow - 1);
   SeparatorsThrough(g_.RowsBottom);

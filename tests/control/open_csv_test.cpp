@@ -3,7 +3,10 @@
 // is still reading) and must give the same results, in/out values, events,
 // saved bytes and pixels. Also: files cut short and grown while open, and
 // the RowsCounted events.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -163,7 +166,9 @@ TEST_F(OpenCsv, RandomMembersGiveWhatTheyGiveAfterLoadCsv) {
     const bool unicode = round % 4 >= 2;
     const int bom = unicode ? static_cast<int>(rng() % 3) : 0;
     const fs::path file = dir / ("in" + std::to_string(round) + ".csv");
-    WriteAll(file, Encode(MakeText(rng, 20 + static_cast<int>(rng() % 400)), unicode, bom));
+    // Some files span several blocks of the opened file's index.
+    const int rows = 20 + static_cast<int>(rng() % (round % 3 == 0 ? 5000 : 400));
+    WriteAll(file, Encode(MakeText(rng, rows), unicode, bom));
     Side a, b;
     Make(a, "a.csv");
     Make(b, "b.csv");
@@ -184,7 +189,7 @@ TEST_F(OpenCsv, RandomMembersGiveWhatTheyGiveAfterLoadCsv) {
         ra = a.Call(name, kind, args);
         rb = b.Call(name, kind, args);
       };
-      switch (rng() % 14) {
+      switch (rng() % 24) {
         case 0: both("ItemCount", K::kGet, {}); break;
         case 1: both("GetItem", K::kMethod, {row(), V::Array({})}); break;
         case 2: both("GetItemCol", K::kMethod, {row(), col(), V::Str(u"")}); break;
@@ -205,6 +210,15 @@ TEST_F(OpenCsv, RandomMembersGiveWhatTheyGiveAfterLoadCsv) {
           EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
           break;
         }
+        case 13: both("SetAllItemSelectCheckbox", K::kMethod, {V::I4(rng() % 4), V::I4(rng() % 4), flag()}); break;
+        case 14: both("SetColumnheaderWidth", K::kMethod, {col(), V::I4(-1), flag()}); break;
+        case 15: both("SetDefWidthAllCol", K::kMethod, {flag()}); break;
+        case 16: both("Multiselect", K::kPut, {flag()}); break;
+        case 17: both("GetFirstSelectedItemID", K::kMethod, {}); break;
+        case 18: both("TrackVisible", K::kMethod, {row(), flag()}); break;
+        case 19: both("CopySelection", K::kMethod, {flag()}); break;
+        case 20: both(rng() % 2 ? "RemoveCol" : "ColumnCount", rng() % 2 ? K::kMethod : K::kPut, {V::I4(rng() % 5)}); break;
+        case 21: both("HasCheckBox", K::kPut, {flag()}); break;
         default: EXPECT_EQ(a.Picture(), b.Picture()) << "step " << step; break;
       }
       ASSERT_EQ(ra, rb) << "step " << step;
@@ -342,6 +356,157 @@ TEST_F(OpenCsv, AFileCutShortOrGrownWhileOpenKeepsWhatWasRead) {
     }
     b.Picture();
   }
+}
+
+// Selecting and checking every row changes the runs of rows not read yet as
+// a whole (the file is not read into the list) and gives what it gives
+// after LoadCSV.
+TEST_F(OpenCsv, SelectingAndCheckingAllLeavesTheRowsInTheFile) {
+  csv::SetOpenAtOnce(0);
+  std::string bytes = "\"A\";\"B\";\r\n";
+  for (int r = 0; r < 20000; ++r)
+    bytes.append("r").append(std::to_string(r)).append(";x;").append(std::to_string(r % 7 == 3 ? 1 : r % 5 == 0 ? 2 : 0)).append("\r\n");
+  const fs::path file = dir / "all.csv";
+  WriteAll(file, bytes);
+  const std::int32_t states[][2] = {{3, 0}, {0, 3}, {2, 1}, {1, 2}, {3, 3}, {2, 2}, {3, 0}, {1, 1}};
+  for (int multi = 0; multi < 2; ++multi) {
+    SCOPED_TRACE(multi);
+    Side a, b;
+    Make(a, "a.csv");
+    Make(b, "b.csv");
+    const V fn = V::Str(file.u16string());
+    a.Call("LoadCSV", K::kMethod, {fn, V::I4(32768), V::Boolean(false)});
+    b.Call("OpenCSV", K::kMethod, {fn, V::Boolean(false)});
+    for (Side* s : {&a, &b}) s->Call("Multiselect", K::kPut, {V::Boolean(multi == 1)});
+    for (const auto& st : states) {
+      for (Side* s : {&a, &b}) s->Call("SetAllItemSelectCheckbox", K::kMethod, {V::I4(st[0]), V::I4(st[1]), V::Boolean(true)});
+      EXPECT_TRUE(b.c->Model().HasRuns());
+      EXPECT_EQ(a.Call("GetFirstSelectedItemID", K::kMethod, {}), b.Call("GetFirstSelectedItemID", K::kMethod, {}));
+      for (std::int32_t r : {0, 1, 3, 5, 10, 1023, 1024, 4096, 19998, 19999}) {
+        EXPECT_EQ(a.Call("GetItemSelected", K::kMethod, {V::I4(r)}), b.Call("GetItemSelected", K::kMethod, {V::I4(r)}));
+        EXPECT_EQ(a.Call("GetItemCheckbox", K::kMethod, {V::I4(r)}), b.Call("GetItemCheckbox", K::kMethod, {V::I4(r)}));
+      }
+      EXPECT_EQ(a.Picture(), b.Picture());
+    }
+    EXPECT_TRUE(b.c->Model().HasRuns());
+    for (Side* s : {&a, &b}) s->Call("SaveCSV", K::kMethod, {V::Str(s->saved.u16string()), V::Boolean(false), V::Boolean(false)});
+    EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
+  }
+}
+
+// The rows stay in the file: what a change to it does to rows not read yet.
+TEST_F(OpenCsv, RowsNotReadYetOfAFileChangedAfterTheCountAreReadAsItIsNow) {
+  csv::SetOpenAtOnce(0);
+  std::string bytes = "\"A\";\"B\";\r\n";
+  for (int r = 0; r < 100000; ++r) bytes.append("r").append(std::to_string(r)).append(";x;2\r\n");
+  const std::string more = "grown;y;0\r\n";
+  for (int change = 0; change < 3; ++change) {
+    SCOPED_TRACE(change);
+    const fs::path file = dir / ("after" + std::to_string(change) + ".csv");
+    WriteAll(file, bytes);
+    Side b;
+    Make(b, "b.csv");
+    ASSERT_EQ(b.c->OpenCSV(file.u16string(), model::kFalse), model::kTrue);
+    b.Call("Refresh", K::kMethod, {});  // the count ends
+    ASSERT_EQ(b.c->Model().ItemCount(), 100000);
+    V r;
+    std::vector<V> read_early = {V::I4(10), V::I4(0), V::Str(u"")};
+    ASSERT_EQ(InvokeByName(*b.c, "GetItemCol", K::kMethod, read_early, &r), 0);
+    EXPECT_EQ(read_early[2].s, u"r10");
+    if (change == 0) fs::resize_file(file, bytes.size() / 2);
+    if (change == 1) {
+      std::ofstream grow(file, std::ios::binary | std::ios::app);
+      grow << more;
+    }
+    if (change == 2) fs::resize_file(file, 0);
+    // A row read before stays; one no longer in the file has no texts and flags 0.
+    std::vector<V> late = {V::I4(99999), V::I4(0), V::Str(u"")};
+    ASSERT_EQ(InvokeByName(*b.c, "GetItemCol", K::kMethod, late, &r), 0);
+    EXPECT_EQ(r.i, -1);
+    EXPECT_EQ(late[2].s, change == 1 ? u"r99999" : u"");
+    std::vector<V> check = {V::I4(99999)};
+    ASSERT_EQ(InvokeByName(*b.c, "GetItemCheckbox", K::kMethod, check, &r), 0);
+    EXPECT_EQ(r.i, change == 1 ? -1 : 0);
+    ASSERT_EQ(InvokeByName(*b.c, "GetItemCol", K::kMethod, read_early, &r), 0);
+    EXPECT_EQ(read_early[2].s, u"r10");
+    // The host hears of it once; the count stays.
+    EXPECT_EQ(b.host.Count(EventId::kFileChanged), 1);
+    EXPECT_EQ(b.c->Model().ItemCount(), 100000);
+    for (int jump : {99990, 50000, 0, 99999}) {
+      std::vector<V> to = {V::I4(jump), V::Boolean(true)};
+      ASSERT_EQ(InvokeByName(*b.c, "TrackVisible", K::kMethod, to, &r), 0);
+    }
+    EXPECT_EQ(b.host.Count(EventId::kFileChanged), 1);
+    // Saving writes what the list shows.
+    ASSERT_EQ(b.c->SaveCSV(b.saved.u16string(), model::kFalse, model::kFalse), model::kTrue);
+    const std::string saved = ReadAll(b.saved);
+    EXPECT_NE(saved.find("r10;x;2\r\n"), std::string::npos);
+    EXPECT_EQ(saved.size() >= 100000 * 4, true);
+  }
+}
+
+// A file bigger than the address space the process may have, whose cells
+// alone would not fit in it: the count keeps no row, and a row is read from
+// where it lies. A sparse file of long rows (each a megabyte: a cell of a
+// quarter of it, the rest a flags field, NULs but for their starts) makes
+// it fast to write and to count.
+TEST_F(OpenCsv, AFileOfFourAndAHalfGigabytesOpensUnderAOneGigabyteAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit";
+#endif
+  constexpr std::int64_t kRow = 1 << 20, kRows = 4300, kCell = kRow / 4;
+  const std::string header = "\"A\";\r\n";
+  const std::int64_t size = static_cast<std::int64_t>(header.size()) + kRow * kRows;
+  const fs::path file = fs::current_path() / ("gm_huge_" + std::to_string(::getpid()) + ".csv");
+  const fs::space_info space = fs::space(fs::current_path());
+  if (space.available < (std::uintmax_t(256) << 20)) GTEST_SKIP() << "less than 256 MB free in " << fs::current_path();
+  {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    bool ok = ::ftruncate(fd, size) == 0 && ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+    for (std::int64_t r = 0; ok && r < kRows; ++r) {
+      const std::int64_t at = static_cast<std::int64_t>(header.size()) + r * kRow;
+      std::string start = "r";
+      start.append(std::to_string(r));
+      ok = ::pwrite(fd, start.data(), start.size(), at) == static_cast<ssize_t>(start.size()) &&
+           ::pwrite(fd, ";0", 2, at + kCell) == 2 &&
+           ::pwrite(fd, "\r\n", 2, at + kRow - 2) == 2;
+    }
+    ::close(fd);
+    if (!ok) {
+      fs::remove(file);
+      GTEST_SKIP() << "cannot write a sparse file of " << size << " bytes in " << fs::current_path();
+    }
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(120);
+    struct rlimit limit = {rlim_t(1) << 30, rlim_t(1) << 30};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(10);
+    csv::SetLoadThreads();
+    csv::SetOpenAtOnce();
+    test::RecordingHost host;
+    std::shared_ptr<Control> c = Control::Create(host);
+    c->SetExtent(640, 400);
+    if (c->OpenCSV(file.u16string(), model::kFalse) != model::kTrue) ::_exit(11);
+    while (c->Counting()) host.clock.Advance(15);
+    if (!c->OpenComplete() || c->Model().ItemCount() != kRows) ::_exit(12);
+    std::u16string text;
+    for (std::int32_t row : {static_cast<std::int32_t>(kRows - 1), 0, 2150}) {
+      std::u16string want = u"r";
+      want.append(FromUtf8(std::to_string(row)));
+      if (c->Model().GetItemCol(row, 0, text) != model::kTrue || text.size() != kCell || text.compare(0, want.size(), want) != 0)
+        ::_exit(13);
+      if (c->Model().TrackVisible(row, model::kTrue) != model::kTrue) ::_exit(14);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::remove(file);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(OpenCsv, ASmallFileIsReadBeforeTheCallReturns) {

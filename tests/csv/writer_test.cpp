@@ -69,12 +69,12 @@ TEST(CsvWriter, QuotingOfHeadersAndCells) {
   }
 }
 
-TEST(CsvWriter, QuotingOfRandomTextsOfEveryLength) {
-  // Quotes and separators at every place in texts of 0 to 40 units, many
-  // rows deep, so they fall on both sides of every flush and search step.
+// Quotes and separators at every place in texts of 0 to 40 units, many
+// rows deep, so they fall on both sides of every flush and search step; the
+// first six units of `alphabet` are plain, the last two ";" and the quote.
+void SavesRandomTextsQuoted(const char16_t (&alphabet)[8]) {
   std::uint32_t seed = 99;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  const char16_t alphabet[] = {u'a', u'b', u'c', u'd', u'e', u' ', u';', u'"'};
   auto encode = [](const std::u16string& t) {  // the quoting rule, spelt out
     if (t.find(u'"') != std::u16string::npos) {
       std::u16string q = u"\"";
@@ -100,6 +100,15 @@ TEST(CsvWriter, QuotingOfRandomTextsOfEveryLength) {
   const std::string file = dir.Path("random.csv");
   ASSERT_EQ(SaveCSV(m, WideName(file), kTrue, kFalse), kTrue);
   EXPECT_EQ(ReadBytes(file), Le(expect));
+}
+
+TEST(CsvWriter, QuotingOfRandomTextsOfEveryLength) {
+  SavesRandomTextsQuoted({u'a', u'b', u'c', u'd', u'e', u' ', u';', u'"'});
+}
+
+// Texts stored a byte per unit (Latin-1) and as UTF-16 (one unit past it) side by side.
+TEST(CsvWriter, QuotingOfRandomTextsInBothStoredForms) {
+  SavesRandomTextsQuoted({u'a', u'\u00E9', u'\u00FF', u'\u0100', u'\u4E2D', u' ', u';', u'"'});
 }
 
 TEST(CsvWriter, ShortRowsFlagsMaskedColumnsAndAnEmptyList) {

@@ -48,5 +48,25 @@ TEST(ChunkPool, ChunksGivenBackAreHandedOutAgainAndTheLimitFollowsTheMemory) {
   for (void* p : retaken) DropChunk(p, kBytes);
 }
 
+// A list that asks for no chunks ahead (a small one, with its first chunks)
+// has the helper make none; asking for them has it make the lead.
+TEST(ChunkPool, ChunksAheadOnlyWhenAsked) {
+  constexpr std::size_t kSmall = 5 * 65536;  // a size of this test's own
+  WaitForChunkHelper();
+  const std::size_t before = PooledBytes();
+  std::vector<void*> taken;
+  for (int k = 0; k < 3; ++k) taken.push_back(NewChunk(kSmall, false));
+  WaitForChunkHelper();
+  EXPECT_EQ(PooledBytes(), before) << "chunks were made ahead unasked";
+  taken.push_back(NewChunk(kSmall, true));
+  WaitForChunkHelper();
+  EXPECT_GE(PooledBytes(), before + 4 * kSmall) << "the lead was not made ahead";
+  for (void* p : taken) {
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 1, kSmall);
+    DropChunk(p, kSmall);
+  }
+}
+
 }  // namespace
 }  // namespace gm::model

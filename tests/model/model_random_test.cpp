@@ -580,7 +580,7 @@ class RandomRun {
       EXPECT_EQ(st.At(r).Serial, want.serial) << where;
       EXPECT_EQ(st.At(r).Flags, want.flags) << where;
       std::size_t k = 0;
-      st.ForEachText(r, std::numeric_limits<std::int32_t>::max(), [&](std::u16string_view text) {
+      st.ForEachText(r, std::numeric_limits<std::int32_t>::max(), [&](TextSpan text) {
         if (k < want.cells.size()) {
           EXPECT_TRUE(text == want.cells[k]) << where << " row " << nodes.size() << " cell " << k;
         }

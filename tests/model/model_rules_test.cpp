@@ -785,6 +785,61 @@ TEST(Sort, OrderOfTheBucketRules) {
   }
 }
 
+// Texts kept a byte per unit (all units below U+0100) and as UTF-16 side by
+// side: the sort orders them by their units whichever way each is kept, and
+// find matches across the two ways.
+TEST(Sort, TextsOfBothStoredFormsOrderByTheirUnits) {
+  // U+0161 and U+0100 share buckets (low bytes 0x61 and 0x00) with "a" and the empty text.
+  const char16_t alphabet[] = {u'a', u'b', u'\u00E9', u'\u00FF', u'\u0100', u'\u0161', u'\u00C9'};
+  std::uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  TestModel m;
+  m.ColumnCount(2);
+  std::vector<std::u16string> keys;
+  for (int r = 0; r < 3000; ++r) {
+    std::u16string k;
+    const bool wide = next() % 3 == 0;
+    for (std::size_t n = next() % 25; k.size() < n;) k.push_back(alphabet[next() % (wide ? 7 : 4)]);
+    keys.push_back(k);
+    Add(m, {u"row", k});
+  }
+  for (Bool16 inc : {kTrue, kFalse}) {
+    m.SortByCol(1, inc);
+    const std::vector<std::u16string> sorted = Column(m, 1);
+    auto before = [](const std::u16string& x, const std::u16string& y) {  // bucket, then units
+      const unsigned bx = x.empty() ? 0 : x[0] & 0xFF, by = y.empty() ? 0 : y[0] & 0xFF;
+      return bx != by ? bx < by : x < y;
+    };
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+      ASSERT_FALSE(inc == kTrue ? before(sorted[i], sorted[i - 1]) : before(sorted[i - 1], sorted[i]))
+          << "IsIncrement=" << inc << " at " << i;
+    }
+  }
+  const std::vector<std::u16string> shown = Column(m, 1);
+  auto first_with = [&](const std::u16string& probe, bool whole) {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (whole ? shown[i] == probe : shown[i].find(probe) != std::u16string::npos) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+  };
+  // Probes a byte per unit and not, one of whose first unit fits a byte but not the rest.
+  for (const std::u16string probe : {u"\u00E9", u"a\u00FF", u"\u0100", u"a\u0100", u"\u0161a", u"\u00FF\u00E9b",
+                                      u"\u00E9\u0100\u0100", u"zz"}) {
+    for (Bool16 whole : {kTrue, kFalse}) {
+      SCOPED_TRACE(testing::Message() << "probe length " << probe.size() << " whole=" << whole);
+      EXPECT_EQ(m.FindString(0, 1, probe, whole, 0), first_with(probe, whole == kTrue));
+    }
+  }
+  // Without regard to case, a byte-kept text matches its capital (U+00C9 for U+00E9).
+  std::int32_t lone = -1;
+  for (std::size_t i = 0; i < shown.size() && lone < 0; ++i) {
+    if (shown[i] == u"\u00E9" || shown[i] == u"\u00C9") lone = static_cast<std::int32_t>(i);
+  }
+  ASSERT_GE(lone, 0);
+  EXPECT_EQ(m.FindString(0, 1, u"\u00C9", kTrue, 1), lone);
+  EXPECT_EQ(m.FindString(0, 1, u"\u00E9", kTrue, 1), lone);
+}
+
 TEST(Sort, RowsWithoutTheColumnSortAsEmpty) {
   TestModel m;
   m.ColumnCount(3);
@@ -1011,7 +1066,7 @@ TEST(Find, InPartsAsInOneWalk) {
       for (std::int32_t k = col < 0 ? 0 : col; k < (col < 0 ? 3 : col + 1); ++k) {
         const TextRef* field = m.Store().TextField(rows[static_cast<std::size_t>(i)], k);
         if (field == nullptr) continue;
-        const std::u16string_view s = m.Store().Text(*field);
+        const std::u16string s = m.Store().Text(*field).Str();
         if (whole == kTrue ? s == text : s.find(text) != std::u16string_view::npos) return i;
       }
     }
@@ -1178,6 +1233,68 @@ TEST(RowStore, TextsOfEverySizeRoundTripAndBlocksAreReused) {
   EXPECT_EQ(st.ReservedBytes(), reserved);  // freed blocks served the same sizes again
   for (const auto& [ref, s] : texts) EXPECT_EQ(st.Text(ref), s);
   EXPECT_EQ(st.LiveTexts(), texts.size());
+}
+
+// Texts whose units all fit a byte are kept a byte each; one unit past
+// U+00FF anywhere keeps the whole text as UTF-16. Both read back as made,
+// around the inline and long-count lengths, and a block freed in one form
+// serves a text of the other.
+TEST(RowStore, TextsKeptAByteEachAndWideReadBackAlike) {
+  RowStore st;
+  struct Made {
+    TextRef ref;
+    std::u16string text;
+    bool narrow;
+  };
+  std::vector<Made> made;
+  for (std::size_t len : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 100u, 32766u, 32767u, 32768u, 70000u}) {
+    std::u16string ascii(len, u'a'), latin(len, u'\u00FF');
+    for (std::size_t i = 0; i < len; ++i) ascii[i] = static_cast<char16_t>(0x20 + (i * 13) % 95);
+    for (std::size_t i = 0; i < len; i += 3) latin[i] = static_cast<char16_t>(0x80 + i % 128);
+    std::vector<std::pair<std::u16string, bool>> forms = {{ascii, true}, {latin, true}};
+    for (std::size_t at : {std::size_t(0), len / 2, len - 1}) {  // one wide unit first, amid, last
+      std::u16string w = ascii;
+      w[at] = u'\u0100';
+      forms.emplace_back(w, false);
+    }
+    for (const auto& [text, narrow] : forms) {
+      const TextRef ref = st.MakeText(text);
+      ASSERT_NE(ref, kNone);
+      made.push_back({ref, text, narrow});
+    }
+  }
+  auto check = [&] {
+    for (const Made& m : made) {
+      const TextSpan t = st.Text(m.ref);
+      ASSERT_EQ(t.narrow(), m.narrow) << "length " << m.text.size();
+      ASSERT_EQ(t.size(), m.text.size());
+      ASSERT_EQ(t.Str(), m.text);
+      ASSERT_TRUE(t == m.text);
+      std::u16string scratch;
+      ASSERT_EQ(t.View(scratch), m.text);
+    }
+  };
+  check();
+  // Compared across forms as their units are.
+  for (std::size_t i = 0; i < made.size(); i += 5) {
+    for (std::size_t j = 0; j < made.size(); j += 3) {
+      const int want = std::u16string_view(made[i].text).compare(made[j].text);
+      const int got = st.Text(made[i].ref).compare(st.Text(made[j].ref));
+      ASSERT_EQ((got > 0) - (got < 0), (want > 0) - (want < 0)) << i << " against " << j;
+      ASSERT_EQ(st.Text(made[i].ref) == st.Text(made[j].ref), want == 0);
+    }
+  }
+  // Freed and made again the other way round: narrow texts where wide ones were.
+  for (std::size_t i = 0; i + 1 < made.size(); i += 2) {
+    st.FreeText(made[i].ref);
+    st.FreeText(made[i + 1].ref);
+    std::swap(made[i].text, made[i + 1].text);
+    std::swap(made[i].narrow, made[i + 1].narrow);
+    made[i].ref = st.MakeText(made[i].text);
+    made[i + 1].ref = st.MakeText(made[i + 1].text);
+  }
+  check();
+  EXPECT_EQ(st.LiveTexts(), made.size());
 }
 
 std::u16string Pattern(std::size_t len, std::size_t seed) {

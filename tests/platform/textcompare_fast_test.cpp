@@ -109,7 +109,20 @@ TEST_F(TextCompareFastPathTest, MatchesFoldingBothTextsWhole) {
     needles.push_back(u"\U00010428");
     needles.push_back(std::u16string(1, u'\0'));
 
-    int equal = 0, contained = 0, starting = 0;
+    // The texts whose units all fit a byte, so given (empty for the others).
+    std::vector<std::string> bytes;
+    for (const auto& t : texts) {
+      std::string b;
+      for (char16_t c : t) {
+        if (c > 0xFF) {
+          b.clear();
+          break;
+        }
+        b.push_back(static_cast<char>(c));
+      }
+      bytes.push_back(b);
+    }
+    int equal = 0, contained = 0, starting = 0, byte_texts = 0;
     for (const auto& needle : needles) {
       const std::u16string fn = FoldAll(needle, turkic);
       const NoCaseMatcher m(needle);
@@ -125,12 +138,19 @@ TEST_F(TextCompareFastPathTest, MatchesFoldingBothTextsWhole) {
             << locale << " text " << k << " needle size " << needle.size();
         ASSERT_EQ(m.StartsWith(texts[k]), want_starts)
             << locale << " text " << k << " needle size " << needle.size();
+        if (!bytes[k].empty() || texts[k].empty()) {  // every unit below U+0100: the same given a byte each
+          const auto* p = reinterpret_cast<const unsigned char*>(bytes[k].data());
+          ASSERT_EQ(m.EqualBytes(p, bytes[k].size()), want_equal) << locale << " bytes " << k;
+          ASSERT_EQ(m.ContainsBytes(p, bytes[k].size()), want_contains) << locale << " bytes " << k;
+          ++byte_texts;
+        }
       }
     }
     // The corpus does reach both answers.
     EXPECT_GT(equal, 50) << locale;
     EXPECT_GT(contained, 5000) << locale;
     EXPECT_GT(starting, 500) << locale;
+    EXPECT_GT(byte_texts, 100000) << locale;
   }
 }
 
