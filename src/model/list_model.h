@@ -261,6 +261,8 @@ class ListModel : public ControlState {
   // The row node of backing row run.first + k, unlinked; kNone when no node can be had.
   NodeRef ReadBackedRow(const Run& run, std::int32_t k);
   NodeRef MakeBackedRow(const Run& run, std::int32_t k, const BackedRow& read);
+  // Row node `node`'s texts replaced by those read (its flags stay).
+  void RestoreRow(NodeRef node, const BackedRow& read);
   // Splits the run `node` around its k-th row, which becomes a row node (returned).
   NodeRef SplitRun(NodeRef node, std::int32_t k);
   // FindString's walk from `row` (index i) over a list with runs: their
@@ -296,6 +298,11 @@ class ListModel : public ControlState {
   bool SourceFind(std::int32_t from, std::int32_t col, std::u16string_view text, bool whole, bool text_compare,
                   const RowSource::CellMatch& match, std::int32_t& found);
   void SourceWidths();
+  void SourceSerialsAsRows();
+  bool CutRun(NodeRef node, std::int32_t k);
+  bool SourceRowsInserted(std::int32_t at, std::int32_t count);
+  bool SourceRowsRemoved(std::int32_t at, std::int32_t count);
+  void SourceRowsChanged(std::int32_t at, std::int32_t count);
 
   ModelServices& control_;
   RowStore* store_;  // owned
