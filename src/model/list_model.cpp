@@ -308,6 +308,12 @@ NodeRef ListModel::MakeBackedRow(const Run& run, std::int32_t k, const BackedRow
   return node;
 }
 
+void ListModel::ReadRunRows(NodeRef node, const std::function<bool(const BackedRow&, std::int32_t)>& take) const {
+  const Run run = runs_[static_cast<std::size_t>(-1 - store_->At(node).Serial)];
+  if (!backing_) return;
+  backing_->ReadRows(run.first, run.count, [&](BackedRow& r) { return take(r, (r.flags & run.keep) ^ run.flip); });
+}
+
 void ListModel::RestoreRow(NodeRef node, const BackedRow& read) {
   FreeChainFrom(store_->At(node).NextCell);
   store_->FreeText(store_->At(node).Text);

@@ -192,6 +192,10 @@ class ListModel : public ControlState {
   // Widens column `col` to a text as storing it would.
   void WidenColumn(std::int32_t col, std::u16string_view text);
   bool HasRuns() const { return live_runs_ > 0; }
+  // The rows of run `node` read in order from the backing, each given to
+  // `take` with the flags the list has for it, until it returns false;
+  // nothing is stored (for walks that write every row once).
+  void ReadRunRows(NodeRef node, const std::function<bool(const BackedRow&, std::int32_t)>& take) const;
   RowBacking* Backing() const { return backing_.get(); }
   // Whether a node stands for a run of rows not read yet.
   bool IsRun(NodeRef node) const { return node != kNone && store_->At(node).Serial < 0; }

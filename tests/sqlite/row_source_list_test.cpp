@@ -5,6 +5,7 @@
 // million-row SQLite table read where it lies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -553,6 +554,62 @@ TEST_F(RowSourceList, AMillionRowSqliteTable) {
   EXPECT_EQ(m.FindString(5, -1, u"CITY-7", model::kTrue, 1), 752);  // 753 * 7919 % 1000 == 7
   EXPECT_EQ(m.FindString(5, -1, u"125000.0", model::kTrue, 0), 499999);
   EXPECT_EQ(m.FindString(0, 2, u"city-1000", model::kTrue, 0), -1);
+  // Saved from the database as it is read, nothing kept: the lines are
+  // those of the same rows inserted.
+  // The file's lines (UTF-16, CR LF): how many, and those asked for (line 0 the header).
+  auto lines_of = [](const fs::path& p, std::vector<std::size_t> wanted, std::vector<std::string>& got) {
+    // Read at once into memory of its size (no growing copies left behind
+    // in the heap to count against the list).
+    std::string all(static_cast<std::size_t>(fs::file_size(p)), '\0');
+    std::ifstream(p, std::ios::binary).read(all.data(), static_cast<std::streamsize>(all.size()));
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < all.size(); ++n) {
+      std::size_t end = all.find(std::string_view("\r\0\n\0", 4), at);
+      while (end != std::string::npos && end % 2 != 0) end = all.find(std::string_view("\r\0\n\0", 4), end + 1);
+      if (end == std::string::npos) end = all.size();
+      if (std::find(wanted.begin(), wanted.end(), n) != wanted.end()) got.push_back(all.substr(at, end - at));
+      at = end + 4;
+    }
+    return n;
+  };
+  auto save = [](Side& s) {
+    std::vector<V> args{V::Str(s.saved.u16string()), V::Boolean(true), V::Boolean(false)};
+    V result;
+    return InvokeByName(*s.c, "SaveCSV", K::kMethod, args, &result) == 0 && result.i != 0;
+  };
+  // (The rows' cells and flags and their saved lines, checked at the end
+  // against a list of those rows inserted, which would weigh on the memory
+  // measured here.)
+  struct Saved {
+    StringArray cols;
+    std::int32_t flags;
+    std::string line;
+  };
+  std::vector<Saved> saved;
+  std::string header;
+  auto save_from_source = [&](std::vector<std::int32_t> rows) {
+    const std::size_t texts = m.Store().LiveTexts();
+    const long anon = StatusKb("RssAnon");
+    ASSERT_TRUE(save(b));
+    EXPECT_EQ(m.Store().LiveTexts(), texts) << "no row is stored to be saved";
+    EXPECT_LT(StatusKb("RssAnon") - anon, 8 * 1024) << "kB of private memory for the save";
+    std::vector<std::size_t> wanted{0};
+    for (std::int32_t r : rows) wanted.push_back(static_cast<std::size_t>(r) + 1);
+    std::vector<std::string> lines;
+    EXPECT_EQ(lines_of(b.saved, wanted, lines), 1000001u);  // the header and the rows
+    fs::remove(b.saved);
+    ASSERT_EQ(lines.size(), wanted.size());  // (rows given in order)
+    header = lines[0];
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      Saved one;
+      m.GetItem(rows[k], one.cols);
+      one.flags = m.GetItemCheckbox(rows[k]) == model::kTrue ? 2 : 0;
+      one.line = lines[k + 1];
+      saved.push_back(std::move(one));
+    }
+  };
+  m.SetItemCheckbox(3, model::kTrue);
+  save_from_source({0, 3, 4, 499999, 999999});
   // Sorted by the index on city, ties in rowid order.
   m.SortByCol(2, model::kTrue);
   EXPECT_EQ(cell(0, 2), "city-0");
@@ -567,6 +624,7 @@ TEST_F(RowSourceList, AMillionRowSqliteTable) {
   EXPECT_EQ(m.FindString(at + 1, 1, u"name-5001", model::kTrue, 0), -1);
   m.SortByCol(2, model::kFalse);
   EXPECT_EQ(cell(0, 2), "city-999");
+  save_from_source({0, 1, 777777, 999999});
   // Sorted, the rows are runs in the source's order (most of one row):
   // still no texts but those read.
   EXPECT_LT(m.Store().LiveTexts(), 20000u);
@@ -575,6 +633,18 @@ TEST_F(RowSourceList, AMillionRowSqliteTable) {
   m.SetDefWidthAllCol();
   EXPECT_GT(m.GetColumnheaderWidth(1), 0);
   EXPECT_LT(m.Store().LiveTexts(), 20000u);
+  // The saved lines are those of the same rows inserted and saved.
+  Side a;
+  Make(a, "million-few.csv", 4);
+  for (const Saved& one : saved) a.c->Model().InsertItem(one.cols, -1, model::kFalse, one.flags);
+  ASSERT_TRUE(save(a));
+  std::vector<std::size_t> every(saved.size() + 1);
+  for (std::size_t k = 0; k < every.size(); ++k) every[k] = k;
+  std::vector<std::string> few;
+  EXPECT_EQ(lines_of(a.saved, every, few), saved.size() + 1);
+  ASSERT_EQ(few.size(), saved.size() + 1);
+  EXPECT_EQ(few[0], header);
+  for (std::size_t k = 0; k < saved.size(); ++k) EXPECT_EQ(few[k + 1], saved[k].line) << k;
 }
 
 }  // namespace
