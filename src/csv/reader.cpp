@@ -1616,17 +1616,30 @@ struct OpenedFile::Impl {
   explicit Impl(model::ListModel& list) : m(list), loader(list) {}
 
   // Counted rows join the list as a run; the columns widen as LoadCSV's storing would.
-  void Counted(const struct Counted& c) {
-    rows->AddStarts(c.starts);
-    if (m.AppendBackedRows(c.first, c.rows) != model::kTrue) throw std::bad_alloc();
-    const std::size_t n = std::min<std::size_t>(c.widest.size(), m.mColumns.size());
+  // The texts the workers could not measure are measured here after the
+  // first page is drawn (nothing drawn needs the widest texts; a first
+  // measure of new characters is slow), and all of them before the count
+  // is done.
+  void Counted(std::unique_ptr<struct Counted> c) {
+    rows->AddStarts(c->starts);
+    if (m.AppendBackedRows(c->first, c->rows) != model::kTrue) throw std::bad_alloc();
+    const std::size_t n = std::min<std::size_t>(c->widest.size(), m.mColumns.size());
     for (std::size_t i = 0; i < n; ++i)
-      if (m.mColumns[i].MaxWidth < c.widest[i]) m.mColumns[i].MaxWidth = c.widest[i];
-    for (const auto& [col, text] : c.unmeasured) {
-      const std::u16string_view view = text;
-      m.WidenColumns(&view, 1, nullptr, col);
-    }
+      if (m.mColumns[i].MaxWidth < c->widest[i]) m.mColumns[i].MaxWidth = c->widest[i];
+    if (!c->unmeasured.empty()) unmeasured.push_back(std::move(c));
+    if (!first_page) Measure();
   }
+  void Measure() {
+    for (const std::unique_ptr<struct Counted>& c : unmeasured) {
+      for (const auto& [col, text] : c->unmeasured) {
+        const std::u16string_view view = text;
+        m.WidenColumns(&view, 1, nullptr, col);
+      }
+    }
+    unmeasured.clear();
+  }
+  bool first_page = true;  // the first page is not drawn yet
+  std::vector<std::unique_ptr<struct Counted>> unmeasured;
   ~Impl() { Stop(); }
 
   void Stop() {
@@ -1673,6 +1686,8 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   const bool unicode = IsUnicode == model::kTrue;
   const std::int32_t padding = m.mMeasures.CellPadding;
   Channel* ch = &im.ch;
+  // A count appends nothing on the host's thread: it may have one more worker.
+  const unsigned count_threads = g_threads < 0 && threads > 0 ? std::min<unsigned>(threads + 1, 3) : threads;
   Track(ch);
   // The rows stay where they lie when a line can be found again and
   // decoded alone: UTF-16, or a code page of one byte per character.
@@ -1693,11 +1708,11 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
       im.ch.Lend(m.Widths().Snapshot());
     } catch (const std::bad_alloc&) {
     }
-    im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
+    im.reading = platform::StartInBackground([ch, h, size, unicode, count_threads, padding] {
       bool ok = false;
       Counter counter(*ch, padding);
       try {
-        Reader<Counter> reader(h, ChunkSize(32768), unicode, counter, threads);
+        Reader<Counter> reader(h, ChunkSize(32768), unicode, counter, count_threads);
         ok = reader.Run() == size;
         counter.Finish();
       } catch (const Cancelled&) {
@@ -1746,13 +1761,28 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
 OpenedFile::OpenedFile() = default;
 OpenedFile::~OpenedFile() = default;
 
-void OpenedFile::FirstPageShown() { impl_->ch.Go(); }
+void OpenedFile::FirstPageShown() {
+  Impl& im = *impl_;
+  if (!im.first_page) return;
+  im.first_page = false;
+  // What the first rows teach the font goes to the workers before they go on.
+  try {
+    im.Measure();
+    im.lent_version = im.m.Widths().SnapshotVersion();
+    im.ch.Lend(im.m.Widths().Snapshot());
+  } catch (const std::exception&) {
+  }
+  im.ch.Go();
+}
 
 bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
   Impl& im = *impl_;
   if (im.done) return true;
   const bool all = budget.count() < 0;
-  if (all) im.ch.Go();
+  if (all) {
+    im.first_page = false;
+    im.ch.Go();
+  }
   const auto deadline = std::chrono::steady_clock::now() + budget;
   for (;;) {
     Step s;
@@ -1765,7 +1795,7 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
           break;
         case Step::kLines: im.loader.Lines(s.text.data(), s.text.size()); break;
         case Step::kBatch: im.loader.Append(*s.batch); break;
-        case Step::kCounted: im.Counted(*s.counted); break;
+        case Step::kCounted: im.Counted(std::move(s.counted)); break;
         case Step::kEnd:
           if (im.rows) im.rows->CheckSize();
           im.ok = s.ok;
@@ -1780,9 +1810,14 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
       im.done = true;
     }
     if (im.done) {
+      try {
+        im.Measure();
+      } catch (const std::exception&) {
+      }
       im.Stop();
       return true;
     }
+    if (!im.first_page && !im.unmeasured.empty()) im.Measure();
     // The workers measure ahead with what the list's font has learnt (a
     // count's steps are few and large: after each one that taught it more).
     if (im.rows && s.kind == Step::kCounted) {

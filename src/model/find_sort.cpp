@@ -51,27 +51,36 @@ std::string NarrowNeedle(std::u16string_view n, bool& fits) {
 
 struct BinaryEqual {
   explicit BinaryEqual(std::u16string_view n)
-      : needle(n), bytes(NarrowNeedle(n, narrow_fits)), first(n.empty() ? u'\0' : n[0]) {}
+      : needle(n), bytes(NarrowNeedle(n, narrow_fits)), first(n.empty() ? u'\0' : n[0]) {
+    kept_narrow = narrow_fits && !n.empty();
+  }
   std::u16string_view needle;
   bool narrow_fits = false;
   std::string bytes;
   char16_t first;
+  // How a text equal to the needle is kept: a byte per unit exactly when
+  // all its units fit one (the empty text is no block at all).
+  bool kept_narrow = false;
   bool operator()(TextSpan s) const {
-    // The length and the first unit rule out nearly every text; taken
-    // together, without a branch between them or on how the text is kept
-    // (a tenth of a column may be UTF-16, at random), they leave the walk
-    // few mispredicted branches to recover from. A text's first two bytes
-    // are always there: a block is at least one 4-byte granule.
+    // The length, the way the text is kept and its first unit rule out
+    // nearly every text; taken together, without a branch between them,
+    // they leave the walk few mispredicted branches to recover from (a
+    // tenth of a column may be UTF-16, at random). The first unit is read
+    // the needle's way, which is the same for every text: a text kept the
+    // other way fails anyway. A block's first two bytes are always there.
     static constexpr unsigned char kNoUnit[2] = {0, 0};
     const unsigned char* p = s.empty() ? kNoUnit : static_cast<const unsigned char*>(s.address());
     char16_t unit;
     std::memcpy(&unit, p, 2);
-    const char16_t u = s.narrow() ? char16_t(p[0]) : unit;  // a select, not a branch
-    if (((s.size() == needle.size()) & (u == first)) == 0) return false;
+    const char16_t u = kept_narrow ? char16_t(p[0]) : unit;
+    const std::size_t differ = (s.size() ^ needle.size()) | std::size_t(s.narrow() != kept_narrow) | std::size_t(u ^ first);
+    if (differ != 0) return false;
     if (s.empty()) return true;
-    if (s.narrow()) return narrow_fits && std::memcmp(s.bytes(), bytes.data(), s.size()) == 0;
-    return std::memcmp(s.units(), needle.data(), s.size() * 2) == 0;
+    return kept_narrow ? std::memcmp(s.bytes(), bytes.data(), s.size()) == 0
+                       : std::memcmp(s.units(), needle.data(), s.size() * 2) == 0;
   }
+  // A text that is not the store's (a row source's): UTF-16 whatever its units.
+  bool operator()(std::u16string_view s) const { return s == needle; }
 };
 
 struct BinaryContains {

@@ -548,12 +548,6 @@ Bool16 ListModel::AppendItem(std::span<const std::u16string_view> Cols, std::int
   return result;
 }
 
-std::int32_t ListModel::PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
-                                         std::int32_t padding) {
-  const std::int32_t w = platform::CellWidths::Width(snapshot, text);
-  return w < 0 || w > kInt32Max - padding ? -1 : w + padding;
-}
-
 void ListModel::FreeChainFrom(NodeRef cell) {
   RowStore& st = *store_;
   while (cell != kNone) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -97,7 +98,10 @@ class ListModel : public ControlState {
   // measured through the snapshot; -1 where the snapshot cannot tell or the
   // text takes the long way.
   static std::int32_t PremeasuredWidth(const platform::LineSnapshot& snapshot, std::u16string_view text,
-                                       std::int32_t padding = kCellPadding);
+                                       std::int32_t padding = kCellPadding) {
+    const std::int32_t w = platform::CellWidths::Width(snapshot, text);
+    return w < 0 || w > std::numeric_limits<std::int32_t>::max() - padding ? -1 : w + padding;
+  }
   std::int32_t ItemCount() const { return mItemCount; }
 
   // Cell texts

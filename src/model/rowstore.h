@@ -10,7 +10,8 @@
 // neither indexes nor references to nodes go stale.
 // Texts are blocks of a 16-bit count followed by the units: one byte each
 // when every unit is below U+0100 (most texts; bit 15 of the count says so),
-// UTF-16 otherwise (a count of 32767 or more is 0x7FFF, with bit 15, followed
+// UTF-16 otherwise, so that a text is kept a byte per unit exactly when all
+// its units fit one (a count of 32767 or more is 0x7FFF, with bit 15, followed
 // by the 32-bit count). Readers get a TextSpan, which reads either. Carved
 // in 4-byte granules out of 1 MiB chunks; a TextRef is a granule index
 // (chunk << 18 | granule). Blocks of more than 64 KiB get a chunk slot of
@@ -226,7 +227,7 @@ class RowStore {
   const Cell& CellAt(NodeRef ref) const { return cell_chunks_[ref >> kCellShift][ref & (kCellsPerChunk - 1)]; }
 
   // The text of column `col` of a row, and whether the row has a node for it.
-  const TextRef* TextField(NodeRef row, std::int32_t col) const {
+  [[gnu::always_inline]] const TextRef* TextField(NodeRef row, std::int32_t col) const {
     const Node& r = At(row);
     if (col == 0) return &r.Text;
     NodeRef cell = r.NextCell;

@@ -110,13 +110,5 @@ std::uint64_t CellWidths::SnapshotVersion() {
   return font ? font->SnapshotVersion() : 0;
 }
 
-std::int32_t CellWidths::Width(const LineSnapshot& snapshot, std::u16string_view text) {
-  // Texts with line breaks take the font's own way; a snapshot that marks
-  // CR and LF gives -1 for them itself.
-  if (text.size() > kMaxLineUnits || (!snapshot.MarksLineBreaks() && HasLineBreak(text))) return -1;
-  const std::int32_t advance = snapshot.Advance(text);  // never negative when known
-  if (advance < 0 || advance > 0x7FFFFFFE) return -1;
-  return OneLineWidth(advance);
-}
 
 }  // namespace gm::platform

@@ -127,7 +127,18 @@ class CellWidths {
   // more), and a text's width through it (-1 where it cannot tell).
   std::shared_ptr<const LineSnapshot> Snapshot();
   std::uint64_t SnapshotVersion();
-  static std::int32_t Width(const LineSnapshot& snapshot, std::u16string_view text);
+  // Inline, with the snapshot's flat table summed here: a load's worker
+  // measures every cell through it.
+  static std::int32_t Width(const LineSnapshot& snapshot, std::u16string_view text) {
+    // Texts with line breaks take the font's own way; a snapshot that marks
+    // CR and LF gives -1 for them itself.
+    if (text.size() > kMaxLineUnits || (!snapshot.MarksLineBreaks() && HasLineBreak(text))) return -1;
+    const std::uint16_t* flat = snapshot.FlatTable();
+    // Never negative when known.
+    const std::int32_t advance = flat != nullptr ? FlatTableAdvance(flat, text) : snapshot.Advance(text);
+    if (advance < 0 || advance > 0x7FFFFFFE) return -1;
+    return OneLineWidth(advance);
+  }
 
  private:
   // The flat table's sum (the table marks CR and LF) plus `padding`, or -1

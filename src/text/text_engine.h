@@ -34,9 +34,14 @@ class LineSnapshot {
   // True when Advance is -1 for every line that holds CR or LF, so a caller
   // that wants such lines left to the font need not look for them first.
   bool MarksLineBreaks() const { return marks_line_breaks_; }
+  // Where not nullptr: Advance(line) is FlatTableAdvance(FlatTable(), line)
+  // for every line, so a caller measuring many sums the table itself
+  // rather than making a call for each.
+  const std::uint16_t* FlatTable() const { return flat_table_; }
 
  protected:
   bool marks_line_breaks_ = false;
+  const std::uint16_t* flat_table_ = nullptr;
 };
 
 // A font realised at one set of attributes. Owned and cached by its engine;

@@ -354,6 +354,7 @@ class FtFont final : public RealFont {
         std::memcpy(table.get(), from, 0x10000 * sizeof(std::uint16_t));
         // A marked unit makes the whole line's sum -1.
         marks_line_breaks_ = (table[u'\r'] & table[u'\n'] & kFlatMarker) != 0;
+        flat_table_ = table.get();
       }
       std::unique_ptr<std::uint16_t[]> table = std::make_unique_for_overwrite<std::uint16_t[]>(0x10000);
       std::int32_t Advance(std::u16string_view line) const override { return FlatTableAdvance(table.get(), line); }

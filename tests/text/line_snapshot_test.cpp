@@ -64,7 +64,7 @@ TEST(LineSnapshot, ToldLinesMeasureAsTheFontAndTheRestAreLeftToIt) {
 // A snapshot that says it marks line breaks gives -1 for every line with a
 // CR or LF wherever it lies (its callers then skip their own search), also
 // once the font has learnt every other unit of the line; the FreeType
-// font's does.
+// font's does, and lends its table to be summed without a call.
 TEST(LineSnapshot, OneThatMarksLineBreaksLeavesEveryLineWithOneToTheFont) {
   for (bool fixed : {false, true}) {
     SCOPED_TRACE(fixed ? "fixed metrics" : "FreeType");
@@ -84,6 +84,9 @@ TEST(LineSnapshot, OneThatMarksLineBreaksLeavesEveryLineWithOneToTheFont) {
       EXPECT_EQ(snap->Advance(line), -1);
     }
     EXPECT_NE(snap->Advance(u"abcd efgh"), -1);
+    // Its table, summed by the caller, answers as the snapshot does.
+    ASSERT_NE(snap->FlatTable(), nullptr);
+    for (const std::u16string& line : kLines) EXPECT_EQ(FlatTableAdvance(snap->FlatTable(), line), snap->Advance(line));
   }
 }
 
