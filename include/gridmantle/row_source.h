@@ -25,15 +25,20 @@ class RowSource {
   /// What a source tells the list of changes to its rows.
   class Listener {
    public:
-    /// Rows were added before source row `at`.
+    /// Rows were added before source row `at` (RowCount() already counts
+    /// them). The list puts them before the row that followed them in the
+    /// source (after the one before them when they are the last); every
+    /// other row keeps its selection, check mark and focus.
     /// @param at where the first new row is now
     /// @param count how many
     virtual void RowsInserted(std::int32_t at, std::int32_t count) = 0;
-    /// Rows were removed.
+    /// Rows were removed (RowCount() no longer counts them): they leave
+    /// the list as RemoveItem takes a row out; the rest keep their marks.
     /// @param at the first removed row
     /// @param count how many
     virtual void RowsRemoved(std::int32_t at, std::int32_t count) = 0;
-    /// The texts or flags of rows changed.
+    /// The texts of rows changed: the list reads them again (the
+    /// selection and check marks it has for them stay).
     /// @param at the first changed row
     /// @param count how many
     virtual void RowsChanged(std::int32_t at, std::int32_t count) = 0;

@@ -471,7 +471,34 @@ bool WriteRows(const model::ListModel& m, Units& units, bool bom) {
     for (; k < columns; ++k) *o++ = u';';
     return units.SetCursor(PutFlags(o, flags)) && units.RowEnd();
   };
-  if (columns <= kGroupColumns) {
+  if (m.HasRuns()) {
+    // Rows not read yet (a host's source) are written as the backing reads
+    // them, a run at a time, none of them stored.
+    auto read_line = [&](const model::BackedRow& r, std::int32_t flags) {
+      const std::int32_t k = std::min<std::int32_t>(static_cast<std::int32_t>(r.fields.size()), columns);
+      for (std::int32_t c = 0; c < k; ++c) {
+        const std::u16string_view text = r.fields[static_cast<std::size_t>(c)];
+        if (!units.Reserve(2 * text.size() + 3)) return false;
+        if (!units.SetCursor(PutCell(units.Cursor(), text, sse2))) return false;
+      }
+      if (!units.Reserve(static_cast<std::size_t>(columns - k) + 13)) return false;
+      char16_t* o = units.Cursor();
+      for (std::int32_t c = k; c < columns; ++c) *o++ = u';';
+      return units.SetCursor(PutFlags(o, flags)) && units.RowEnd();
+    };
+    std::vector<model::TextRef> texts(static_cast<std::size_t>(std::max(columns, 1)));
+    for (model::NodeRef row = m.mFirstNode; row != model::kNone; row = st.At(row).Next) {
+      if (m.IsRun(row)) {
+        bool ok = true;
+        m.ReadRunRows(row, [&](const model::BackedRow& r, std::int32_t flags) { return ok = read_line(r, flags); });
+        if (!ok) return false;
+        continue;
+      }
+      std::int32_t k = 0;
+      ForEachRowText(m, row, [&](model::TextRef t) { texts[static_cast<std::size_t>(k++)] = t; });
+      if (!line(texts.data(), k, st.At(row).Flags)) return false;
+    }
+  } else if (columns <= kGroupColumns) {
     model::TextRef texts[kGroupRows][kGroupColumns];
     std::int32_t count[kGroupRows], flags[kGroupRows];
     for (model::NodeRef row = m.mFirstNode; row != model::kNone;) {
@@ -525,9 +552,11 @@ bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Field
 }
 
 Bool16 SaveCSV(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
-  // Every row's texts are read before the file is replaced: it may be the one they lie in.
+  // Every row's texts are read before the file is replaced: it may be the
+  // one they lie in. A host's source is not a file the list opened: its
+  // rows are written from it as they are read.
   try {
-    m.ReadAllRows();
+    if (m.Source() == nullptr) m.ReadAllRows();
   } catch (const std::exception&) {
     return model::kFalse;
   }

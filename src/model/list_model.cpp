@@ -80,11 +80,13 @@ std::int32_t RowWatch::Index() {
     // Only after a sort inside a handler: one walk, then known again.
     index_ = -1;
     std::int32_t i = 0;
-    for (NodeRef r = m_.mFirstNode; r != kNone; r = m_.store_->At(r).Next, ++i) {
+    // (Counting the rows of runs: a source's new rows come as runs after a sort.)
+    for (NodeRef r = m_.mFirstNode; r != kNone; r = m_.store_->At(r).Next) {
       if (r == row_) {
         index_ = i;
         break;
       }
+      i += m_.RowsIn(r);
     }
     if (index_ < 0) row_ = kNone;
   }
@@ -304,6 +306,26 @@ NodeRef ListModel::MakeBackedRow(const Run& run, std::int32_t k, const BackedRow
     }
   }
   return node;
+}
+
+void ListModel::ReadRunRows(NodeRef node, const std::function<bool(const BackedRow&, std::int32_t)>& take) const {
+  const Run run = runs_[static_cast<std::size_t>(-1 - store_->At(node).Serial)];
+  if (!backing_) return;
+  backing_->ReadRows(run.first, run.count, [&](BackedRow& r) { return take(r, (r.flags & run.keep) ^ run.flip); });
+}
+
+void ListModel::RestoreRow(NodeRef node, const BackedRow& read) {
+  FreeChainFrom(store_->At(node).NextCell);
+  store_->FreeText(store_->At(node).Text);
+  store_->At(node).NextCell = kNone;
+  store_->At(node).Text = kNone;
+  const std::size_t end = std::min<std::size_t>(read.fields.size(), static_cast<std::size_t>(std::max(mColumnCount, 0)));
+  if (end > 0) {
+    try {
+      StoreCols<false, false>(node, read.fields.data(), end, nullptr);
+    } catch (const RuntimeError&) {
+    }
+  }
 }
 
 NodeRef ListModel::SplitRun(NodeRef node, std::int32_t k) {

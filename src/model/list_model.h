@@ -196,6 +196,10 @@ class ListModel : public ControlState {
   // Widens column `col` to a text as storing it would.
   void WidenColumn(std::int32_t col, std::u16string_view text);
   bool HasRuns() const { return live_runs_ > 0; }
+  // The rows of run `node` read in order from the backing, each given to
+  // `take` with the flags the list has for it, until it returns false;
+  // nothing is stored (for walks that write every row once).
+  void ReadRunRows(NodeRef node, const std::function<bool(const BackedRow&, std::int32_t)>& take) const;
   RowBacking* Backing() const { return backing_.get(); }
   // Whether a node stands for a run of rows not read yet.
   bool IsRun(NodeRef node) const { return node != kNone && store_->At(node).Serial < 0; }
@@ -265,6 +269,8 @@ class ListModel : public ControlState {
   // The row node of backing row run.first + k, unlinked; kNone when no node can be had.
   NodeRef ReadBackedRow(const Run& run, std::int32_t k);
   NodeRef MakeBackedRow(const Run& run, std::int32_t k, const BackedRow& read);
+  // Row node `node`'s texts replaced by those read (its flags stay).
+  void RestoreRow(NodeRef node, const BackedRow& read);
   // Splits the run `node` around its k-th row, which becomes a row node (returned).
   NodeRef SplitRun(NodeRef node, std::int32_t k);
   // FindString's walk from `row` (index i) over a list with runs: their
@@ -300,6 +306,11 @@ class ListModel : public ControlState {
   bool SourceFind(std::int32_t from, std::int32_t col, std::u16string_view text, bool whole, bool text_compare,
                   const RowSource::CellMatch& match, std::int32_t& found);
   void SourceWidths();
+  void SourceSerialsAsRows();
+  bool CutRun(NodeRef node, std::int32_t k);
+  bool SourceRowsInserted(std::int32_t at, std::int32_t count);
+  bool SourceRowsRemoved(std::int32_t at, std::int32_t count);
+  void SourceRowsChanged(std::int32_t at, std::int32_t count);
 
   ModelServices& control_;
   RowStore* store_;  // owned

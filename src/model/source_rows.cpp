@@ -241,22 +241,300 @@ void ListModel::SourceWidths() {
   }
 }
 
-// An insert, a removal or a reset: the source's rows anew, as SetRowSource
-// gives them (the order, selection and check marks start again from it).
-void ListModel::SourceListener::RowsInserted(std::int32_t, std::int32_t) { RowsReset(); }
-void ListModel::SourceListener::RowsRemoved(std::int32_t, std::int32_t) { RowsReset(); }
+// A source's notices renumber its rows, so each row's serial is made its
+// source row again (after the source's sort it is its place in that order;
+// the source's own find then gives way to the list's).
+void ListModel::SourceSerialsAsRows() {
+  if (source_rows_.empty()) return;
+  RowStore& st = *store_;
+  for (NodeRef node = mFirstNode; node != kNone; node = st.At(node).Next) {
+    if (IsRun(node)) {
+      Run& run = RunOf(node);
+      run.serial = static_cast<std::int32_t>(run.first);
+    } else {
+      st.At(node).Serial = source_rows_[static_cast<std::size_t>(st.At(node).Serial)];
+    }
+  }
+  std::vector<std::int32_t>().swap(source_rows_);
+}
+
+// Run `node` keeps its first k rows (0 < k < its count); the rest become a
+// run of their own after it, nothing read. False when no node can be had.
+bool ListModel::CutRun(NodeRef node, std::int32_t k) {
+  Run rest = RunOf(node);
+  rest.first += k;
+  rest.count -= k;
+  rest.serial += k;
+  const NodeRef after = NewRun(rest);
+  if (after == kNone) return false;
+  RunOf(node).count = k;
+  RowStore& st = *store_;
+  const NodeRef next = st.At(node).Next;
+  st.At(after).Prev = node;
+  st.At(after).Next = next;
+  if (next != kNone) {
+    st.At(next).Prev = after;
+  } else {
+    mLastNode = after;
+  }
+  st.At(node).Next = after;
+  return true;
+}
+
+// Source rows [at, at + count) are new. They go where the source's order
+// puts them: before the row that follows them in the source (after the one
+// before them when they are the last), so in the source's order they are at
+// row `at`, and after a sort they stay by their neighbour. Every other row
+// keeps its marks, the focus and the watched rows follow, as InsertItem.
+bool ListModel::SourceRowsInserted(std::int32_t at, std::int32_t count) {
+  const std::int32_t had = mItemCount;
+  if (count <= 0) return true;
+  if (at < 0 || at > had || count > std::numeric_limits<std::int32_t>::max() - had || source_->RowCount() != had + count) return false;
+  SourceSerialsAsRows();
+  RowStore& st = *store_;
+  // The run that holds rows at - 1 and at is cut between them.
+  for (NodeRef node = mFirstNode; node != kNone; node = st.At(node).Next) {
+    if (!IsRun(node)) continue;
+    const Run& run = RunOf(node);
+    if (run.first < at && at < run.first + run.count) {
+      if (!CutRun(node, static_cast<std::int32_t>(at - run.first))) return false;
+      break;
+    }
+  }
+  std::vector<std::int32_t>& flags = source_backing_->flags;
+  if (!flags.empty()) {
+    std::vector<std::int32_t> added(static_cast<std::size_t>(count));
+    for (std::int32_t k = 0; k < count; ++k) added[static_cast<std::size_t>(k)] = source_->RowFlags(at + k);
+    flags.insert(flags.begin() + at, added.begin(), added.end());
+  }
+  const NodeRef node = NewRun(Run{at, count, at, -1, 0});
+  if (node == kNone) return false;
+  // The rows at `at` on are renumbered; the neighbours found.
+  NodeRef before = kNone, after = kNone;
+  std::int32_t before_place = 0, after_place = 0;
+  std::int32_t i = 0;
+  for (NodeRef n = mFirstNode; n != kNone; n = st.At(n).Next) {
+    const std::int32_t rows = RowsIn(n);
+    if (IsRun(n)) {
+      Run& run = RunOf(n);
+      if (run.first + run.count == at) {
+        after = n;
+        after_place = i + rows;
+      }
+      if (run.first >= at) {
+        if (run.first == at) {
+          before = n;
+          before_place = i;
+        }
+        run.first += count;
+        run.serial += count;
+      }
+    } else {
+      std::int32_t& serial = st.At(n).Serial;
+      if (serial == at - 1) {
+        after = n;
+        after_place = i + 1;
+      }
+      if (serial >= at) {
+        if (serial == at) {
+          before = n;
+          before_place = i;
+        }
+        serial += count;
+      }
+    }
+    i += rows;
+  }
+  const std::int32_t place = before != kNone ? before_place : after != kNone ? after_place : 0;
+  if (before != kNone) {
+    const NodeRef prev = st.At(before).Prev;
+    st.At(node).Prev = prev;
+    st.At(node).Next = before;
+    st.At(before).Prev = node;
+    if (prev != kNone) {
+      st.At(prev).Next = node;
+    } else {
+      mFirstNode = node;
+    }
+  } else if (after != kNone) {
+    const NodeRef next = st.At(after).Next;
+    st.At(node).Prev = after;
+    st.At(node).Next = next;
+    st.At(after).Next = node;
+    if (next != kNone) {
+      st.At(next).Prev = node;
+    } else {
+      mLastNode = node;
+    }
+  } else {
+    mFirstNode = mLastNode = node;
+  }
+  mItemCount += count;
+  mLastRowSerial = mItemCount - 1;
+  for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+    if (w->index_ >= place) w->index_ += count;
+  if (mSelectedIndex >= place) mSelectedIndex += count;
+  mCursorNode = kNone;
+  mCursorIndex = -1;
+  UpdateListHeight();
+  mVScrollMax = mItemCount - 1;
+  if (changes_) changes_->RowsInserted(place, count);
+  // The new texts widen the columns as storing them would (unless every
+  // row is still to be measured).
+  if (!source_widths_) {
+    const auto columns = static_cast<std::size_t>(std::max(mColumnCount, 0));
+    std::vector<std::u16string> texts(columns);
+    std::vector<std::u16string_view> views(columns);
+    for (std::int32_t r = at; r < at + count; ++r) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        source_->CellText(r, static_cast<std::int32_t>(c), texts[c]);
+        views[c] = texts[c];
+      }
+      WidenColumns(views.data(), columns, nullptr);
+    }
+  }
+  return true;
+}
+
+// Source rows [at, at + count) are gone (they cannot be read any more): the
+// rows that showed them leave the list as RemoveItem takes a row out (its
+// watches and focus with it, the selected index moved up); the rest keep
+// their marks and are renumbered.
+bool ListModel::SourceRowsRemoved(std::int32_t at, std::int32_t count) {
+  const std::int32_t had = mItemCount;
+  if (count <= 0) return true;
+  if (at < 0 || count > had - at || source_->RowCount() != had - count) return false;
+  SourceSerialsAsRows();
+  RowStore& st = *store_;
+  const std::int64_t end = std::int64_t(at) + count;
+  // Runs cut at both ends of the rows gone, so each run is wholly in or out.
+  for (NodeRef node = mFirstNode; node != kNone; node = st.At(node).Next) {
+    if (!IsRun(node)) continue;
+    const Run& run = RunOf(node);
+    if (run.first < at && at < run.first + run.count) {
+      if (!CutRun(node, static_cast<std::int32_t>(at - run.first))) return false;
+    } else if (run.first < end && end < run.first + run.count) {
+      if (!CutRun(node, static_cast<std::int32_t>(end - run.first))) return false;
+    }
+  }
+  struct Gone {
+    NodeRef node;
+    std::int32_t index;
+  };
+  std::vector<Gone> gone;
+  std::int32_t i = 0;
+  for (NodeRef n = mFirstNode; n != kNone; n = st.At(n).Next) {
+    const std::int32_t rows = RowsIn(n);
+    if (IsRun(n)) {
+      Run& run = RunOf(n);
+      if (run.first >= end) {
+        run.first -= count;
+        run.serial -= count;
+      } else if (run.first >= at) {
+        gone.push_back({n, i});
+      }
+    } else {
+      std::int32_t& serial = st.At(n).Serial;
+      if (serial >= end) {
+        serial -= count;
+      } else if (serial >= at) {
+        gone.push_back({n, i});
+      }
+    }
+    i += rows;
+  }
+  std::vector<std::int32_t>& flags = source_backing_->flags;
+  if (!flags.empty()) flags.erase(flags.begin() + at, flags.begin() + static_cast<std::ptrdiff_t>(end));
+  // From the last up, so each index is still the row's.
+  for (auto g = gone.rbegin(); g != gone.rend(); ++g) {
+    const NodeRef node = g->node;
+    const std::int32_t index = g->index;
+    const std::int32_t rows = RowsIn(node);
+    const bool run = IsRun(node);
+    if (index + rows <= mSelectedIndex) {
+      mSelectedIndex -= rows;
+    } else if (index <= mSelectedIndex || node == mSelectedNode) {
+      mSelectedIndex = -1;
+      mSelectedNode = kNone;
+    }
+    if (run) {
+      for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+        if (w->index_ >= index + rows) w->index_ -= rows;
+    } else {
+      WatchRemoved(node, index);
+    }
+    const NodeRef prev = st.At(node).Prev;
+    const NodeRef next = st.At(node).Next;
+    if (prev != kNone) {
+      st.At(prev).Next = next;
+    } else {
+      mFirstNode = next;
+    }
+    if (next != kNone) {
+      st.At(next).Prev = prev;
+    } else {
+      mLastNode = prev;
+    }
+    mItemCount -= rows;
+    if (run) {
+      FreeRun(node);
+    } else {
+      FreeRow(node);
+    }
+    if (changes_) changes_->RowsRemoved(index, rows);
+  }
+  mLastRowSerial = mItemCount - 1;
+  mCursorNode = kNone;
+  mCursorIndex = -1;
+  if (mItemCount == 0) SetDefaultColsMaxWidth();
+  UpdateListHeight();
+  mVScrollMax = mItemCount - 1;
+  mVScrollValue = CutToMax(mVScrollValue, mVScrollMax);
+  return true;
+}
+
+// An insert or removal the list cannot follow (counts that do not add up,
+// no memory) is taken as a reset.
+void ListModel::SourceListener::RowsInserted(std::int32_t at, std::int32_t count) {
+  if (!m_.SourceRowsInserted(at, count)) return RowsReset();
+  m_.control_.Repaint();
+}
+void ListModel::SourceListener::RowsRemoved(std::int32_t at, std::int32_t count) {
+  if (!m_.SourceRowsRemoved(at, count)) return RowsReset();
+  m_.control_.Repaint();
+}
+
+// A reset: the source's rows anew, as SetRowSource gives them (the order,
+// selection and check marks start again from it).
 void ListModel::SourceListener::RowsReset() {
   m_.LayOutSourceRows({}, {}, true);
   m_.control_.Repaint();
 }
 
-// Changed rows: every row is read again when next touched; the order and
-// flags stay.
-void ListModel::SourceListener::RowsChanged(std::int32_t, std::int32_t) {
-  const std::int32_t focus = m_.focus_.Row() != kNone ? m_.focus_.Index() : -1;
-  m_.LayOutSourceRows(m_.source_rows_, m_.SourceFlags(), true);
-  if (focus >= 0) m_.focus_.Reset(m_.FindRowNode(focus), focus);
+// Changed rows: those read already are read again now (the rest are read
+// when first touched); the order and every row's flags stay. The columns'
+// widths are measured again when asked for.
+void ListModel::SourceListener::RowsChanged(std::int32_t at, std::int32_t count) {
+  m_.SourceRowsChanged(at, count);
   m_.control_.Repaint();
+}
+
+void ListModel::SourceRowsChanged(std::int32_t at, std::int32_t count) {
+  if (count > 0 && at >= 0) {
+    const std::int64_t end = std::int64_t(at) + count;
+    RowStore& st = *store_;
+    for (NodeRef node = mFirstNode; node != kNone; node = st.At(node).Next) {
+      if (IsRun(node)) continue;
+      const std::int32_t r = SourceRowOf(node);
+      if (r < at || r >= end) continue;
+      read_.fields.clear();
+      read_.flags = 0;
+      if (!backing_->ReadRow(r, read_)) read_.fields.clear();
+      RestoreRow(node, read_);
+    }
+  }
+  SetDefaultColsMaxWidth();
+  source_widths_ = true;
 }
 
 }  // namespace gm::model

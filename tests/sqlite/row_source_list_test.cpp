@@ -5,6 +5,7 @@
 // million-row SQLite table read where it lies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,7 @@ class VectorSource : public RowSource {
   std::vector<std::int32_t> flags;
   bool finds = false, sorts = false;
   int cells_read = 0;
+  int sorted = 0;  // sorts done here
 
   std::int32_t RowCount() override { return static_cast<std::int32_t>(rows.size()); }
   void CellText(std::int32_t row, std::int32_t col, std::u16string& out) override {
@@ -60,6 +62,7 @@ class VectorSource : public RowSource {
   // By the column's text, ties in row order.
   bool Sort(std::int32_t col, bool ascending, std::vector<std::int32_t>& order) override {
     if (!sorts) return false;
+    ++sorted;
     order.resize(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::int32_t>(i);
     std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
@@ -232,8 +235,8 @@ TEST_F(RowSourceList, TheRowsAreReadOnly) {
   EXPECT_EQ(b.c->Model().InsertItem(StringArray{u"mine"}), model::kTrue);
 }
 
-// The source's notifications: changed rows are read again, an insert or a
-// reset gives the source's rows anew.
+// The source's notifications: changed rows are read again, an insert puts
+// the new rows in, a reset gives the source's rows anew.
 TEST_F(RowSourceList, TheSourceTellsTheListOfChanges) {
   VectorSource src;
   src.rows = {{u"a"}, {u"b"}, {u"c"}};
@@ -268,6 +271,166 @@ TEST_F(RowSourceList, TheSourceTellsTheListOfChanges) {
   b.c->Model().SetRowSource(nullptr);
   EXPECT_EQ(b.c->Model().ItemCount(), 0);
   EXPECT_EQ(src.Listener(), nullptr);
+}
+
+// A source's inserts, removals and changes against a plain list doing the
+// same InsertItem, RemoveItem and EditItemCol: the same rows, selection,
+// check marks, focus and pixels, in the source's order and after a sort
+// (where new rows go before the row that follows them in the source, or
+// after the one before them when they are the last), with sources that
+// leave the find to the list and that find by themselves.
+TEST_F(RowSourceList, InsertsAndRemovalsGiveWhatInsertItemAndRemoveItemGive) {
+  std::mt19937 rng(5012027);
+  const std::u16string pieces[] = {u"a", u"bc", u"BC", u"", u"é", u"日本", u"x;y", u"q\"q", u"long text of a cell", u"7"};
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::int32_t columns = 2 + static_cast<std::int32_t>(rng() % 2);
+    VectorSource src;
+    src.finds = round % 2 == 1;
+    // Sorted by the source: by column 0, whose names both orders agree on.
+    src.sorts = round % 4 == 3;
+    std::int32_t next_id = 0;
+    // Column 0 names the row, so the plain list's rows can be told apart.
+    auto new_row = [&] {
+      std::vector<std::u16string> row{u"r" + FromUtf8(std::to_string(next_id++))};
+      for (std::int32_t c = 1; c < columns; ++c) row.push_back(pieces[rng() % std::size(pieces)]);
+      return row;
+    };
+    const int n0 = round % 4 == 0 ? 0 : 1 + static_cast<int>(rng() % 200);
+    for (int r = 0; r < n0; ++r) {
+      src.rows.push_back(new_row());
+      src.flags.push_back(rng() % 5 == 0 ? 2 : 0);
+    }
+    Side a, b;
+    Make(a, "plain.csv", columns);
+    Make(b, "mutable.csv", columns);
+    for (int r = 0; r < n0; ++r) {
+      StringArray cols;
+      cols.Items = src.rows[static_cast<std::size_t>(r)];
+      a.c->Model().InsertItem(cols, -1, model::kFalse, src.flags[static_cast<std::size_t>(r)]);
+    }
+    b.c->Model().SetRowSource(&src);
+    a.Call("Multiselect", K::kPut, {V::Boolean(round % 3 != 0)});
+    b.Call("Multiselect", K::kPut, {V::Boolean(round % 3 != 0)});
+    a.c->Model().SetDefWidthAllCol(model::kTrue);
+    b.c->Model().SetDefWidthAllCol(model::kTrue);
+    model::ListModel& pa = a.c->Model();
+    // The plain list's row that shows source row `r`.
+    auto place_of = [&](std::size_t r) {
+      for (std::int32_t i = 0; i < pa.ItemCount(); ++i) {
+        std::u16string t;
+        pa.GetItemCol(i, 0, t);
+        if (t == src.rows[r][0]) return i;
+      }
+      ADD_FAILURE() << "no row " << r;
+      return -1;
+    };
+    for (int step = 0; step < 50; ++step) {
+      const auto n = static_cast<std::int32_t>(src.rows.size());
+      std::string what;
+      switch (rng() % 9) {
+        case 0:
+        case 1: {  // rows added
+          const std::int32_t at = static_cast<std::int32_t>(rng() % (n + 1));
+          const std::int32_t count = 1 + static_cast<std::int32_t>(rng() % 4);
+          what = "insert " + std::to_string(at) + "+" + std::to_string(count);
+          const std::int32_t place = n == 0 ? 0 : at < n ? place_of(static_cast<std::size_t>(at)) : place_of(static_cast<std::size_t>(n - 1)) + 1;
+          for (std::int32_t k = 0; k < count; ++k) {
+            const std::int32_t flags = rng() % 3 == 0 ? 2 : 0;
+            src.rows.insert(src.rows.begin() + at + k, new_row());
+            src.flags.insert(src.flags.begin() + at + k, flags);
+            StringArray cols;
+            cols.Items = src.rows[static_cast<std::size_t>(at + k)];
+            pa.InsertItem(cols, place + k, model::kFalse, flags);
+          }
+          src.Listener()->RowsInserted(at, count);
+          break;
+        }
+        case 2:
+        case 3: {  // rows gone
+          if (n == 0) break;
+          const std::int32_t at = static_cast<std::int32_t>(rng() % n);
+          const std::int32_t count = 1 + static_cast<std::int32_t>(rng() % std::min<std::int32_t>(n - at, 6));
+          what = "remove " + std::to_string(at) + "+" + std::to_string(count);
+          std::vector<std::int32_t> places;
+          for (std::int32_t k = 0; k < count; ++k) places.push_back(place_of(static_cast<std::size_t>(at + k)));
+          std::sort(places.rbegin(), places.rend());
+          for (std::int32_t p : places) pa.RemoveItem(p, model::kFalse);
+          src.rows.erase(src.rows.begin() + at, src.rows.begin() + at + count);
+          src.flags.erase(src.flags.begin() + at, src.flags.begin() + at + count);
+          src.Listener()->RowsRemoved(at, count);
+          break;
+        }
+        case 4: {  // a cell changed
+          if (n == 0) break;
+          const auto r = static_cast<std::size_t>(rng() % n);
+          const std::int32_t col = 1 + static_cast<std::int32_t>(rng() % (columns - 1));
+          what = "change " + std::to_string(r);
+          src.rows[r][static_cast<std::size_t>(col)] = pieces[rng() % std::size(pieces)];
+          pa.EditItemCol(place_of(r), col, src.rows[r][static_cast<std::size_t>(col)]);
+          src.Listener()->RowsChanged(static_cast<std::int32_t>(r), 1);
+          break;
+        }
+        case 5: {
+          const std::int32_t row = n == 0 ? 0 : static_cast<std::int32_t>(rng() % n);
+          const bool on = rng() % 3 != 0;
+          what = "select/check/focus " + std::to_string(row);
+          for (Side* s : {&a, &b}) {
+            s->c->Model().SetItemSelected(row, model::ToBool16(on));
+            s->c->Model().SetItemCheckbox((row * 7) % std::max(n, 1), model::ToBool16(!on));
+            s->c->Model().SetFocusedIndex(row);
+          }
+          break;
+        }
+        case 6: {
+          const auto col = V::I4(src.sorts ? 0 : static_cast<std::int32_t>(rng() % columns));
+          const auto dir = V::Boolean(rng() % 2 == 0);
+          what = "sort";
+          EXPECT_EQ(a.Call("SortByCol", K::kMethod, {col, dir}), b.Call("SortByCol", K::kMethod, {col, dir}));
+          break;
+        }
+        case 7: {
+          const auto from = V::I4(static_cast<std::int32_t>(rng() % (n + 1)));
+          const auto needle = V::Str(pieces[rng() % std::size(pieces)]);
+          what = "find";
+          EXPECT_EQ(a.Call("FindString", K::kMethod, {from, V::I4(-1), needle, V::Boolean(false), V::I4(1)}),
+                    b.Call("FindString", K::kMethod, {from, V::I4(-1), needle, V::Boolean(false), V::I4(1)}));
+          break;
+        }
+        default: {
+          what = "scroll";
+          const auto down = V::Boolean(rng() % 3 != 0);
+          a.Call("Scroll_Vert", K::kMethod, {down, V::Boolean(true)});
+          b.Call("Scroll_Vert", K::kMethod, {down, V::Boolean(true)});
+          break;
+        }
+      }
+      SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+      model::ListModel& pb = b.c->Model();
+      ASSERT_EQ(pa.ItemCount(), pb.ItemCount());
+      ASSERT_EQ(pb.ItemCount(), static_cast<std::int32_t>(src.rows.size()));
+      ASSERT_EQ(pa.FocusedIndex(), pb.FocusedIndex());
+      ASSERT_EQ(a.Call("GetFirstSelectedItemID", K::kMethod, {}), b.Call("GetFirstSelectedItemID", K::kMethod, {}));
+      ASSERT_EQ(pa.mSelectedIndex, pb.mSelectedIndex);
+      for (std::int32_t i = 0; i < pa.ItemCount(); ++i) {
+        ASSERT_EQ(pa.GetItemSelected(i), pb.GetItemSelected(i)) << i;
+        ASSERT_EQ(pa.GetItemCheckbox(i), pb.GetItemCheckbox(i)) << i;
+        if (i % 17 == step % 17) {
+          StringArray ra, rb;
+          pa.GetItem(i, ra);
+          pb.GetItem(i, rb);
+          ASSERT_EQ(ra.Items, rb.Items) << i;
+        }
+      }
+      ASSERT_EQ(a.Picture(), b.Picture());
+    }
+    if (src.sorts) {
+      EXPECT_GT(src.sorted, 0);
+    }
+    ASSERT_EQ(a.Call("SaveCSV", K::kMethod, {V::Str(a.saved.u16string()), V::Boolean(true), V::Boolean(false)}).substr(0, 6),
+              b.Call("SaveCSV", K::kMethod, {V::Str(b.saved.u16string()), V::Boolean(true), V::Boolean(false)}).substr(0, 6));
+    EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
+  }
 }
 
 // The source's sort lays the rows out in its order; each row keeps its
@@ -391,6 +554,62 @@ TEST_F(RowSourceList, AMillionRowSqliteTable) {
   EXPECT_EQ(m.FindString(5, -1, u"CITY-7", model::kTrue, 1), 752);  // 753 * 7919 % 1000 == 7
   EXPECT_EQ(m.FindString(5, -1, u"125000.0", model::kTrue, 0), 499999);
   EXPECT_EQ(m.FindString(0, 2, u"city-1000", model::kTrue, 0), -1);
+  // Saved from the database as it is read, nothing kept: the lines are
+  // those of the same rows inserted.
+  // The file's lines (UTF-16, CR LF): how many, and those asked for (line 0 the header).
+  auto lines_of = [](const fs::path& p, std::vector<std::size_t> wanted, std::vector<std::string>& got) {
+    // Read at once into memory of its size (no growing copies left behind
+    // in the heap to count against the list).
+    std::string all(static_cast<std::size_t>(fs::file_size(p)), '\0');
+    std::ifstream(p, std::ios::binary).read(all.data(), static_cast<std::streamsize>(all.size()));
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < all.size(); ++n) {
+      std::size_t end = all.find(std::string_view("\r\0\n\0", 4), at);
+      while (end != std::string::npos && end % 2 != 0) end = all.find(std::string_view("\r\0\n\0", 4), end + 1);
+      if (end == std::string::npos) end = all.size();
+      if (std::find(wanted.begin(), wanted.end(), n) != wanted.end()) got.push_back(all.substr(at, end - at));
+      at = end + 4;
+    }
+    return n;
+  };
+  auto save = [](Side& s) {
+    std::vector<V> args{V::Str(s.saved.u16string()), V::Boolean(true), V::Boolean(false)};
+    V result;
+    return InvokeByName(*s.c, "SaveCSV", K::kMethod, args, &result) == 0 && result.i != 0;
+  };
+  // (The rows' cells and flags and their saved lines, checked at the end
+  // against a list of those rows inserted, which would weigh on the memory
+  // measured here.)
+  struct Saved {
+    StringArray cols;
+    std::int32_t flags;
+    std::string line;
+  };
+  std::vector<Saved> saved;
+  std::string header;
+  auto save_from_source = [&](std::vector<std::int32_t> rows) {
+    const std::size_t texts = m.Store().LiveTexts();
+    const long anon = StatusKb("RssAnon");
+    ASSERT_TRUE(save(b));
+    EXPECT_EQ(m.Store().LiveTexts(), texts) << "no row is stored to be saved";
+    EXPECT_LT(StatusKb("RssAnon") - anon, 8 * 1024) << "kB of private memory for the save";
+    std::vector<std::size_t> wanted{0};
+    for (std::int32_t r : rows) wanted.push_back(static_cast<std::size_t>(r) + 1);
+    std::vector<std::string> lines;
+    EXPECT_EQ(lines_of(b.saved, wanted, lines), 1000001u);  // the header and the rows
+    fs::remove(b.saved);
+    ASSERT_EQ(lines.size(), wanted.size());  // (rows given in order)
+    header = lines[0];
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      Saved one;
+      m.GetItem(rows[k], one.cols);
+      one.flags = m.GetItemCheckbox(rows[k]) == model::kTrue ? 2 : 0;
+      one.line = lines[k + 1];
+      saved.push_back(std::move(one));
+    }
+  };
+  m.SetItemCheckbox(3, model::kTrue);
+  save_from_source({0, 3, 4, 499999, 999999});
   // Sorted by the index on city, ties in rowid order.
   m.SortByCol(2, model::kTrue);
   EXPECT_EQ(cell(0, 2), "city-0");
@@ -405,6 +624,7 @@ TEST_F(RowSourceList, AMillionRowSqliteTable) {
   EXPECT_EQ(m.FindString(at + 1, 1, u"name-5001", model::kTrue, 0), -1);
   m.SortByCol(2, model::kFalse);
   EXPECT_EQ(cell(0, 2), "city-999");
+  save_from_source({0, 1, 777777, 999999});
   // Sorted, the rows are runs in the source's order (most of one row):
   // still no texts but those read.
   EXPECT_LT(m.Store().LiveTexts(), 20000u);
@@ -413,6 +633,18 @@ TEST_F(RowSourceList, AMillionRowSqliteTable) {
   m.SetDefWidthAllCol();
   EXPECT_GT(m.GetColumnheaderWidth(1), 0);
   EXPECT_LT(m.Store().LiveTexts(), 20000u);
+  // The saved lines are those of the same rows inserted and saved.
+  Side a;
+  Make(a, "million-few.csv", 4);
+  for (const Saved& one : saved) a.c->Model().InsertItem(one.cols, -1, model::kFalse, one.flags);
+  ASSERT_TRUE(save(a));
+  std::vector<std::size_t> every(saved.size() + 1);
+  for (std::size_t k = 0; k < every.size(); ++k) every[k] = k;
+  std::vector<std::string> few;
+  EXPECT_EQ(lines_of(a.saved, every, few), saved.size() + 1);
+  ASSERT_EQ(few.size(), saved.size() + 1);
+  EXPECT_EQ(few[0], header);
+  for (std::size_t k = 0; k < saved.size(); ++k) EXPECT_EQ(few[k + 1], saved[k].line) << k;
 }
 
 }  // namespace
