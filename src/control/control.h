@@ -129,7 +129,9 @@ class Control : protected model::ModelServices,
   // Appends every row OpenCSV still has to come; nothing without one.
   void Settle();
   // Whether OpenCSV is still reading.
-  bool Counting() const { return opened_ != nullptr; }
+  // OpenCSV's rows are still being counted (their widths may be measured
+  // after: every member but the repaint waits for that, by Settle).
+  bool Counting() const { return opened_ != nullptr && !opened_->Counted(); }
   // Once it is not: whether the last OpenCSV read its whole file (what LoadCSV would have given).
   bool OpenComplete() const { return open_complete_; }
   // Keyboard selection and copying (the extension interface; keyboard_members.cpp).
@@ -231,6 +233,7 @@ class Control : protected model::ModelServices,
   std::unique_ptr<csv::OpenedFile> opened_;
   bool settling_ = false;
   bool open_complete_ = false;
+  bool count_told_ = false;  // RowsCounted(Count, True) was raised for the open file
   void OpenTick();
   void RaiseRowsCounted(bool done);
  public:

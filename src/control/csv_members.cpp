@@ -48,7 +48,8 @@ Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
     RaiseRowsCounted(true);
     return model::ToBool16(f->Ok());
   }
-  open_complete_ = false;
+  open_complete_ = f->Counted() && f->Ok();
+  count_told_ = f->Counted();
   opened_ = std::move(f);
   if (!TimerOpen) {
     TimerOpen = host_.Clock().CreateTimer();
@@ -62,7 +63,7 @@ Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
   TimerOpen->SetEnabled(true);
   Repaint();
   if (opened_) opened_->FirstPageShown();
-  RaiseRowsCounted(false);
+  RaiseRowsCounted(count_told_);
   return model::kTrue;
 }
 
@@ -75,14 +76,19 @@ void Control::OpenTick() {
   } catch (const std::exception&) {
     done = true;
   }
+  const bool counted = done || opened_->Counted();
+  if (counted) open_complete_ = opened_->Ok();
   if (done) {
-    open_complete_ = opened_->Ok();
     opened_.reset();
     TimerOpen->SetEnabled(false);
   }
   Repaint();
-  // A host that called a member during the repaint has had the last word (Done) already.
-  if (done || opened_) RaiseRowsCounted(done);
+  // A host that called a member during the repaint has had the last word (Done) already;
+  // once every row is in, the measuring of their widths goes on without events.
+  if ((done || opened_) && !count_told_) {
+    count_told_ = counted;
+    RaiseRowsCounted(counted);
+  }
   TellFileChanged();
 }
 
@@ -100,7 +106,8 @@ void Control::Settle() {
   // is worked out again for the whole list, as one repaint after LoadCSV.
   Repaint();
   settling_ = false;
-  RaiseRowsCounted(true);
+  if (!count_told_) RaiseRowsCounted(true);
+  count_told_ = true;
   TellFileChanged();
 }
 

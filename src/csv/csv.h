@@ -58,7 +58,10 @@ class OpenedFile {
   // told to wait for all), so the first page is drawn without it.
   void FirstPageShown();
   bool Done() const;
-  // Once Done: what LoadCSV would have given.
+  // Every row is in the list: Done, or the widths are still being measured
+  // (what reads the columns' MaxWidth waits for Done).
+  bool Counted() const;
+  // Once Counted: what LoadCSV would have given.
   bool Ok() const;
   // The file's size when it was opened.
   std::int64_t Bytes() const;

@@ -19,6 +19,8 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -36,6 +38,7 @@
 #include "csv/csv.h"
 #include "platform/background.h"
 #include "platform/simd.h"
+#include "platform/parallel.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 
@@ -897,10 +900,11 @@ struct Counted {
   std::vector<std::int64_t> starts;
   std::vector<std::int32_t> widest;
   std::vector<std::pair<std::uint32_t, std::u16string>> unmeasured;
+  bool measure_only = false;  // the rows were counted already (RowScan): only the widths are news
 };
 
 struct Step {
-  enum Kind : std::uint8_t { kLine, kLines, kBatch, kCounted, kEnd } kind = kEnd;
+  enum Kind : std::uint8_t { kLine, kLines, kBatch, kCounted, kScanned, kEnd } kind = kEnd;
   std::u16string text;           // kLine: one line without CR LF; kLines: whole lines with theirs
   std::unique_ptr<Batch> batch;  // kBatch
   std::unique_ptr<Counted> counted;  // kCounted
@@ -1080,7 +1084,9 @@ constexpr std::int64_t kBlockRows = 1024;
 // The header goes to the host's thread as a line, as the Producer sends it.
 class Counter {
  public:
-  Counter(Channel& ch, std::int32_t padding) : ch_(ch), padding_(padding) {}
+  // measure_only: the header and the rows were sent by a RowScan.
+  Counter(Channel& ch, std::int32_t padding, bool measure_only = false)
+      : ch_(ch), padding_(padding), measure_only_(measure_only) {}
 
   void SetBase(std::int64_t at) { base_ = at; }
   void Line(std::u16string_view line, std::size_t) {
@@ -1089,6 +1095,7 @@ class Counter {
       header_ = true;
       std::vector<std::u16string> items;
       columns_ = Split(line, items, u";", kMaxColumns + 1);
+      if (measure_only_) return;
       Step s;
       s.kind = Step::kLine;
       s.text.assign(line);
@@ -1172,10 +1179,11 @@ class Counter {
       pending_ = std::make_unique<Counted>();
       pending_->first = rows_;
       pending_->widest.assign(columns_, -1);
+      pending_->measure_only = measure_only_;
     }
     Counted& c = *pending_;
     for (const Batch::Row& r : b.rows) {
-      if (rows_ % kBlockRows == 0) c.starts.push_back(b.base + r.at);
+      if (rows_ % kBlockRows == 0 && !measure_only_) c.starts.push_back(b.base + r.at);
       ++rows_;
       ++c.rows;
       const std::size_t n = std::min<std::size_t>(r.count, columns_);
@@ -1210,6 +1218,7 @@ class Counter {
 
   Channel& ch_;
   std::int32_t padding_;
+  bool measure_only_;
   bool header_ = false;
   std::size_t columns_ = 0;
   std::int64_t base_ = 0;
@@ -1218,6 +1227,369 @@ class Counter {
   bool held_ = false;
   std::unique_ptr<Counted> pending_;
   Batch scratch_;
+};
+
+// OpenCSV's count proper: where every row starts, found by a bare scan for
+// the lines' CR LF (rows are lines: a quoted field never spans one; an
+// empty line makes no row; the first non-empty one is the header), on
+// several threads over stretches of the file, in file order to the host's
+// thread. A line is cut only where its flags field could overflow (the
+// load would stop there) or where it holds a double quote (its fields are
+// then counted by the same ParseRow). The widths are measured afterwards
+// (Counter, measure only). Files of another shape (a swapped or odd-sized
+// UTF-16 text, a code page that moves CR, LF or ';', a header not found
+// near the start) are counted by the Counter alone.
+class RowScan {
+ public:
+  RowScan(Channel& ch, platform::FileHandle h, std::int64_t size, bool unicode)
+      : ch_(ch), fd_(platform::DuplicateForReading(h)), size_(size), unicode_(unicode) {}
+  ~RowScan() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RowScan(const RowScan&) = delete;
+  RowScan& operator=(const RowScan&) = delete;
+
+  // False, having sent nothing, for a file left to the Counter. Throws
+  // Cancelled once the host stopped.
+  bool Run() {
+    if (fd_ < 0 || !Shape()) return false;
+    Header();
+    if (columns_ == 0) return false;
+    Step h;
+    h.kind = Step::kLine;
+    h.text = header_;
+    ch_.Push(std::move(h));
+    // The first stretch alone, sent at once for the first page; the count
+    // then waits while it is drawn.
+    // Tests that cut loads in small batches scan in small pieces too, so a
+    // line often spans two.
+    if (g_batch_units < kPieceUnits / 8) piece_units_ = static_cast<std::int64_t>(g_batch_units) * 4;
+    const std::int64_t first_end = std::min(units_, body_ + std::min(kFirstUnits, piece_units_));
+    Piece first(body_, first_end);
+    Scan(first);
+    Stitch(first);
+    Flush();
+    if (!stopped_ && first_end < units_) {
+      ch_.WaitForGo();
+      Rest(first_end);
+    }
+    Flush();
+    if (cancelled_) throw Cancelled{};
+    if (failed_) throw std::bad_alloc();
+    Step s;
+    s.kind = Step::kScanned;
+    s.ok = !stopped_;
+    ch_.Push(std::move(s));
+    return true;
+  }
+
+ private:
+  static constexpr std::int64_t kFirstUnits = 64 * 1024;
+  static constexpr std::int64_t kPieceUnits = 2 * 1024 * 1024;
+  static constexpr std::size_t kMore = 64 * 1024;
+  static constexpr std::int64_t kHeaderUnits = 1 << 20;
+
+  struct Piece {
+    Piece(std::int64_t from, std::int64_t to) : a(from), b(to) {}
+    std::int64_t a, b;                // the rows whose lines start in [a, b) (units)
+    std::vector<std::uint32_t> rows;  // their starts, from a
+    bool stop = false;                // the last row's flags overflow: the count ends before it
+    bool ready = false;
+  };
+
+  bool Shape() {
+    std::uint8_t mark[2] = {0, 0};
+    if (unicode_) {
+      if (std::endian::native != std::endian::little) return false;
+      if (::pread(fd_, mark, 2, 0) == 2 && mark[0] == 0xFE && mark[1] == 0xFF) return false;
+      first_byte_ = (mark[0] == 0xFF && mark[1] == 0xFE) ? 2 : 0;
+      if ((size_ - first_byte_) % 2 != 0) return false;
+      units_ = (size_ - first_byte_) / 2;
+      return true;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+      platform::NarrowDecoder d;
+      std::u16string out;
+      const char c = static_cast<char>(b);
+      d.Decode(std::string_view(&c, 1), &out);
+      if (out.size() != 1) return false;
+      const bool special = out[0] == u'\r' || out[0] == u'\n' || out[0] == u';' || out[0] == u'"';
+      if (special != (b == '\r' || b == '\n' || b == ';' || b == '"')) return false;
+      if (special && out[0] != b) return false;
+      table_[b] = out[0];
+    }
+    units_ = size_;
+    return true;
+  }
+
+  // Units [from, from + n) of the text into out (fewer at the file's end).
+  template <class U>
+  void Read(std::int64_t from, std::size_t n, std::vector<U>& out) {
+    const std::size_t have = out.size();
+    out.resize(have + n);
+    auto* dst = reinterpret_cast<char*>(out.data() + have);
+    const std::size_t want = n * sizeof(U);
+    const std::int64_t at = first_byte_ + from * static_cast<std::int64_t>(sizeof(U));
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t r = ::pread(fd_, dst + got, want - got, at + static_cast<std::int64_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    out.resize(have + got / sizeof(U));
+  }
+
+  template <class U>
+  std::u16string Decode(const U* p, std::size_t n) const {
+    std::u16string s(n, u'\0');
+    for (std::size_t k = 0; k < n; ++k) s[k] = sizeof(U) == 1 ? table_[static_cast<std::uint8_t>(p[k])] : static_cast<char16_t>(p[k]);
+    return s;
+  }
+
+  // The header: the first non-empty line, ended by CR LF near the start.
+  void Header() {
+    if (unicode_) {
+      HeaderOf<char16_t>();
+    } else {
+      HeaderOf<std::uint8_t>();
+    }
+  }
+  template <class U>
+  void HeaderOf() {
+    std::vector<U> t;
+    Read<U>(0, static_cast<std::size_t>(std::min(units_, kHeaderUnits)), t);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+      if (t[i] != U('\r') || t[i + 1] != U('\n')) continue;
+      if (i == at) {
+        at = i + 2;  // an empty line
+        continue;
+      }
+      header_ = Decode(t.data() + at, i - at);
+      std::vector<std::u16string> items;
+      columns_ = Split(header_, items, u";", kMaxColumns + 1);
+      body_ = static_cast<std::int64_t>(i + 2);
+      return;
+    }
+  }
+
+  // Finds the rows of one piece.
+  void Scan(Piece& p) {
+    if (unicode_) {
+      ScanOf<char16_t>(p);
+    } else {
+      ScanOf<std::uint8_t>(p);
+    }
+  }
+  template <class U>
+  void ScanOf(Piece& p) {
+    // From two units before: a line starts after a CR LF.
+    const std::int64_t from = p.a - 2;
+    std::vector<U> t;
+    Read<U>(from, static_cast<std::size_t>(std::min(units_, p.b + 2) - from), t);
+    const auto local_b = static_cast<std::size_t>(p.b - from);
+    std::size_t start = 2;   // the line being read starts here (from + 2 == p.a)
+    std::size_t semis = 0;   // ';' before `start`
+    std::size_t count = 0;   // ';' from the text's start to i
+    std::size_t quote = 0;   // one past the last '"' seen
+    std::size_t i = 2;
+    // A row starts at `start` in this piece (the first piece starts at the body).
+    bool open = p.a == body_ || (t.size() >= 2 && t[0] == U('\r') && t[1] == U('\n'));
+    // The line [start, end) is one: a row unless empty, or cut as a load would.
+    auto line = [&](std::size_t end) {
+      if (end == start) return true;
+      if (quote > start || Suspect(t.data(), start, end, count - semis)) {
+        model::BackedRow r;
+        const std::u16string text = Decode(t.data() + start, end - start);
+        std::int32_t check;
+        bool quoted;
+        try {
+          if (ParseRow(text, text.size(), columns_, r.fields, r.owned, &check, &quoted) == 0) return true;
+        } catch (const RuntimeError&) {
+          p.stop = true;
+          return false;
+        }
+      }
+      p.rows.push_back(static_cast<std::uint32_t>(start - 2));
+      return true;
+    };
+    const auto expected = static_cast<std::size_t>(std::min(units_, p.b + 2) - from);
+    for (;;) {
+      const std::size_t n = t.size();
+      for (;;) {
+        i = Skip(t.data(), i, n, count);
+        if (i >= n) break;
+        if (t[i] == U('"')) {
+          quote = i + 1;
+        } else if (t[i - 1] == U('\r')) {  // a LF after its CR: a line ends at i - 1
+          if (open && !line(i - 1)) return;
+          start = i + 1;
+          semis = count;
+          open = start < local_b;
+          if (!open) return;
+        }
+        ++i;
+      }
+      const std::int64_t end_unit = from + static_cast<std::int64_t>(n);
+      if (end_unit >= units_ || n < expected) break;
+      Read<U>(end_unit, kMore, t);
+      if (t.size() == n) break;
+    }
+    // The file's end: a last line without CR LF.
+    if (open && start < t.size()) line(t.size());
+  }
+
+  // The bits set in a 16-bit mask, by table (the processor's own count is
+  // not in the baseline instruction set).
+  static std::size_t Bits16(unsigned mask) {
+    static constexpr auto kBits = [] {
+      std::array<std::uint8_t, 256> t{};
+      for (unsigned v = 0; v < 256; ++v) t[v] = static_cast<std::uint8_t>((v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1) + (v >> 4 & 1) + (v >> 5 & 1) + (v >> 6 & 1) + (v >> 7 & 1));
+      return t;
+    }();
+    return kBits[mask & 0xFF] + kBits[mask >> 8 & 0xFF];
+  }
+
+  // From i on, the first LF or '"' (or n), with the ';' before it counted.
+  template <class U>
+  static std::size_t Skip(const U* t, std::size_t i, std::size_t n, std::size_t& count) {
+#if defined(__SSE2__)
+    if (platform::UseSse2()) {
+      constexpr std::size_t step = 16 / sizeof(U);
+      for (; i + step <= n; i += step) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        __m128i stop, semi;
+        if constexpr (sizeof(U) == 1) {
+          stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+          semi = _mm_cmpeq_epi8(v, _mm_set1_epi8(';'));
+        } else {
+          stop = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\n')));
+          semi = _mm_cmpeq_epi16(v, _mm_set1_epi16(';'));
+        }
+        const auto keep = static_cast<unsigned>(sizeof(U) == 1 ? 0xFFFF : 0x5555);
+        const unsigned sm = static_cast<unsigned>(_mm_movemask_epi8(semi)) & keep;
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(stop)) & keep;
+        if (hit != 0) {
+          const unsigned at = static_cast<unsigned>(__builtin_ctz(hit));
+          count += Bits16(sm & ((1u << at) - 1));
+          return i + at / sizeof(U);
+        }
+        count += Bits16(sm);
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      if (t[i] == U('"') || t[i] == U('\n')) return i;
+      if (t[i] == U(';')) ++count;
+    }
+    return n;
+  }
+
+  // Whether the flags field of the unquoted line [s, e) with `semis` ';'
+  // could overflow: it lies after the columns-th ';', and a number there
+  // overflows only with ten units or more, or with an exponent.
+  template <class U>
+  bool Suspect(const U* t, std::size_t s, std::size_t e, std::size_t semis) const {
+    if (semis < columns_) return false;
+    // The columns-th ';' is the (semis - columns + 1)-th from the end.
+    std::size_t from_end = semis - columns_ + 1;
+    const std::size_t low = e - s > 10 ? e - 10 : s;
+    for (std::size_t k = e; k-- > low;) {
+      if (t[k] != U(';')) continue;
+      if (--from_end == 0) {
+        for (std::size_t j = k + 1; j < e; ++j)
+          if (t[j] == U('e') || t[j] == U('E')) return true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Pieces from `at` on, taken in turn by as many threads as the process
+  // may use, stitched in file order as they come.
+  void Rest(std::int64_t at) {
+    const std::int64_t size = piece_units_;
+    const std::int64_t n = (units_ - at + size - 1) / size;
+    pieces_.clear();
+    for (std::int64_t k = 0; k < n; ++k) pieces_.push_back(std::make_unique<Piece>(at + k * size, std::min(units_, at + (k + 1) * size)));
+    next_piece_ = 0;
+    stitched_ = 0;
+    platform::RunParts(platform::Workers(), [this](std::size_t) { Work(); });
+  }
+  void Work() {
+    for (;;) {
+      const std::size_t k = next_piece_.fetch_add(1);
+      if (k >= pieces_.size() || quit_.load()) return;
+      Piece& p = *pieces_[k];
+      try {
+        Scan(p);
+      } catch (const std::bad_alloc&) {
+        failed_ = true;
+        quit_ = true;
+        return;
+      }
+      std::lock_guard<std::mutex> lock(stitch_mu_);
+      p.ready = true;
+      while (stitched_ < pieces_.size() && pieces_[stitched_]->ready && !quit_.load()) {
+        Piece& q = *pieces_[stitched_];
+        try {
+          Stitch(q);
+          Flush();
+        } catch (const Cancelled&) {
+          cancelled_ = true;
+          quit_ = true;
+        } catch (const std::bad_alloc&) {
+          failed_ = true;
+          quit_ = true;
+        }
+        pieces_[stitched_++].reset();
+        if (stopped_) quit_ = true;
+      }
+    }
+  }
+  void Stitch(Piece& p) {
+    if (stopped_) return;
+    if (!pending_) {
+      pending_ = std::make_unique<Counted>();
+      pending_->first = rows_;
+    }
+    for (const std::uint32_t r : p.rows) {
+      if (rows_ % kBlockRows == 0) pending_->starts.push_back(p.a + r);
+      ++rows_;
+      ++pending_->rows;
+    }
+    stopped_ = p.stop;
+  }
+  void Flush() {
+    if (!pending_ || pending_->rows == 0) return;
+    Step s;
+    s.kind = Step::kCounted;
+    s.counted = std::move(pending_);
+    ch_.Push(std::move(s));
+  }
+
+  Channel& ch_;
+  int fd_;
+  std::int64_t size_;
+  bool unicode_;
+  std::int64_t first_byte_ = 0;
+  std::int64_t units_ = 0;
+  std::int64_t body_ = 0;  // where the header's line ends (units)
+  std::int64_t piece_units_ = kPieceUnits;
+  std::u16string header_;
+  std::size_t columns_ = 0;
+  char16_t table_[256] = {};
+  std::vector<std::unique_ptr<Piece>> pieces_;
+  std::atomic<std::size_t> next_piece_{0};
+  std::size_t stitched_ = 0;
+  std::mutex stitch_mu_;
+  std::atomic<bool> quit_{false};
+  bool cancelled_ = false;
+  bool failed_ = false;
+  bool stopped_ = false;
+  std::int64_t rows_ = 0;
+  std::unique_ptr<Counted> pending_;
 };
 
 // Whether the narrow code page gives one unit for every byte, whatever
@@ -1607,6 +1979,8 @@ struct OpenedFile::Impl {
   Loader loader;
   platform::BackgroundJob reading;
   bool done = false;
+  bool counted = false;  // every row is in the list (the widths may still be measured)
+  bool scanned_ok = false;  // ... and all of the file made rows
   bool ok = false;
   int since_lend = 0;
   std::int64_t bytes = 0;
@@ -1621,8 +1995,10 @@ struct OpenedFile::Impl {
   // measure of new characters is slow), and all of them before the count
   // is done.
   void Counted(std::unique_ptr<struct Counted> c) {
-    rows->AddStarts(c->starts);
-    if (m.AppendBackedRows(c->first, c->rows) != model::kTrue) throw std::bad_alloc();
+    if (!c->measure_only) {
+      rows->AddStarts(c->starts);
+      if (m.AppendBackedRows(c->first, c->rows) != model::kTrue) throw std::bad_alloc();
+    }
     const std::size_t n = std::min<std::size_t>(c->widest.size(), m.mColumns.size());
     for (std::size_t i = 0; i < n; ++i)
       if (m.mColumns[i].MaxWidth < c->widest[i]) m.mColumns[i].MaxWidth = c->widest[i];
@@ -1642,6 +2018,10 @@ struct OpenedFile::Impl {
   std::vector<std::unique_ptr<struct Counted>> unmeasured;
   ~Impl() { Stop(); }
 
+  void MakeBacking(bool unicode);
+  void StartCount(bool unicode, unsigned threads, std::int32_t padding);
+  void StartCopy(bool unicode, unsigned threads, std::int32_t padding);
+  void ReadHere(bool unicode);
   void Stop() {
     ch.Cancel();
     reading.Wait();
@@ -1659,6 +2039,105 @@ struct OpenedFile::Impl {
 #endif
   }
 };
+
+namespace {
+// The cutting threads a read of a file of `size` bytes gets, as LoadCSV's.
+unsigned OpenThreads(std::int64_t size) {
+  unsigned threads = CutWorkers();
+  if (g_threads >= 0) threads = static_cast<unsigned>(g_threads);
+  if (size < g_threads_from) threads = 0;
+  return threads;
+}
+}  // namespace
+
+// The rows stay where they lie when a line can be found again and decoded
+// alone: UTF-16, or a code page of one byte per character.
+void OpenedFile::Impl::MakeBacking(bool unicode) {
+  if (!unicode && !SingleByteCodePage()) return;
+  const int own = platform::DuplicateForReading(h);
+  if (own < 0) return;
+  try {
+    rows = std::make_shared<FileRows>(own, bytes, unicode);
+  } catch (const std::bad_alloc&) {
+    ::close(own);
+  }
+}
+
+// The count on a thread of its own; without one, no backing.
+void OpenedFile::Impl::StartCount(bool unicode, unsigned threads, std::int32_t padding) {
+  m.AttachBacking(rows);
+  // The workers measure with what the list's font knows from the start.
+  try {
+    ch.Lend(m.Widths().Snapshot());
+  } catch (const std::bad_alloc&) {
+  }
+  // A count appends nothing on the host's thread: it may have one more worker.
+  const unsigned count_threads = g_threads < 0 && threads > 0 ? std::min<unsigned>(threads + 1, 3) : threads;
+  Channel* const chan = &ch;
+  const platform::FileHandle file = h;
+  const std::int64_t size = bytes;
+  auto count = [chan, file, size, unicode, count_threads, padding] {
+    bool ok = false;
+    try {
+      // The rows first, by a bare scan where the file allows; then their widths.
+      RowScan scan(*chan, file, size, unicode);
+      const bool scanned = scan.Run();
+      Counter counter(*chan, padding, scanned);
+      Reader<Counter> reader(file, ChunkSize(32768), unicode, counter, count_threads);
+      ok = reader.Run() == size;
+      counter.Finish();
+    } catch (const Cancelled&) {
+      return;
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    chan->End(ok);
+  };
+  // A thread that cannot be made now (a busy system) is asked for again
+  // before the rows are read into the list instead.
+  for (int tries = 0; tries < 3 && !reading.Started(); ++tries) {
+    if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    reading = platform::StartInBackground(count);
+  }
+  if (!reading.Started()) {
+    rows.reset();
+    m.AttachBacking(nullptr);
+  }
+}
+
+// The rows read into the list, cut on a thread of their own.
+void OpenedFile::Impl::StartCopy(bool unicode, unsigned threads, std::int32_t padding) {
+  Channel* const chan = &ch;
+  const platform::FileHandle file = h;
+  const std::int64_t size = bytes;
+  reading = platform::StartInBackground([chan, file, size, unicode, threads, padding] {
+    bool ok = false;
+    try {
+      Producer producer(*chan, padding);
+      Reader<Producer> reader(file, ChunkSize(32768), unicode, producer, threads);
+      ok = reader.Run() == size;
+    } catch (const Cancelled&) {
+      return;
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    chan->End(ok);
+  });
+}
+
+// No thread: the file is read here, at once.
+void OpenedFile::Impl::ReadHere(bool unicode) {
+  bool read = false;
+  try {
+    Reader<Loader> reader(h, ChunkSize(32768), unicode, loader, 0);
+    read = reader.Run() == bytes;
+  } catch (const std::exception&) {
+    read = false;
+  }
+  Stop();
+  done = true;
+  ok = read;
+}
 
 std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode) {
   const platform::FileHandle h =
@@ -1680,87 +2159,14 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
   im.h = h;
   im.bytes = size;
   m.CLEAR(model::kFalse);
-  unsigned threads = CutWorkers();
-  if (g_threads >= 0) threads = static_cast<unsigned>(g_threads);
-  if (size < g_threads_from) threads = 0;
+  const unsigned threads = OpenThreads(size);
   const bool unicode = IsUnicode == model::kTrue;
   const std::int32_t padding = m.mMeasures.CellPadding;
-  Channel* ch = &im.ch;
-  // A count appends nothing on the host's thread: it may have one more worker.
-  const unsigned count_threads = g_threads < 0 && threads > 0 ? std::min<unsigned>(threads + 1, 3) : threads;
-  Track(ch);
-  // The rows stay where they lie when a line can be found again and
-  // decoded alone: UTF-16, or a code page of one byte per character.
-  if (unicode || SingleByteCodePage()) {
-    const int own = platform::DuplicateForReading(h);
-    if (own >= 0) {
-      try {
-        im.rows = std::make_shared<FileRows>(own, size, unicode);
-      } catch (const std::bad_alloc&) {
-        ::close(own);
-      }
-    }
-  }
-  if (im.rows) {
-    m.AttachBacking(im.rows);
-    // The workers measure with what the list's font knows from the start.
-    try {
-      im.ch.Lend(m.Widths().Snapshot());
-    } catch (const std::bad_alloc&) {
-    }
-    auto count = [ch, h, size, unicode, count_threads, padding] {
-      bool ok = false;
-      Counter counter(*ch, padding);
-      try {
-        Reader<Counter> reader(h, ChunkSize(32768), unicode, counter, count_threads);
-        ok = reader.Run() == size;
-        counter.Finish();
-      } catch (const Cancelled&) {
-        return;
-      } catch (const std::exception&) {
-        ok = false;
-      }
-      ch->End(ok);
-    };
-    // A thread that cannot be made now (a busy system) is asked for again
-    // before the rows are read into the list instead.
-    for (int tries = 0; tries < 3 && !im.reading.Started(); ++tries) {
-      if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      im.reading = platform::StartInBackground(count);
-    }
-    if (!im.reading.Started()) {
-      im.rows.reset();
-      m.AttachBacking(nullptr);
-    }
-  }
-  if (!im.rows) {
-    im.reading = platform::StartInBackground([ch, h, size, unicode, threads, padding] {
-      bool ok = false;
-      try {
-        Producer producer(*ch, padding);
-        Reader<Producer> reader(h, ChunkSize(32768), unicode, producer, threads);
-        ok = reader.Run() == size;
-      } catch (const Cancelled&) {
-        return;
-      } catch (const std::exception&) {
-        ok = false;
-      }
-      ch->End(ok);
-    });
-  }
-  if (!im.reading.Started()) {
-    // No thread: the file is read here, at once.
-    bool ok = false;
-    try {
-      Reader<Loader> reader(h, ChunkSize(32768), unicode, im.loader, 0);
-      ok = reader.Run() == size;
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    im.Stop();
-    im.done = true;
-    im.ok = ok;
-  }
+  Track(&im.ch);
+  im.MakeBacking(unicode);
+  if (im.rows) im.StartCount(unicode, threads, padding);
+  if (!im.rows) im.StartCopy(unicode, threads, padding);
+  if (!im.reading.Started()) im.ReadHere(unicode);
   return f;
 }
 
@@ -1802,6 +2208,10 @@ bool OpenedFile::Pump(std::chrono::nanoseconds budget) {
         case Step::kLines: im.loader.Lines(s.text.data(), s.text.size()); break;
         case Step::kBatch: im.loader.Append(*s.batch); break;
         case Step::kCounted: im.Counted(std::move(s.counted)); break;
+        case Step::kScanned:
+          im.counted = true;
+          im.scanned_ok = s.ok;
+          break;
         case Step::kEnd:
           if (im.rows) im.rows->CheckSize();
           im.ok = s.ok;
@@ -1852,7 +2262,8 @@ bool TakeFileChanged(model::ListModel& m) {
 }
 
 bool OpenedFile::Done() const { return impl_->done; }
-bool OpenedFile::Ok() const { return impl_->ok; }
+bool OpenedFile::Counted() const { return impl_->done || impl_->counted; }
+bool OpenedFile::Ok() const { return impl_->done ? impl_->ok : impl_->scanned_ok; }
 std::int64_t OpenedFile::Bytes() const { return impl_->bytes; }
 
 }  // namespace gm::csv

@@ -283,6 +283,113 @@ TEST_F(OpenCsv, AMemberWaitsForTheRest) {
   EXPECT_NE(b.host.events.back().args[1].i, 0);
 }
 
+// Every row is in the list (RowsCounted(Count, True)) before their widths
+// are all measured: a member that needs the widths, called at once, waits
+// for them and gives what it gives after LoadCSV. The widest texts are the
+// last rows', so a width measured too early shows.
+TEST_F(OpenCsv, AMemberThatNeedsTheWidthsRightAfterTheCountWaitsForThem) {
+  for (const bool unicode : {false, true}) {
+    std::string text = "\"A\";\"B\";\"C\"\r\n";
+    for (int r = 0; r < 200000; ++r) text.append("r").append(std::to_string(r)).append(";x;").append(std::to_string(r % 7)).append("\r\n");
+    text.append("\r\n").append(std::string(300, 'W')).append(";").append(std::string(120, 'm')).append(";z;1\r\n");
+    const fs::path file = dir / (unicode ? "wide16.csv" : "wide.csv");
+    WriteAll(file, Encode(std::u16string(text.begin(), text.end()), unicode, unicode ? 1 : 0));
+    struct Case {
+      const char* name;
+      K kind;
+      std::vector<V> args;
+    };
+    const std::vector<Case> cases = {
+        {"SetColumnheaderWidth", K::kMethod, {V::I4(0), V::I4(-1), V::Boolean(false)}},
+        {"SetColumnheaderWidth", K::kMethod, {V::I4(1), V::I4(-1), V::Boolean(true)}},
+        {"SetDefWidthAllCol", K::kMethod, {V::Boolean(true)}},
+        {"SetDefaultColsMaxWidth", K::kMethod, {}},
+        {"RefreshColumnsMaxWidth", K::kMethod, {}},
+        {"Scale", K::kPut, {V::R4(1.5)}},
+        {"GetColumnheaderWidth", K::kMethod, {V::I4(0)}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (unicode ? " UTF-16" : " narrow"));
+      Side a, b;
+      Make(a, "a.csv");
+      Make(b, "b.csv");
+      const V fn = V::Str(file.u16string());
+      a.Call("LoadCSV", K::kMethod, {fn, V::I4(32768), V::Boolean(unicode)});
+      a.Call("Refresh", K::kMethod, {});
+      b.Call("OpenCSV", K::kMethod, {fn, V::Boolean(unicode)});
+      bool counted = false;
+      for (int tick = 0; tick < 100000 && !counted; ++tick) {
+        b.host.clock.Advance(15);
+        for (const auto& e : b.host.events)
+          if (e.id == EventId::kRowsCounted && e.args[1].i != 0) counted = true;
+      }
+      ASSERT_TRUE(counted);
+      EXPECT_FALSE(b.c->Counting());
+      EXPECT_EQ(b.c->Model().ItemCount(), 200001);
+      const int told = b.host.Count(EventId::kRowsCounted);
+      EXPECT_EQ(a.Call(c.name, c.kind, c.args), b.Call(c.name, c.kind, c.args));
+      EXPECT_EQ(a.Picture(), b.Picture());
+      for (int col = 0; col < 3; ++col) {
+        EXPECT_EQ(a.Call("GetColumnheaderWidth", K::kMethod, {V::I4(col)}),
+                  b.Call("GetColumnheaderWidth", K::kMethod, {V::I4(col)}));
+        EXPECT_EQ(a.c->Model().mColumns[static_cast<std::size_t>(col)].MaxWidth,
+                  b.c->Model().mColumns[static_cast<std::size_t>(col)].MaxWidth);
+      }
+      // Done was told once: the measuring raises no more.
+      EXPECT_EQ(b.host.Count(EventId::kRowsCounted), told);
+      ASSERT_EQ(a.c->SaveCSV(a.saved.u16string(), unicode, false), model::kTrue);
+      ASSERT_EQ(b.c->SaveCSV(b.saved.u16string(), unicode, false), model::kTrue);
+      EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
+    }
+  }
+}
+
+// The count finds rows by their lines' ends alone, in pieces read on
+// several threads (small ones here, so lines span two): the lines it must
+// cut (a flags field that overflows, with or without an exponent, one in
+// quotes, quoted separators) and the ones that make no row give what
+// LoadCSV gives, in the first piece and far into the file.
+TEST_F(OpenCsv, TheCountsRowsAreLoadCsvsRows) {
+  csv::SetOpenAtOnce(0);
+  csv::SetLoadThreads(2, 0, 64);
+  std::string filler;
+  for (int r = 0; r < 3000; ++r) filler.append("f").append(std::to_string(r)).append(r % 3 ? ";a;1\r\n" : ";\"q;q\";0\r\n\r\n");
+  const std::vector<std::string> tails = {
+      "x;y;99999999999\r\nafter;1;0\r\n",
+      "x;y;1e99\r\nafter\r\n",
+      "x;y;\"2147483648\"\r\nafter\r\n",
+      "x;\"y;z\";12345678901234\r\n",
+      "x;y;1.5e3\r\n\r\n\r\nlast without its end",
+      "lone\rcr;y;3\r\n\r\n",
+      "x;y;2147483647;more;fields\r\n\"\"\r\n;\r\n",
+  };
+  int k = 0;
+  for (const std::string& tail : tails) {
+    for (const bool far : {false, true}) {
+      for (const bool unicode : {false, true}) {
+        SCOPED_TRACE(tail + (far ? " far" : " near") + (unicode ? " UTF-16" : ""));
+        const std::string text = "\r\n\"A\";\"B\"\r\n" + (far ? filler : std::string("p;q;2\r\n")) + tail + filler;
+        const fs::path file = dir / ("rows" + std::to_string(k++) + ".csv");
+        WriteAll(file, Encode(std::u16string(text.begin(), text.end()), unicode, 0));
+        Side a, b;
+        Make(a, "a.csv");
+        Make(b, "b.csv");
+        const V fn = V::Str(file.u16string());
+        const Bool16 loaded = a.c->LoadCSV(file.u16string(), 32768, unicode ? model::kTrue : model::kFalse);
+        b.Call("OpenCSV", K::kMethod, {fn, V::Boolean(unicode)});
+        for (int tick = 0; tick < 100000 && b.c->Counting(); ++tick) b.host.clock.Advance(15);
+        // Counted: the count and whether the file made rows to its end are known.
+        EXPECT_EQ(a.c->Model().ItemCount(), b.c->Model().ItemCount());
+        EXPECT_EQ(loaded == model::kTrue, b.c->OpenComplete());
+        ASSERT_EQ(a.c->SaveCSV(a.saved.u16string(), unicode, false), model::kTrue);
+        ASSERT_EQ(b.c->SaveCSV(b.saved.u16string(), unicode, false), model::kTrue);
+        EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
+        EXPECT_EQ(a.Picture(), b.Picture());
+      }
+    }
+  }
+}
+
 TEST_F(OpenCsv, SavingOntoTheFileWhileCountingSavesEveryRowSafely) {
   std::string bytes = "\"A\";\"B\";\r\n";
   for (int r = 0; r < 250000; ++r) bytes.append("s").append(std::to_string(r)).append(";\"x\"\"y\";2\r\n");
