@@ -70,6 +70,8 @@ Bool16 Control::OpenCSV(std::u16string_view FN, Bool16 IsUnicode) {
 void Control::OpenTick() {
   if (!opened_ || settling_) return;
   opened_->FirstPageShown();
+  const std::int32_t before = model_.ItemCount();
+  const bool was_counted = opened_->Counted();
   bool done;
   try {
     done = opened_->Pump(kOpenSlice);
@@ -82,10 +84,13 @@ void Control::OpenTick() {
     opened_.reset();
     TimerOpen->SetEnabled(false);
   }
-  Repaint();
+  // A tick that brought no rows leaves the picture as it is and tells
+  // nothing (while the widths are measured, the list does not change).
+  const bool news = done || counted != was_counted || model_.ItemCount() != before;
+  if (news) Repaint();
   // A host that called a member during the repaint has had the last word (Done) already;
   // once every row is in, the measuring of their widths goes on without events.
-  if ((done || opened_) && !count_told_) {
+  if (news && (done || opened_) && !count_told_) {
     count_told_ = counted;
     RaiseRowsCounted(counted);
   }

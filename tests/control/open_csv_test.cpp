@@ -3,6 +3,7 @@
 // is still reading) and must give the same results, in/out values, events,
 // saved bytes and pixels. Also: files cut short and grown while open, and
 // the RowsCounted events.
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -110,6 +111,10 @@ std::string Outcome(const std::string& call) {
   const std::size_t from = call.find("->");
   return call.substr(from, call.find(" [") - from);
 }
+
+// A time bound for a count to end (a tick that brings nothing costs next to
+// nothing, so ticks are no measure of it).
+std::chrono::steady_clock::time_point Soon() { return std::chrono::steady_clock::now() + std::chrono::seconds(60); }
 
 struct Side {
   test::RecordingHost host;
@@ -244,7 +249,7 @@ TEST_F(OpenCsv, CountsInTheBackgroundAndTellsTheHost) {
   EXPECT_GT(b.c->Model().ItemCount(), 0);
   std::int32_t last = 0;
   bool done = false;
-  for (int tick = 0; tick < 100000 && !done; ++tick) {
+  for (const auto until = Soon(); std::chrono::steady_clock::now() < until && !done;) {
     b.host.clock.Advance(15);
     for (const auto& e : b.host.events) {
       if (e.id != EventId::kRowsCounted) continue;
@@ -318,7 +323,7 @@ TEST_F(OpenCsv, AMemberThatNeedsTheWidthsRightAfterTheCountWaitsForThem) {
       a.Call("Refresh", K::kMethod, {});
       b.Call("OpenCSV", K::kMethod, {fn, V::Boolean(unicode)});
       bool counted = false;
-      for (int tick = 0; tick < 100000 && !counted; ++tick) {
+      for (const auto until = Soon(); std::chrono::steady_clock::now() < until && !counted;) {
         b.host.clock.Advance(15);
         for (const auto& e : b.host.events)
           if (e.id == EventId::kRowsCounted && e.args[1].i != 0) counted = true;
@@ -377,7 +382,7 @@ TEST_F(OpenCsv, TheCountsRowsAreLoadCsvsRows) {
         const V fn = V::Str(file.u16string());
         const Bool16 loaded = a.c->LoadCSV(file.u16string(), 32768, unicode ? model::kTrue : model::kFalse);
         b.Call("OpenCSV", K::kMethod, {fn, V::Boolean(unicode)});
-        for (int tick = 0; tick < 100000 && b.c->Counting(); ++tick) b.host.clock.Advance(15);
+        for (const auto until = Soon(); std::chrono::steady_clock::now() < until && b.c->Counting();) b.host.clock.Advance(15);
         // Counted: the count and whether the file made rows to its end are known.
         EXPECT_EQ(a.c->Model().ItemCount(), b.c->Model().ItemCount());
         EXPECT_EQ(loaded == model::kTrue, b.c->OpenComplete());
@@ -451,7 +456,7 @@ TEST_F(OpenCsv, AFileCutShortOrGrownWhileOpenKeepsWhatWasRead) {
       WriteAll(dir / "other.csv", "\"Z\";\r\nz;0\r\n");
       fs::rename(dir / "other.csv", file);
     }
-    for (int tick = 0; tick < 100000 && b.c->Counting(); ++tick) b.host.clock.Advance(15);
+    for (const auto until = Soon(); std::chrono::steady_clock::now() < until && b.c->Counting();) b.host.clock.Advance(15);
     const std::int32_t n = b.c->Model().ItemCount();
     EXPECT_GT(n, 0);
     EXPECT_LE(n, 400001);
@@ -599,6 +604,7 @@ TEST_F(OpenCsv, AFileOfFourAndAHalfGigabytesOpensUnderAOneGigabyteAddressSpace) 
     if (c->OpenCSV(file.u16string(), model::kFalse) != model::kTrue) ::_exit(11);
     while (c->Counting()) host.clock.Advance(15);
     if (!c->OpenComplete() || c->Model().ItemCount() != kRows) ::_exit(12);
+    c->Settle();  // the widths measured too, as any member but the repaint waits for
     std::u16string text;
     for (std::int32_t row : {static_cast<std::int32_t>(kRows - 1), 0, 2150}) {
       std::u16string want = u"r";
