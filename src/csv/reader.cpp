@@ -1708,7 +1708,7 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
       im.ch.Lend(m.Widths().Snapshot());
     } catch (const std::bad_alloc&) {
     }
-    im.reading = platform::StartInBackground([ch, h, size, unicode, count_threads, padding] {
+    auto count = [ch, h, size, unicode, count_threads, padding] {
       bool ok = false;
       Counter counter(*ch, padding);
       try {
@@ -1721,7 +1721,13 @@ std::unique_ptr<OpenedFile> OpenedFile::Open(model::ListModel& m, std::u16string
         ok = false;
       }
       ch->End(ok);
-    });
+    };
+    // A thread that cannot be made now (a busy system) is asked for again
+    // before the rows are read into the list instead.
+    for (int tries = 0; tries < 3 && !im.reading.Started(); ++tries) {
+      if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      im.reading = platform::StartInBackground(count);
+    }
     if (!im.reading.Started()) {
       im.rows.reset();
       m.AttachBacking(nullptr);
