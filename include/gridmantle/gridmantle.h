@@ -450,7 +450,8 @@ class Gridmantle : public std::enable_shared_from_this<Gridmantle> {
   ///   returns; otherwise kTrue (a read that stops later leaves the rows
   ///   read so far, as LoadCSV does, and OpenComplete() tells)
   Bool16 OpenCSV(std::u16string_view FN, Bool16 IsUnicode = kFalse);
-  /// @return whether OpenCSV's file is still being read
+  /// @return whether OpenCSV's rows are still being counted (their
+  ///   widths are measured after that, and a member waits for them)
   bool Counting() const;
   /// @return once Counting() is false: whether the last OpenCSV read its
   ///   whole file (what LoadCSV would have returned)
