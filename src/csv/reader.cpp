@@ -1285,7 +1285,7 @@ class RowScan {
 
  private:
   static constexpr std::int64_t kFirstUnits = 64 * 1024;
-  static constexpr std::int64_t kPieceUnits = 2 * 1024 * 1024;
+  static constexpr std::int64_t kPieceUnits = 512 * 1024;
   static constexpr std::size_t kMore = 64 * 1024;
   static constexpr std::int64_t kHeaderUnits = 1 << 20;
 
@@ -1387,6 +1387,9 @@ class RowScan {
     // From two units before: a line starts after a CR LF.
     const std::int64_t from = p.a - 2;
     std::vector<U> t;
+    // Room for the piece's last line to go on past its end without a
+    // buffer twice the size (which the threads' heaps would keep).
+    t.reserve(static_cast<std::size_t>(std::min(units_, p.b + 2) - from) + kMore);
     Read<U>(from, static_cast<std::size_t>(std::min(units_, p.b + 2) - from), t);
     const auto local_b = static_cast<std::size_t>(p.b - from);
     std::size_t start = 2;   // the line being read starts here (from + 2 == p.a)
