@@ -293,6 +293,11 @@ class ListModel : public ControlState {
   void WatchReordered();
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
+  bool KeySortWithRuns(std::int32_t col, bool descending);
+  // Runs beyond this many lie in no useful order of the backing (after a
+  // sort): walks over every row read them all first, in the backing's order.
+  static constexpr std::size_t kScatteredRuns = 4096;
+  bool ScatteredRuns() const { return live_runs_ > kScatteredRuns; }
   // A source's rows: laid out as runs (in an order of source rows, with
   // the flags each has in the list), its sort and find, its columns'
   // widths, its notifications.
