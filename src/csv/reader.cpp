@@ -1290,6 +1290,8 @@ class FileRows final : public model::RowBacking {
     if (::fstat(h_, &st) != 0 || st.st_size != size_) changed_ = true;
   }
 
+  bool ReadsFrom(std::u16string_view FileName) const override { return platform::NamesFile(FileName, h_); }
+
   std::unique_ptr<model::RowBacking> Fork() override {
     if (!unicode_ && !by_table_) return nullptr;  // the decoder keeps state
     return std::unique_ptr<model::RowBacking>(new FileRows(*this, this));

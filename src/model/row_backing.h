@@ -56,6 +56,9 @@ class RowBacking {
   // are read at once (a sort's keys); nullptr: the reads stay on this one.
   // Made and dropped on the host's thread, used on one thread at a time.
   virtual std::unique_ptr<RowBacking> Fork() { return nullptr; }
+  // Whether the rows lie in the file FileName names (a save onto it must
+  // read them all first).
+  virtual bool ReadsFrom(std::u16string_view /*FileName*/) const { return false; }
 };
 
 }  // namespace gm::model

@@ -282,6 +282,11 @@ TEST_F(OpenCsv, SortsOfAnOpenedFileGiveWhatTheyGiveAfterLoadCsv) {
     both("Multiselect", K::kPut, {V::Boolean(true)});
     both("ItemCount", K::kGet, {});
     ASSERT_EQ(ra, rb);
+    // A save elsewhere writes the rows as read from the file, keeping none.
+    ASSERT_EQ(a.c->SaveCSV(a.saved.u16string(), model::ToBool16(unicode), model::kTrue), model::kTrue);
+    ASSERT_EQ(b.c->SaveCSV(b.saved.u16string(), model::ToBool16(unicode), model::kTrue), model::kTrue);
+    EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
+    EXPECT_TRUE(b.c->Model().HasRuns());
     // The first sort leaves the rows in the file.
     both("SortByCol", K::kMethod, {V::I4(1), V::Boolean(true)});
     ASSERT_EQ(ra, rb);
