@@ -831,7 +831,7 @@ void ListModel::ColumnCount(std::int32_t value) {
   const std::int32_t old = mColumnCount;
   ResizeColumns(value, ColumnInfo{});
   // A source's rows read so far are read again with the columns there are now.
-  if (source_ != nullptr) LayOutSourceRows(source_rows_, SourceFlags(), true);
+  if (source_ != nullptr) LayOutSourceRowsAgain();
   if (value < old) TrimRowCells();
   if (changes_) changes_->ColumnsChanged();
   Refresh();

@@ -312,6 +312,7 @@ class ListModel : public ControlState {
                   const RowSource::CellMatch& match, std::int32_t& found);
   void SourceWidths();
   void SourceSerialsAsRows();
+  void LayOutSourceRowsAgain();
   bool CutRun(NodeRef node, std::int32_t k);
   bool SourceRowsInserted(std::int32_t at, std::int32_t count);
   bool SourceRowsRemoved(std::int32_t at, std::int32_t count);

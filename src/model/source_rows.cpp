@@ -241,6 +241,45 @@ void ListModel::SourceWidths() {
   }
 }
 
+// The rows laid out again in the order they have now, each with its flags,
+// the focus and anchor on their rows (for a change of the column count,
+// after which the rows read so far are read again with the columns there
+// are now).
+void ListModel::LayOutSourceRowsAgain() {
+  std::vector<std::int32_t> order;
+  order.reserve(static_cast<std::size_t>(mItemCount));
+  bool same = true;
+  const RowStore& st = *store_;
+  for (NodeRef node = mFirstNode; node != kNone; node = st.At(node).Next) {
+    if (IsRun(node)) {
+      const Run& run = RunOf(node);
+      for (std::int32_t k = 0; k < run.count; ++k) order.push_back(static_cast<std::int32_t>(run.first + k));
+    } else {
+      order.push_back(SourceRowOf(node));
+    }
+    same = same && order.back() == static_cast<std::int32_t>(order.size() - 1);
+  }
+  if (same) order.clear();
+  // The single selection is a node: found again at its place.
+  std::int32_t selected_at = -1, i = 0;
+  for (NodeRef node = mFirstNode; node != kNone && mSelectedNode != kNone; node = st.At(node).Next) {
+    if (node == mSelectedNode) {
+      selected_at = i;
+      break;
+    }
+    i += RowsIn(node);
+  }
+  const std::int32_t selected_index = mSelectedIndex;
+  const std::int32_t focus = focus_.Row() != kNone ? focus_.Index() : -1;
+  const std::int32_t anchor = anchor_.Row() != kNone ? anchor_.Index() : -1;
+  std::vector<std::int32_t> flags = SourceFlags();
+  LayOutSourceRows(std::move(order), std::move(flags), true);
+  if (focus >= 0) focus_.Reset(FindRowNode(focus), focus);
+  if (anchor >= 0) anchor_.Reset(FindRowNode(anchor), anchor);
+  if (selected_at >= 0) mSelectedNode = FindRowNode(selected_at);
+  mSelectedIndex = selected_index;
+}
+
 // A source's notices renumber its rows, so each row's serial is made its
 // source row again (after the source's sort it is its place in that order;
 // the source's own find then gives way to the list's).

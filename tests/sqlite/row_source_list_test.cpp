@@ -427,6 +427,28 @@ TEST_F(RowSourceList, InsertsAndRemovalsGiveWhatInsertItemAndRemoveItemGive) {
     if (src.sorts) {
       EXPECT_GT(src.sorted, 0);
     }
+    // Another column: the rows are read again with it, in the order they
+    // have, with their marks and the focus.
+    {
+      model::ListModel& pb = b.c->Model();
+      auto marks = [&] {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; i < pb.ItemCount(); ++i) {
+          std::u16string t;
+          pb.GetItemCol(i, 0, t);
+          out.push_back(ToUtf8(t) + (pb.GetItemSelected(i) == model::kTrue ? " s" : "") +
+                        (pb.GetItemCheckbox(i) == model::kTrue ? " c" : ""));
+        }
+        out.push_back("focus " + std::to_string(pb.FocusedIndex()));
+        return out;
+      };
+      const std::vector<std::string> had = marks();
+      pb.ColumnCount(columns + 1);
+      const std::vector<std::string> now = marks();
+      ASSERT_EQ(now.size(), had.size());
+      for (std::size_t i = 0; i < had.size(); ++i) EXPECT_EQ(now[i], had[i]) << i;
+      pb.ColumnCount(columns);
+    }
     ASSERT_EQ(a.Call("SaveCSV", K::kMethod, {V::Str(a.saved.u16string()), V::Boolean(true), V::Boolean(false)}).substr(0, 6),
               b.Call("SaveCSV", K::kMethod, {V::Str(b.saved.u16string()), V::Boolean(true), V::Boolean(false)}).substr(0, 6));
     EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
