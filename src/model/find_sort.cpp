@@ -1053,9 +1053,10 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
     std::size_t unread;
     Run run;
     NodeRef node;
+    std::size_t pos;  // the list index of its first row
   };
   std::vector<Segment> segments;
-  std::size_t unread = 0;
+  std::size_t unread = 0, listed = 0;
   std::vector<TextSpan> keys;
   std::vector<NodeRef> laid;
   struct PartKeys {
@@ -1068,10 +1069,14 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
   try {
     for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
       if (row & kUnreadBit) return false;
-      if (!IsRun(row)) continue;
+      if (!IsRun(row)) {
+        ++listed;
+        continue;
+      }
       const Run& r = RunOf(row);
-      segments.push_back(Segment{unread, r, row});
+      segments.push_back(Segment{unread, r, row, listed});
       unread += static_cast<std::size_t>(r.count);
+      listed += static_cast<std::size_t>(r.count);
     }
     if (unread >= kUnreadBit) return false;
     keys.resize(unread);
@@ -1116,6 +1121,8 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
                              [&](BackedRow& r) {
                                if (cols < r.fields.size()) out.units.append(r.fields[cols]);
                                out.ends.push_back(out.units.size());
+                               // Room for the part's keys, as long as the first ones on average.
+                               if (out.ends.size() == 256) out.units.reserve(out.units.size() / 224 * (v1 - v0) + 64);
                                return ++got < count;
                              });
           }
@@ -1153,13 +1160,11 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
   KeyEntry* sorted = reinterpret_cast<KeyEntry*>(block);
   KeyEntry* gathered = sorted + n;
   auto* counts = reinterpret_cast<std::uint32_t*>(gathered + n);
-  std::size_t pos = 0, v = 0;
+  // The stored rows' entries here, the others' in parts at once.
+  std::size_t pos = 0;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     if (IsRun(row)) {
-      for (std::int32_t k = RowsIn(row); k > 0; --k, ++pos, ++v) {
-        const std::uint64_t d = KeySorter::Digit(keys[v], 0);
-        gathered[n - 1 - pos] = KeyEntry{descending ? ~d : d, static_cast<NodeRef>(kUnreadBit | v), kNone};
-      }
+      pos += static_cast<std::size_t>(RowsIn(row));
       continue;
     }
     const TextRef* field = st.TextField(row, col);
@@ -1167,6 +1172,22 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
     const std::uint64_t d = KeySorter::Digit(st.Text(text), 0);
     gathered[n - 1 - pos++] = KeyEntry{descending ? ~d : d, row, text};
   }
+  const std::size_t gather_parts =
+      unread < 2 * KeySorter::kEntriesPerPart ? 1 : std::min(Workers(), unread / KeySorter::kEntriesPerPart);
+  RunParts(gather_parts, [&](std::size_t p) {
+    const std::size_t v0 = unread / gather_parts * p, v1 = p + 1 == gather_parts ? unread : unread / gather_parts * (p + 1);
+    std::size_t s = static_cast<std::size_t>(std::upper_bound(segments.begin(), segments.end(), v0,
+                                                              [](std::size_t x, const Segment& g) { return x < g.unread; }) -
+                                             segments.begin() - 1);
+    for (std::size_t v = v0; v < v1; ++s) {
+      const Segment& seg = segments[s];
+      const std::size_t end = std::min(v1, seg.unread + static_cast<std::size_t>(seg.run.count));
+      for (; v < end; ++v) {
+        const std::uint64_t d = KeySorter::Digit(keys[v], 0);
+        gathered[n - 1 - (seg.pos + (v - seg.unread))] = KeyEntry{descending ? ~d : d, static_cast<NodeRef>(kUnreadBit | v), kNone};
+      }
+    }
+  });
   KeySorterOf<true>(st, sorted, gathered, n, descending, keys.data()).Run(counts);
 
   // The nodes in their new order: stored rows as they are, the others as
@@ -1216,11 +1237,16 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
   }
   for (const Segment& seg : segments) FreeRun(seg.node);
   const std::size_t m = laid.size();
-  for (std::size_t i = 0; i < m; ++i) {
-    Node& r = st.At(laid[i]);
-    r.Prev = i > 0 ? laid[i - 1] : kNone;
-    r.Next = i + 1 < m ? laid[i + 1] : kNone;
-  }
+  // Each node's links are written by one part only.
+  const std::size_t link_parts = m < 2 * KeySorter::kEntriesPerPart ? 1 : std::min(Workers(), m / KeySorter::kEntriesPerPart);
+  RunParts(link_parts, [&](std::size_t p) {
+    const std::size_t end = p + 1 == link_parts ? m : m / link_parts * (p + 1);
+    for (std::size_t i = m / link_parts * p; i < end; ++i) {
+      Node& r = st.At(laid[i]);
+      r.Prev = i > 0 ? laid[i - 1] : kNone;
+      r.Next = i + 1 < m ? laid[i + 1] : kNone;
+    }
+  });
   mFirstNode = laid[0];
   mLastNode = laid[m - 1];
   return true;
