@@ -194,7 +194,7 @@ void Walk(QuietHost& host, BenchData& d, int k_runs) {
 
 void Usage(std::FILE* to = stderr) {
   std::fprintf(to,
-               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag|load|save|open --file FILE [--repeat K] [--fixed-metrics]\n"
+               "usage: gridmantle bench insert|sort|find|memory|walk|paint|drag|load|save|open|open-sort --file FILE [--repeat K] [--fixed-metrics]\n"
                "       [--load-threads N]\n");
 }
 
@@ -211,7 +211,7 @@ int RunBench(int argc, char** argv) {
     return 0;
   }
   static constexpr std::string_view kScenarios[] = {"insert", "sort", "find", "memory", "walk",
-                                                    "paint", "drag", "load", "save", "open"};
+                                                    "paint", "drag", "load", "save", "open", "open-sort"};
   if (std::find(std::begin(kScenarios), std::end(kScenarios), scenario) == std::end(kScenarios)) {
     std::fprintf(stderr, "gridmantle bench: unknown scenario '%s' (see gridmantle bench --help)\n", scenario.c_str());
     return 2;
@@ -248,7 +248,7 @@ int RunBench(int argc, char** argv) {
     std::fflush(stdout);
     std::_Exit(status);
   }
-  if ((scenario == "load" || scenario == "save") && !file.empty()) return BenchCsv(scenario, file, repeat);
+  if ((scenario == "load" || scenario == "save" || scenario == "open-sort") && !file.empty()) return BenchCsv(scenario, file, repeat);
   if (file.empty() ||
       (scenario != "insert" && scenario != "sort" && scenario != "find" && scenario != "memory" && scenario != "walk" && scenario != "paint")) {
     Usage();

@@ -2,7 +2,10 @@
 // (UTF-16, default chunk) followed by Refresh, and SaveCSV of the loaded
 // list in UTF-16 with a byte-order mark into a file in /tmp. The load also
 // reports resident memory: before, after, and the peak during the first
-// load, so the peak's excess over the list can be read off.
+// load, so the peak's excess over the list can be read off. Scenario
+// "open-sort": SortByCol(1, ascending) of the file after OpenCSV (the count
+// done first, not timed) and after LoadCSV, in turn, with the ratio and
+// whether both gave the same rows in the same order.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -124,10 +127,63 @@ int Save(const std::string& file, int repeat) {
   return 0;
 }
 
+bool IsUnicodeFile(const std::string& file) {
+  unsigned char head[2] = {0, 0};
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  const bool unicode = std::fread(head, 1, 2, f) == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+  std::fclose(f);
+  return unicode;
+}
+
+int OpenSort(const std::string& file, int repeat) {
+  QuietHost host;
+  const Bool16 unicode = IsUnicodeFile(file) ? model::kTrue : model::kFalse;
+  std::vector<double> opened, loaded;
+  std::size_t rows = 0;
+  bool same = true;
+  long anon_opened = 0;
+  for (int k = 0; k < repeat; ++k) {
+    std::vector<std::u16string> sample;  // rows spread over the sorted list, after OpenCSV
+    for (int side = 0; side < 2; ++side) {
+      std::shared_ptr<Gridmantle> c = Gridmantle::Create(host);
+      c->SetExtent(1280, 800);
+      const Bool16 ok = side == 0 ? c->OpenCSV(Wide(file), unicode) : c->LoadCSV(Wide(file), 32768, unicode);
+      while (c->Counting()) host.clock.Advance(15);
+      if (ok != model::kTrue || c->ItemCount() == 0) {
+        std::fprintf(stderr, "gridmantle bench open-sort: cannot %s %s\n", side == 0 ? "open" : "load", file.c_str());
+        return 2;
+      }
+      rows = static_cast<std::size_t>(c->ItemCount());
+      malloc_trim(0);
+      const auto t0 = Clock::now();
+      c->SortByCol(1, model::kTrue, model::kFalse);
+      (side == 0 ? opened : loaded).push_back(Seconds(t0, Clock::now()));
+      if (side == 0 && k == 0) anon_opened = StatusKb("RssAnon");
+      const auto n = static_cast<std::int32_t>(rows);
+      std::u16string text;
+      for (std::int32_t i = 0, r = 0; i < 1000; ++i, r = static_cast<std::int32_t>((std::int64_t(n) * i) / 1000)) {
+        std::u16string line;
+        for (std::int32_t col = 0; col < 3; ++col) {
+          c->GetItemCol(r, col, text);
+          line.append(text).push_back(u';');
+        }
+        if (side == 0) sample.push_back(line);
+        else same = same && sample[static_cast<std::size_t>(i)] == line;
+      }
+    }
+  }
+  const double a = Summarise(opened).median, b = Summarise(loaded).median;
+  Report("open-sort", rows, opened, "s",
+         Field("load_sort_median_s", b) + Field("ratio", b > 0 ? a / b : 0.0, "%.3g") +
+             Field("anon_mb_after_open_sort", Mb(anon_opened), "%.4g") + ",\"same_order\":" + (same ? "true" : "false"));
+  return 0;
+}
+
 }  // namespace
 
 int BenchCsv(const std::string& scenario, const std::string& file, int repeat) {
-  const int status = scenario == "load" ? Load(file, repeat) : Save(file, repeat);
+  const int status = scenario == "load" ? Load(file, repeat) : scenario == "save" ? Save(file, repeat) : OpenSort(file, repeat);
   std::fflush(stdout);
   std::_Exit(status);  // the list is left to the system
 }

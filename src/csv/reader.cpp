@@ -1611,7 +1611,8 @@ bool SingleByteCodePage() {
 // The rows of a file OpenCSV opened, read again where they lie, by ranges
 // (never mapped: a file cut short would fault): the index of where every
 // kBlockRows-th row starts, and the last few blocks read, decoded, with
-// where their rows' lines are. Only the host's thread reads it.
+// where their rows' lines are. Only the host's thread reads it; readers of
+// their own (Fork) read on other threads, by pread on the same descriptor.
 class FileRows final : public model::RowBacking {
  public:
   FileRows(int fd, std::int64_t size, bool unicode) : h_(fd), size_(size), unicode_(unicode) {
@@ -1640,7 +1641,13 @@ class FileRows final : public model::RowBacking {
       }
     }
   }
-  ~FileRows() override { ::close(h_); }
+  ~FileRows() override {
+    if (parent_ == nullptr) {
+      ::close(h_);
+    } else if (changed_) {
+      parent_->changed_ = true;  // dropped on the host's thread
+    }
+  }
   FileRows(const FileRows&) = delete;
   FileRows& operator=(const FileRows&) = delete;
 
@@ -1656,6 +1663,13 @@ class FileRows final : public model::RowBacking {
   void CheckSize() {
     struct stat st;
     if (::fstat(h_, &st) != 0 || st.st_size != size_) changed_ = true;
+  }
+
+  bool ReadsFrom(std::u16string_view FileName) const override { return platform::NamesFile(FileName, h_); }
+
+  std::unique_ptr<model::RowBacking> Fork() override {
+    if (!unicode_ && !by_table_) return nullptr;  // the decoder keeps state
+    return std::unique_ptr<model::RowBacking>(new FileRows(*this, this));
   }
 
   bool ReadRow(std::int64_t row, model::BackedRow& out) override {
@@ -1701,6 +1715,13 @@ class FileRows final : public model::RowBacking {
   }
 
  private:
+  // A reader of the same file and index for another thread.
+  FileRows(const FileRows& o, FileRows* parent)
+      : h_(o.h_), size_(o.size_), unicode_(o.unicode_), swapped_(o.swapped_), first_byte_(o.first_byte_),
+        columns_(o.columns_), starts_(o.starts_), by_table_(o.by_table_), parent_(parent) {
+    std::memcpy(table_, o.table_, sizeof table_);
+  }
+
   // Where the rows of one block start (bytes), as far as they were looked for.
   struct Block {
     std::int64_t number = -1;
@@ -1872,6 +1893,7 @@ class FileRows final : public model::RowBacking {
   bool by_table_ = true;
   char16_t table_[256] = {};
   model::BackedRow bulk_;
+  FileRows* parent_ = nullptr;  // a fork's: told when the file changed
 };
 
 }  // namespace

@@ -552,11 +552,15 @@ bool RowFields(const model::ListModel& m, model::NodeRef row, StringArray& Field
 }
 
 Bool16 SaveCSV(model::ListModel& m, std::u16string_view FN, Bool16 IsUnicode, Bool16 IsBOM) {
-  // Every row's texts are read before the file is replaced: it may be the
-  // one they lie in. A host's source is not a file the list opened: its
-  // rows are written from it as they are read.
+  // Rows still in a file are written as they are read from it, none of
+  // them stored, unless the save goes onto that file (it may be written
+  // over in place) or they lie scattered after a sort (then they are read
+  // in the file's order first). A host's source is not a file the list
+  // opened: its rows are written from it as they are read.
   try {
-    if (m.Source() == nullptr) m.ReadAllRows();
+    if (m.Source() == nullptr && m.HasRuns() &&
+        (m.ScatteredRuns() || m.Backing() == nullptr || m.Backing()->ReadsFrom(FN)))
+      m.ReadAllRows();
   } catch (const std::exception&) {
     return model::kFalse;
   }

@@ -480,6 +480,7 @@ std::int32_t ListModel::FindString(std::int32_t FromRowID, std::int32_t ColID, s
     }
     if (done) return found;
   }
+  if (ScatteredRuns()) ReadAllRows();
   const NodeRef row = FindRowNode(FromRowID);
   if (row == kNone) return -1;
   const RowStore& st = *store_;
@@ -669,13 +670,19 @@ struct KeyEntry {
 };
 static_assert(sizeof(KeyEntry) == 16);
 
-class KeySorter {
+// With kUnread, an entry whose node has this bit is a row not read yet: its
+// key is unread[node without it], read from the backing for the sort.
+constexpr NodeRef kUnreadBit = 0x80000000u;
+
+template <bool kUnread>
+class KeySorterOf {
  public:
   // Below this many entries per part, a thread costs more than it gives.
   static constexpr std::size_t kEntriesPerPart = 65536;
 
-  KeySorter(const RowStore& st, KeyEntry* e, KeyEntry* tmp, std::size_t n, bool descending)
-      : st_(st), e_(e), tmp_(tmp), n_(n), descending_(descending) {}
+  KeySorterOf(const RowStore& st, KeyEntry* e, KeyEntry* tmp, std::size_t n, bool descending,
+              const TextSpan* unread = nullptr)
+      : st_(st), e_(e), tmp_(tmp), n_(n), descending_(descending), unread_(unread) {}
 
   // Units 4 level .. 4 level + 3 of s, each high byte first, missing units 0;
   // in the first digit unit 0's bytes are swapped so the bucket byte leads.
@@ -736,7 +743,7 @@ class KeySorter {
     }
     RunParts(parts, [&](std::size_t p) {
       const std::size_t g0 = first_group[p], g1 = first_group[p + 1];
-      KeySorter part(st_, e_, tmp_, start[g1], descending_);
+      KeySorterOf part(st_, e_, tmp_, start[g1], descending_, unread_);
       part.SortGroups(start, g0, g1);
     });
   }
@@ -849,13 +856,27 @@ class KeySorter {
     if (from != e) std::memcpy(e, from, n * sizeof(KeyEntry));
   }
 
-  TextSpan Text(const KeyEntry& x) const { return st_.Text(x.text); }
+  TextSpan Text(const KeyEntry& x) const {
+    if constexpr (kUnread) {
+      if (x.node & kUnreadBit) return unread_[x.node & ~kUnreadBit];
+    }
+    return st_.Text(x.text);
+  }
 
   // The runs of ties lie in sorted order, their blocks anywhere: the blocks
   // of entries well ahead of the one being read are fetched meanwhile.
   static constexpr std::size_t kAhead = 24;
   void Ahead(std::size_t i) {
     for (const std::size_t until = std::min(i + kAhead, n_); fetched_ < until; ++fetched_) {
+      if constexpr (kUnread) {
+        // A key read for the sort: its span further ahead, then its text.
+        const std::size_t later = fetched_ + kAhead;
+        if (later < n_ && (e_[later].node & kUnreadBit)) PrefetchLine(reinterpret_cast<std::uintptr_t>(&unread_[e_[later].node & ~kUnreadBit]));
+        if (e_[fetched_].node & kUnreadBit) {
+          PrefetchLine(reinterpret_cast<std::uintptr_t>(Text(e_[fetched_]).address()));
+          continue;
+        }
+      }
       if (e_[fetched_].text != kNone) PrefetchLine(reinterpret_cast<std::uintptr_t>(st_.TextAddress(e_[fetched_].text)));
     }
   }
@@ -905,8 +926,11 @@ class KeySorter {
   KeyEntry* tmp_;
   std::size_t n_;
   bool descending_;
+  const TextSpan* unread_;
   std::size_t fetched_ = 0;  // blocks fetched ahead up to here
 };
+
+using KeySorter = KeySorterOf<false>;
 
 }  // namespace
 
@@ -914,8 +938,11 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
   // A source's own order lays its rows out again, the focus and anchor on their rows.
   const bool by_source = source_ != nullptr && ColID >= 0 && ColID < mColumnCount && mItemCount > 1 &&
                          (IsIncrement == kTrue || IsIncrement == kFalse) && SourceSort(ColID, IsIncrement == kTrue);
+  // Ascending and descending sort rows not read yet by their keys alone.
+  const bool keys_only = !by_source && source_ == nullptr && live_runs_ > 0 && ColID >= 0 && ColID < mColumnCount &&
+                         mItemCount > 1 && (IsIncrement == kTrue || IsIncrement == kFalse);
   if (!by_source) {
-    ReadAllRows();
+    if (!keys_only) ReadAllRows();
     WatchReordered();
     source_laid_out_ = false;
   }
@@ -928,7 +955,11 @@ void ListModel::SortByCol(std::int32_t ColID, Bool16 IsIncrement, Bool16 AutoRef
     if (by_source) {
       // Laid out in the source's order.
     } else if (n > 1 && order != Order::Grouped) {
-      if (!KeySort(ColID, order == Order::Descending)) SortFallback(ColID, IsIncrement);
+      const bool descending = order == Order::Descending;
+      if (!(keys_only && KeySortWithRuns(ColID, descending))) {
+        ReadAllRows();
+        if (!KeySort(ColID, descending)) SortFallback(ColID, IsIncrement);
+      }
     } else if (n > 1) {
       std::uint64_t* entries = store_->AllocScratch(n);
       if (!entries) {
@@ -1005,6 +1036,219 @@ bool ListModel::KeySort(std::int32_t col, bool descending) {
   mFirstNode = sorted[0].node;
   mLastNode = sorted[n - 1].node;
   store_->FreeScratch(block);
+  return true;
+}
+
+// KeySort over a list with runs: the sort column's texts of the rows not
+// read yet are read from the backing (separate ranges at once where it
+// gives readers for other threads) and sorted with the stored rows' by the
+// same sorter, in the same tie order; each such row then takes its place as
+// a run of one (rows that stay neighbours stay one run), its texts left
+// where they lie. False (nothing changed) when memory cannot be had.
+bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
+  const std::size_t n = static_cast<std::size_t>(mItemCount);
+  RowStore& st = *store_;
+  // The runs in list order; `unread` is the index of a run's first row among the rows not read yet.
+  struct Segment {
+    std::size_t unread;
+    Run run;
+    NodeRef node;
+    std::size_t pos;  // the list index of its first row
+  };
+  std::vector<Segment> segments;
+  std::size_t unread = 0, listed = 0;
+  std::vector<TextSpan> keys;
+  std::vector<NodeRef> laid;
+  struct PartKeys {
+    std::u16string units;
+    std::vector<std::size_t> ends;
+    bool failed = false;
+  };
+  std::vector<PartKeys> part_keys;
+  std::vector<std::unique_ptr<RowBacking>> readers;
+  try {
+    for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
+      if (row & kUnreadBit) return false;
+      if (!IsRun(row)) {
+        ++listed;
+        continue;
+      }
+      const Run& r = RunOf(row);
+      segments.push_back(Segment{unread, r, row, listed});
+      unread += static_cast<std::size_t>(r.count);
+      listed += static_cast<std::size_t>(r.count);
+    }
+    if (unread >= kUnreadBit) return false;
+    keys.resize(unread);
+    // The runs are read in the backing's order (after a sort they lie in any
+    // order), the rows of that sequence cut in parts; `before` is the rows
+    // of the sequence before each of its runs.
+    std::vector<std::uint32_t> ord(segments.size());
+    for (std::size_t i = 0; i < ord.size(); ++i) ord[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(ord.begin(), ord.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return segments[a].run.first < segments[b].run.first; });
+    std::vector<std::size_t> before(ord.size());
+    for (std::size_t i = 0, sum = 0; i < ord.size(); ++i) {
+      before[i] = sum;
+      sum += static_cast<std::size_t>(segments[ord[i]].run.count);
+    }
+    constexpr std::size_t kKeysPerPart = 65536;
+    std::size_t parts = unread < 2 * kKeysPerPart ? 1 : std::min<std::size_t>(Workers(), unread / kKeysPerPart);
+    if (parts > 1 && backing_) {
+      for (std::size_t p = 0; p < parts; ++p) {
+        std::unique_ptr<RowBacking> reader = backing_->Fork();
+        if (!reader) break;
+        readers.push_back(std::move(reader));
+      }
+      if (readers.size() != parts) readers.clear(), parts = 1;
+    }
+    part_keys.resize(parts);
+    const std::size_t cols = static_cast<std::size_t>(col);
+    RunParts(parts, [&](std::size_t p) {
+      RowBacking* reader = parts > 1 ? readers[p].get() : backing_.get();
+      const std::size_t v0 = unread / parts * p, v1 = p + 1 == parts ? unread : unread / parts * (p + 1);
+      PartKeys& out = part_keys[p];
+      try {
+        out.ends.reserve(v1 - v0);
+        std::size_t s = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), v0) - before.begin() - 1);
+        for (std::size_t v = v0; v < v1; ++s) {
+          const Segment& seg = segments[ord[s]];
+          const std::size_t k = v - before[s];
+          const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(seg.run.count) - k, v1 - v);
+          std::size_t got = 0;
+          if (reader) {
+            reader->ReadRows(seg.run.first + static_cast<std::int64_t>(k), static_cast<std::int64_t>(count),
+                             [&](BackedRow& r) {
+                               if (cols < r.fields.size()) out.units.append(r.fields[cols]);
+                               out.ends.push_back(out.units.size());
+                               // Room for the part's keys, as long as the first ones on average.
+                               if (out.ends.size() == 256) out.units.reserve(out.units.size() / 224 * (v1 - v0) + 64);
+                               return ++got < count;
+                             });
+          }
+          for (; got < count; ++got) out.ends.push_back(out.units.size());
+          v += count;
+        }
+      } catch (const std::bad_alloc&) {
+        out.failed = true;
+      } catch (const std::length_error&) {
+        out.failed = true;
+      }
+    });
+    for (const PartKeys& part : part_keys)
+      if (part.failed) return false;
+    // The parts' texts in the sequence's order, each key put at its row.
+    std::size_t p = 0, at = 0, from = 0;
+    for (std::size_t i = 0; i < ord.size(); ++i) {
+      const Segment& seg = segments[ord[i]];
+      for (std::size_t k = 0; k < static_cast<std::size_t>(seg.run.count); ++k) {
+        while (at == part_keys[p].ends.size()) ++p, at = 0, from = 0;
+        const PartKeys& part = part_keys[p];
+        const std::size_t end = part.ends[at++];
+        keys[seg.unread + k] = TextSpan(std::u16string_view(part.units.data() + from, end - from));
+        from = end;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  readers.clear();  // a reader that found the file changed has told the backing
+
+  const std::size_t words = 4 * n + (KeySorter::CountsNeeded() + 1) / 2;
+  std::uint64_t* block = store_->AllocScratch(words);
+  if (!block) return false;
+  KeyEntry* sorted = reinterpret_cast<KeyEntry*>(block);
+  KeyEntry* gathered = sorted + n;
+  auto* counts = reinterpret_cast<std::uint32_t*>(gathered + n);
+  // The stored rows' entries here, the others' in parts at once.
+  std::size_t pos = 0;
+  for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
+    if (IsRun(row)) {
+      pos += static_cast<std::size_t>(RowsIn(row));
+      continue;
+    }
+    const TextRef* field = st.TextField(row, col);
+    const TextRef text = field == nullptr ? kNone : *field;
+    const std::uint64_t d = KeySorter::Digit(st.Text(text), 0);
+    gathered[n - 1 - pos++] = KeyEntry{descending ? ~d : d, row, text};
+  }
+  const std::size_t gather_parts =
+      unread < 2 * KeySorter::kEntriesPerPart ? 1 : std::min(Workers(), unread / KeySorter::kEntriesPerPart);
+  RunParts(gather_parts, [&](std::size_t p) {
+    const std::size_t v0 = unread / gather_parts * p, v1 = p + 1 == gather_parts ? unread : unread / gather_parts * (p + 1);
+    std::size_t s = static_cast<std::size_t>(std::upper_bound(segments.begin(), segments.end(), v0,
+                                                              [](std::size_t x, const Segment& g) { return x < g.unread; }) -
+                                             segments.begin() - 1);
+    for (std::size_t v = v0; v < v1; ++s) {
+      const Segment& seg = segments[s];
+      const std::size_t end = std::min(v1, seg.unread + static_cast<std::size_t>(seg.run.count));
+      for (; v < end; ++v) {
+        const std::uint64_t d = KeySorter::Digit(keys[v], 0);
+        gathered[n - 1 - (seg.pos + (v - seg.unread))] = KeyEntry{descending ? ~d : d, static_cast<NodeRef>(kUnreadBit | v), kNone};
+      }
+    }
+  });
+  KeySorterOf<true>(st, sorted, gathered, n, descending, keys.data()).Run(counts);
+
+  // The nodes in their new order: stored rows as they are, the others as
+  // runs of one or of the neighbours that follow them in the run they were in.
+  auto segment_of = [&](std::size_t u) {
+    return static_cast<std::size_t>(std::upper_bound(segments.begin(), segments.end(), u,
+                                                     [](std::size_t x, const Segment& g) { return x < g.unread; }) -
+                                    segments.begin() - 1);
+  };
+  bool failed = false;
+  try {
+    laid.reserve(n);
+    runs_.reserve(runs_.size() + unread);
+    for (std::size_t i = 0; i < n && !failed;) {
+      const NodeRef node = sorted[i].node;
+      if (!(node & kUnreadBit)) {
+        laid.push_back(node);
+        ++i;
+        continue;
+      }
+      const std::size_t u = node & ~kUnreadBit;
+      const Segment& seg = segments[segment_of(u)];
+      const std::size_t end = seg.unread + static_cast<std::size_t>(seg.run.count);
+      std::size_t j = i + 1;
+      while (j < n && sorted[j].node == static_cast<NodeRef>(kUnreadBit | (u + (j - i))) && u + (j - i) < end) ++j;
+      Run r = seg.run;
+      const auto k = static_cast<std::int32_t>(u - seg.unread);
+      r.first += k;
+      r.serial += k;
+      r.count = static_cast<std::int32_t>(j - i);
+      const NodeRef made = NewRun(r);
+      if (made == kNone) {
+        failed = true;
+        break;
+      }
+      laid.push_back(made);
+      i = j;
+    }
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  store_->FreeScratch(block);
+  if (failed) {
+    for (const NodeRef node : laid)
+      if (IsRun(node)) FreeRun(node);
+    return false;
+  }
+  for (const Segment& seg : segments) FreeRun(seg.node);
+  const std::size_t m = laid.size();
+  // Each node's links are written by one part only.
+  const std::size_t link_parts = m < 2 * KeySorter::kEntriesPerPart ? 1 : std::min(Workers(), m / KeySorter::kEntriesPerPart);
+  RunParts(link_parts, [&](std::size_t p) {
+    const std::size_t end = p + 1 == link_parts ? m : m / link_parts * (p + 1);
+    for (std::size_t i = m / link_parts * p; i < end; ++i) {
+      Node& r = st.At(laid[i]);
+      r.Prev = i > 0 ? laid[i - 1] : kNone;
+      r.Next = i + 1 < m ? laid[i + 1] : kNone;
+    }
+  });
+  mFirstNode = laid[0];
+  mLastNode = laid[m - 1];
   return true;
 }
 

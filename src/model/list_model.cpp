@@ -389,11 +389,18 @@ NodeRef ListModel::SplitRun(NodeRef node, std::int32_t k) {
 void ListModel::ReadAllRows() {
   if (live_runs_ == 0) return;
   RowStore& st = *store_;
-  for (NodeRef node = mFirstNode; node != kNone;) {
-    if (!IsRun(node)) {
-      node = st.At(node).Next;
-      continue;
-    }
+  // The runs are read in the backing's order (after a sort they lie in any
+  // order in the list): the backing then reads on where it left off.
+  std::vector<std::pair<std::int64_t, NodeRef>> order;
+  try {
+    order.reserve(live_runs_);
+    for (NodeRef node = mFirstNode; node != kNone; node = st.At(node).Next)
+      if (IsRun(node)) order.emplace_back(RunOf(node).first, node);
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(kErrOutOfMemory);
+  }
+  if (order.size() > 1) std::sort(order.begin(), order.end());
+  for (const auto& [first, node] : order) {
     // The run's rows in order, each a row node where the run was.
     const Run run = RunOf(node);
     NodeRef prev = st.At(node).Prev;
@@ -435,7 +442,6 @@ void ListModel::ReadAllRows() {
     if (prev == kNone) mFirstNode = next; else st.At(prev).Next = next;
     if (next == kNone) mLastNode = prev; else st.At(next).Prev = prev;
     FreeRun(node);
-    node = next;
   }
 }
 
@@ -1040,6 +1046,7 @@ Bool16 ListModel::SetItemSelected(std::int32_t RowID, Bool16 IsCheck, Bool16 Aut
 std::int32_t ListModel::GetFirstSelectedItemID() {
   if (!MultiSelect()) return mSelectedIndex;
   if (mSelectedIndex >= 0) return mSelectedIndex;
+  if (ScatteredRuns()) ReadAllRows();
   const RowStore& st = *store_;
   std::int32_t i = 0;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next, ++i) {

@@ -196,6 +196,10 @@ class ListModel : public ControlState {
   // Widens column `col` to a text as storing it would.
   void WidenColumn(std::int32_t col, std::u16string_view text);
   bool HasRuns() const { return live_runs_ > 0; }
+  // Runs beyond this many lie in no useful order of the backing (after a
+  // sort): walks over every row read them all first, in the backing's order.
+  static constexpr std::size_t kScatteredRuns = 4096;
+  bool ScatteredRuns() const { return live_runs_ > kScatteredRuns; }
   // The rows of run `node` read in order from the backing, each given to
   // `take` with the flags the list has for it, until it returns false;
   // nothing is stored (for walks that write every row once).
@@ -293,6 +297,7 @@ class ListModel : public ControlState {
   void WatchReordered();
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
+  bool KeySortWithRuns(std::int32_t col, bool descending);
   // A source's rows: laid out as runs (in an order of source rows, with
   // the flags each has in the list), its sort and find, its columns'
   // widths, its notifications.

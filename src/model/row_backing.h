@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,13 @@ class RowBacking {
   // list while rows of this backing are in it (false: they give False and
   // change nothing).
   virtual bool Editable() const { return true; }
+  // A reader of the same rows for another thread, so that separate ranges
+  // are read at once (a sort's keys); nullptr: the reads stay on this one.
+  // Made and dropped on the host's thread, used on one thread at a time.
+  virtual std::unique_ptr<RowBacking> Fork() { return nullptr; }
+  // Whether the rows lie in the file FileName names (a save onto it must
+  // read them all first).
+  virtual bool ReadsFrom(std::u16string_view /*FileName*/) const { return false; }
 };
 
 }  // namespace gm::model

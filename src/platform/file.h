@@ -71,6 +71,9 @@ bool ReadFile(FileHandle h, void* buffer, std::uint32_t n, std::uint32_t* read);
 // handle opened for reading, for positioned reads that leave the handle's
 // position alone; -1 when there is none.
 int DuplicateForReading(FileHandle h);
+// Whether FileName (as a replacing open reads it; links followed) names the
+// file open on descriptor fd: a save onto it may write over its content.
+bool NamesFile(std::u16string_view FileName, int fd);
 // All n bytes or false; *written is what reached the file.
 bool WriteFile(FileHandle h, const void* data, std::uint32_t n, std::uint32_t* written);
 // False when the descriptor reported an error at closing (a late write error).

@@ -396,4 +396,17 @@ std::size_t OpenFileCount() {
   return static_cast<std::size_t>(std::count_if(g_entries.begin(), g_entries.end(), [](const Entry& e) { return e.used; }));
 }
 
+bool NamesFile(std::u16string_view FileName, int fd) {
+  struct stat open_file;
+  if (::fstat(fd, &open_file) != 0) return false;
+  std::string path;
+  for (bool utf8 : {true, false}) {
+    struct stat named;
+    if ((utf8 ? Utf8Name(FileName, &path) : NarrowName(FileName, &path)) && ::stat(path.c_str(), &named) == 0 &&
+        named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace gm::platform

@@ -234,6 +234,107 @@ TEST_F(OpenCsv, RandomMembersGiveWhatTheyGiveAfterLoadCsv) {
   EXPECT_GE(still_counting, 8);
 }
 
+// Sorts of an opened file order its rows by keys read from the file (in
+// parts at once, over enough rows), the rows left in it: every column, both
+// orders and the grouped one, keys with many ties, long shared prefixes,
+// empty and missing cells, mixed with edits, inserts, removals, marks,
+// reads and finds, and sorts of sorts (rows as runs of one in any order).
+TEST_F(OpenCsv, SortsOfAnOpenedFileGiveWhatTheyGiveAfterLoadCsv) {
+  std::mt19937 rng(29020105);
+  csv::SetOpenAtOnce(0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool unicode = round == 1;
+    std::u16string t = u"\"N\";\"Few\";\"Prefix\";\"Mixed\";\r\n";
+    const std::u16string few[] = {u"b", u"a", u"", u"ab", u"a\u0100", u"B", u"\u00e9"};
+    const int rows = 140000;
+    for (int r = 0; r < rows; ++r) {
+      t += u'r';
+      t += char16_t(u'0' + r % 10);
+      t += u'-';
+      for (char c : std::to_string(rows - r)) t += char16_t(c);
+      if (r % 97 == 0) {  // a short row: no cells past the first
+        t += u"\r\n";
+        continue;
+      }
+      t += u';';
+      t += few[rng() % std::size(few)];
+      t += u';';
+      t += u"a shared prefix longer than the sorter's digits cover ";
+      t += char16_t(u'a' + rng() % 3);
+      t += u';';
+      if (rng() % 5) {
+        t += char16_t(unicode ? 0x4E00 + rng() % 4 : u'x' + rng() % 3);
+        t += u"\"q\"";
+      }
+      t += u';';
+      t += char16_t(u'0' + rng() % 4);
+      t += u"\r\n";
+    }
+    const fs::path file = dir / ("sort" + std::to_string(round) + ".csv");
+    WriteAll(file, Encode(t, unicode, unicode ? 1 : 0));
+    Side a, b;
+    Make(a, "a.csv");
+    Make(b, "b.csv");
+    const V fn = V::Str(file.u16string());
+    ASSERT_EQ(Outcome(a.Call("LoadCSV", K::kMethod, {fn, V::I4(32768), V::Boolean(unicode)})),
+              Outcome(b.Call("OpenCSV", K::kMethod, {fn, V::Boolean(unicode)})));
+    std::string ra, rb;
+    auto both = [&](const char* name, K kind, std::vector<V> args) {
+      ra = a.Call(name, kind, args);
+      rb = b.Call(name, kind, args);
+    };
+    both("Multiselect", K::kPut, {V::Boolean(true)});
+    both("ItemCount", K::kGet, {});
+    ASSERT_EQ(ra, rb);
+    // A save elsewhere writes the rows as read from the file, keeping none.
+    ASSERT_EQ(a.c->SaveCSV(a.saved.u16string(), model::ToBool16(unicode), model::kTrue), model::kTrue);
+    ASSERT_EQ(b.c->SaveCSV(b.saved.u16string(), model::ToBool16(unicode), model::kTrue), model::kTrue);
+    EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
+    EXPECT_TRUE(b.c->Model().HasRuns());
+    // The first sort leaves the rows in the file.
+    both("SortByCol", K::kMethod, {V::I4(1), V::Boolean(true)});
+    ASSERT_EQ(ra, rb);
+    EXPECT_TRUE(b.c->Model().HasRuns());
+    for (int step = 0; step < 60; ++step) {
+      const std::int32_t count = a.c->Model().ItemCount();
+      const auto row = [&] { return V::I4(static_cast<std::int32_t>(rng() % count)); };
+      const auto flag = [&] { return V::Boolean(rng() % 2 == 0); };
+      switch (rng() % 12) {
+        case 0: both("EditItemCol", K::kMethod, {row(), V::I4(rng() % 4), V::Str(rng() % 2 ? u"a" : u"edited")}); break;
+        case 1: both("InsertItem", K::kMethod, {V::Array({u"new", u"b", u""}), row(), flag(), V::I4(rng() % 4)}); break;
+        case 2: both("RemoveItem", K::kMethod, {row()}); break;
+        case 3: both("SetItemSelected", K::kMethod, {row(), V::Boolean(true)}); break;
+        case 4: both("SetItemCheckbox", K::kMethod, {row(), flag()}); break;
+        case 5: both("FindString", K::kMethod, {row(), V::I4(rng() % 4), V::Str(u"a"), flag(), V::I4(0)}); break;
+        case 6: both("GetFirstSelectedItemID", K::kMethod, {}); break;
+        case 7: both("SetAllItemSelectCheckbox", K::kMethod, {V::I4(rng() % 4), V::I4(rng() % 4), flag()}); break;
+        default: {
+          // Ascending and descending mostly, now and then grouped (neither True nor False).
+          const V order = rng() % 8 == 0 ? V::I4(7) : flag();
+          both("SortByCol", K::kMethod, {V::I4(static_cast<std::int32_t>(rng() % 5) - 1), order});
+          break;
+        }
+      }
+      ASSERT_EQ(ra, rb) << "step " << step;
+      for (int k = 0; k < 8; ++k) {
+        const V at = row();
+        both("GetItem", K::kMethod, {at, V::Array({})});
+        ASSERT_EQ(ra, rb) << "step " << step;
+      }
+      both("FocusedItem", K::kGet, {});
+      ASSERT_EQ(ra, rb) << "step " << step;
+      if (step % 10 == 0) {
+        EXPECT_EQ(a.Picture(), b.Picture()) << "step " << step;
+      }
+    }
+    EXPECT_EQ(a.Picture(), b.Picture());
+    ASSERT_EQ(a.c->SaveCSV(a.saved.u16string(), model::ToBool16(unicode), model::kTrue), model::kTrue);
+    ASSERT_EQ(b.c->SaveCSV(b.saved.u16string(), model::ToBool16(unicode), model::kTrue), model::kTrue);
+    EXPECT_EQ(ReadAll(a.saved), ReadAll(b.saved));
+  }
+}
+
 TEST_F(OpenCsv, CountsInTheBackgroundAndTellsTheHost) {
   // Enough rows that the first page comes before the rest.
   std::string bytes = "\"A\";\"B\";\r\n";
