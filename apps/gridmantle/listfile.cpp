@@ -214,6 +214,76 @@ const char* ListOptionsHelp() {
          "  --fixed-metrics       the fixed-metrics text engine instead of the real fonts\n";
 }
 
+namespace {
+
+// Each sets *why and returns false for a value it cannot take.
+bool ParseScaleValue(std::string_view v, std::optional<float>* out, std::string* why) {
+  double sc = 0;
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), sc);
+  if (ec != std::errc() || p != v.data() + v.size() || !(sc >= 1 && sc <= 4)) {
+    *why = "--scale: expected a number from 1 to 4, got '" + std::string(v) + "'";
+    return false;
+  }
+  *out = static_cast<float>(sc);
+  return true;
+}
+
+bool ParseSizeValue(std::string_view v, ListOptions* o, std::string* why) {
+  const std::size_t x = v.find('x');
+  std::int64_t w = 0, h = 0;
+  if (x == std::string_view::npos || !ParseInt(v.substr(0, x), &w) || !ParseInt(v.substr(x + 1), &h) || w < 1 ||
+      h < 1 || w > 16384 || h > 16384) {
+    *why = "--size: expected WIDTHxHEIGHT, each from 1 to 16384, got '" + std::string(v) + "'";
+    return false;
+  }
+  o->width = static_cast<std::int32_t>(w);
+  o->height = static_cast<std::int32_t>(h);
+  return true;
+}
+
+bool ParseFontValues(std::string_view v, std::string_view size, ListOptions* o, std::string* why) {
+  std::u16string name;
+  if (v.empty() || !Utf8ToUtf16(v, &name)) {
+    *why = "--font: expected a font name (UTF-8) and a size";
+    return false;
+  }
+  double pt = 0;
+  auto [p, ec] = std::from_chars(size.data(), size.data() + size.size(), pt);
+  if (ec != std::errc() || p != size.data() + size.size() || !(pt > 0) || pt > 1000) {
+    *why = "--font: the size must be a number of points above 0 and up to 1000, got '" + std::string(size) + "'";
+    return false;
+  }
+  o->font_name = name;
+  o->font_size = pt;
+  return true;
+}
+
+bool ParseColorsValue(std::string_view v, ListOptions* o, std::string* why) {
+  std::optional<std::uint32_t>* slots[] = {&o->back, &o->fore, &o->header, &o->border};
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = v.find(',', start);
+    const bool last = comma == std::string_view::npos;
+    if (last != (i == 3)) {
+      *why = "--colors: expected four places, back,font,header,border, got '" + std::string(v) + "'";
+      return false;
+    }
+    const std::string_view item = v.substr(start, last ? std::string_view::npos : comma - start);
+    std::uint32_t c = 0;
+    if (!item.empty()) {
+      if (!ParseColor(item, &c)) {
+        *why = "--colors: '" + std::string(item) + "' is not a colour (0xBBGGRR or #RRGGBB)";
+        return false;
+      }
+      *slots[i] = c;
+    }
+    start = comma + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseListOption(int argc, char** argv, int* k, ListOptions* o, std::string* why) {
   const std::string_view a = argv[*k];
   auto value = [&](std::string_view* out) {
@@ -258,63 +328,14 @@ bool ParseListOption(int argc, char** argv, int* k, ListOptions* o, std::string*
   } else if (a == "--rtl") {
     o->rtl = true;
   } else if (a == "--scale") {
-    if (!value(&v)) return true;
-    double sc = 0;
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), sc);
-    if (ec != std::errc() || p != v.data() + v.size() || !(sc >= 1 && sc <= 4)) {
-      *why = "--scale: expected a number from 1 to 4, got '" + std::string(v) + "'";
-      return true;
-    }
-    o->scale = static_cast<float>(sc);
+    if (value(&v)) ParseScaleValue(v, &o->scale, why);
   } else if (a == "--size") {
-    if (!value(&v)) return true;
-    const std::size_t x = v.find('x');
-    std::int64_t w = 0, h = 0;
-    if (x == std::string_view::npos || !ParseInt(v.substr(0, x), &w) || !ParseInt(v.substr(x + 1), &h) || w < 1 ||
-        h < 1 || w > 16384 || h > 16384) {
-      *why = "--size: expected WIDTHxHEIGHT, each from 1 to 16384, got '" + std::string(v) + "'";
-      return true;
-    }
-    o->width = static_cast<std::int32_t>(w);
-    o->height = static_cast<std::int32_t>(h);
+    if (value(&v)) ParseSizeValue(v, o, why);
   } else if (a == "--font") {
     std::string_view size;
-    if (!value(&v) || !value(&size)) return true;
-    std::u16string name;
-    if (v.empty() || !Utf8ToUtf16(v, &name)) {
-      *why = "--font: expected a font name (UTF-8) and a size";
-      return true;
-    }
-    double pt = 0;
-    auto [p, ec] = std::from_chars(size.data(), size.data() + size.size(), pt);
-    if (ec != std::errc() || p != size.data() + size.size() || !(pt > 0) || pt > 1000) {
-      *why = "--font: the size must be a number of points above 0 and up to 1000, got '" + std::string(size) + "'";
-      return true;
-    }
-    o->font_name = name;
-    o->font_size = pt;
+    if (value(&v) && value(&size)) ParseFontValues(v, size, o, why);
   } else if (a == "--colors") {
-    if (!value(&v)) return true;
-    std::optional<std::uint32_t>* slots[] = {&o->back, &o->fore, &o->header, &o->border};
-    std::size_t start = 0;
-    for (int i = 0; i < 4; ++i) {
-      const std::size_t comma = v.find(',', start);
-      const bool last = comma == std::string_view::npos;
-      if (last != (i == 3)) {
-        *why = "--colors: expected four places, back,font,header,border, got '" + std::string(v) + "'";
-        return true;
-      }
-      const std::string_view item = v.substr(start, last ? std::string_view::npos : comma - start);
-      std::uint32_t c = 0;
-      if (!item.empty()) {
-        if (!ParseColor(item, &c)) {
-          *why = "--colors: '" + std::string(item) + "' is not a colour (0xBBGGRR or #RRGGBB)";
-          return true;
-        }
-        *slots[i] = c;
-      }
-      start = comma + 1;
-    }
+    if (value(&v)) ParseColorsValue(v, o, why);
   } else if (a == "--password") {
     std::int32_t col = 0;
     if (row_like(&col)) o->password_cols.push_back(col);
