@@ -1039,33 +1039,27 @@ bool ListModel::KeySort(std::int32_t col, bool descending) {
   return true;
 }
 
-// KeySort over a list with runs: the sort column's texts of the rows not
-// read yet are read from the backing (separate ranges at once where it
-// gives readers for other threads) and sorted with the stored rows' by the
-// same sorter, in the same tie order; each such row then takes its place as
-// a run of one (rows that stay neighbours stay one run), its texts left
-// where they lie. False (nothing changed) when memory cannot be had.
-bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
-  const std::size_t n = static_cast<std::size_t>(mItemCount);
+// The runs in list order; `unread` is the index of a run's first row among
+// the rows not read yet.
+struct ListModel::RunSegment {
+  std::size_t unread;
+  Run run;
+  NodeRef node;
+  std::size_t pos;  // the list index of its first row
+};
+
+// One part's keys, read by one thread: their texts end to end.
+struct ListModel::RunKeyPart {
+  std::u16string units;
+  std::vector<std::size_t> ends;
+  bool failed = false;
+};
+
+// False when a row is still unread or memory cannot be had.
+bool ListModel::ListRunSegments(std::vector<RunSegment>& segments, std::size_t& unread) {
   RowStore& st = *store_;
-  // The runs in list order; `unread` is the index of a run's first row among the rows not read yet.
-  struct Segment {
-    std::size_t unread;
-    Run run;
-    NodeRef node;
-    std::size_t pos;  // the list index of its first row
-  };
-  std::vector<Segment> segments;
-  std::size_t unread = 0, listed = 0;
-  std::vector<TextSpan> keys;
-  std::vector<NodeRef> laid;
-  struct PartKeys {
-    std::u16string units;
-    std::vector<std::size_t> ends;
-    bool failed = false;
-  };
-  std::vector<PartKeys> part_keys;
-  std::vector<std::unique_ptr<RowBacking>> readers;
+  std::size_t listed = 0;
+  unread = 0;
   try {
     for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
       if (row & kUnreadBit) return false;
@@ -1074,11 +1068,54 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
         continue;
       }
       const Run& r = RunOf(row);
-      segments.push_back(Segment{unread, r, row, listed});
+      segments.push_back(RunSegment{unread, r, row, listed});
       unread += static_cast<std::size_t>(r.count);
       listed += static_cast<std::size_t>(r.count);
     }
-    if (unread >= kUnreadBit) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return unread < kUnreadBit;
+}
+
+// The rows v0..v1 of the backing-ordered sequence: their sort column's texts.
+void ListModel::ReadPartKeys(RowBacking* reader, const std::vector<RunSegment>& segments,
+                             const std::vector<std::uint32_t>& ord, const std::vector<std::size_t>& before,
+                             std::size_t v0, std::size_t v1, std::size_t cols, RunKeyPart& out) {
+  try {
+    out.ends.reserve(v1 - v0);
+    std::size_t s = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), v0) - before.begin() - 1);
+    for (std::size_t v = v0; v < v1; ++s) {
+      const RunSegment& seg = segments[ord[s]];
+      const std::size_t k = v - before[s];
+      const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(seg.run.count) - k, v1 - v);
+      std::size_t got = 0;
+      if (reader) {
+        reader->ReadRows(seg.run.first + static_cast<std::int64_t>(k), static_cast<std::int64_t>(count),
+                         [&](BackedRow& r) {
+                           if (cols < r.fields.size()) out.units.append(r.fields[cols]);
+                           out.ends.push_back(out.units.size());
+                           // Room for the part's keys, as long as the first ones on average.
+                           if (out.ends.size() == 256) out.units.reserve(out.units.size() / 224 * (v1 - v0) + 64);
+                           return ++got < count;
+                         });
+      }
+      for (; got < count; ++got) out.ends.push_back(out.units.size());
+      v += count;
+    }
+  } catch (const std::bad_alloc&) {
+    out.failed = true;
+  } catch (const std::length_error&) {
+    out.failed = true;
+  }
+}
+
+// The unread rows' keys, read from the backing (separate ranges at once where
+// it gives readers for other threads); `keys` point into `part_keys`.
+bool ListModel::ReadRunKeys(std::int32_t col, const std::vector<RunSegment>& segments, std::size_t unread,
+                            std::vector<RunKeyPart>& part_keys, std::vector<TextSpan>& keys) {
+  std::vector<std::unique_ptr<RowBacking>> readers;
+  try {
     keys.resize(unread);
     // The runs are read in the backing's order (after a sort they lie in any
     // order), the rows of that sequence cut in parts; `before` is the rows
@@ -1107,43 +1144,17 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
     RunParts(parts, [&](std::size_t p) {
       RowBacking* reader = parts > 1 ? readers[p].get() : backing_.get();
       const std::size_t v0 = unread / parts * p, v1 = p + 1 == parts ? unread : unread / parts * (p + 1);
-      PartKeys& out = part_keys[p];
-      try {
-        out.ends.reserve(v1 - v0);
-        std::size_t s = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), v0) - before.begin() - 1);
-        for (std::size_t v = v0; v < v1; ++s) {
-          const Segment& seg = segments[ord[s]];
-          const std::size_t k = v - before[s];
-          const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(seg.run.count) - k, v1 - v);
-          std::size_t got = 0;
-          if (reader) {
-            reader->ReadRows(seg.run.first + static_cast<std::int64_t>(k), static_cast<std::int64_t>(count),
-                             [&](BackedRow& r) {
-                               if (cols < r.fields.size()) out.units.append(r.fields[cols]);
-                               out.ends.push_back(out.units.size());
-                               // Room for the part's keys, as long as the first ones on average.
-                               if (out.ends.size() == 256) out.units.reserve(out.units.size() / 224 * (v1 - v0) + 64);
-                               return ++got < count;
-                             });
-          }
-          for (; got < count; ++got) out.ends.push_back(out.units.size());
-          v += count;
-        }
-      } catch (const std::bad_alloc&) {
-        out.failed = true;
-      } catch (const std::length_error&) {
-        out.failed = true;
-      }
+      ReadPartKeys(reader, segments, ord, before, v0, v1, cols, part_keys[p]);
     });
-    for (const PartKeys& part : part_keys)
+    for (const RunKeyPart& part : part_keys)
       if (part.failed) return false;
     // The parts' texts in the sequence's order, each key put at its row.
     std::size_t p = 0, at = 0, from = 0;
     for (std::size_t i = 0; i < ord.size(); ++i) {
-      const Segment& seg = segments[ord[i]];
+      const RunSegment& seg = segments[ord[i]];
       for (std::size_t k = 0; k < static_cast<std::size_t>(seg.run.count); ++k) {
         while (at == part_keys[p].ends.size()) ++p, at = 0, from = 0;
-        const PartKeys& part = part_keys[p];
+        const RunKeyPart& part = part_keys[p];
         const std::size_t end = part.ends[at++];
         keys[seg.unread + k] = TextSpan(std::u16string_view(part.units.data() + from, end - from));
         from = end;
@@ -1152,15 +1163,15 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  readers.clear();  // a reader that found the file changed has told the backing
+  return true;  // the readers go now; one that found the file changed has told the backing
+}
 
-  const std::size_t words = 4 * n + (KeySorter::CountsNeeded() + 1) / 2;
-  std::uint64_t* block = store_->AllocScratch(words);
-  if (!block) return false;
-  KeyEntry* sorted = reinterpret_cast<KeyEntry*>(block);
-  KeyEntry* gathered = sorted + n;
-  auto* counts = reinterpret_cast<std::uint32_t*>(gathered + n);
-  // The stored rows' entries here, the others' in parts at once.
+// The sort's entries: the stored rows' here, the unread ones' in parts at once.
+template <class Entry>
+void ListModel::GatherRunEntries(Entry* gathered, std::int32_t col, bool descending,
+                                 const std::vector<RunSegment>& segments, const std::vector<TextSpan>& keys) {
+  RowStore& st = *store_;
+  const std::size_t n = static_cast<std::size_t>(mItemCount), unread = keys.size();
   std::size_t pos = 0;
   for (NodeRef row = mFirstNode; row != kNone; row = st.At(row).Next) {
     if (IsRun(row)) {
@@ -1170,31 +1181,36 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
     const TextRef* field = st.TextField(row, col);
     const TextRef text = field == nullptr ? kNone : *field;
     const std::uint64_t d = KeySorter::Digit(st.Text(text), 0);
-    gathered[n - 1 - pos++] = KeyEntry{descending ? ~d : d, row, text};
+    gathered[n - 1 - pos++] = Entry{descending ? ~d : d, row, text};
   }
   const std::size_t gather_parts =
       unread < 2 * KeySorter::kEntriesPerPart ? 1 : std::min(Workers(), unread / KeySorter::kEntriesPerPart);
   RunParts(gather_parts, [&](std::size_t p) {
     const std::size_t v0 = unread / gather_parts * p, v1 = p + 1 == gather_parts ? unread : unread / gather_parts * (p + 1);
     std::size_t s = static_cast<std::size_t>(std::upper_bound(segments.begin(), segments.end(), v0,
-                                                              [](std::size_t x, const Segment& g) { return x < g.unread; }) -
+                                                              [](std::size_t x, const RunSegment& g) { return x < g.unread; }) -
                                              segments.begin() - 1);
     for (std::size_t v = v0; v < v1; ++s) {
-      const Segment& seg = segments[s];
+      const RunSegment& seg = segments[s];
       const std::size_t end = std::min(v1, seg.unread + static_cast<std::size_t>(seg.run.count));
       for (; v < end; ++v) {
         const std::uint64_t d = KeySorter::Digit(keys[v], 0);
-        gathered[n - 1 - (seg.pos + (v - seg.unread))] = KeyEntry{descending ? ~d : d, static_cast<NodeRef>(kUnreadBit | v), kNone};
+        gathered[n - 1 - (seg.pos + (v - seg.unread))] = Entry{descending ? ~d : d, static_cast<NodeRef>(kUnreadBit | v), kNone};
       }
     }
   });
-  KeySorterOf<true>(st, sorted, gathered, n, descending, keys.data()).Run(counts);
+}
 
-  // The nodes in their new order: stored rows as they are, the others as
-  // runs of one or of the neighbours that follow them in the run they were in.
+// The nodes in their new order: stored rows as they are, the others as
+// runs of one or of the neighbours that follow them in the run they were in.
+// False (the runs made so far freed) when memory cannot be had.
+template <class Entry>
+bool ListModel::LayRunsInOrder(const Entry* sorted, const std::vector<RunSegment>& segments, std::size_t unread,
+                               std::vector<NodeRef>& laid) {
+  const std::size_t n = static_cast<std::size_t>(mItemCount);
   auto segment_of = [&](std::size_t u) {
     return static_cast<std::size_t>(std::upper_bound(segments.begin(), segments.end(), u,
-                                                     [](std::size_t x, const Segment& g) { return x < g.unread; }) -
+                                                     [](std::size_t x, const RunSegment& g) { return x < g.unread; }) -
                                     segments.begin() - 1);
   };
   bool failed = false;
@@ -1209,7 +1225,7 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
         continue;
       }
       const std::size_t u = node & ~kUnreadBit;
-      const Segment& seg = segments[segment_of(u)];
+      const RunSegment& seg = segments[segment_of(u)];
       const std::size_t end = seg.unread + static_cast<std::size_t>(seg.run.count);
       std::size_t j = i + 1;
       while (j < n && sorted[j].node == static_cast<NodeRef>(kUnreadBit | (u + (j - i))) && u + (j - i) < end) ++j;
@@ -1229,15 +1245,18 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
   } catch (const std::bad_alloc&) {
     failed = true;
   }
-  store_->FreeScratch(block);
   if (failed) {
     for (const NodeRef node : laid)
       if (IsRun(node)) FreeRun(node);
-    return false;
   }
-  for (const Segment& seg : segments) FreeRun(seg.node);
+  return !failed;
+}
+
+// The list's links in the order `laid` gives; each node's links are written
+// by one part only.
+void ListModel::LinkInOrder(const std::vector<NodeRef>& laid) {
+  RowStore& st = *store_;
   const std::size_t m = laid.size();
-  // Each node's links are written by one part only.
   const std::size_t link_parts = m < 2 * KeySorter::kEntriesPerPart ? 1 : std::min(Workers(), m / KeySorter::kEntriesPerPart);
   RunParts(link_parts, [&](std::size_t p) {
     const std::size_t end = p + 1 == link_parts ? m : m / link_parts * (p + 1);
@@ -1249,6 +1268,37 @@ bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
   });
   mFirstNode = laid[0];
   mLastNode = laid[m - 1];
+}
+
+// KeySort over a list with runs: the sort column's texts of the rows not
+// read yet are read from the backing and sorted with the stored rows' by the
+// same sorter, in the same tie order; each such row then takes its place as
+// a run of one (rows that stay neighbours stay one run), its texts left
+// where they lie. False (nothing changed) when memory cannot be had.
+bool ListModel::KeySortWithRuns(std::int32_t col, bool descending) {
+  const std::size_t n = static_cast<std::size_t>(mItemCount);
+  std::vector<RunSegment> segments;
+  std::size_t unread = 0;
+  if (!ListRunSegments(segments, unread)) return false;
+  std::vector<RunKeyPart> part_keys;  // holds the texts `keys` point at
+  std::vector<TextSpan> keys;
+  if (!ReadRunKeys(col, segments, unread, part_keys, keys)) return false;
+
+  const std::size_t words = 4 * n + (KeySorter::CountsNeeded() + 1) / 2;
+  std::uint64_t* block = store_->AllocScratch(words);
+  if (!block) return false;
+  KeyEntry* sorted = reinterpret_cast<KeyEntry*>(block);
+  KeyEntry* gathered = sorted + n;
+  auto* counts = reinterpret_cast<std::uint32_t*>(gathered + n);
+  GatherRunEntries(gathered, col, descending, segments, keys);
+  KeySorterOf<true>(*store_, sorted, gathered, n, descending, keys.data()).Run(counts);
+
+  std::vector<NodeRef> laid;
+  const bool laid_out = LayRunsInOrder(sorted, segments, unread, laid);
+  store_->FreeScratch(block);
+  if (!laid_out) return false;
+  for (const RunSegment& seg : segments) FreeRun(seg.node);
+  LinkInOrder(laid);
   return true;
 }
 

@@ -298,6 +298,23 @@ class ListModel : public ControlState {
   void SortFallback(std::int32_t col, Bool16 IsIncrement);
   bool KeySort(std::int32_t col, bool descending);
   bool KeySortWithRuns(std::int32_t col, bool descending);
+  // KeySortWithRuns's steps: the runs in list order, their rows' keys read
+  // from the backing, the sort's entries, the new order laid as nodes.
+  struct RunSegment;
+  struct RunKeyPart;
+  bool ListRunSegments(std::vector<RunSegment>& segments, std::size_t& unread);
+  bool ReadRunKeys(std::int32_t col, const std::vector<RunSegment>& segments, std::size_t unread,
+                   std::vector<RunKeyPart>& part_keys, std::vector<TextSpan>& keys);
+  static void ReadPartKeys(RowBacking* reader, const std::vector<RunSegment>& segments,
+                           const std::vector<std::uint32_t>& ord, const std::vector<std::size_t>& before,
+                           std::size_t v0, std::size_t v1, std::size_t cols, RunKeyPart& out);
+  template <class Entry>
+  void GatherRunEntries(Entry* gathered, std::int32_t col, bool descending, const std::vector<RunSegment>& segments,
+                        const std::vector<TextSpan>& keys);
+  template <class Entry>
+  bool LayRunsInOrder(const Entry* sorted, const std::vector<RunSegment>& segments, std::size_t unread,
+                      std::vector<NodeRef>& laid);
+  void LinkInOrder(const std::vector<NodeRef>& laid);
   // A source's rows: laid out as runs (in an order of source rows, with
   // the flags each has in the list), its sort and find, its columns'
   // widths, its notifications.
