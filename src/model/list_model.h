@@ -333,6 +333,18 @@ class ListModel : public ControlState {
   bool CutRun(NodeRef node, std::int32_t k);
   bool SourceRowsInserted(std::int32_t at, std::int32_t count);
   bool SourceRowsRemoved(std::int32_t at, std::int32_t count);
+  // Their steps: the rows renumbered (the new rows' neighbours or the gone
+  // rows found), the new run linked in, a gone node taken out.
+  void RenumberForInserted(std::int32_t at, std::int32_t count, NodeRef& before, std::int32_t& before_place,
+                           NodeRef& after, std::int32_t& after_place);
+  void LinkInsertedRun(NodeRef node, NodeRef before, NodeRef after);
+  void WidenForSourceRows(std::int32_t at, std::int32_t count);
+  struct GoneNode {
+    NodeRef node;
+    std::int32_t index;
+  };
+  void RenumberForRemoved(std::int32_t at, std::int32_t count, std::vector<GoneNode>& gone);
+  void TakeOutGoneNode(NodeRef node, std::int32_t index);
   void SourceRowsChanged(std::int32_t at, std::int32_t count);
 
   ModelServices& control_;

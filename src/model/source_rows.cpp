@@ -320,37 +320,12 @@ bool ListModel::CutRun(NodeRef node, std::int32_t k) {
   return true;
 }
 
-// Source rows [at, at + count) are new. They go where the source's order
-// puts them: before the row that follows them in the source (after the one
-// before them when they are the last), so in the source's order they are at
-// row `at`, and after a sort they stay by their neighbour. Every other row
-// keeps its marks, the focus and the watched rows follow, as InsertItem.
-bool ListModel::SourceRowsInserted(std::int32_t at, std::int32_t count) {
-  const std::int32_t had = mItemCount;
-  if (count <= 0) return true;
-  if (at < 0 || at > had || count > std::numeric_limits<std::int32_t>::max() - had || source_->RowCount() != had + count) return false;
-  SourceSerialsAsRows();
+// The rows from `at` on move down by `count`; `before` is the node that
+// showed row `at` and `after` the one that ended with row at - 1, each with
+// its list index (`after_place` the index after it).
+void ListModel::RenumberForInserted(std::int32_t at, std::int32_t count, NodeRef& before, std::int32_t& before_place,
+                                    NodeRef& after, std::int32_t& after_place) {
   RowStore& st = *store_;
-  // The run that holds rows at - 1 and at is cut between them.
-  for (NodeRef node = mFirstNode; node != kNone; node = st.At(node).Next) {
-    if (!IsRun(node)) continue;
-    const Run& run = RunOf(node);
-    if (run.first < at && at < run.first + run.count) {
-      if (!CutRun(node, static_cast<std::int32_t>(at - run.first))) return false;
-      break;
-    }
-  }
-  std::vector<std::int32_t>& flags = source_backing_->flags;
-  if (!flags.empty()) {
-    std::vector<std::int32_t> added(static_cast<std::size_t>(count));
-    for (std::int32_t k = 0; k < count; ++k) added[static_cast<std::size_t>(k)] = source_->RowFlags(at + k);
-    flags.insert(flags.begin() + at, added.begin(), added.end());
-  }
-  const NodeRef node = NewRun(Run{at, count, at, -1, 0});
-  if (node == kNone) return false;
-  // The rows at `at` on are renumbered; the neighbours found.
-  NodeRef before = kNone, after = kNone;
-  std::int32_t before_place = 0, after_place = 0;
   std::int32_t i = 0;
   for (NodeRef n = mFirstNode; n != kNone; n = st.At(n).Next) {
     const std::int32_t rows = RowsIn(n);
@@ -384,7 +359,11 @@ bool ListModel::SourceRowsInserted(std::int32_t at, std::int32_t count) {
     }
     i += rows;
   }
-  const std::int32_t place = before != kNone ? before_place : after != kNone ? after_place : 0;
+}
+
+// The new run goes before `before`, else after `after`, else alone.
+void ListModel::LinkInsertedRun(NodeRef node, NodeRef before, NodeRef after) {
+  RowStore& st = *store_;
   if (before != kNone) {
     const NodeRef prev = st.At(before).Prev;
     st.At(node).Prev = prev;
@@ -408,6 +387,56 @@ bool ListModel::SourceRowsInserted(std::int32_t at, std::int32_t count) {
   } else {
     mFirstNode = mLastNode = node;
   }
+}
+
+// Source rows [at, at + count)'s texts widen the columns.
+void ListModel::WidenForSourceRows(std::int32_t at, std::int32_t count) {
+  const auto columns = static_cast<std::size_t>(std::max(mColumnCount, 0));
+  std::vector<std::u16string> texts(columns);
+  std::vector<std::u16string_view> views(columns);
+  for (std::int32_t r = at; r < at + count; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      source_->CellText(r, static_cast<std::int32_t>(c), texts[c]);
+      views[c] = texts[c];
+    }
+    WidenColumns(views.data(), columns, nullptr);
+  }
+}
+
+// Source rows [at, at + count) are new. They go where the source's order
+// puts them: before the row that follows them in the source (after the one
+// before them when they are the last), so in the source's order they are at
+// row `at`, and after a sort they stay by their neighbour. Every other row
+// keeps its marks, the focus and the watched rows follow, as InsertItem.
+bool ListModel::SourceRowsInserted(std::int32_t at, std::int32_t count) {
+  const std::int32_t had = mItemCount;
+  if (count <= 0) return true;
+  if (at < 0 || at > had || count > std::numeric_limits<std::int32_t>::max() - had || source_->RowCount() != had + count) return false;
+  SourceSerialsAsRows();
+  RowStore& st = *store_;
+  // The run that holds rows at - 1 and at is cut between them.
+  for (NodeRef node = mFirstNode; node != kNone; node = st.At(node).Next) {
+    if (!IsRun(node)) continue;
+    const Run& run = RunOf(node);
+    if (run.first < at && at < run.first + run.count) {
+      if (!CutRun(node, static_cast<std::int32_t>(at - run.first))) return false;
+      break;
+    }
+  }
+  std::vector<std::int32_t>& flags = source_backing_->flags;
+  if (!flags.empty()) {
+    std::vector<std::int32_t> added(static_cast<std::size_t>(count));
+    for (std::int32_t k = 0; k < count; ++k) added[static_cast<std::size_t>(k)] = source_->RowFlags(at + k);
+    flags.insert(flags.begin() + at, added.begin(), added.end());
+  }
+  const NodeRef node = NewRun(Run{at, count, at, -1, 0});
+  if (node == kNone) return false;
+  // The rows at `at` on are renumbered; the neighbours found.
+  NodeRef before = kNone, after = kNone;
+  std::int32_t before_place = 0, after_place = 0;
+  RenumberForInserted(at, count, before, before_place, after, after_place);
+  const std::int32_t place = before != kNone ? before_place : after != kNone ? after_place : 0;
+  LinkInsertedRun(node, before, after);
   mItemCount += count;
   mLastRowSerial = mItemCount - 1;
   for (RowWatch* w = watches_; w != nullptr; w = w->next_)
@@ -420,19 +449,75 @@ bool ListModel::SourceRowsInserted(std::int32_t at, std::int32_t count) {
   if (changes_) changes_->RowsInserted(place, count);
   // The new texts widen the columns as storing them would (unless every
   // row is still to be measured).
-  if (!source_widths_) {
-    const auto columns = static_cast<std::size_t>(std::max(mColumnCount, 0));
-    std::vector<std::u16string> texts(columns);
-    std::vector<std::u16string_view> views(columns);
-    for (std::int32_t r = at; r < at + count; ++r) {
-      for (std::size_t c = 0; c < columns; ++c) {
-        source_->CellText(r, static_cast<std::int32_t>(c), texts[c]);
-        views[c] = texts[c];
-      }
-      WidenColumns(views.data(), columns, nullptr);
-    }
-  }
+  if (!source_widths_) WidenForSourceRows(at, count);
   return true;
+}
+
+// The rows after [at, at + count) move up by `count`; the nodes that show
+// the rows gone are listed with their list indexes.
+void ListModel::RenumberForRemoved(std::int32_t at, std::int32_t count, std::vector<GoneNode>& gone) {
+  RowStore& st = *store_;
+  const std::int64_t end = std::int64_t(at) + count;
+  std::int32_t i = 0;
+  for (NodeRef n = mFirstNode; n != kNone; n = st.At(n).Next) {
+    const std::int32_t rows = RowsIn(n);
+    if (IsRun(n)) {
+      Run& run = RunOf(n);
+      if (run.first >= end) {
+        run.first -= count;
+        run.serial -= count;
+      } else if (run.first >= at) {
+        gone.push_back({n, i});
+      }
+    } else {
+      std::int32_t& serial = st.At(n).Serial;
+      if (serial >= end) {
+        serial -= count;
+      } else if (serial >= at) {
+        gone.push_back({n, i});
+      }
+    }
+    i += rows;
+  }
+}
+
+// A gone node at list index `index` leaves the list as RemoveItem takes a
+// row out: the selection and watches follow, the node is freed.
+void ListModel::TakeOutGoneNode(NodeRef node, std::int32_t index) {
+  RowStore& st = *store_;
+  const std::int32_t rows = RowsIn(node);
+  const bool run = IsRun(node);
+  if (index + rows <= mSelectedIndex) {
+    mSelectedIndex -= rows;
+  } else if (index <= mSelectedIndex || node == mSelectedNode) {
+    mSelectedIndex = -1;
+    mSelectedNode = kNone;
+  }
+  if (run) {
+    for (RowWatch* w = watches_; w != nullptr; w = w->next_)
+      if (w->index_ >= index + rows) w->index_ -= rows;
+  } else {
+    WatchRemoved(node, index);
+  }
+  const NodeRef prev = st.At(node).Prev;
+  const NodeRef next = st.At(node).Next;
+  if (prev != kNone) {
+    st.At(prev).Next = next;
+  } else {
+    mFirstNode = next;
+  }
+  if (next != kNone) {
+    st.At(next).Prev = prev;
+  } else {
+    mLastNode = prev;
+  }
+  mItemCount -= rows;
+  if (run) {
+    FreeRun(node);
+  } else {
+    FreeRow(node);
+  }
+  if (changes_) changes_->RowsRemoved(index, rows);
 }
 
 // Source rows [at, at + count) are gone (they cannot be read any more): the
@@ -456,72 +541,12 @@ bool ListModel::SourceRowsRemoved(std::int32_t at, std::int32_t count) {
       if (!CutRun(node, static_cast<std::int32_t>(end - run.first))) return false;
     }
   }
-  struct Gone {
-    NodeRef node;
-    std::int32_t index;
-  };
-  std::vector<Gone> gone;
-  std::int32_t i = 0;
-  for (NodeRef n = mFirstNode; n != kNone; n = st.At(n).Next) {
-    const std::int32_t rows = RowsIn(n);
-    if (IsRun(n)) {
-      Run& run = RunOf(n);
-      if (run.first >= end) {
-        run.first -= count;
-        run.serial -= count;
-      } else if (run.first >= at) {
-        gone.push_back({n, i});
-      }
-    } else {
-      std::int32_t& serial = st.At(n).Serial;
-      if (serial >= end) {
-        serial -= count;
-      } else if (serial >= at) {
-        gone.push_back({n, i});
-      }
-    }
-    i += rows;
-  }
+  std::vector<GoneNode> gone;
+  RenumberForRemoved(at, count, gone);
   std::vector<std::int32_t>& flags = source_backing_->flags;
   if (!flags.empty()) flags.erase(flags.begin() + at, flags.begin() + static_cast<std::ptrdiff_t>(end));
   // From the last up, so each index is still the row's.
-  for (auto g = gone.rbegin(); g != gone.rend(); ++g) {
-    const NodeRef node = g->node;
-    const std::int32_t index = g->index;
-    const std::int32_t rows = RowsIn(node);
-    const bool run = IsRun(node);
-    if (index + rows <= mSelectedIndex) {
-      mSelectedIndex -= rows;
-    } else if (index <= mSelectedIndex || node == mSelectedNode) {
-      mSelectedIndex = -1;
-      mSelectedNode = kNone;
-    }
-    if (run) {
-      for (RowWatch* w = watches_; w != nullptr; w = w->next_)
-        if (w->index_ >= index + rows) w->index_ -= rows;
-    } else {
-      WatchRemoved(node, index);
-    }
-    const NodeRef prev = st.At(node).Prev;
-    const NodeRef next = st.At(node).Next;
-    if (prev != kNone) {
-      st.At(prev).Next = next;
-    } else {
-      mFirstNode = next;
-    }
-    if (next != kNone) {
-      st.At(next).Prev = prev;
-    } else {
-      mLastNode = prev;
-    }
-    mItemCount -= rows;
-    if (run) {
-      FreeRun(node);
-    } else {
-      FreeRow(node);
-    }
-    if (changes_) changes_->RowsRemoved(index, rows);
-  }
+  for (auto g = gone.rbegin(); g != gone.rend(); ++g) TakeOutGoneNode(g->node, g->index);
   mLastRowSerial = mItemCount - 1;
   mCursorNode = kNone;
   mCursorIndex = -1;
