@@ -437,8 +437,9 @@ class ConvertedUnits {
 constexpr std::size_t kGroupRows = 32;
 constexpr std::int32_t kGroupColumns = 16;  // wider lists take the walk one row at a time
 
+// The byte-order mark, where asked for, and the line of column names.
 template <class Units>
-bool WriteRows(const model::ListModel& m, Units& units, bool bom) {
+bool WriteHeader(const model::ListModel& m, Units& units, bool bom) {
   if (bom) {
     if (!units.Reserve(1)) return false;
     char16_t* o = units.Cursor();
@@ -454,6 +455,12 @@ bool WriteRows(const model::ListModel& m, Units& units, bool bom) {
   }
   if (!units.Reserve(2)) return false;
   if (!units.SetCursor(std::copy_n(u"\r\n", 2, units.Cursor()))) return false;
+  return true;
+}
+
+template <class Units>
+bool WriteRows(const model::ListModel& m, Units& units, bool bom) {
+  if (!WriteHeader(m, units, bom)) return false;
   const model::RowStore& st = m.Store();
   const std::int32_t columns = m.mColumnCount;
   const bool sse2 = platform::UseSse2();
