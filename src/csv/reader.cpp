@@ -45,6 +45,15 @@
 namespace gm::csv {
 namespace {
 
+// Just past the last CR LF that ends at or before `end` and after `floor`
+// (units); 0 when there is none.
+std::size_t PastLastCrLf(const char16_t* p, std::size_t end, std::size_t floor = 0) {
+  for (std::size_t i = end; i > std::max<std::size_t>(floor, 1); --i) {
+    if (p[i - 1] == u'\n' && p[i - 2] == u'\r') return i;
+  }
+  return 0;
+}
+
 using platform::FindUnit;
 using platform::HasEither;
 
@@ -813,13 +822,7 @@ class Reader {
     if (!end && len_ < g_batch_units) return;
     // Just past the last CR LF; a line longer than a batch is read on.
     const char16_t* p = text_.data();
-    std::size_t cut = 0;
-    for (std::size_t i = len_; i > std::max<std::size_t>(searched_, 1); --i) {
-      if (p[i - 1] == u'\n' && p[i - 2] == u'\r') {
-        cut = i;
-        break;
-      }
-    }
+    const std::size_t cut = PastLastCrLf(p, len_, searched_);
     if (cut == 0) {
       searched_ = len_;
       return;
@@ -1000,13 +1003,7 @@ class Producer {
   }
   // Takes every line that ends in CR LF, as Loader::Lines does.
   std::size_t Lines(const char16_t* p, std::size_t avail) {
-    std::size_t take = 0;
-    for (std::size_t i = avail; i >= 2; --i) {
-      if (p[i - 1] == u'\n' && p[i - 2] == u'\r') {
-        take = i;
-        break;
-      }
-    }
+    const std::size_t take = PastLastCrLf(p, avail);
     if (take == 0) return 0;
     for (std::size_t at = 0; !header_ && at < take;) {
       const std::size_t e = FindLineEnd(p + at, take - at);
@@ -1114,13 +1111,7 @@ class Counter {
   }
   // Every line that ends in CR LF, as Loader::Lines takes them.
   std::size_t Lines(const char16_t* p, std::size_t avail) {
-    std::size_t take = 0;
-    for (std::size_t i = avail; i >= 2; --i) {
-      if (p[i - 1] == u'\n' && p[i - 2] == u'\r') {
-        take = i;
-        break;
-      }
-    }
+    const std::size_t take = PastLastCrLf(p, avail);
     if (take == 0) return 0;
     const std::int64_t base = base_;
     std::size_t at = 0;
