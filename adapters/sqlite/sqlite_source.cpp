@@ -6,6 +6,7 @@
 // has to serve the rows the list reads in turn (a frame, a find of its
 // own, the widths).
 #include "gridmantle/sqlite_source.h"
+#include "gridmantle/types.h"
 
 #include <sqlite3.h>
 
@@ -53,42 +54,6 @@ class Stmt {
   bool ok_ = false;
 };
 
-// UTF-8 to UTF-16, each byte that does not begin a well-formed sequence as U+FFFD.
-void FromUtf8Lossy(const unsigned char* s, std::size_t n, std::u16string& out) {
-  out.clear();
-  out.reserve(n);
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = s[i];
-    std::uint32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else {
-      std::size_t need = 0;
-      std::uint32_t min = 0;
-      if ((b & 0xE0) == 0xC0) need = 1, cp = b & 0x1F, min = 0x80;
-      else if ((b & 0xF0) == 0xE0) need = 2, cp = b & 0x0F, min = 0x800;
-      else if ((b & 0xF8) == 0xF0) need = 3, cp = b & 0x07, min = 0x10000;
-      bool good = need > 0;
-      for (std::size_t k = 1; good && k <= need; ++k) {
-        if (i + k >= n || (s[i + k] & 0xC0) != 0x80) good = false;
-        else cp = (cp << 6) | (s[i + k] & 0x3F);
-      }
-      if (good && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) good = false;
-      if (good) len = need + 1;
-      else cp = 0xFFFD;
-    }
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-}
-
 // A result column's value as the source's cell text.
 void ValueText(sqlite3_stmt* st, int i, std::u16string& out) {
   switch (sqlite3_column_type(st, i)) {
@@ -97,7 +62,9 @@ void ValueText(sqlite3_stmt* st, int i, std::u16string& out) {
       return;
     case SQLITE_BLOB: {
       const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
-      FromUtf8Lossy(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i)), out);
+      // Ill-formed bytes read as U+FFFD, as the public conversion gives them.
+      const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+      out = gm::FromUtf8(std::string_view(reinterpret_cast<const char*>(p), n));
       return;
     }
     default: {
